@@ -1,0 +1,80 @@
+// kolvane-cli: the archive from a terminal.
+#include "clicommand.h"
+#include "version.h"
+
+#include <QCoreApplication>
+
+#include <array>
+#include <cstring>
+
+using namespace kolvane::cli;
+
+namespace {
+
+// Each command registers itself here; see clicommand.h.
+const std::array<CliCommand, 0> kCommands{{
+}};
+
+void printUsage(FILE *f)
+{
+    print(f, QStringLiteral("Usage: kolvane-cli [--archive PATH] COMMAND [ARGS...]\n"
+                            "       kolvane-cli --help | --version\n\n"
+                            "Global options:\n"
+                            "  --archive PATH  use the archive at PATH instead of the default one\n"
+                            "  --help          show this help\n"
+                            "  --version       show the version\n\n"
+                            "Commands:\n"));
+    for (const CliCommand &c : kCommands)
+        print(f, QStringLiteral("  %1\n").arg(QString::fromUtf8(c.synopsis)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kolvane"));
+
+    CliContext ctx;
+    QStringList rest = app.arguments().mid(1);
+    QString command;
+    while (!rest.isEmpty()) {
+        const QString a = rest.takeFirst();
+        if (command.isEmpty() && (a == QLatin1String("--help") || a == QLatin1String("-h"))) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (command.isEmpty() && a == QLatin1String("--version")) {
+            print(stdout, QStringLiteral("kolvane-cli %1\n").arg(kolvane::versionString()));
+            return 0;
+        }
+        if (a == QLatin1String("--archive")) {
+            if (rest.isEmpty()) {
+                print(stderr, QStringLiteral("kolvane-cli: --archive needs a path\n"));
+                return 2;
+            }
+            ctx.archivePath = rest.takeFirst();
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--archive="))) {
+            ctx.archivePath = a.mid(10);
+            continue;
+        }
+        if (command.isEmpty()) {
+            command = a;
+            continue;
+        }
+        ctx.args.append(a);
+    }
+    if (command.isEmpty()) {
+        printUsage(stderr);
+        return 2;
+    }
+    for (const CliCommand &c : kCommands) {
+        if (command == QLatin1String(c.name))
+            return c.run(ctx);
+    }
+    print(stderr, QStringLiteral("kolvane-cli: unknown command \"%1\"; see kolvane-cli --help\n").arg(command));
+    return 2;
+}

@@ -1,0 +1,10 @@
+#include "version.h"
+
+namespace kolvane {
+
+QString versionString()
+{
+    return QStringLiteral(KOLVANE_VERSION);
+}
+
+} // namespace kolvane
