@@ -1,0 +1,74 @@
+#include "confirmation.h"
+
+#include "settingsstore.h"
+
+namespace kolvane {
+
+ConfirmationRequest confirmDeleteFiles(int count)
+{
+    return {&GeneralSettings::confirmDelete,
+            QStringLiteral("Remove ") + QString::number(count)
+                + QStringLiteral(" file references from the archive?"),
+            18};
+}
+
+ConfirmationRequest confirmDeleteFilesInCollections(const QStringList &collectionNames)
+{
+    QStringList quoted;
+    for (const QString &name : collectionNames)
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    return {&GeneralSettings::confirmDeleteIfInCollections,
+            QStringLiteral("The items are part of the following collection(s): ")
+                + quoted.join(QLatin1Char(','))
+                + QStringLiteral(". If you delete the items, the items will also be removed from "
+                                 "these collection(s). Do you still want to delete?"),
+            18};
+}
+
+ConfirmationRequest confirmRemoveFromCollection()
+{
+    return {&GeneralSettings::confirmDeleteIfInCollections,
+            QStringLiteral("Remove selected items from collection?"), -1};
+}
+
+ConfirmationRequest confirmDeleteTag()
+{
+    return {&GeneralSettings::confirmDeleteTag, QStringLiteral("Remove tag?"), 18};
+}
+
+ConfirmationRequest confirmMassUpdate(int count)
+{
+    return {&GeneralSettings::confirmMassUpdate,
+            QStringLiteral("Update ") + QString::number(count) + QStringLiteral(" files?"), 4};
+}
+
+ConfirmationRequest confirmRenameFiles(int count)
+{
+    return {&GeneralSettings::confirmRenameFiles,
+            QStringLiteral("Rename ") + QString::number(count) + QStringLiteral(" files?"), 19};
+}
+
+ConfirmationRequest confirmOrganizeFiles(int count)
+{
+    return {&GeneralSettings::confirmOrganizeFiles,
+            QStringLiteral("Start organizing Update ") + QString::number(count)
+                + QStringLiteral(" files?"),
+            4};
+}
+
+bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings,
+                      SettingsStore &store, ConfirmationAsker &asker)
+{
+    if (!(settings.*request.setting))
+        return true;
+    const ConfirmationAnswer answer = asker.AskConfirmation(request.text, request.helpContext);
+    if (!answer.ok)
+        return false;
+    if (answer.dontAskAgain) {
+        settings.*request.setting = false;
+        WriteGeneralSettings(store, settings);   // a failure is reported by the store
+    }
+    return true;
+}
+
+} // namespace kolvane
