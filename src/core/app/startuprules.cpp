@@ -1,0 +1,23 @@
+#include "startuprules.h"
+
+#include "settings/generalsettings.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+
+namespace kolvane {
+
+bool takeFirstTimeUsage(GeneralSettings &settings, SettingsStore &store)
+{
+    if (!settings.firstTimeUsage)
+        return false;
+    settings.firstTimeUsage = false;
+    WriteGeneralSettings(store, settings);   // a failure is reported by the store
+    return true;
+}
+
+bool browseWindowAtStartup(const SettingsStore &store)
+{
+    return store.ReadRegInt(reg::BROWSE_WINDOW_STARTUP) == 1;
+}
+
+} // namespace kolvane
