@@ -1,5 +1,6 @@
 // kolvane-cli: the archive from a terminal.
 #include "clicommand.h"
+#include "commands.h"
 #include "version.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,8 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 0> kCommands{{
+const std::array<CliCommand, 1> kCommands{{
+    {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
 }};
 
 void printUsage(FILE *f)

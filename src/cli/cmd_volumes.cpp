@@ -1,0 +1,74 @@
+// kolvane-cli volumes [--json]: the present volumes as the program sees them.
+#include "commands.h"
+
+#include "volumes/drivelist.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace kolvane::cli {
+
+int runVolumes(CliContext &ctx)
+{
+    bool json = false;
+    for (const QString &a : ctx.args) {
+        if (a == QLatin1String("--json")) {
+            json = true;
+        } else {
+            print(ctx.err, QStringLiteral("kolvane-cli volumes: unknown option \"%1\"\n"
+                                          "Usage: kolvane-cli volumes [--json]\n").arg(a));
+            return 2;
+        }
+    }
+
+    const DriveList drives = BuildDriveList();
+    if (json) {
+        QJsonArray list;
+        for (const TDriveRec &d : drives) {
+            QJsonObject o;
+            o.insert(QStringLiteral("mountPoint"), d.Letter);
+            o.insert(QStringLiteral("identifier"), d.Serial);
+            o.insert(QStringLiteral("label"), d.volume.label);
+            o.insert(QStringLiteral("type"), DriveTypeText(d.volume.typeCode));
+            o.insert(QStringLiteral("typeCode"), d.volume.typeCode);
+            o.insert(QStringLiteral("filesystem"), d.volume.fsType);
+            o.insert(QStringLiteral("source"), d.volume.source);
+            o.insert(QStringLiteral("root"), d.volume.root);
+            o.insert(QStringLiteral("sharePrefix"), d.volume.sharePrefix);
+            o.insert(QStringLiteral("identitySource"), d.volume.identitySource);
+            list.append(o);
+        }
+        print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return 0;
+    }
+
+    const QStringList headers{QStringLiteral("MOUNT POINT"), QStringLiteral("IDENTIFIER"), QStringLiteral("LABEL"),
+                              QStringLiteral("TYPE"), QStringLiteral("FILESYSTEM")};
+    QList<QStringList> rows;
+    for (const TDriveRec &d : drives)
+        rows.append({d.Letter, d.Serial, d.volume.label, DriveTypeText(d.volume.typeCode), d.volume.fsType});
+    QList<qsizetype> widths;
+    for (const QString &h : headers)
+        widths.append(h.size());
+    for (const QStringList &r : rows) {
+        for (qsizetype c = 0; c < r.size(); ++c)
+            widths[c] = std::max(widths[c], r.at(c).size());
+    }
+    const auto line = [&](const QStringList &cells) {
+        QString text;
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            text += c + 1 < cells.size() ? cells.at(c).leftJustified(widths.at(c) + 2) : cells.at(c);
+        print(ctx.out, text + u'\n');
+    };
+    line(headers);
+    for (const QStringList &r : rows)
+        line(r);
+    if (rows.isEmpty())
+        print(ctx.out, QStringLiteral("(no volumes with an identifier)\n"));
+    return 0;
+}
+
+} // namespace kolvane::cli

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "clicommand.h"
+
+namespace kolvane::cli {
+
+int runVolumes(CliContext &ctx);
+
+} // namespace kolvane::cli
