@@ -1,0 +1,52 @@
+#pragma once
+
+#include "id3v2.h"
+#include "id3v2frame.h"
+
+#include <array>
+
+namespace kolvane::tags::id3v2 {
+
+// The sixteen frames reading picks, in the order of their slots. The first twelve carry the
+// fields; 13 to 16 stand in for an empty year, artist, title and album.
+enum Slot {
+    SlotTitle, SlotArtist, SlotAlbum, SlotTrack, SlotYear, SlotGenre, SlotComment, SlotComposer,
+    SlotEncoder, SlotCopyright, SlotLanguage, SlotLink, SlotRecordingTime, SlotOriginalArtist,
+    SlotContentGroup, SlotOriginalAlbum, SlotCount
+};
+
+// The slot a frame identifier fills in a version, or -1.
+int slotOf(const QByteArray &id, int version);
+// A slot's identifier in version 2.3.
+QByteArray slotId23(int slot);
+
+// Content longer than this is cut when a field is read from it.
+constexpr qsizetype kContentLimit = 500;
+
+// A tag as found at the start of a file.
+struct LoadedTag
+{
+    bool present = false;        // the file begins with "ID3"
+    Id3v2Header header;
+    qint64 tagSize = 0;          // 0 when absent or larger than the file
+    bool framesRead = false;     // the version is readable and the frames were scanned
+    std::vector<Id3v2Frame> frames;
+    bool tagUnsynchronised() const { return header.unsynchronised(); }
+};
+
+// Reads the tag through `fetch` (absolute file offsets). `dataLimit` and `wanted` as for scanFrames.
+LoadedTag loadTag(const ByteFetch &fetch, qint64 fileSize, qint64 dataLimit,
+                  const std::function<bool(const QByteArray &)> &wanted);
+
+// The frame each slot takes (an index into tag.frames, or -1) and its content.
+struct SlotPicks
+{
+    std::array<int, SlotCount> frame;
+    std::array<QByteArray, SlotCount> content;
+};
+SlotPicks pickSlots(const LoadedTag &tag);
+
+// The fields the picked contents give.
+Id3v2Fields fieldsFromPicks(const SlotPicks &picks);
+
+} // namespace kolvane::tags::id3v2

@@ -1,0 +1,280 @@
+#include "id3fixtures.h"
+#include "tags/id3v2.h"
+#include "testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane::tags;
+using namespace kolvane::test;
+
+namespace {
+
+QByteArray utf16le(const QString &s, bool bom = true)
+{
+    QByteArray b = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
+    for (QChar c : s) {
+        b += char(c.unicode() & 0xFF);
+        b += char(c.unicode() >> 8);
+    }
+    return b;
+}
+
+QByteArray utf16be(const QString &s, bool bom)
+{
+    QByteArray b = bom ? QByteArray("\xFE\xFF", 2) : QByteArray();
+    for (QChar c : s) {
+        b += char(c.unicode() >> 8);
+        b += char(c.unicode() & 0xFF);
+    }
+    return b;
+}
+
+// Reads a tag followed by some audio bytes.
+TID3v2 readTag(const QByteArray &tag, int audio = 100)
+{
+    TID3v2 t;
+    const QByteArray file = tag + QByteArray(audio, '\x11');
+    EXPECT_TRUE(t.ReadBytes(file, file.size()));
+    return t;
+}
+
+} // namespace
+
+TEST(Id3v2Read, Version23AllFields)
+{
+    QByteArray body;
+    body += id3Frame(3, "TIT2", latin1Text(QStringLiteral("  Title ")));
+    body += id3Frame(3, "TPE1", latin1Text(QStringLiteral("Artist")));
+    body += id3Frame(3, "TALB", latin1Text(QStringLiteral("Album")));
+    body += id3Frame(3, "TRCK", latin1Text(QStringLiteral("3/12")));
+    body += id3Frame(3, "TYER", latin1Text(QStringLiteral("1999")));
+    body += id3Frame(3, "TCON", latin1Text(QStringLiteral("(17)Rock")));
+    body += id3Frame(3, "COMM", QByteArray("\0eng", 4) + "desc" + '\0' + "The comment");
+    body += id3Frame(3, "TCOM", latin1Text(QStringLiteral("Composer")));
+    body += id3Frame(3, "TENC", latin1Text(QStringLiteral("Encoder")));
+    body += id3Frame(3, "TCOP", latin1Text(QStringLiteral("Copyright")));
+    body += id3Frame(3, "TLAN", latin1Text(QStringLiteral("eng")));
+    body += id3Frame(3, "WXXX", QByteArray("\0", 1) + "site" + '\0' + "http://example.org/");
+    body += id3Frame(3, "APIC", QByteArray(300, '\x7F'));
+    const QByteArray tag = id3Tag(3, body, 200);
+    const TID3v2 t = readTag(tag);
+    ASSERT_TRUE(t.Present());
+    EXPECT_EQ(t.TagVersion(), 3);
+    EXPECT_EQ(t.TagSize(), tag.size());
+    EXPECT_EQ(t.Title(), QStringLiteral("Title"));
+    EXPECT_EQ(t.Artist(), QStringLiteral("Artist"));
+    EXPECT_EQ(t.Album(), QStringLiteral("Album"));
+    EXPECT_EQ(t.Track(), 3);
+    EXPECT_EQ(t.TrackText(), QStringLiteral("3/12"));
+    EXPECT_EQ(t.Year(), QStringLiteral("1999"));
+    EXPECT_EQ(t.Genre(), QStringLiteral("Rock"));
+    EXPECT_EQ(t.Comment(), QStringLiteral("The comment"));
+    EXPECT_EQ(t.Composer(), QStringLiteral("Composer"));
+    EXPECT_EQ(t.Encoder(), QStringLiteral("Encoder"));
+    EXPECT_EQ(t.Copyright(), QStringLiteral("Copyright"));
+    EXPECT_EQ(t.Language(), QStringLiteral("eng"));
+    EXPECT_EQ(t.Link(), QStringLiteral("http://example.org/"));
+}
+
+TEST(Id3v2Read, Version24SizesAreSynchsafe)
+{
+    const QString longTitle(200, u'T'); // content of 201 bytes: the size bytes differ from a plain number
+    QByteArray body = id3Frame(4, "TIT2", latin1Text(longTitle));
+    body += id3Frame(4, "TPE1", latin1Text(QStringLiteral("After")));
+    body += id3Frame(4, "TDRC", latin1Text(QStringLiteral("2003-05-01")));
+    const TID3v2 t = readTag(id3Tag(4, body, 10));
+    EXPECT_EQ(t.Title(), longTitle);
+    EXPECT_EQ(t.Artist(), QStringLiteral("After"));
+    EXPECT_EQ(t.Year(), QStringLiteral("2003"));
+}
+
+TEST(Id3v2Read, Version22)
+{
+    QByteArray body = id3Frame(2, "TT2", latin1Text(QStringLiteral("Old title")));
+    body += id3Frame(2, "TP1", QByteArray(1, '\1') + utf16le(U(u"\u00c5se")) + QByteArray(2, '\0'));
+    body += id3Frame(2, "COM", QByteArray("\0eng", 4) + QByteArray(1, '\0') + "c22");
+    body += id3Frame(2, "TOR", latin1Text(QStringLiteral("1970")));
+    const TID3v2 t = readTag(id3Tag(2, body));
+    EXPECT_EQ(t.TagVersion(), 2);
+    EXPECT_EQ(t.Title(), QStringLiteral("Old title"));
+    EXPECT_EQ(t.Artist(), U(u"\u00c5se"));
+    EXPECT_EQ(t.Comment(), QStringLiteral("c22"));
+    EXPECT_EQ(t.Year(), QStringLiteral("1970"));
+}
+
+TEST(Id3v2Read, TextEncodings)
+{
+    const QString text = U(u"Gr\u00fc\u00dfe \u263A \u00ff\u01ff");
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"utf-16 little-endian mark", QByteArray(1, '\1') + utf16le(text) + QByteArray(2, '\0')},
+        {"utf-16 big-endian mark", QByteArray(1, '\1') + utf16be(text, true)},
+        {"utf-16 big-endian", QByteArray(1, '\2') + utf16be(text, false) + QByteArray(2, '\0')},
+        {"utf-8", QByteArray(1, '\3') + text.toUtf8() + '\0'},
+    };
+    for (const Case &c : cases) {
+        for (int version : {3, 4}) {
+            const TID3v2 t = readTag(id3Tag(version, id3Frame(version, "TIT2", c.content)));
+            EXPECT_EQ(t.Title(), text) << c.name << " v" << version;
+        }
+    }
+    // ISO-8859-1
+    EXPECT_EQ(readTag(id3Tag(3, id3Frame(3, "TIT2", QByteArray("\0Caf\xE9", 5)))).Title(), U(u"Caf\u00e9"));
+}
+
+TEST(Id3v2Read, Utf16CommentWithDescriptionEndingInALatinCharacter)
+{
+    // The description "A" is 41 00 in UTF-16LE: its terminator is the aligned pair after it.
+    const QByteArray content = QByteArray("\1eng", 4) + utf16le(QStringLiteral("A")) + QByteArray(2, '\0')
+                               + utf16le(U(u"R\u00e9sum\u00e9"));
+    const TID3v2 t = readTag(id3Tag(3, id3Frame(3, "COMM", content)));
+    EXPECT_EQ(t.Comment(), U(u"R\u00e9sum\u00e9"));
+}
+
+TEST(Id3v2Read, CommentWithoutDescriptionIsPreferred)
+{
+    QByteArray body = id3Frame(3, "COMM", QByteArray("\0eng", 4) + '\0' + "plain");
+    body += id3Frame(3, "COMM", QByteArray("\0eng", 4) + "iTunNORM" + '\0' + " 000001");
+    EXPECT_EQ(readTag(id3Tag(3, body)).Comment(), QStringLiteral("plain"));
+    EXPECT_EQ(readTag(id3Tag(3, id3Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "only")))
+                  .Comment(),
+              QStringLiteral("only"));
+}
+
+TEST(Id3v2Read, ExtendedHeaders)
+{
+    const QByteArray title = id3Frame(3, "TIT2", latin1Text(QStringLiteral("Behind")));
+    // 2.3: size 6 (not counting itself), two flag bytes, four bytes of padding size.
+    const QByteArray ext23 = be32(6) + QByteArray(6, '\0');
+    EXPECT_EQ(readTag(id3Tag(3, ext23 + title, 0, 0x40)).Title(), QStringLiteral("Behind"));
+    // 2.4: synchsafe size counting itself, one flag-count byte, one flag byte.
+    const QByteArray ext24 = synchsafe(6) + QByteArray("\1\0", 2);
+    EXPECT_EQ(readTag(id3Tag(4, ext24 + id3Frame(4, "TIT2", latin1Text(QStringLiteral("Behind"))), 0, 0x40))
+                  .Title(),
+              QStringLiteral("Behind"));
+    // An extended header larger than the tag: no fields, no crash.
+    EXPECT_TRUE(readTag(id3Tag(3, be32(5000) + title, 0, 0x40)).Title().isEmpty());
+}
+
+TEST(Id3v2Read, Unsynchronisation)
+{
+    // The title ÿÿ is FF FF in ISO-8859-1; unsynchronised it is FF 00 FF 00.
+    const QByteArray plain = id3Frame(3, "TIT2", QByteArray("\0\xFF\xFF", 3))
+                             + id3Frame(3, "TPE1", latin1Text(QStringLiteral("Next")));
+    QByteArray synced;
+    for (char c : plain) {
+        synced += c;
+        if (quint8(c) == 0xFF)
+            synced += '\0';
+    }
+    const TID3v2 t23 = readTag(id3Tag(3, synced, 0, 0x80));
+    EXPECT_EQ(t23.Title(), U(u"\u00ff\u00ff"));
+    EXPECT_EQ(t23.Artist(), QStringLiteral("Next"));
+
+    // 2.4: per frame, with a data-length indicator of the content's real length.
+    const QByteArray content = QByteArray("\0\xFF\0\xFF\0", 5);
+    QByteArray f = "TIT2" + synchsafe(4 + content.size()) + QByteArray("\0\x03", 2) + synchsafe(3) + content;
+    f += id3Frame(4, "TPE1", latin1Text(QStringLiteral("Next")));
+    const TID3v2 t24 = readTag(id3Tag(4, f));
+    EXPECT_EQ(t24.Title(), U(u"\u00ff\u00ff"));
+    EXPECT_EQ(t24.Artist(), QStringLiteral("Next"));
+}
+
+TEST(Id3v2Read, Genres)
+{
+    const struct {
+        const char *stored;
+        const char *genre;
+    } cases[] = {
+        {"(17)", "Rock"}, {"(17)Rock", "Rock"}, {"(17)Hard Stuff", "Hard Stuff"}, {"(RX)", "Remix"},
+        {"(CR)", "Cover"}, {"17", "Rock"}, {"Rock (live)", "Rock (live)"}, {"((Bracketed)", "(Bracketed)"},
+        {"(255)", ""}, {"(4)(17)", "Disco"}, {"Trip-Hop", "Trip-Hop"}, {"300", "300"},
+    };
+    for (const auto &c : cases) {
+        const TID3v2 t = readTag(id3Tag(3, id3Frame(3, "TCON", latin1Text(QString::fromLatin1(c.stored)))));
+        EXPECT_EQ(t.Genre(), QString::fromLatin1(c.genre)) << c.stored;
+    }
+}
+
+TEST(Id3v2Read, TracksFallbacksAndLongFrames)
+{
+    const struct {
+        const char *text;
+        quint16 track;
+    } tracks[] = {{"3/12", 3}, {"7", 7}, {"A1", 0}, {"-2", 0}, {"", 0}, {"70000", 0}, {" 4 /9", 4}};
+    for (const auto &c : tracks) {
+        const TID3v2 t = readTag(id3Tag(3, id3Frame(3, "TRCK", latin1Text(QString::fromLatin1(c.text)))));
+        EXPECT_EQ(t.Track(), c.track) << c.text;
+    }
+
+    QByteArray body = id3Frame(3, "TIT1", latin1Text(QStringLiteral("Group")));
+    body += id3Frame(3, "TOPE", latin1Text(QStringLiteral("Original artist")));
+    body += id3Frame(3, "TOAL", latin1Text(QStringLiteral("Original album")));
+    body += id3Frame(3, "TCOM", latin1Text(QString(600, u'c')));
+    const TID3v2 t = readTag(id3Tag(3, body));
+    EXPECT_EQ(t.Title(), QStringLiteral("Group"));
+    EXPECT_EQ(t.Artist(), QStringLiteral("Original artist"));
+    EXPECT_EQ(t.Album(), QStringLiteral("Original album"));
+    EXPECT_EQ(t.Composer(), QString(499, u'c'));
+}
+
+TEST(Id3v2Read, FramesThatAreNotRead)
+{
+    QByteArray body = id3Frame(3, "TIT2", QByteArray("\0\0\0\x05xxxxx", 9), 0, 0x80); // compressed
+    body += id3Frame(3, "TPE1", QByteArray("\x07junk", 5));                           // unknown encoding
+    const TID3v2 t = readTag(id3Tag(3, body));
+    EXPECT_TRUE(t.Title().isEmpty());
+    EXPECT_TRUE(t.Artist().isEmpty());
+}
+
+TEST(Id3v2Read, LyingSizes)
+{
+    const QByteArray title = id3Frame(3, "TIT2", latin1Text(QStringLiteral("T")));
+    // A frame whose size runs past the tag ends the scan.
+    QByteArray bad = "TPE1" + be32(0x7FFFFFF0) + QByteArray(2, '\0') + "\0x";
+    TID3v2 t = readTag(id3Tag(3, title + bad + title));
+    EXPECT_EQ(t.Title(), QStringLiteral("T"));
+    EXPECT_TRUE(t.Artist().isEmpty());
+    // Negative when read as a signed number.
+    bad = "TPE1" + be32(0xFFFFFFFF) + QByteArray(2, '\0');
+    EXPECT_EQ(readTag(id3Tag(3, title + bad)).Title(), QStringLiteral("T"));
+    // A frame of size 0 is skipped, the scan goes on.
+    t = readTag(id3Tag(3, "TXXX" + be32(0) + QByteArray(2, '\0') + title));
+    EXPECT_EQ(t.Title(), QStringLiteral("T"));
+    // A tag larger than the file: present, size 0, nothing read.
+    QByteArray huge = id3Tag(3, title);
+    huge.replace(6, 4, synchsafe(100000));
+    t = readTag(huge, 10);
+    EXPECT_TRUE(t.Present());
+    EXPECT_EQ(t.TagSize(), 0);
+    EXPECT_TRUE(t.Title().isEmpty());
+    // A file cut inside its tag.
+    const QByteArray whole = id3Tag(3, title + title, 50);
+    TID3v2 cut;
+    EXPECT_TRUE(cut.ReadBytes(whole.left(15), 15));
+    EXPECT_EQ(cut.TagSize(), 0);
+    // An unreadable version is present but yields nothing.
+    t = readTag(id3Tag(5, title));
+    EXPECT_TRUE(t.Present());
+    EXPECT_EQ(t.TagVersion(), 5);
+    EXPECT_TRUE(t.Title().isEmpty());
+}
+
+TEST(Id3v2Read, ShortAndMissingFiles)
+{
+    QTemporaryDir dir;
+    for (int n = 0; n <= 10; ++n) {
+        const QString p = dir.filePath(QStringLiteral("f%1").arg(n));
+        writeFile(p, QByteArray("ID3\3\0\0\0\0\0\0", 10).left(n));
+        TID3v2 t;
+        EXPECT_EQ(t.ReadFile(p), n == 10) << n;
+        EXPECT_EQ(t.Present(), n == 10) << n;
+    }
+    TID3v2 t;
+    EXPECT_FALSE(t.ReadFile(dir.filePath(QStringLiteral("missing"))));
+}
