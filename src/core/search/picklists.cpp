@@ -1,0 +1,77 @@
+#include "search/picklists.h"
+
+#include "archive/statement.h"
+
+namespace kolvane {
+
+namespace {
+
+struct PickListDef {
+    const char *column;   // upper-cased
+    const char *statement;
+};
+
+constexpr PickListDef kPickLists[SearchPickLists::kCount] = {
+    {"DGENRE", "select distinct upper(dGenre) as da from maindata order by upper(dGenre)"},
+    {"DMPEGBITRATE", "select distinct dmpegbitrate as da from maindata order by dmpegbitrate"},
+    {"DMPEGFREQUENCY", "select distinct dmpegfrequency as da from maindata order by dmpegfrequency"},
+    {"DYEAR", "select distinct dyear as da from maindata order by dyear"},
+    {"DARTIST", "select distinct upper(dartist) as da from maindata order by upper(dartist)"},
+    {"DALBUM", "select distinct upper(dalbum) as da from maindata order by upper(dalbum)"},
+};
+
+// TEMPORARY: the archive's ProperCase.
+QString properCase(const QString &text)
+{
+    QString out = text.toLower();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i == 0 || out.at(i - 1) == QLatin1Char(' ') || out.at(i - 1) == QLatin1Char('&')
+            || out.at(i - 1) == QLatin1Char('.') || out.at(i - 1) == QLatin1Char('/'))
+            out[i] = out.at(i).toUpper();
+    }
+    return out;
+}
+
+} // namespace
+
+int SearchPickLists::pickListOfColumn(const QString &column)
+{
+    const QString upper = column.toUpper();
+    for (int i = 0; i < kCount; ++i) {
+        if (upper == QLatin1String(kPickLists[i].column))
+            return i;
+    }
+    return -1;
+}
+
+QString SearchPickLists::statement(int pickList)
+{
+    return QString::fromLatin1(kPickLists[size_t(pickList)].statement);
+}
+
+void SearchPickLists::markAllStale()
+{
+    for (Cache &c : m_caches)
+        c.stale = true;
+}
+
+const QStringList &SearchPickLists::load(Connection &connection, const QString &column, bool refreshStale)
+{
+    static const QStringList none;
+    const int i = pickListOfColumn(column);
+    if (i < 0)
+        return none;
+    Cache &cache = m_caches[size_t(i)];
+    if (cache.stale && (refreshStale || !cache.filled)) {
+        QStringList texts;
+        Statement q(connection, statement(i));
+        while (q.next())
+            texts.append(properCase(q.toText(0)));
+        cache.texts = texts;
+        cache.stale = false;
+        cache.filled = true;
+    }
+    return cache.texts;
+}
+
+} // namespace kolvane
