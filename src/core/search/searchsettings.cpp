@@ -1,0 +1,74 @@
+#include "search/searchsettings.h"
+
+#include "search/searchhistory.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+
+namespace kolvane {
+
+namespace {
+
+bool writeInt(SettingsStore &settings, const QString &name, int value, const QString &what)
+{
+    return settings.writeValues({{name, value}}, SettingsStore::writeFailureMessage(what));
+}
+
+QString conditionKey(SearchValueKind kind)
+{
+    return kind == SearchValueKind::Text ? QString(reg::LASTSEARCHCONDITION_CHAR)
+                                         : QString(reg::LASTSEARCHCONDITION_INT);
+}
+
+} // namespace
+
+void LoadSearchHistory(SearchHistory &history, const SettingsStore &settings)
+{
+    history.clear();
+    if (const std::optional<QByteArray> stored = settings.readBinary(reg::SEARCH_HISTORY))
+        history = SearchHistory::fromBytes(*stored);
+}
+
+bool SaveSearchHistory(const SearchHistory &history, SettingsStore &settings)
+{
+    return settings.writeBinary(reg::SEARCH_HISTORY, history.toBytes(), QStringLiteral("SEARCH_HISTORY"));
+}
+
+bool readLastSearchAdvanced(const SettingsStore &settings)
+{
+    return settings.ReadRegInt(reg::LASTSEARCHTYPE) == 1;
+}
+
+bool writeLastSearchAdvanced(SettingsStore &settings, bool advanced)
+{
+    return writeInt(settings, reg::LASTSEARCHTYPE, advanced ? 1 : 0, QStringLiteral("LAST SEARCH TYPE"));
+}
+
+int readLastSearchField(const SettingsStore &settings)
+{
+    const int field = settings.ReadRegInt(reg::LASTSEARCHFIELD);
+    return field >= 0 && field < searchFieldCount() ? field : -1;
+}
+
+bool writeLastSearchField(SettingsStore &settings, int field)
+{
+    return writeInt(settings, reg::LASTSEARCHFIELD, field, QStringLiteral("LAST SEARCH FIELD"));
+}
+
+int readLastSearchCondition(const SettingsStore &settings, SearchValueKind kind)
+{
+    if (kind == SearchValueKind::None)
+        return -1;
+    const int condition = settings.ReadRegInt(conditionKey(kind));
+    return condition >= 0 && condition < searchConditions(kind).size() ? condition : -1;
+}
+
+bool writeLastSearchCondition(SettingsStore &settings, SearchValueKind kind, int condition)
+{
+    if (kind == SearchValueKind::None)
+        return false;
+    return writeInt(settings, conditionKey(kind), condition,
+                    kind == SearchValueKind::Text ? QStringLiteral("LAST SEARCH CONDITION CHAR")
+                                                  : QStringLiteral("LAST SEARCH CONDITION INTEGER"));
+}
+
+} // namespace kolvane
