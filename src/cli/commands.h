@@ -5,5 +5,6 @@
 namespace kolvane::cli {
 
 int runVolumes(CliContext &ctx);
+int runShow(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -13,8 +13,9 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 1> kCommands{{
+const std::array<CliCommand, 2> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
+    {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},
 }};
 
 void printUsage(FILE *f)

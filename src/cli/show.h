@@ -1,0 +1,50 @@
+#pragma once
+
+// kolvane-cli show: what the readers find in a file, one section per tag or stream header.
+// Each format has one function that fills a ShowReport; the command prints the reports as
+// text or JSON. To add a format: write its function (show_<format>.cpp) and add a line to
+// kShowFormats in cmd_show.cpp.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace kolvane::tags {
+class TID3v1;
+class TID3v2;
+} // namespace kolvane::tags
+
+namespace kolvane::cli {
+
+struct ShowField
+{
+    QString name;
+    QVariant value; // QString, bool, an integer or a double
+};
+
+struct ShowSection
+{
+    QString title;
+    QList<ShowField> fields;
+
+    void add(const QString &name, const QVariant &value) { fields.append({name, value}); }
+};
+
+struct ShowReport
+{
+    QString format;              // "MP3", ...
+    QList<ShowSection> sections;
+    QString error;               // set when the file could not be read
+};
+
+// Fills the report of one file; false (with report.error set) when the file cannot be read.
+using ShowReader = bool (*)(const QString &path, ShowReport &report);
+
+// The sections of the two ID3 tags, shared by every format that carries them.
+ShowSection id3v2Section(const tags::TID3v2 &tag);
+ShowSection id3v1Section(const tags::TID3v1 &tag);
+
+// One function per format.
+bool showMpegFile(const QString &path, ShowReport &report);
+
+} // namespace kolvane::cli
