@@ -1,0 +1,484 @@
+#include "archive/archivemaintenance.h"
+
+#include "archive/archiveschema.h"
+#include "archive/archiveui.h"
+#include "archive/connection.h"
+#include "archive/databaseerror.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+#include "archive/transaction.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace kolvane {
+
+namespace {
+
+const QString kUpdatingStructure = QStringLiteral("Updating database structure");
+
+QString quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+// Declared width of one column of maindata, read from an empty select so only the definition is
+// looked at; -1 when the column declares no width, -2 when there is no such column.
+int maindataColumnWidth(Connection &connection, const QString &column)
+{
+    Statement q(connection, QStringLiteral("select * from maindata where id = 0"));
+    const int i = q.columnIndex(column);
+    return i < 0 ? -2 : q.columnWidth(i);
+}
+
+// Gives this connection the archive to itself for the duration of `work`: leaving WAL mode
+// fails with SQLITE_BUSY while any other connection has the archive open. WAL mode is restored
+// afterwards whatever happens.
+template<typename Work>
+void withArchiveToItself(Connection &connection, Work work)
+{
+    Statement mode(connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
+    const QString result = mode.next() ? mode.toText(0) : QString();
+    mode.reset();
+    if (result.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+        throw DatabaseError(QStringLiteral("database is locked"), SQLITE_BUSY);
+    auto restoreWal = [&connection] {
+        try {
+            connection.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        } catch (const DatabaseError &) {
+            // The next connect sets WAL again.
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        restoreWal();
+        throw;
+    }
+    restoreWal();
+}
+
+// Index names and root pages of the database, to tell which damage quick_check reports is in an index.
+struct IndexInfo
+{
+    QString name;
+    int rootPage;
+};
+
+QList<IndexInfo> indexes(Connection &connection)
+{
+    QList<IndexInfo> result;
+    Statement q(connection, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type = 'index'"));
+    while (q.next())
+        result.append({q.toText(0), q.toInt(1)});
+    return result;
+}
+
+// The lines of PRAGMA quick_check that name an index, by name or by the root page of its tree.
+QStringList indexDamage(Connection &connection)
+{
+    QStringList lines;
+    {
+        Statement q(connection, QStringLiteral("PRAGMA quick_check"));
+        while (q.next())
+            lines.append(q.toText(0));
+    }
+    if (lines.size() == 1 && lines.first() == QLatin1String("ok"))
+        return {};
+    const QList<IndexInfo> idx = indexes(connection);
+    static const QRegularExpression tree(QStringLiteral("\\bTree (\\d+)\\b"));
+    QStringList damage;
+    for (const QString &line : lines) {
+        bool names = false;
+        const QRegularExpressionMatch m = tree.match(line);
+        for (const IndexInfo &i : idx) {
+            if ((m.hasMatch() && m.captured(1).toInt() == i.rootPage)
+                || line.contains(QStringLiteral("index ") + i.name)) {
+                names = true;
+                break;
+            }
+        }
+        if (names)
+            damage.append(line);
+    }
+    return damage;
+}
+
+// Recreates every index from its definition after dropping it from the schema by hand: used when
+// an index is too damaged for REINDEX to clear it. The index's old pages are left unused, and a
+// VACUUM reclaims them when the archive is not shared at that moment.
+void recreateIndexesFromDefinitions(Connection &connection)
+{
+    QStringList definitions;
+    {
+        Statement q(connection, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (q.next())
+            definitions.append(q.toText(0));
+    }
+    {
+        connection.exec(QStringLiteral("PRAGMA writable_schema=ON"));
+        try {
+            Transaction t(connection);
+            connection.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+            t.commit();
+        } catch (...) {
+            connection.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+            throw;
+        }
+        connection.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
+    }
+    connection.reconnect();
+    {
+        Transaction t(connection);
+        for (const QString &sql : definitions)
+            connection.exec(sql);
+        t.commit();
+    }
+    try {
+        withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
+    } catch (const DatabaseError &) {
+        // Shared right now: the unused pages stay until the archive is next packed.
+    }
+}
+
+} // namespace
+
+void ConnectArchive(Connection &connection, const QString &archivePath)
+{
+    connection.open(archivePath, Connection::OpenMode::ReadWrite);
+}
+
+void Reconnect(Connection &connection)
+{
+    connection.reconnect();
+}
+
+bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode)
+{
+    QString engineMessage;
+    try {
+        Statement q(connection, QStringLiteral("select count(*) from maindata"));
+        q.next();
+    } catch (const DatabaseError &e) {
+        if (!e.isEngineError() || e.code() != SQLITE_CORRUPT)
+            return true;
+        engineMessage = e.message();
+    }
+    if (engineMessage.isEmpty()) {
+        QStringList damage;
+        try {
+            damage = indexDamage(connection);
+        } catch (const DatabaseError &e) {
+            if (!e.isEngineError() || e.code() != SQLITE_CORRUPT)
+                return true;
+            damage.append(e.message());
+        }
+        if (damage.isEmpty())
+            return true;
+        engineMessage = damage.join(QLatin1Char('\n'));
+    }
+    if (mode == TestMode::ReportAndRepair) {
+        ui.showError(QStringLiteral("DataModule1:ArchiveConnection:") + engineMessage
+                     + QStringLiteral("\n\nThe database error reported, may occur if you have upgraded Windows or "
+                                      "changed its active language. Kolvane will recreate the index files. Make "
+                                      "sure no other instances of Kolvane is running."));
+        DeleteIndexFiles(connection);
+    }
+    return false;
+}
+
+void DeleteIndexFiles(Connection &connection)
+{
+    try {
+        connection.reconnect();
+        connection.exec(QStringLiteral("REINDEX"));
+        return;
+    } catch (const DatabaseError &) {
+        // Too damaged to clear in place: recreate below.
+    }
+    try {
+        connection.reconnect();
+        recreateIndexesFromDefinitions(connection);
+    } catch (const DatabaseError &) {
+        // Left as it is; the next test reports it.
+    }
+    try {
+        if (!connection.isOpen())
+            connection.reconnect();
+    } catch (const DatabaseError &) {
+    }
+}
+
+int GetIndexPageSize(Connection &connection)
+{
+    try {
+        Statement q(connection, QStringLiteral("PRAGMA page_size"));
+        return q.next() ? q.toInt(0) : -1;
+    } catch (const DatabaseError &) {
+        return -1;
+    }
+}
+
+int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize)
+{
+    if (storedPageSize >= 1)
+        return -1;
+    const int size = GetIndexPageSize(connection);
+    if (size < 0)
+        return -1;
+    if (size >= 513)
+        return size;
+    if (!connection.isOpen())
+        return -1;
+    try {
+        connection.reconnect();
+        withArchiveToItself(connection, [&connection] {
+            connection.exec(QStringLiteral("PRAGMA page_size=1024"));
+            connection.exec(QStringLiteral("VACUUM"));
+        });
+    } catch (const DatabaseError &e) {
+        ui.showMessage(QStringLiteral("Error opening the table exclusive:") + QString::number(e.extendedCode())
+                       + QLatin1Char('\n') + e.message());
+        return -1;
+    }
+    return 1024;
+}
+
+bool WidenPathColumn(Connection &connection, ArchiveUi &ui)
+{
+    BusyScope busy(ui);
+    Reconnect(connection);
+    const int width = maindataColumnWidth(connection, QStringLiteral("dpath"));
+    if (width < 0 || width >= archiveschema::kPathWidth)
+        return false;
+    SystemMessageScope message(ui, kUpdatingStructure);
+    AlterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dPath"),
+                    QStringLiteral("CHAR(%1)").arg(archiveschema::kPathWidth));
+    return true;
+}
+
+bool WidenDiskIdColumn(Connection &connection, ArchiveUi &ui)
+{
+    BusyScope busy(ui);
+    Reconnect(connection);
+    const int width = maindataColumnWidth(connection, QStringLiteral("dDriveSerialNumber"));
+    if (width < 0 || width >= archiveschema::kMinimumDiskIdWidth)
+        return false;
+    SystemMessageScope message(ui, kUpdatingStructure);
+    AlterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dDriveSerialNumber"),
+                    QStringLiteral("CHAR(%1)").arg(archiveschema::kDiskIdWidth));
+    return true;
+}
+
+bool HasMaindataColumn(Connection &connection, const QString &column)
+{
+    Statement q(connection, QStringLiteral("select * from maindata where id = 0"));
+    return q.columnIndex(column) >= 0;
+}
+
+bool AddFileDateColumn(Connection &connection, ArchiveUi &ui)
+{
+    BusyScope busy(ui);
+    Reconnect(connection);
+    if (HasMaindataColumn(connection, QStringLiteral("dFileDate")))
+        return false;
+    SystemMessageScope message(ui, QStringLiteral("Updating database structure, adding field \"dFileDate\"..."));
+    connection.exec(QStringLiteral("alter table maindata ADD dFileDate DATE"));
+    return ui.askYesNo(QStringLiteral(
+        "You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
+}
+
+ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui)
+{
+    BusyScope busy(ui);
+    Reconnect(connection);
+    ColumnWidths widths;
+    Statement q(connection, QStringLiteral("select * from maindata where id = 0"));
+    for (int i = 0; i < q.columnCount(); ++i) {
+        const QString name = q.columnName(i);
+        if (ColumnWidths::isResizable(name)) {
+            const int w = q.columnWidth(i);
+            widths.setWidth(name, w < 0 ? ColumnWidths::kMaximum : w);
+        }
+    }
+    return widths;
+}
+
+void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width)
+{
+    if (!ColumnWidths::isResizable(column))
+        throw DatabaseError(QStringLiteral("\"%1\" is not a resizable column").arg(column));
+    if (width < ColumnWidths::kMinimum || width > ColumnWidths::kMaximum)
+        throw DatabaseError(QStringLiteral("A width of %1 is outside %2..%3")
+                                .arg(width)
+                                .arg(ColumnWidths::kMinimum)
+                                .arg(ColumnWidths::kMaximum));
+    BusyScope busy(ui);
+    Reconnect(connection);
+    SystemMessageScope message(ui, QStringLiteral("Updating database structure, resizing field \"") + column
+                                       + QStringLiteral("\"..."));
+    AlterColumnType(connection, QStringLiteral("maindata"), column, QStringLiteral("CHAR(%1)").arg(width));
+}
+
+void AlterColumnType(Connection &connection, const QString &table, const QString &column,
+                     const QString &declaredType)
+{
+    struct Column
+    {
+        QString name, type, defaultValue;
+        bool notNull;
+        int pk;
+    };
+    QList<Column> columns;
+    {
+        Statement q(connection, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+        q.bind(1, table);
+        while (q.next())
+            columns.append({q.toText(0), q.toText(1), q.isNull(3) ? QString() : q.toText(3), q.toInt(2) != 0, q.toInt(4)});
+    }
+    bool found = false;
+    for (Column &c : columns) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
+            c.type = declaredType;
+            found = true;
+        }
+    }
+    if (!found)
+        throw DatabaseError(QStringLiteral("Table \"%1\" has no column \"%2\"").arg(table, column));
+
+    QString tableSql;
+    QStringList indexSql;
+    {
+        Statement q(connection, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL"));
+        q.bind(1, table);
+        while (q.next()) {
+            if (q.toText(0) == QLatin1String("table"))
+                tableSql = q.toText(1);
+            else if (q.toText(0) == QLatin1String("index"))
+                indexSql.append(q.toText(1));
+        }
+    }
+    const bool autoIncrement = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    int pkColumns = 0;
+    for (const Column &c : columns)
+        pkColumns += c.pk > 0 ? 1 : 0;
+
+    const QString rebuilt = QStringLiteral("kolvane_rebuild_") + table;
+    QStringList definitions;
+    QStringList names;
+    QStringList pkNames;
+    for (const Column &c : columns) {
+        QString def = quoteIdentifier(c.name);
+        if (!c.type.isEmpty())
+            def += QLatin1Char(' ') + c.type;
+        if (c.pk > 0 && pkColumns == 1) {
+            def += QStringLiteral(" PRIMARY KEY");
+            if (autoIncrement)
+                def += QStringLiteral(" AUTOINCREMENT");
+        }
+        if (c.notNull)
+            def += QStringLiteral(" NOT NULL");
+        if (!c.defaultValue.isEmpty())
+            def += QStringLiteral(" DEFAULT ") + c.defaultValue;
+        definitions.append(def);
+        names.append(quoteIdentifier(c.name));
+        if (c.pk > 0)
+            pkNames.append(quoteIdentifier(c.name));
+    }
+    if (pkColumns > 1)
+        definitions.append(QStringLiteral("PRIMARY KEY (") + pkNames.join(QStringLiteral(", ")) + QLatin1Char(')'));
+
+    Transaction t(connection);
+    qint64 sequence = -1;
+    if (autoIncrement) {
+        Statement q(connection, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"));
+        q.bind(1, table);
+        if (q.next())
+            sequence = q.toInt64(0);
+    }
+    const QString columnList = names.join(QStringLiteral(", "));
+    connection.exec(QStringLiteral("CREATE TABLE ") + quoteIdentifier(rebuilt) + QStringLiteral(" (")
+                    + definitions.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    connection.exec(QStringLiteral("INSERT INTO ") + quoteIdentifier(rebuilt) + QStringLiteral(" (") + columnList
+                    + QStringLiteral(") SELECT ") + columnList + QStringLiteral(" FROM ") + quoteIdentifier(table));
+    connection.exec(QStringLiteral("DROP TABLE ") + quoteIdentifier(table));
+    connection.exec(QStringLiteral("ALTER TABLE ") + quoteIdentifier(rebuilt) + QStringLiteral(" RENAME TO ")
+                    + quoteIdentifier(table));
+    for (const QString &sql : indexSql)
+        connection.exec(sql);
+    if (sequence >= 0) {
+        Statement keep(connection, QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?1) WHERE name = ?2"));
+        keep.bind(1, sequence).bind(2, table);
+        keep.exec();
+        if (connection.changes() == 0) {
+            Statement add(connection, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"));
+            add.bind(1, table).bind(2, sequence);
+            add.exec();
+        }
+    }
+    t.commit();
+}
+
+int CountArchiveFiles(Connection &connection)
+{
+    Statement q(connection, QStringLiteral("select count(*) from maindata"));
+    return q.next() ? q.toInt(0) : 0;
+}
+
+QString FileCountText(int count)
+{
+    return QStringLiteral("Files in archive: ") + QString::number(count);
+}
+
+int UpdateFileCount(Connection &connection, ArchiveUi &ui)
+{
+    const int count = CountArchiveFiles(connection);
+    ui.setFileCount(count);
+    return count;
+}
+
+void PackArchive(Connection &connection, ArchiveUi &ui)
+{
+    if (!ui.askYesNo(QStringLiteral("Kolvane needs to close all windows to perform this operation. Other instances "
+                                    "of Kolvane must be closed, continue?")))
+        return;
+    ui.closeArchiveWindows();
+    SystemMessageScope message(ui, QStringLiteral("Packing database"));
+    bool packed = false;
+    try {
+        connection.reconnect();
+        withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
+        packed = true;
+    } catch (const DatabaseError &) {
+        packed = false;
+    }
+    if (packed)
+        ui.showInformation(QStringLiteral("Database packed successfully."));
+    else
+        ui.showInformation(QStringLiteral(
+            "Kolvane: Exclusive rights to the database is needed. Are there more instances of Kolvane running?"));
+}
+
+void EmptyArchive(Connection &connection, ArchiveUi &ui)
+{
+    if (!ui.askYesNo(QStringLiteral("Delete every entry in the database (Collections will also be deleted) ?")))
+        return;
+    if (!ui.askYesNo(QStringLiteral("Empty database, Are you sure?")))
+        return;
+    {
+        BusyScope busy(ui);
+        Transaction t(connection);
+        connection.exec(QStringLiteral("delete from maindata"));
+        connection.exec(QStringLiteral("delete from SubCollD where dDataId not in (select id from maindata)"));
+        t.commit();
+        MarkPickListsStale(connection);
+        UpdateFileCount(connection, ui);
+    }
+    ui.refreshArchiveWindows();
+}
+
+} // namespace kolvane

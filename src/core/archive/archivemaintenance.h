@@ -1,0 +1,81 @@
+#pragma once
+
+#include "archive/columnwidths.h"
+
+#include <QString>
+
+namespace kolvane {
+
+class ArchiveUi;
+class Connection;
+
+// Connecting, testing, repairing, upgrading, packing and emptying the archive. Engine errors
+// propagate as DatabaseError unless said otherwise. The usual way in is openArchive()
+// (archiveopen.h), which runs these in the order start-up needs.
+
+// Connects to the archive file (read-write).
+void ConnectArchive(Connection &connection, const QString &archivePath);
+// Closes and connects the archive again.
+void Reconnect(Connection &connection);
+
+enum class TestMode {
+    Silent,           // only tell whether the indexes are usable
+    ReportAndRepair,  // on damaged indexes show the error box and rebuild them
+};
+// False when an index of the archive is damaged (a corruption error from the count of
+// `maindata`, or PRAGMA quick_check naming an index). Other errors of the engine count as
+// usable; errors of other kinds propagate.
+bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode);
+
+// Rebuilds every index of the archive from its table (REINDEX; an index too damaged for that is
+// dropped from the schema and created again). Never fails; the connection is open afterwards.
+void DeleteIndexFiles(Connection &connection);
+
+// The page size of the archive in bytes; -1 when it cannot be read.
+int GetIndexPageSize(Connection &connection);
+
+// Checks the page size once: storedPageSize is the saved INDEX_PAGE_SIZE (-1 when missing).
+// Returns the value to save as INDEX_PAGE_SIZE, or -1 when nothing is to be saved (checked before,
+// size unreadable, or the rebuild to 1024 bytes failed, which is shown as a plain message).
+int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
+
+// Structure upgrades of older archives; each is idempotent. The first two return whether they
+// changed the column. AddFileDateColumn returns true when it added the column and the user wants
+// the tags re-read.
+bool WidenPathColumn(Connection &connection, ArchiveUi &ui);
+bool WidenDiskIdColumn(Connection &connection, ArchiveUi &ui);
+bool AddFileDateColumn(Connection &connection, ArchiveUi &ui);
+
+// Whether `maindata` has a column of that name (any case).
+bool HasMaindataColumn(Connection &connection, const QString &column);
+
+// The declared widths of the six resizable columns (a column declared without a width counts
+// as ColumnWidths::kMaximum).
+ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui);
+
+// Changes a resizable column of `maindata` to CHAR(width): a table rebuild in one transaction
+// that keeps every row and id and recreates the indexes. Throws DatabaseError for a column that
+// is not one of the six or a width outside 1..200; nothing is changed then.
+void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width);
+
+// Changes the declared type of one column of a table by rebuilding it in one transaction; rows,
+// ids, the AUTOINCREMENT counter and the indexes are kept. `column` must exist.
+void AlterColumnType(Connection &connection, const QString &table, const QString &column,
+                     const QString &declaredType);
+
+// The number of rows in `maindata`.
+int CountArchiveFiles(Connection &connection);
+// Counts the rows, gives the count to the UI (ArchiveUi::setFileCount) and returns it.
+int UpdateFileCount(Connection &connection, ArchiveUi &ui);
+// "Files in archive: " followed by the count.
+QString FileCountText(int count);
+
+// The command "Pack database": asks, closes the archive windows, compacts the file (VACUUM,
+// which needs the archive to itself) and reports the outcome. Nothing is lost when it fails.
+void PackArchive(Connection &connection, ArchiveUi &ui);
+
+// The command "Empty database": after two questions, deletes every row of `maindata` and every
+// collection member; the collections stay, empty.
+void EmptyArchive(Connection &connection, ArchiveUi &ui);
+
+} // namespace kolvane

@@ -1,0 +1,66 @@
+#include "archive/archiveschema.h"
+
+#include "archive/connection.h"
+#include "archive/statement.h"
+#include "archive/transaction.h"
+
+namespace kolvane::archiveschema {
+
+QStringList createStatements()
+{
+    const QString text = QString::number(kInitialTextWidth);
+    const QString label = QString::number(kInitialDriveLabelWidth);
+    return {
+        QStringLiteral("CREATE TABLE maindata ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "dTitle CHAR(%1), dArtist CHAR(%1), dAlbum CHAR(%1), dComment CHAR(%1), dComposer CHAR(%1), "
+                       "dGenre CHAR(25), dEncoder CHAR(50), dCopyright CHAR(50), dLanguage CHAR(25), dLink CHAR(100), "
+                       "dYear SMALLINT, dTrack SMALLINT, "
+                       "dPath CHAR(%3), dDriveSerialNumber CHAR(%4), dDriveLabel CHAR(%2), dDriveLetter CHAR(1), "
+                       "dDriveType INTEGER, dFormat SMALLINT, dFileSize INTEGER, dLength DOUBLE, "
+                       "dMPEGVersion INTEGER, dMPEGLayer INTEGER, dMPEGBitrate INTEGER, dMPEGFrequency INTEGER, "
+                       "dChannelMode INTEGER, dMPEGFrames INTEGER, dMPEGEmphasis SMALLINT, dMPEGCRC SMALLINT, "
+                       "dMPEGCopyright SMALLINT, dMPEGOriginal SMALLINT, dMPEGEncoder CHAR(15), dGroupId INTEGER, "
+                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE)")
+            .arg(text, label, QString::number(kPathWidth), QString::number(kDiskIdWidth)),
+        QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
+        QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),
+        QStringLiteral("CREATE INDEX maindata_drivetype ON maindata (dDriveType)"),
+        QStringLiteral("CREATE INDEX maindata_artist ON maindata (upper(dArtist))"),
+        QStringLiteral("CREATE INDEX maindata_album ON maindata (upper(dAlbum))"),
+        QStringLiteral("CREATE INDEX maindata_genre ON maindata (upper(dGenre))"),
+        QStringLiteral("CREATE TABLE SubColl ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, dName CHAR(100), dDescription CHAR(100), "
+                       "dUserid CHAR(50), dPassword CHAR(50), dFiles INTEGER, dLength INTEGER, dSize INTEGER, "
+                       "dCreatedDate DATETIME, dUsePositions INTEGER)"),
+        QStringLiteral("CREATE TABLE SubCollD ("
+                       "id INTEGER PRIMARY KEY AUTOINCREMENT, dSubCollectionId INTEGER, dDataId INTEGER, "
+                       "dPosition DOUBLE, dEnabled INTEGER, dLogical INTEGER)"),
+        QStringLiteral("CREATE INDEX SubCollD_collection ON SubCollD (dSubCollectionId)"),
+        QStringLiteral("CREATE INDEX SubCollD_data ON SubCollD (dDataId)"),
+    };
+}
+
+void createSchema(Connection &connection)
+{
+    Transaction t(connection);
+    for (const QString &sql : createStatements())
+        connection.exec(sql);
+    t.commit();
+}
+
+bool hasTable(Connection &connection, const QString &table)
+{
+    Statement q(connection,
+                QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND upper(name) = upper(?)"));
+    q.bind(1, table);
+    return q.next();
+}
+
+bool isEmptyDatabase(Connection &connection)
+{
+    Statement q(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    return q.next() && q.toInt(0) == 0;
+}
+
+} // namespace kolvane::archiveschema

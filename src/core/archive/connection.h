@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <map>
+
+struct sqlite3;
+
+namespace kolvane {
+
+class Statement;
+
+// One connection to an SQLite database file (the archive). Not copyable; one per thread.
+//
+// Every connection runs in WAL mode with synchronous=NORMAL and a busy time-out, so two running
+// copies of the program share the archive, and has a Unicode-aware upper() in place of SQLite's
+// ASCII-only one, so upper('é') is 'É'.
+//
+// Errors are raised as DatabaseError carrying SQLite's message and extended code.
+class Connection
+{
+public:
+    enum class OpenMode {
+        ReadWrite,        // the file must exist and be writable
+        ReadWriteCreate,  // created when missing
+        ReadOnly,         // never written; no journal mode change
+    };
+
+    static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the file; a connection that is open is closed first.
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWrite,
+              int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    // Closes the connection. Destroy the statements made on it first: a statement still alive
+    // keeps the old handle open (and the file in use) until it is destroyed.
+    void close();
+    // Closes and opens the same file again with the same mode (the same rule for statements).
+    void reconnect();
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    OpenMode mode() const { return m_mode; }
+    // True when SQLite opened the file read-only.
+    bool isReadOnly() const;
+
+    // Runs one or more statements that take no parameters and return no rows of interest.
+    void exec(const QString &sql);
+
+    // A prepared statement kept for the life of the connection, for statements that run very
+    // often (FindRow). It comes back reset, with its binds cleared. Do not nest two uses of the
+    // same text.
+    Statement &cachedStatement(const QString &sql);
+
+    qint64 lastInsertRowId() const;
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+
+    // Called by MarkPickListsStale after every statement that changes the archive's contents;
+    // the desktop program sets it to mark its cached search pick lists stale.
+    void setContentsChangedHandler(std::function<void()> handler) { m_contentsChanged = std::move(handler); }
+    void notifyContentsChanged() const
+    {
+        if (m_contentsChanged)
+            m_contentsChanged();
+    }
+
+    // The raw handle, for the statement class and for tests; throws when not open.
+    sqlite3 *handle() const;
+
+    // Raises the connection's current error as a DatabaseError, prefixing `context` when given.
+    [[noreturn]] void throwError(int rc, const QString &context = QString()) const;
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    OpenMode m_mode = OpenMode::ReadWrite;
+    int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
+    std::function<void()> m_contentsChanged;
+    std::map<QString, std::unique_ptr<Statement>> m_cache;
+};
+
+} // namespace kolvane

@@ -1,0 +1,285 @@
+#include "archive/statement.h"
+
+#include "archive/connection.h"
+#include "archive/databaseerror.h"
+
+#include <QByteArray>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace kolvane {
+
+QDateTime zeroDateTime()
+{
+    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+}
+
+bool isZeroDate(const QDateTime &value)
+{
+    return !value.isValid() || value == zeroDateTime();
+}
+
+QDateTime parseIsoDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (t.size() == 10) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    QString iso = t;
+    if (iso.size() > 10 && iso.at(10) == QLatin1Char(' '))
+        iso[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(iso, Qt::ISODate);
+    return dt;
+}
+
+Statement::Statement(Connection &connection, const QString &sql) : m_connection(connection), m_sql(sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(connection.handle(), text.constData(), int(text.size()), &m_stmt, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        connection.throwError(rc);
+    }
+    if (!m_stmt)
+        throw DatabaseError(QStringLiteral("Empty statement: %1").arg(sql));
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        m_connection.throwError(rc);
+}
+
+Statement &Statement::bind(int index, int value)
+{
+    check(sqlite3_bind_int(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QString &value)
+{
+    const QByteArray bytes = value.toUtf8();
+    check(sqlite3_bind_text64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
+    return *this;
+}
+
+Statement &Statement::bind(int index, const QDate &value)
+{
+    if (!value.isValid() || value == zeroDateTime().date())
+        return bind(index, nullptr);
+    return bind(index, value.toString(Qt::ISODate));
+}
+
+Statement &Statement::bind(int index, const QTime &value)
+{
+    if (!value.isValid())
+        return bind(index, nullptr);
+    return bind(index, value.toString(QStringLiteral("HH:mm:ss")));
+}
+
+Statement &Statement::bind(int index, const QDateTime &value)
+{
+    if (isZeroDate(value))
+        return bind(index, nullptr);
+    return bind(index, value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+Statement &Statement::bindDateOnly(int index, const QDateTime &value)
+{
+    if (isZeroDate(value))
+        return bind(index, nullptr);
+    return bind(index, value.date());
+}
+
+Statement &Statement::bind(int index, std::nullptr_t)
+{
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+int Statement::parameterIndex(const QString &name) const
+{
+    const QByteArray n = name.toUtf8();
+    int index = sqlite3_bind_parameter_index(m_stmt, n.constData());
+    if (index == 0 && !name.isEmpty() && name.at(0).isLetter()) {
+        for (const char *prefix : {":", "@", "$"}) {
+            index = sqlite3_bind_parameter_index(m_stmt, QByteArray(QByteArray(prefix) + n).constData());
+            if (index)
+                break;
+        }
+    }
+    if (index == 0)
+        throw DatabaseError(QStringLiteral("The statement has no parameter \"%1\"").arg(name));
+    return index;
+}
+
+void Statement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_hasRow = true;
+        return true;
+    }
+    m_hasRow = false;
+    if (rc == SQLITE_DONE)
+        return false;
+    const int ext = sqlite3_extended_errcode(m_connection.handle());
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(m_connection.handle()));
+    sqlite3_reset(m_stmt);
+    throw DatabaseError(msg, ext ? ext : rc);
+}
+
+void Statement::exec()
+{
+    while (next()) {
+    }
+}
+
+void Statement::reset()
+{
+    m_hasRow = false;
+    sqlite3_reset(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString Statement::columnName(int column) const
+{
+    checkColumn(column);
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+void Statement::buildColumnNames() const
+{
+    if (m_namesBuilt)
+        return;
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        const QString base = QString::fromUtf8(sqlite3_column_name(m_stmt, i)).toUpper();
+        QString key = base;
+        for (int suffix = 1; m_columnByName.contains(key); ++suffix)
+            key = base + QLatin1Char('_') + QString::number(suffix);
+        m_columnByName.insert(key, i);
+    }
+    m_namesBuilt = true;
+}
+
+int Statement::columnIndex(const QString &name) const
+{
+    buildColumnNames();
+    return m_columnByName.value(name.toUpper(), -1);
+}
+
+int Statement::requireColumn(const QString &name) const
+{
+    const int i = columnIndex(name);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("Column \"%1\" not found").arg(name));
+    return i;
+}
+
+void Statement::checkColumn(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw DatabaseError(QStringLiteral("Column %1 is out of range").arg(column));
+}
+
+QString Statement::columnDeclaredType(int column) const
+{
+    checkColumn(column);
+    const char *t = sqlite3_column_decltype(m_stmt, column);
+    return t ? QString::fromUtf8(t) : QString();
+}
+
+int Statement::columnWidth(int column) const
+{
+    static const QRegularExpression width(QStringLiteral("\\(\\s*(\\d+)\\s*\\)"));
+    const QRegularExpressionMatch m = width.match(columnDeclaredType(column));
+    if (!m.hasMatch())
+        return -1;
+    bool ok = false;
+    const int w = m.captured(1).toInt(&ok);
+    return ok ? w : -1;
+}
+
+bool Statement::isNull(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+int Statement::toInt(int column) const
+{
+    const qint64 v = toInt64(column);
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return int(v);
+}
+
+qint64 Statement::toInt64(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double Statement::toDouble(int column) const
+{
+    checkColumn(column);
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString Statement::toText(int column) const
+{
+    checkColumn(column);
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    if (!text)
+        return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QDateTime Statement::toDateTime(int column) const
+{
+    if (isNull(column))
+        return QDateTime();
+    return parseIsoDateTime(toText(column));
+}
+
+} // namespace kolvane

@@ -1,0 +1,43 @@
+#include "archive/transaction.h"
+
+#include "archive/connection.h"
+
+#include <QString>
+
+namespace kolvane {
+
+Transaction::Transaction(Connection &connection, Kind kind) : m_connection(connection)
+{
+    m_connection.exec(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_active = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_active) {
+        try {
+            rollback();
+        } catch (...) {
+            // A failed rollback leaves SQLite to roll back when the connection closes.
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (!m_active)
+        return;
+    m_connection.exec(QStringLiteral("COMMIT"));
+    m_active = false;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    if (m_connection.isOpen())
+        m_connection.exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace kolvane
