@@ -113,15 +113,14 @@ int DeleteRow(Connection &connection, const TMainDataRec *rec)
     return 0;
 }
 
-void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row)
+namespace {
+
+// The columns that both records carry.
+template<typename Rec>
+void readSharedColumns(Rec &rec, const Statement &row)
 {
     rec.Id = row.toInt(QStringLiteral("Id"));
-    rec.GroupId = row.toInt(QStringLiteral("dGroupId"));
     rec.Format = row.toInt(QStringLiteral("dFormat"));
-    rec.Year = row.toInt(QStringLiteral("dYear"));
-    rec.Track = row.toInt(QStringLiteral("dTrack"));
-    rec.FileSize = row.toInt(QStringLiteral("dFileSize"));
-    rec.DriveTypeNo = row.toInt(QStringLiteral("dDriveType"));
     rec.MpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
     rec.MpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
     rec.MpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
@@ -129,6 +128,26 @@ void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row)
     rec.MpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
     rec.MpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
     rec.MpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
+    rec.DriveLetter = QStringLiteral(" ");
+    rec.MpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
+    rec.MpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
+    rec.MpegCopyright = row.toInt(QStringLiteral("dMPEGCopyright")) == 1;
+    rec.MpegOriginal = row.toInt(QStringLiteral("dMPEGOriginal")) == 1;
+    rec.Length = row.toDouble(QStringLiteral("dLength"));
+    rec.DateAdded = row.toDateTime(QStringLiteral("dDateAdded"));
+    rec.FileDate = row.toDateTime(QStringLiteral("dFileDate"));
+}
+
+} // namespace
+
+void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row)
+{
+    readSharedColumns(rec, row);
+    rec.GroupId = row.toInt(QStringLiteral("dGroupId"));
+    rec.Year = row.toInt(QStringLiteral("dYear"));
+    rec.Track = row.toInt(QStringLiteral("dTrack"));
+    rec.FileSize = row.toInt(QStringLiteral("dFileSize"));
+    rec.DriveTypeNo = row.toInt(QStringLiteral("dDriveType"));
     rec.Title = row.toText(QStringLiteral("dTitle"));
     rec.Artist = row.toText(QStringLiteral("dArtist"));
     rec.Album = row.toText(QStringLiteral("dAlbum"));
@@ -142,35 +161,11 @@ void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row)
     rec.Path = row.toText(QStringLiteral("dPath"));
     rec.DiskId = row.toText(QStringLiteral("dDriveSerialNumber"));
     rec.DriveLabel = row.toText(QStringLiteral("dDriveLabel"));
-    rec.DriveLetter = QStringLiteral(" ");
-    rec.MpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
-    rec.MpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
-    rec.MpegCopyright = row.toInt(QStringLiteral("dMPEGCopyright")) == 1;
-    rec.MpegOriginal = row.toInt(QStringLiteral("dMPEGOriginal")) == 1;
-    rec.Length = row.toDouble(QStringLiteral("dLength"));
-    rec.DateAdded = row.toDateTime(QStringLiteral("dDateAdded"));
-    rec.FileDate = row.toDateTime(QStringLiteral("dFileDate"));
 }
 
 void ReadRow(TMainDataRec &rec, const Statement &row, int collectionId)
 {
-    rec.Id = row.toInt(QStringLiteral("Id"));
-    rec.Format = row.toInt(QStringLiteral("dFormat"));
-    rec.MpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
-    rec.MpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
-    rec.MpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
-    rec.ChannelMode = row.toInt(QStringLiteral("dChannelMode"));
-    rec.MpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
-    rec.MpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
-    rec.MpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
-    rec.DriveLetter = QStringLiteral(" ");
-    rec.MpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
-    rec.MpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
-    rec.MpegCopyright = row.toInt(QStringLiteral("dMPEGCopyright")) == 1;
-    rec.MpegOriginal = row.toInt(QStringLiteral("dMPEGOriginal")) == 1;
-    rec.Length = row.toDouble(QStringLiteral("dLength"));
-    rec.DateAdded = row.toDateTime(QStringLiteral("dDateAdded"));
-    rec.FileDate = row.toDateTime(QStringLiteral("dFileDate"));
+    readSharedColumns(rec, row);
     rec.CollectionId = collectionId;
     if (collectionId >= 0) {
         rec.MemberId = row.toInt(QStringLiteral("Id_1"));
