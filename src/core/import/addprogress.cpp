@@ -1,0 +1,27 @@
+#include "addprogress.h"
+
+namespace kolvane {
+
+QString AddProgress::cancelQuestion()
+{
+    return QStringLiteral("Do you wish to cancel the operation and stop adding files?");
+}
+
+void AddProgress::cancel()
+{
+    State expected = State::Running;
+    if (!m_state.compare_exchange_strong(expected, State::Asking))
+        return;
+    const bool yes = askYesNo(cancelQuestion());
+    expected = State::Asking;
+    m_state.compare_exchange_strong(expected, yes ? State::Cancelled : State::Running);
+}
+
+void ShowAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium)
+{
+    if (medium)
+        progress.showMedium(*medium);
+    progress.showCounts(counts);
+}
+
+} // namespace kolvane

@@ -1,0 +1,238 @@
+#include "scanfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kolvane {
+
+namespace {
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+bool hasExtension(const QByteArray &name, const QByteArray &upperExtension)
+{
+    if (name.size() <= upperExtension.size() + 1)
+        return false;
+    const qsizetype dot = name.size() - upperExtension.size() - 1;
+    if (name.at(dot) != '.')
+        return false;
+    for (qsizetype i = 0; i < upperExtension.size(); ++i) {
+        char c = name.at(dot + 1 + i);
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        if (c != upperExtension.at(i))
+            return false;
+    }
+    return true;
+}
+
+struct Entry {
+    QByteArray name;
+    unsigned char type;
+};
+
+} // namespace
+
+QStringList masksOfFormats(int formats)
+{
+    QStringList masks;
+    if (formats & int(AddFormat::Mp3))
+        masks.append(QStringLiteral("MP3"));
+    if (formats & int(AddFormat::Ogg))
+        masks.append(QStringLiteral("OGG"));
+    if (formats & int(AddFormat::Monkey)) {
+        masks.append(QStringLiteral("MAC"));
+        masks.append(QStringLiteral("APE"));
+    }
+    if (formats & int(AddFormat::Wav))
+        masks.append(QStringLiteral("WAV"));
+    return masks;
+}
+
+QString displayFileName(const QByteArray &name)
+{
+    if (isValidUtf8(name))
+        return QString::fromUtf8(name);
+    QString text;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u < 0x7f)
+            text.append(QLatin1Char(c));
+        else
+            text += QLatin1String("\\x") + QString::number(u, 16).rightJustified(2, u'0').toUpper();
+    }
+    return text;
+}
+
+void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, const DriveList &drives,
+                AddProgress &progress, ScanResult &result)
+{
+    if (options.masks.isEmpty())
+        return;
+    const QString folder = folderIn.isEmpty() ? QStringLiteral("/") : folderIn;
+    const QByteArray folderBytes = QFile::encodeName(folder);
+
+    const int fd = ::open(folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        result.invalid.append({folder, QStringLiteral("cannot read the folder: ") + errnoText(errno)});
+        ++result.counts.invalid;
+        ShowAddProgress(progress, result.counts);
+        return;
+    }
+    struct stat folderStat {};
+    if (::fstat(fd, &folderStat) != 0) {
+        ::close(fd);
+        return;
+    }
+    const auto key = std::make_pair(quint64(folderStat.st_dev), quint64(folderStat.st_ino));
+    if (result.enteredFolders.contains(key)) {
+        ++result.skippedLoops;
+        ::close(fd);
+        return;
+    }
+    result.enteredFolders.insert(key);
+    ++result.foldersEntered;
+
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        result.invalid.append({folder, QStringLiteral("cannot read the folder: ") + errnoText(errno)});
+        ++result.counts.invalid;
+        ::close(fd);
+        return;
+    }
+    QList<Entry> entries;
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (name.startsWith('.')) {
+            ++result.skippedHidden;
+            continue;
+        }
+        entries.append({name, d->d_type});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
+
+    // The identity of the folder's volume, once for its files.
+    const PathMedium medium = MediumOfPath(drives, folder);
+
+    // Subfolders first, so the progress bar at depth 0 can count them.
+    QList<QByteArray> subfolders;
+    if (options.subfolders) {
+        for (const Entry &e : entries) {
+            bool isDir = e.type == DT_DIR;
+            if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+                struct stat st {};
+                isDir = ::fstatat(fd, e.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (!isDir)
+                continue;
+            if (!isValidUtf8(e.name)) {
+                result.invalid.append({joinPath(folder, displayFileName(e.name)),
+                                       QStringLiteral("the folder name is not valid UTF-8; its files were left out")});
+                ++result.counts.invalid;
+                continue;
+            }
+            subfolders.append(e.name);
+        }
+        if (depth == 0) {
+            progress.setTask(QStringLiteral("Looking for files"));
+            progress.setMaximum(subfolders.size());
+            progress.setPosition(0);
+        }
+    }
+
+    for (const QString &mask : options.masks) {
+        const QByteArray ext = mask.toLatin1().toUpper();
+        bool first = true;
+        for (const Entry &e : entries) {
+            if (!first && !progress.isRunning())
+                break;
+            if (!hasExtension(e.name, ext) || e.type == DT_DIR)
+                continue;
+            struct stat st {};
+            if (::fstatat(fd, e.name.constData(), &st, 0) != 0) {
+                first = false;
+                result.invalid.append({joinPath(folder, displayFileName(e.name)), QStringLiteral("cannot examine the file: ") + errnoText(errno)});
+                ++result.counts.invalid;
+                ShowAddProgress(progress, result.counts);
+                continue;
+            }
+            if (!S_ISREG(st.st_mode))
+                continue;
+            first = false;
+            const QString path = joinPath(folder, displayFileName(e.name));
+            if (!isValidUtf8(e.name)) {
+                result.invalid.append({path, QStringLiteral("the file name is not valid UTF-8")});
+                ++result.counts.invalid;
+                ShowAddProgress(progress, result.counts);
+                continue;
+            }
+            if (!medium.isValid()) {
+                result.invalid.append({path, QStringLiteral("Couldn't find disk identifier: ") + medium.error});
+                ++result.counts.invalid;
+                ShowAddProgress(progress, result.counts);
+                continue;
+            }
+            TMediaFileRec rec;
+            rec.FileName = path;
+            rec.SizeKb = int(std::min<qint64>(st.st_size / 1024, 0x7fffffff));
+            rec.DriveTypeCode = medium.typeCode;
+            rec.DiskId = medium.diskId;
+            rec.DriveLabel = medium.label;
+            rec.DriveLetter = medium.driveLetter;
+            rec.StoredPath = joinPath(medium.storedPath, QString::fromUtf8(e.name));
+            result.found.append(rec);
+            ++result.counts.found;
+            ShowAddProgress(progress, result.counts);
+        }
+    }
+    ::closedir(dir);   // also closes fd
+
+    if (options.folderDone)
+        options.folderDone(result);
+
+    for (qsizetype i = 0; i < subfolders.size(); ++i) {
+        if (!progress.isRunning())
+            break;
+        if (depth == 0)
+            progress.setPosition(i);
+        QString sub = joinPath(folder, QString::fromUtf8(subfolders.at(i)));
+        const QFileInfo info(sub);
+        if (info.isSymLink()) {
+            const QString real = info.canonicalFilePath();
+            if (real.isEmpty())
+                continue;
+            sub = real;
+        }
+        ScanFolder(sub, options, depth + 1, drives, progress, result);
+    }
+}
+
+} // namespace kolvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "addprogress.h"
+#include "media/mediarecords.h"
+#include "volumes/drivelist.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+namespace kolvane {
+
+// The extension masks of the add-files formats, in the order a folder's files are taken.
+enum class AddFormat { Mp3 = 1, Ogg = 2, Monkey = 4, Wav = 8, All = 15 };
+QStringList masksOfFormats(int formats);   // a combination of AddFormat values: {"MP3", "OGG", "MAC", "APE", "WAV"} for All
+
+// A file or folder that could not be taken, with the reason.
+struct InvalidFile {
+    QString path;
+    QString reason;
+};
+
+// What a scan collects. `found` holds the candidates not yet handed on; `counts.found` counts
+// every candidate of the run.
+struct ScanResult {
+    QList<TMediaFileRec> found;
+    QList<InvalidFile> invalid;
+    AddCounts counts;
+    qint64 foldersEntered = 0;
+    qint64 skippedHidden = 0;     // names beginning with "."
+    qint64 skippedLoops = 0;      // folders reached again (symbolic links, bind mounts)
+    QSet<std::pair<quint64, quint64>> enteredFolders;   // (device, inode) of every folder entered
+};
+
+struct ScanOptions {
+    QStringList masks;           // extensions without the dot, upper case, in order
+    bool subfolders = true;
+    // Called after each folder's own files were collected (before its subfolders); may take
+    // the candidates out of result.found to add them at once, so memory stays small.
+    std::function<void(ScanResult &)> folderDone;
+};
+
+// Scans one folder for files matching the masks (and its subfolders when wanted), appending a
+// candidate per file with the identity of its volume from `drives`. Names beginning with "."
+// are skipped; a folder already entered (by device and inode) is never entered again, so
+// symbolic links cannot make loops; a symbolic link to a folder is followed to its real path.
+// Unreadable folders, names that are not valid UTF-8 and files that cannot be examined are
+// recorded in result.invalid and counted as invalid; the scan goes on.
+void ScanFolder(const QString &folder, const ScanOptions &options, int depth, const DriveList &drives,
+                AddProgress &progress, ScanResult &result);
+
+// The text for a name that may not be valid UTF-8: invalid bytes written as \xHH.
+QString displayFileName(const QByteArray &name);
+
+} // namespace kolvane
