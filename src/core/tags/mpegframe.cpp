@@ -1,0 +1,230 @@
+#include "mpegframe.h"
+
+#include "tagtext.h"
+
+namespace kolvane::tags {
+
+namespace {
+
+// kbit/s by [MPEG 1 or 2][layer III, II, I][index].
+constexpr quint16 kBitRates[2][3][16] = {
+    {
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+    },
+    {
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+    },
+};
+
+// Hz by [version index][sample-rate index].
+constexpr quint16 kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+
+constexpr int kVersion1 = 3;
+constexpr int kLayer2 = 2;
+constexpr int kLayer1 = 3;
+constexpr int kModeMono = 3;
+
+QString nameAt(std::initializer_list<const char *> names, int index)
+{
+    if (index < 0 || index >= int(names.size()))
+        return QString();
+    return QString::fromLatin1(*(names.begin() + index));
+}
+
+} // namespace
+
+bool IsFrameHeader(const quint8 *b)
+{
+    return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) != 0
+           && (b[2] >> 4) != 15 && (b[2] >> 4) != 0 && ((b[2] >> 2) & 3) != 3 && (b[3] & 3) != 2;
+}
+
+void DecodeFrameHeader(const quint8 *b, MpegFrame &frame)
+{
+    frame.HeaderBytes = {b[0], b[1], b[2], b[3]};
+    frame.VersionIndex = (b[1] >> 3) & 3;
+    frame.LayerIndex = (b[1] >> 1) & 3;
+    frame.CrcProtected = (b[1] & 1) == 0;
+    frame.BitRateIndex = b[2] >> 4;
+    frame.SampleRateIndex = (b[2] >> 2) & 3;
+    frame.Padded = (b[2] >> 1) & 1;
+    frame.ModeIndex = b[3] >> 6;
+    frame.Copyrighted = (b[3] >> 3) & 1;
+    frame.Original = (b[3] >> 2) & 1;
+    frame.EmphasisIndex = b[3] & 3;
+}
+
+quint16 TableBitRate(const MpegFrame &frame)
+{
+    if (frame.VersionIndex == 1 || frame.VersionIndex > 3 || frame.LayerIndex == 0 || frame.LayerIndex > 3
+        || frame.BitRateIndex > 15)
+        return 0;
+    const int row = frame.VersionIndex == kVersion1 ? 0 : 1;
+    return kBitRates[row][frame.LayerIndex - 1][frame.BitRateIndex];
+}
+
+quint16 TableSampleRate(const MpegFrame &frame)
+{
+    if (frame.VersionIndex > 3 || frame.SampleRateIndex > 3)
+        return 0;
+    return kSampleRates[frame.VersionIndex][frame.SampleRateIndex];
+}
+
+int FrameCoefficient(const MpegFrame &frame)
+{
+    if (frame.VersionIndex == kVersion1)
+        return frame.LayerIndex == kLayer1 ? 48 : 144;
+    if (frame.LayerIndex == kLayer1)
+        return 24;
+    return frame.LayerIndex == kLayer2 ? 144 : 72;
+}
+
+int PaddingSize(const MpegFrame &frame)
+{
+    if (!frame.Padded)
+        return 0;
+    return frame.LayerIndex == kLayer1 ? 4 : 1;
+}
+
+int VbrHeaderOffset(const MpegFrame &frame)
+{
+    const bool mono = frame.ModeIndex == kModeMono;
+    if (frame.VersionIndex == kVersion1)
+        return mono ? 21 : 36;
+    return mono ? 13 : 21;
+}
+
+quint16 FrameLength(const MpegFrame &frame)
+{
+    const quint16 sampleRate = TableSampleRate(frame);
+    if (sampleRate == 0)
+        return 0;
+    const double length = double(FrameCoefficient(frame)) * TableBitRate(frame) * 1000.0 / sampleRate;
+    return quint16(int(length) + PaddingSize(frame));
+}
+
+void ReadXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+{
+    if (x < 0 || x + 8 > block.size())
+        return;
+    const char *p = block.constData();
+    vbr.Present = true;
+    vbr.Kind = block.mid(x, 4);
+    const quint32 flags = bigEndian32(p + x + 4);
+    qsizetype pos = x + 8;
+    const auto has = [&block, &pos](qsizetype n) { return pos + n <= block.size(); };
+    if ((flags & 1) && has(4)) {
+        vbr.FrameCount = qint32(bigEndian32(p + pos));
+        pos += 4;
+    }
+    if ((flags & 2) && has(4)) {
+        vbr.ByteCount = qint32(bigEndian32(p + pos));
+        pos += 4;
+    }
+    if (flags & 4)
+        pos += 100; // table of contents
+    if ((flags & 8) && has(4)) {
+        vbr.Quality = quint8(p[pos + 3]);
+        pos += 4;
+    }
+    if (has(8))
+        vbr.EncoderText = block.mid(pos, 8);
+}
+
+void ReadVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+{
+    if (x < 0 || x + 18 > block.size())
+        return;
+    const char *p = block.constData();
+    vbr.Present = true;
+    vbr.Kind = "VBRI";
+    vbr.Quality = quint8(p[x + 9]);
+    vbr.ByteCount = qint32(bigEndian32(p + x + 10));
+    vbr.FrameCount = qint32(bigEndian32(p + x + 14));
+}
+
+void FindFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRData &vbr)
+{
+    frame = MpegFrame();
+    vbr = VBRData();
+    valid = qMin(valid, block.size());
+    const auto *b = reinterpret_cast<const quint8 *>(block.constData());
+    const qsizetype last = kMpegBlockSize / 2;
+    for (qsizetype i = 0; i <= last && i + 4 <= valid; ++i) {
+        if (!IsFrameHeader(b + i))
+            continue;
+        MpegFrame candidate;
+        DecodeFrameHeader(b + i, candidate);
+        const quint16 length = FrameLength(candidate);
+        const qsizetype next = i + length;
+        // The successor must lie within the data read; nothing outside the block is looked at.
+        if (length == 0 || next + 4 > valid || !IsFrameHeader(b + next))
+            continue;
+        frame = candidate;
+        frame.Found = true;
+        frame.Position = qint32(i);
+        frame.Size = length;
+        frame.SideInfoEmpty = true;
+        for (qsizetype k = i + 4; k < i + 10; ++k) {
+            if (k < valid && b[k] != 0)
+                frame.SideInfoEmpty = false;
+        }
+        const qsizetype x = i + VbrHeaderOffset(frame);
+        if (x + 4 <= valid) {
+            const QByteArray magic = block.mid(x, 4);
+            if (magic == "Xing" || magic == "Info")
+                ReadXingHeader(block.left(valid), x, vbr);
+            else if (magic == "VBRI")
+                ReadVbriHeader(block.left(valid), x, vbr);
+        }
+        return;
+    }
+}
+
+QByteArray FindEndEncoderText(const QByteArray &block, int limit)
+{
+    const qsizetype n = block.size();
+    if (n < 8)
+        return QByteArray();
+    const qsizetype steps = qMin<qsizetype>(limit, n - 8);
+    for (qsizetype k = 0; k <= steps; ++k) {
+        const qsizetype at = n - 8 - k;
+        if (block.mid(at, 4) == "LAME")
+            return block.mid(at, 8);
+        if (block.mid(at, 4) == "GOGO")
+            return QByteArray("GOGO");
+    }
+    return QByteArray();
+}
+
+QString MpegVersionName(int index)
+{
+    return nameAt({"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"}, index);
+}
+
+QString MpegLayerName(int index)
+{
+    return nameAt({"Layer ?", "Layer III", "Layer II", "Layer I"}, index);
+}
+
+QString ChannelModeName(int index)
+{
+    return nameAt({"Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"}, index);
+}
+
+QString EmphasisName(int index)
+{
+    return nameAt({"None", "50/15 ms", "Unknown", "CCIT J.17"}, index);
+}
+
+QString MpegEncoderName(int index)
+{
+    return nameAt({"Unknown", "Xing", "FhG", "LAME", "Blade", "GoGo", "Shine", "QDesign"}, index);
+}
+
+} // namespace kolvane::tags
