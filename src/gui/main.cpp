@@ -1,21 +1,14 @@
-// The desktop program's entry.
+// The desktop program's entry: the application, the main window, the message loop.
+#include "shell/kolvaneapplication.h"
+#include "shell/tfmain.h"
 #include "version.h"
-
-#include <QApplication>
-#include <QMainWindow>
-#include <QMdiArea>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QApplication::setOrganizationName(QStringLiteral("Kolvane"));
-    QApplication::setApplicationVersion(kolvane::versionString());
+    kolvane::gui::KolvaneApplication app(argc, argv);
+    kolvane::gui::KolvaneApplication::setApplicationVersion(kolvane::versionString());
 
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Kolvane"));
-    w.setCentralWidget(new QMdiArea(&w));
-    w.resize(1000, 700);
-    w.show();
+    kolvane::gui::TFMain mainWindow;
+    mainWindow.show();
     return app.exec();
 }

@@ -1,0 +1,414 @@
+#include "tfmain.h"
+
+#include "app/startuprules.h"
+#include "app/temporaryplaylists.h"
+#include "common/messageboxes.h"
+#include "common/tfconfirm.h"
+#include "common/tftips.h"
+#include "mdiclientarea.h"
+#include "settings/programfolders.h"
+#include "settings/settingnames.h"
+#include "systemmessagewindow.h"
+#include "taboutbox.h"
+#include "tfinit.h"
+#include "tfwelcome.h"
+#include "windowbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <exception>
+
+namespace kolvane::gui {
+
+namespace {
+
+// The busy cursor for a scope.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Window placement values kept beside the settings.
+constexpr QLatin1String kMainWindowGeometry{"MAIN_WINDOW_GEOMETRY"};
+constexpr QLatin1String kMainWindowState{"MAIN_WINDOW_STATE"};
+
+} // namespace
+
+TFMain::TFMain(MainWindowOptions options, QWidget *parent)
+    : QMainWindow(parent),
+      m_options(std::move(options)),
+      m_store(m_options.settingsFile),
+      m_mdi(new MdiClientArea(this)),
+      m_windowBar(new WindowBar(m_mdi, this)),
+      m_about(nullptr),
+      m_init(nullptr),
+      m_confirm(nullptr),
+      m_welcome(nullptr),
+      m_tips(nullptr),
+      m_systemMessage(nullptr)
+{
+    setObjectName(QStringLiteral("TFMain"));
+    setWindowTitle(QStringLiteral("Kolvane"));
+    m_store.setErrorReporter([this](const QString &message) { showErrorBox(this, message); });
+
+    // Settings: the defaults, then what is stored.
+    m_settings = SetGeneralDefaults();
+    ReadGeneralSettings(m_store, m_settings);
+
+    setCentralWidget(m_mdi);
+    buildActions();
+    buildMenus();
+    buildToolBar();
+
+    auto *windowBarHolder = new QToolBar(QStringLiteral("Windows"), this);
+    windowBarHolder->setObjectName(QStringLiteral("WindowBarHolder"));
+    windowBarHolder->setMovable(false);
+    windowBarHolder->setFloatable(false);
+    windowBarHolder->addWidget(m_windowBar);
+    addToolBar(Qt::BottomToolBarArea, windowBarHolder);
+    statusBar()->setSizeGripEnabled(true);
+
+    // The windows that live for the whole run, hidden until used.
+    m_about = new TAboutBox(this);
+    m_init = new TFInit(this);
+    m_confirm = new TfConfirm(this);
+    m_welcome = new TfWelcome(this);
+    m_tips = new TFTips(m_store, this);
+    m_systemMessage = new SystemMessageWindow(this);
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFMain::updateWindowCommands);
+    setFileCount(0);
+    updateWindowCommands();
+    resize(1000, 700);
+    restorePlacement();
+}
+
+TFMain::~TFMain()
+{
+    // Temporary playlists handed to players during the run (and left by a run that crashed).
+    deleteTemporaryPlaylists(m_options.temporaryFolder);
+}
+
+void TFMain::buildActions()
+{
+    m_exit = new QAction(QStringLiteral("E&xit"), this);
+    m_exit->setToolTip(QStringLiteral("Exit"));
+    m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
+    connect(m_exit, &QAction::triggered, this, &QWidget::close);
+
+    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton),
+                            QStringLiteral("&Cascade"), this);
+    m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
+    connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+
+    m_tileHorizontally = new QAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton),
+                                     QStringLiteral("Tile &Horizontally"), this);
+    m_tileHorizontally->setStatusTip(QStringLiteral("Tile the windows one above another"));
+    connect(m_tileHorizontally, &QAction::triggered, m_mdi, &MdiClientArea::tileHorizontally);
+
+    m_tileVertically = new QAction(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                   QStringLiteral("Tile &Vertically"), this);
+    m_tileVertically->setStatusTip(QStringLiteral("Tile the windows side by side"));
+    connect(m_tileVertically, &QAction::triggered, m_mdi, &MdiClientArea::tileVertically);
+
+    m_minimizeAll = new QAction(QStringLiteral("&Minimize All"), this);
+    m_minimizeAll->setStatusTip(QStringLiteral("Minimize every window"));
+    connect(m_minimizeAll, &QAction::triggered, this, [this] {
+        for (QMdiSubWindow *w : m_mdi->subWindowList())
+            w->showMinimized();
+    });
+
+    m_arrangeAll = new QAction(QStringLiteral("&Arrange All"), this);
+    m_arrangeAll->setStatusTip(QStringLiteral("Arrange the minimized windows"));
+    connect(m_arrangeAll, &QAction::triggered, this, [this] {
+        // Minimised child windows line up along the bottom of the client area.
+        const QList<QMdiSubWindow *> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        int x = 0;
+        for (QMdiSubWindow *w : windows) {
+            if (!w->isMinimized())
+                continue;
+            const QSize size = w->size();
+            if (x > 0 && x + size.width() > m_mdi->viewport()->width())
+                x = 0;
+            w->move(x, m_mdi->viewport()->height() - size.height());
+            x += size.width();
+        }
+    });
+
+    m_closeAll = new QAction(QStringLiteral("Close &all"), this);
+    m_closeAll->setStatusTip(QStringLiteral("Close all windows"));
+    connect(m_closeAll, &QAction::triggered, this, &TFMain::closeAllChildWindows);
+
+    m_aboutAction = new QAction(QStringLiteral("&About..."), this);
+    m_aboutAction->setStatusTip(QStringLiteral("About Kolvane"));
+    connect(m_aboutAction, &QAction::triggered, this, [this] { m_about->exec(); });
+}
+
+void TFMain::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(m_exit);
+
+    QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->addAction(m_cascade);
+    window->addAction(m_tileHorizontally);
+    window->addAction(m_tileVertically);
+    window->addAction(m_minimizeAll);
+    window->addAction(m_arrangeAll);
+    window->addSeparator();
+    window->addAction(m_closeAll);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_aboutAction);
+}
+
+void TFMain::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("MainToolBar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->addAction(m_cascade);
+    bar->addAction(m_tileHorizontally);
+    bar->addAction(m_tileVertically);
+    bar->addSeparator();
+
+    // The collections group: choosing a collection opens its window (with the collection
+    // window, a later issue); "..." opens the collections manager (also a later issue), so it
+    // stays disabled until that window exists.
+    auto *collections = new QGroupBox(QStringLiteral("Collections"), bar);
+    auto *collectionsLayout = new QHBoxLayout(collections);
+    collectionsLayout->setContentsMargins(6, 2, 6, 4);
+    m_collectionsCombo = new QComboBox(collections);
+    m_collectionsCombo->setObjectName(QStringLiteral("CollectionsCombo"));
+    m_collectionsCombo->setMinimumWidth(180);
+    m_collectionsCombo->setCurrentIndex(-1);
+    m_manageCollections = new QToolButton(collections);
+    m_manageCollections->setText(QStringLiteral("..."));
+    m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
+    m_manageCollections->setEnabled(false);
+    collectionsLayout->addWidget(m_collectionsCombo, 1);
+    collectionsLayout->addWidget(m_manageCollections);
+    bar->addWidget(collections);
+
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+
+    m_fileCountPanel = new QLabel(bar);
+    m_fileCountPanel->setObjectName(QStringLiteral("PNoOfFiles"));
+    m_fileCountPanel->setFrameShape(QFrame::Panel);
+    m_fileCountPanel->setFrameShadow(QFrame::Sunken);
+    m_fileCountPanel->setMargin(6);
+    m_fileCountPanel->setAlignment(Qt::AlignCenter);
+    m_fileCountPanel->setMinimumWidth(170);
+    bar->addWidget(m_fileCountPanel);
+}
+
+void TFMain::updateWindowCommands()
+{
+    const bool any = !m_mdi->subWindowList().isEmpty();
+    for (QAction *a : {m_cascade, m_tileHorizontally, m_tileVertically, m_minimizeAll,
+                       m_arrangeAll, m_closeAll})
+        a->setEnabled(any);
+}
+
+void TFMain::reloadGeneralSettings()
+{
+    ReadGeneralSettings(m_store, m_settings);
+}
+
+QString TFMain::archiveFolder() const
+{
+    return kolvane::archiveFolder(m_store);
+}
+
+void TFMain::setFileCount(int count)
+{
+    m_fileCount = count;
+    m_fileCountPanel->setText(QStringLiteral("Files in archive: ") + QString::number(count));
+}
+
+QString TFMain::fileCountPanelText() const
+{
+    return m_fileCountPanel->text();
+}
+
+bool TFMain::confirm(const ConfirmationRequest &request)
+{
+    return confirmOperation(request, m_settings, m_store, *m_confirm);
+}
+
+QMdiSubWindow *TFMain::addChildWindow(QWidget *content)
+{
+    QMdiSubWindow *window = m_mdi->addSubWindow(content);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QObject::destroyed, this, &TFMain::updateWindowCommands,
+            Qt::QueuedConnection);
+    window->show();
+    AddWindowButton(window);
+    updateWindowCommands();
+    return window;
+}
+
+void TFMain::AddWindowButton(QMdiSubWindow *window)
+{
+    m_windowBar->AddWindowButton(window);
+}
+
+void TFMain::RefreshWindowBarCaptions()
+{
+    m_windowBar->RefreshWindowBarCaptions();
+}
+
+bool TFMain::closeAllChildWindows()
+{
+    QList<QMdiSubWindow *> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    bool all = true;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        all = (*it)->close() && all;
+    updateWindowCommands();
+    return all;
+}
+
+void TFMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_options.startOnShow && !m_startRequested) {
+        m_startRequested = true;
+        // After the frame has been painted, so the user sees it while the archive opens.
+        QTimer::singleShot(0, this, &TFMain::FormShow);
+    }
+}
+
+void TFMain::FormShow()
+{
+    if (m_startupDone)
+        return;
+    m_startRequested = true;
+    bool rereadTags = false;
+    bool ok = false;
+    {
+        BusyCursor busy;
+        try {
+            runStartupSteps(rereadTags);
+            ok = true;
+        } catch (const std::exception &e) {
+            // The default error display; the remaining steps do not run and the window stays
+            // open (without archive data when the archive could not be opened).
+            m_init->finish();
+            showErrorBox(this, QString::fromUtf8(e.what()));
+        }
+        m_init->finish();
+    }
+    if (ok && !isVisible())
+        ok = false;   // the archive could not be repaired and the window was closed
+    if (ok) {
+        FirstTimeUsage();
+        OpenBrowseAtStartup();
+        if (rereadTags)
+            showReReadAtStartup();
+    }
+    m_startupDone = true;
+    emit startupFinished();
+}
+
+void TFMain::runStartupSteps(bool &rereadTags)
+{
+    (void)rereadTags;
+    loadSearchHistory();
+    m_init->showStep(QStringLiteral("Collecting info about local drives"));
+    m_driveList = BuildDriveList();
+
+    m_init->showStep(QStringLiteral("Checking network connections"));
+    // Seam: pinging the computers that hold archived files arrives with the network-computers
+    // issue; until then no computer counts as reachable.
+    m_reachableComputers.clear();
+
+    m_init->showStep(QStringLiteral("Connecting to database"));
+}
+
+void TFMain::loadSearchHistory()
+{
+    m_searchHistory = SearchHistory::fromBytes(m_store.readBinary(reg::SEARCH_HISTORY).value_or(QByteArray()));
+}
+
+void TFMain::saveSearchHistory()
+{
+    m_store.writeBinary(reg::SEARCH_HISTORY, m_searchHistory.toBytes(), QStringLiteral("SEARCH_HISTORY"));
+}
+
+void TFMain::FirstTimeUsage()
+{
+    if (!takeFirstTimeUsage(m_settings, m_store))
+        return;
+    if (m_welcome->askSearch())
+        openAddingSearchWindow();
+}
+
+void TFMain::openAddingSearchWindow()
+{
+    // Seam: the search window in its mode that adds all local drives arrives with the add-files
+    // issue; it is opened here as a child window with its window-bar button.
+}
+
+void TFMain::OpenBrowseAtStartup()
+{
+    if (!browseWindowAtStartup(m_store))
+        return;
+    // Seam: the browse window arrives with the browse issue. It is opened here behind TFInit
+    // ("Retrieving data from the archive"), placed over the whole client area, and an adding
+    // search window is minimised in front of it.
+}
+
+void TFMain::showReReadAtStartup()
+{
+    // Seam: the re-read dialog in its start-up mode arrives with the tag re-reading issue.
+}
+
+void TFMain::closeEvent(QCloseEvent *event)
+{
+    if (!closeAllChildWindows()) {
+        event->ignore();
+        return;
+    }
+    saveSearchHistory();
+    savePlacement();
+    for (QWidget *w : {static_cast<QWidget *>(m_tips), static_cast<QWidget *>(m_init),
+                       static_cast<QWidget *>(m_systemMessage)})
+        w->hide();
+    event->accept();
+}
+
+void TFMain::restorePlacement()
+{
+    if (const std::optional<QByteArray> geometry = m_store.readBinary(kMainWindowGeometry))
+        restoreGeometry(*geometry);
+    if (const std::optional<QByteArray> state = m_store.readBinary(kMainWindowState))
+        restoreState(*state);
+}
+
+void TFMain::savePlacement()
+{
+    m_store.writeValues({{kMainWindowGeometry, saveGeometry()}, {kMainWindowState, saveState()}},
+                        QString());   // the search history save reports a failing file
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "search/searchhistory.h"
+#include "settings/confirmation.h"
+#include "settings/generalsettings.h"
+#include "settings/settingsstore.h"
+#include "volumes/drivelist.h"
+
+#include <QDir>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiSubWindow;
+class QToolButton;
+
+namespace kolvane::gui {
+
+class MdiClientArea;
+class SystemMessageWindow;
+class TAboutBox;
+class TFInit;
+class TFTips;
+class TfConfirm;
+class TfWelcome;
+class WindowBar;
+
+// Where the main window keeps its things; the tests point these at temporary folders.
+struct MainWindowOptions {
+    QString settingsFile = SettingsStore::defaultFilePath();
+    QString temporaryFolder = QDir::tempPath();   // temporary playlists "~kolvane*.m3u"
+    bool startOnShow = true;                      // run the start-up sequence when first shown
+};
+
+// The main window "Kolvane": the multiple-document frame that holds every list window, and the
+// holder of the program's shared state for the whole run (general settings, file count, search
+// history, collection ids). Creating it reads the settings; showing it the first time runs the
+// start-up sequence; closing it closes the child windows and saves; destroying it deletes the
+// temporary playlists.
+class TFMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TFMain(MainWindowOptions options = {}, QWidget *parent = nullptr);
+    ~TFMain() override;
+
+    // --- shared state
+    SettingsStore &settingsStore() { return m_store; }
+    GeneralSettings &generalSettings() { return m_settings; }
+    // Reads the general settings again (after the preferences dialog).
+    void reloadGeneralSettings();
+    QString archiveFolder() const;
+    int fileCount() const { return m_fileCount; }
+    // Stores the count and shows "Files in archive: " and the count in the panel.
+    void setFileCount(int count);
+    QString fileCountPanelText() const;
+    SearchHistory &searchHistory() { return m_searchHistory; }
+    const QList<int> &collectionIds() const { return m_collectionIds; }
+    // The volumes present now, learned at start-up.
+    const DriveList &driveList() const { return m_driveList; }
+    // The network computers that answered at start-up.
+    const QStringList &reachableComputers() const { return m_reachableComputers; }
+
+    // The confirmation pattern over the "Confirm" dialog: true when the operation may run.
+    bool confirm(const ConfirmationRequest &request);
+
+    // --- child windows
+    MdiClientArea *mdiArea() const { return m_mdi; }
+    WindowBar *windowBar() const { return m_windowBar; }
+    // Puts a window into the frame as a child window with its window-bar button, and shows it.
+    QMdiSubWindow *addChildWindow(QWidget *content);
+    void AddWindowButton(QMdiSubWindow *window);
+    void RefreshWindowBarCaptions();
+    // Closes every child window, the last one first; false when one refused to close.
+    bool closeAllChildWindows();
+
+    // --- the windows that live for the whole run
+    TfConfirm *confirmDialog() const { return m_confirm; }
+    TFTips *tipsWindow() const { return m_tips; }
+    TFInit *initWindow() const { return m_init; }
+    TfWelcome *welcomeDialog() const { return m_welcome; }
+    SystemMessageWindow *systemMessageWindow() const { return m_systemMessage; }
+
+    // The start-up sequence (runs once; later calls do nothing).
+    void FormShow();
+    bool startupDone() const { return m_startupDone; }
+
+signals:
+    // The start-up sequence has ended (also when it stopped early).
+    void startupFinished();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void updateWindowCommands();
+    void restorePlacement();
+    void savePlacement();
+    void runStartupSteps(bool &rereadTags);
+    void FirstTimeUsage();
+    void OpenBrowseAtStartup();
+    void openAddingSearchWindow();
+    void showReReadAtStartup();
+    void loadSearchHistory();
+    void saveSearchHistory();
+
+    MainWindowOptions m_options;
+    SettingsStore m_store;
+    GeneralSettings m_settings;
+    int m_fileCount = 0;
+    SearchHistory m_searchHistory;
+    QList<int> m_collectionIds;
+    DriveList m_driveList;
+    QStringList m_reachableComputers;
+    bool m_startRequested = false;
+    bool m_startupDone = false;
+
+    MdiClientArea *m_mdi;
+    WindowBar *m_windowBar;
+    QLabel *m_fileCountPanel = nullptr;
+    QComboBox *m_collectionsCombo = nullptr;
+    QToolButton *m_manageCollections = nullptr;
+
+    TAboutBox *m_about;
+    TFInit *m_init;
+    TfConfirm *m_confirm;
+    TfWelcome *m_welcome;
+    TFTips *m_tips;
+    SystemMessageWindow *m_systemMessage;
+
+    QAction *m_exit = nullptr;
+    QAction *m_cascade = nullptr;
+    QAction *m_tileHorizontally = nullptr;
+    QAction *m_tileVertically = nullptr;
+    QAction *m_minimizeAll = nullptr;
+    QAction *m_arrangeAll = nullptr;
+    QAction *m_closeAll = nullptr;
+    QAction *m_aboutAction = nullptr;
+};
+
+} // namespace kolvane::gui

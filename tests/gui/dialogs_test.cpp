@@ -1,0 +1,239 @@
+#include "common/tfconfirm.h"
+#include "common/tftips.h"
+#include "modalanswerer.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mdiclientarea.h"
+#include "shell/systemmessagewindow.h"
+#include "shell/taboutbox.h"
+#include "shell/tfinit.h"
+#include "shell/tfwelcome.h"
+#include "shell/windowbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+TEST(TfConfirmDialog, AnswersFollowTheButtonsAndTheBox)
+{
+    TfConfirm dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Confirm"));
+    const struct {
+        const char *checkBox;
+        const char *button;
+        bool ok;
+        bool dontAsk;
+    } cases[] = {
+        {"", "&Ok", true, false},
+        {"Don't show this message anymore", "&Ok", true, true},
+        {"", "&Cancel", false, false},
+        {"Don't show this message anymore", "&Cancel", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        ModalAnswerer answerer({{QString::fromLatin1(c.button), QString::fromLatin1(c.checkBox)}});
+        const ConfirmationAnswer a = dialog.AskConfirmation(QStringLiteral("Rename 3 files?"), 19);
+        EXPECT_EQ(a.ok, c.ok);
+        EXPECT_EQ(a.dontAskAgain, c.dontAsk);
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts[0].contains(QStringLiteral("Rename 3 files?")));
+    }
+}
+
+TEST(TfConfirmDialog, TheBoxIsClearedAndHelpFollowsTheContext)
+{
+    TfConfirm dialog;
+    dialog.dontShowBox()->setChecked(true);
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        dialog.AskConfirmation(QStringLiteral("Remove selected items from collection?"), -1);
+    }
+    EXPECT_FALSE(dialog.dontShowBox()->isChecked());   // cleared before showing
+    EXPECT_FALSE(dialog.helpButton()->isEnabled());
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        dialog.AskConfirmation(QStringLiteral("Remove tag?"), 0);
+    }
+    EXPECT_TRUE(dialog.helpButton()->isEnabled());
+}
+
+TEST(TFTipsWindow, ClosingWithTheBoxHidesTheKindForGood)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
+    TFTips tips(store);
+    EXPECT_EQ(tips.windowTitle(), QStringLiteral("Kolvane - Tips"));
+    EXPECT_FALSE(tips.isModal());
+
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("Drop files here."),
+                    TipKind::Playlist, 7);
+    ASSERT_TRUE(tips.isVisible());
+    EXPECT_TRUE(tips.dontShowBox()->isChecked());   // checked when first shown
+    // A second call while visible only replaces the texts.
+    tips.dontShowBox()->setChecked(false);
+    tips.ShowTip(QStringLiteral("Playlists 2"), QStringLiteral("More."), TipKind::Playlist, 7);
+    EXPECT_FALSE(tips.dontShowBox()->isChecked());
+    EXPECT_EQ(tips.titleText(), QStringLiteral("Playlists 2"));
+    EXPECT_EQ(tips.bodyText(), QStringLiteral("More."));
+    tips.close();
+    EXPECT_FALSE(tips.isVisible());
+    EXPECT_EQ(store.ReadRegInt(reg::HINT_HIDE_PLAYLIST), -1);   // box clear: nothing written
+
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
+                    TipKind::Playlist, 7);
+    ASSERT_TRUE(tips.isVisible());
+    EXPECT_TRUE(tips.dontShowBox()->isChecked());
+    for (QPushButton *b : tips.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("&Close"))
+            b->click();
+    EXPECT_FALSE(tips.isVisible());
+    EXPECT_EQ(store.ReadRegInt(reg::HINT_HIDE_PLAYLIST), 1);
+
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
+                    TipKind::Playlist, 7);
+    EXPECT_FALSE(tips.isVisible());   // switched off
+
+    // The search window's brief help has no hide value: it always shows.
+    showTipIfWanted(tips, store, QStringLiteral("Search archive"), QStringLiteral("x"),
+                    TipKind::Search, 5);
+    EXPECT_TRUE(tips.isVisible());
+    tips.close();
+    EXPECT_TRUE(shouldShowTip(store, TipKind::Search));
+}
+
+TEST(TfWelcomeDialog, ReportsWhetherSearchWasPressed)
+{
+    TfWelcome welcome;
+    EXPECT_EQ(welcome.windowTitle(), QStringLiteral("Welcome to Kolvane"));
+    {
+        ModalAnswerer answerer({{QStringLiteral("Search"), QString()}});
+        EXPECT_TRUE(welcome.askSearch());
+        EXPECT_TRUE(answerer.texts.value(0).contains(QStringLiteral(
+            "Would you like Kolvane to search for MP3 files on your local drives?")));
+    }
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        EXPECT_FALSE(welcome.askSearch());
+    }
+}
+
+TEST(StartupWindows, InitAndSystemMessageShowTheirTextOnTop)
+{
+    TFInit init;
+    EXPECT_EQ(init.windowTitle(), QStringLiteral("Kolvane - initializing"));
+    EXPECT_TRUE(init.windowFlags() & Qt::WindowStaysOnTopHint);
+    init.showStep(QStringLiteral("Collecting info about local drives"));
+    EXPECT_TRUE(init.isVisible());
+    EXPECT_TRUE(init.animationRunning());
+    EXPECT_EQ(init.stepText(), QStringLiteral("Collecting info about local drives"));
+    init.finish();
+    EXPECT_FALSE(init.isVisible());
+    EXPECT_FALSE(init.animationRunning());
+
+    SystemMessageWindow message;
+    EXPECT_EQ(message.windowTitle(), QStringLiteral("Kolvane system message"));
+    EXPECT_TRUE(message.windowFlags() & Qt::WindowStaysOnTopHint);
+    message.showText(QStringLiteral("Updating database structure"));
+    EXPECT_TRUE(message.isVisible());
+    EXPECT_EQ(message.text(), QStringLiteral("Updating database structure"));
+    message.hide();
+
+    EXPECT_EQ(TAboutBox::versionText().count(QLatin1Char('.')), 3);
+    EXPECT_TRUE(TAboutBox::versionText().startsWith(QStringLiteral("Version ")));
+}
+
+TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
+{
+    MdiClientArea area;
+    WindowBar bar(&area);
+    area.resize(800, 600);
+    area.show();
+
+    auto *first = area.addSubWindow(new QLabel(QStringLiteral("one")));
+    first->setWindowTitle(QStringLiteral("Search - Artist"));
+    first->show();
+    bar.AddWindowButton(first);
+    auto *second = area.addSubWindow(new QLabel(QStringLiteral("two")));
+    second->setWindowTitle(QStringLiteral("Browse"));
+    second->show();
+    bar.AddWindowButton(second);
+
+    ASSERT_EQ(bar.buttonCount(), 2);
+    QToolButton *button = bar.buttonFor(first);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Search - Artist"));
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Search - Artist"));
+    EXPECT_EQ(button->width(), WindowBar::kButtonWidth);
+    EXPECT_TRUE(bar.buttonFor(second)->isChecked());   // the new window's button is pressed
+
+    button->click();
+    EXPECT_EQ(area.activeSubWindow(), first);
+    EXPECT_TRUE(button->isChecked());
+
+    first->setWindowTitle(QStringLiteral("Search - Album"));
+    EXPECT_EQ(button->text(), QStringLiteral("Search - Album"));
+
+    auto enabled = [&](QMdiSubWindow *w) {
+        QStringList on;
+        for (QAction *a : bar.contextMenuFor(w)->actions())
+            if (!a->isSeparator() && a->isEnabled())
+                on << a->text();
+        return on;
+    };
+    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("Minimize"), QStringLiteral("Maximize"),
+                                           QStringLiteral("&Close")}));
+    first->showMinimized();
+    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("&Restore"), QStringLiteral("Maximize"),
+                                           QStringLiteral("&Close")}));
+    first->showMaximized();
+    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("&Restore"), QStringLiteral("Minimize"),
+                                           QStringLiteral("&Close")}));
+
+    delete second;
+    EXPECT_EQ(bar.buttonCount(), 1);
+    EXPECT_FALSE(bar.buttonFor(second));
+}
+
+TEST(MdiClient, LogoStaysCentredAndTilingFillsTheArea)
+{
+    MdiClientArea area;
+    area.resize(900, 700);
+    area.show();
+    QApplication::processEvents();
+    const QRect view = area.viewport()->rect();
+    EXPECT_EQ(area.logoRect().center(), view.center());
+    EXPECT_EQ(area.nameRect().center().x(), area.logoRect().center().x() - 20);
+    EXPECT_EQ(area.nameRect().top(), area.logoRect().bottom() + 1 - 5);
+
+    QList<QMdiSubWindow *> windows;
+    for (int i = 0; i < 3; ++i) {
+        windows << area.addSubWindow(new QLabel(QString::number(i)));
+        windows.last()->show();
+    }
+    area.tileHorizontally();
+    for (QMdiSubWindow *w : windows)
+        EXPECT_EQ(w->width(), view.width());
+    EXPECT_EQ(windows[0]->y(), 0);
+    EXPECT_EQ(windows[2]->geometry().bottom(), view.bottom());
+    area.tileVertically();
+    for (QMdiSubWindow *w : windows)
+        EXPECT_EQ(w->height(), view.height());
+    EXPECT_EQ(windows[2]->geometry().right(), view.right());
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include "modalanswerer.h"
+#include "settings/confirmation.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mdiclientarea.h"
+#include "shell/tfinit.h"
+#include "shell/tfmain.h"
+#include "shell/windowbar.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+// A main window over a settings file, an archive folder and a temporary folder of its own.
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
+        SettingsStore store(settingsFile());
+        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, archiveFolder()));
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
+    QString archiveFolder() const { return dir.filePath(QStringLiteral("archive")); }
+    QString tempFolder() const { return dir.filePath(QStringLiteral("tmp")); }
+
+    std::unique_ptr<TFMain> makeWindow()
+    {
+        MainWindowOptions options;
+        options.settingsFile = settingsFile();
+        options.temporaryFolder = tempFolder();
+        options.startOnShow = false;
+        auto w = std::make_unique<TFMain>(options);
+        QObject::connect(w->initWindow(), &TFInit::stepShown,
+                         [this](const QString &text) { steps << text; });
+        w->show();
+        return w;
+    }
+
+    QTemporaryDir dir;
+    QStringList steps;
+};
+
+TEST_F(MainWindowTest, FrameShowsTheFileCountPanel)
+{
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kolvane"));
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
+    w->setFileCount(1234);
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 1234"));
+    EXPECT_EQ(w->fileCount(), 1234);
+    EXPECT_EQ(w->archiveFolder(), archiveFolder());
+    w->close();
+}
+
+TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
+{
+    {
+        auto w = makeWindow();
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        w->FormShow();
+        EXPECT_TRUE(w->startupDone());
+        EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Welcome to Kolvane")});
+        EXPECT_FALSE(w->generalSettings().firstTimeUsage);
+        EXPECT_FALSE(w->initWindow()->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        w->close();
+    }
+    EXPECT_EQ(SettingsStore(settingsFile()).ReadRegInt(reg::FIRST_TIME_USAGE), 0);
+    {
+        auto w = makeWindow();
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        w->FormShow();
+        EXPECT_TRUE(answerer.captions.isEmpty());   // no welcome the second time
+        w->close();
+    }
+}
+
+TEST_F(MainWindowTest, StartupStepsInTheirOrder)
+{
+    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
+    auto w = makeWindow();
+    w->FormShow();
+    EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
+                                  QStringLiteral("Checking network connections"),
+                                  QStringLiteral("Connecting to database")}));
+    EXPECT_FALSE(w->initWindow()->isVisible());
+    w->FormShow();   // runs once
+    EXPECT_EQ(steps.size(), 3);
+}
+
+TEST_F(MainWindowTest, ConfirmationThroughTheConfirmDialog)
+{
+    auto w = makeWindow();
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QStringLiteral("Don't show this message anymore")}});
+        EXPECT_FALSE(w->confirm(confirmDeleteTag()));
+        EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Confirm")});
+    }
+    EXPECT_TRUE(w->generalSettings().confirmDeleteTag);   // box checked, then Cancel: nothing stored
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Ok"), QStringLiteral("Don't show this message anymore")}});
+        EXPECT_TRUE(w->confirm(confirmDeleteTag()));
+        EXPECT_EQ(answerer.texts.value(0), QStringLiteral("Remove tag?"));
+    }
+    EXPECT_FALSE(w->generalSettings().confirmDeleteTag);
+    EXPECT_EQ(SettingsStore(settingsFile()).ReadRegInt(reg::CONFIRM_DELETE_TAG), 0);
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        EXPECT_TRUE(w->confirm(confirmDeleteTag()));   // no longer asks
+        EXPECT_TRUE(answerer.captions.isEmpty());
+    }
+    w->close();
+}
+
+TEST_F(MainWindowTest, ExitDeletesOnlyTheTemporaryPlaylists)
+{
+    const QStringList ours = {QStringLiteral("~kolvane1.m3u"), QStringLiteral("~kolvane20417.m3u")};
+    const QStringList others = {QStringLiteral("mine.m3u"), QStringLiteral("~kolvane1.txt")};
+    for (const QString &name : ours + others)
+        test::writeFile(QDir(tempFolder()).filePath(name), "#EXTM3U\n");
+    {
+        auto w = makeWindow();
+        w->close();
+        for (const QString &name : ours)   // deleted when the window goes, not when it closes
+            EXPECT_TRUE(QFile::exists(QDir(tempFolder()).filePath(name)));
+    }
+    for (const QString &name : ours)
+        EXPECT_FALSE(QFile::exists(QDir(tempFolder()).filePath(name))) << name.toStdString();
+    for (const QString &name : others)
+        EXPECT_TRUE(QFile::exists(QDir(tempFolder()).filePath(name))) << name.toStdString();
+}
+
+TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistory)
+{
+    auto w = makeWindow();
+    QStringList closed;
+    for (const char *title : {"first", "second", "third"}) {
+        auto *label = new QLabel(QString::fromLatin1(title));
+        QMdiSubWindow *sub = w->addChildWindow(label);
+        sub->setWindowTitle(QString::fromLatin1(title));
+        QObject::connect(sub, &QObject::destroyed, [&closed, t = QString::fromLatin1(title)] { closed << t; });
+    }
+    EXPECT_EQ(w->windowBar()->buttonCount(), 3);
+    w->searchHistory().add(makeSimpleHistoryEntry(QStringLiteral("Artist"),
+                                                  QStringLiteral("Contains"), QStringLiteral("Abba")));
+    EXPECT_TRUE(w->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(closed, QStringList({QStringLiteral("third"), QStringLiteral("second"),
+                                   QStringLiteral("first")}));
+    const std::optional<QByteArray> stored =
+        SettingsStore(settingsFile()).readBinary(reg::SEARCH_HISTORY);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(SearchHistory::fromBytes(*stored), w->searchHistory());
+    EXPECT_TRUE(w->searchHistory().isUsed(4));
+}
+
+} // namespace
