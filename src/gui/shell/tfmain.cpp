@@ -6,6 +6,7 @@
 #include "common/tfconfirm.h"
 #include "common/tftips.h"
 #include "mdiclientarea.h"
+#include "search/searchsettings.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "systemmessagewindow.h"
@@ -347,12 +348,12 @@ void TFMain::runStartupSteps(bool &rereadTags)
 
 void TFMain::loadSearchHistory()
 {
-    m_searchHistory = SearchHistory::fromBytes(m_store.readBinary(reg::SEARCH_HISTORY).value_or(QByteArray()));
+    LoadSearchHistory(m_searchHistory, m_store);
 }
 
 void TFMain::saveSearchHistory()
 {
-    m_store.writeBinary(reg::SEARCH_HISTORY, m_searchHistory.toBytes(), QStringLiteral("SEARCH_HISTORY"));
+    SaveSearchHistory(m_searchHistory, m_store);
 }
 
 void TFMain::FirstTimeUsage()
