@@ -62,47 +62,20 @@ void withArchiveToItself(Connection &connection, Work work)
     restoreWal();
 }
 
-// Index names and root pages of the database, to tell which damage quick_check reports is in an index.
-struct IndexInfo
-{
-    QString name;
-    int rootPage;
-};
-
-QList<IndexInfo> indexes(Connection &connection)
-{
-    QList<IndexInfo> result;
-    Statement q(connection, QStringLiteral("SELECT name, rootpage FROM sqlite_master WHERE type = 'index'"));
-    while (q.next())
-        result.append({q.toText(0), q.toInt(1)});
-    return result;
-}
-
-// The lines of PRAGMA quick_check that name an index, by name or by the root page of its tree.
-QStringList indexDamage(Connection &connection)
+// The damage PRAGMA quick_check reports, one line per finding. Pages that are merely unused (left
+// behind by a repair that could not compact the file) are no damage.
+QStringList reportedDamage(Connection &connection)
 {
     QStringList lines;
     {
         Statement q(connection, QStringLiteral("PRAGMA quick_check"));
         while (q.next())
-            lines.append(q.toText(0));
+            lines.append(q.toText(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     }
-    if (lines.size() == 1 && lines.first() == QLatin1String("ok"))
-        return {};
-    const QList<IndexInfo> idx = indexes(connection);
-    static const QRegularExpression tree(QStringLiteral("\\bTree (\\d+)\\b"));
+    static const QRegularExpression unused(QStringLiteral("^Page \\d+ is never used$"));
     QStringList damage;
     for (const QString &line : lines) {
-        bool names = false;
-        const QRegularExpressionMatch m = tree.match(line);
-        for (const IndexInfo &i : idx) {
-            if ((m.hasMatch() && m.captured(1).toInt() == i.rootPage)
-                || line.contains(QStringLiteral("index ") + i.name)) {
-                names = true;
-                break;
-            }
-        }
-        if (names)
+        if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** in database")) && !unused.match(line).hasMatch())
             damage.append(line);
     }
     return damage;
@@ -171,7 +144,7 @@ bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode)
     if (engineMessage.isEmpty()) {
         QStringList damage;
         try {
-            damage = indexDamage(connection);
+            damage = reportedDamage(connection);
         } catch (const DatabaseError &e) {
             if (!e.isEngineError() || e.code() != SQLITE_CORRUPT)
                 return true;

@@ -22,9 +22,10 @@ enum class TestMode {
     Silent,           // only tell whether the indexes are usable
     ReportAndRepair,  // on damaged indexes show the error box and rebuild them
 };
-// False when an index of the archive is damaged (a corruption error from the count of
-// `maindata`, or PRAGMA quick_check naming an index). Other errors of the engine count as
-// usable; errors of other kinds propagate.
+// False when the archive's indexes are unusable: a corruption error from the count of `maindata`,
+// or damage reported by PRAGMA quick_check (pages of an index; damage of a table itself is
+// reported the same way, and since rebuilding the indexes cannot mend it, the second test fails).
+// Other errors of the engine count as usable; errors of other kinds propagate.
 bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode);
 
 // Rebuilds every index of the archive from its table (REINDEX; an index too damaged for that is
