@@ -1,0 +1,59 @@
+#include "archive/sqltext.h"
+
+namespace kolvane {
+
+QString SqlText(const QString &text)
+{
+    QString s = text;
+    const qsizetype nul = s.indexOf(QChar(0));
+    if (nul >= 0)
+        s.truncate(nul);
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return s;
+}
+
+QString IdList(const QList<int> &ids)
+{
+    if (ids.isEmpty())
+        return QString();
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString NextIdBatch(QList<int> &ids)
+{
+    const qsizetype n = std::min<qsizetype>(ids.size(), kIdBatchSize);
+    const QString batch = IdList(ids.mid(0, n));
+    ids.remove(0, n);
+    return batch;
+}
+
+QString QuotedList(const QStringList &items, const QString &prefix)
+{
+    if (items.isEmpty())
+        return QString();
+    QStringList parts;
+    parts.reserve(items.size());
+    for (const QString &item : items)
+        parts.append(QLatin1Char('\'') + SqlText(prefix + item) + QLatin1Char('\''));
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString IsoDate(const QDate &date)
+{
+    int year = date.year();
+    if (year >= 0 && year < 100)
+        year += year >= 50 ? 1900 : 2000;
+    return QString::number(year) + QLatin1Char('-') + QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0'))
+           + QLatin1Char('-') + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString IsoDate(const QDateTime &date)
+{
+    return IsoDate(date.date());
+}
+
+} // namespace kolvane

@@ -1,0 +1,99 @@
+#include "archive/texthelpers.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+namespace kolvane {
+
+QString ProperCase(const QString &text)
+{
+    QString out = text.toLower();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (i == 0) {
+            out[i] = out.at(i).toUpper();
+            continue;
+        }
+        const QChar before = text.at(i - 1);
+        if (before == QLatin1Char(' ') || before == QLatin1Char('&') || before == QLatin1Char('.')
+            || before == QLatin1Char('/'))
+            out[i] = out.at(i).toUpper();
+    }
+    return out;
+}
+
+QString ZeroPad(int value, int width)
+{
+    if (width <= 0)
+        return QString();
+    return QString::number(value).left(width).rightJustified(width, QLatin1Char('0'));
+}
+
+QChar TimeSeparator()
+{
+    const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
+    const qsizetype h = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
+    for (qsizetype i = h < 0 ? 0 : h; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('\''))
+            return c;
+    }
+    return QLatin1Char(':');
+}
+
+namespace {
+
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString TimeText(qint64 seconds, QChar separator)
+{
+    const qint64 s = std::max<qint64>(seconds, 0);
+    return QString::number(s / 3600) + separator + twoDigits(s / 60 % 60) + separator + twoDigits(s % 60);
+}
+
+QString MinutesText(qint64 seconds, QChar separator)
+{
+    const qint64 s = std::max<qint64>(seconds, 0);
+    return QString::number(s / 60) + separator + twoDigits(s % 60);
+}
+
+QString ClockText(qint64 seconds)
+{
+    const qint64 s = ((seconds % 86400) + 86400) % 86400;
+    return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits(s / 60 % 60) + QLatin1Char(':') + twoDigits(s % 60);
+}
+
+double SecondsBetween(const QDateTime &first, const QDateTime &second)
+{
+    const qint64 ms = second.msecsTo(first);
+    if (std::llabs(ms) < 1)
+        return 0;
+    return double(ms) / 1000.0;
+}
+
+QString FirstDotCut(const QString &text)
+{
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    return dot < 0 ? text : text.left(dot);
+}
+
+QString TagFormatName(const QString &fileName)
+{
+    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < slash)
+        return QString();
+    const QString ext = fileName.mid(dot + 1).toUpper();
+    for (const char *known : {"MP3", "OGG", "APE", "MAC"}) {
+        if (ext == QLatin1String(known))
+            return ext;
+    }
+    return QString();
+}
+
+} // namespace kolvane
