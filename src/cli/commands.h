@@ -6,5 +6,6 @@ namespace kolvane::cli {
 
 int runVolumes(CliContext &ctx);
 int runShow(CliContext &ctx);
+int runSearch(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -1,0 +1,218 @@
+// Search speed on a large archive: the statement, the engine and the list filling of a "Contains"
+// search on Artist for a rare and a common value, an "Exact match" and a comparison on Year.
+//
+// The archive is generated once (KOLVANE_BENCH_ROWS rows, 1,000,000 by default) into
+// KOLVANE_BENCH_ARCHIVE (default: kolvane-search-bench-<rows>.db in the temporary folder) and
+// reused while it holds that many rows.
+#include "archive/archiveschema.h"
+#include "archive/connection.h"
+#include "archive/maindatarec.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+#include "archive/transaction.h"
+#include "search/searchrun.h"
+#include "search/searchstatement.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+
+using namespace kolvane;
+
+namespace {
+
+int rowCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_ROWS", &ok);
+    return ok && n > 0 ? n : 1000000;
+}
+
+QString archivePath()
+{
+    const QString path = qEnvironmentVariable("KOLVANE_BENCH_ARCHIVE");
+    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("kolvane-search-bench-%1.db").arg(rowCount())) : path;
+}
+
+// The rare artist appears in one row of 100,000; about 30 % of the artists begin with "The ".
+const QString kRareArtist = QStringLiteral("Zyxwv Quartet");
+const QString kExactArtist = QStringLiteral("The Marlow Sound 17");
+
+QString artistOf(std::mt19937 &rng, int i)
+{
+    if (i % 100000 == 4242)
+        return kRareArtist;
+    static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper", "Silver",
+                                  "Ember", "Harbor", "Lumen", "Quiet", "Ivory", "Copper", "Juniper", "Atlas"};
+    static const char *second[] = {"Sound", "Lights", "Band", "Orchestra", "Collective", "Trio", "Machines", "Choir"};
+    const unsigned r = rng();
+    QString name = QString::fromLatin1(first[r % 16]) + QLatin1Char(' ') + QString::fromLatin1(second[(r >> 4) % 8])
+        + QLatin1Char(' ') + QString::number((r >> 8) % 40);
+    if ((r >> 16) % 10 < 3)
+        name.prepend(QStringLiteral("The "));
+    return name;
+}
+
+void generate(const QString &path, int rows)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    Connection c;
+    c.open(path, Connection::OpenMode::ReadWriteCreate);
+    archiveschema::createSchema(c);
+    std::mt19937 rng(20261214);
+    static const char *genres[] = {"Rock", "Pop", "Jazz", "Classical", "Folk", "Blues", "Electronic", "Hip-Hop"};
+    static const char *words[] = {"Love", "Night", "River", "Light", "Home", "Dance", "Rain", "Fire", "Dream", "Road"};
+    Transaction t(c);
+    Statement q(c, QStringLiteral(
+                       "insert into maindata (dArtist, dTitle, dAlbum, dComment, dGenre, dYear, dTrack, dPath, "
+                       "dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, dFormat, dFileSize, dLength, "
+                       "dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
+                       "dMPEGEncoder, dDateAdded, dFileDate) values (?, ?, ?, '', ?, ?, ?, ?, 'ABCD1234', 'MUSIC', "
+                       "' ', 3, 2, ?, ?, 1, 3, ?, 44100, 1, 9000, 'LAME3.100', ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        const QString artist = artistOf(rng, i);
+        const unsigned r = rng();
+        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ') + QString::fromLatin1(words[(r >> 4) % 10])
+            + QLatin1Char(' ') + QString::number(i % 997);
+        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ") + QString::number((r >> 12) % 50);
+        q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
+        q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
+        q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
+        q.bind(8, int(3000 + r % 9000)).bind(9, double(120 + r % 300));
+        q.bind(10, int((r >> 3) % 2 ? 192 : 128));
+        q.bind(11, QDate(2020, 1, 1).addDays(i % 2000)).bind(12, QDate(2019, 1, 1).addDays(i % 2000));
+        q.exec();
+        q.reset();
+    }
+    t.commit();
+}
+
+std::unique_ptr<Connection> g_connection;
+
+Connection &archive()
+{
+    if (!g_connection) {
+        const QString path = archivePath();
+        bool fresh = false;
+        if (QFile::exists(path)) {
+            Connection probe;
+            probe.open(path, Connection::OpenMode::ReadOnly);
+            Statement q(probe, QStringLiteral("select count(*) from maindata"));
+            fresh = q.next() && q.toInt(0) == rowCount();
+        }
+        if (!fresh) {
+            std::fprintf(stderr, "generating %d rows into %s ...\n", rowCount(), qPrintable(path));
+            QElapsedTimer timer;
+            timer.start();
+            generate(path, rowCount());
+            std::fprintf(stderr, "generated in %.1f s\n", double(timer.elapsed()) / 1000.0);
+        }
+        g_connection = std::make_unique<Connection>();
+        g_connection->open(path, Connection::OpenMode::ReadOnly);
+    }
+    return *g_connection;
+}
+
+SimpleSearch form(const char *caption, const char *condition, const QString &value)
+{
+    SimpleSearch s;
+    s.field = searchFieldIndex(QString::fromLatin1(caption));
+    s.condition = int(searchConditions(s.kind()).indexOf(QString::fromLatin1(condition)));
+    s.value = value;
+    return s;
+}
+
+enum Query { ContainsRare, ContainsCommon, ExactArtist, YearEquals };
+
+SimpleSearch queryForm(int q)
+{
+    switch (q) {
+    case ContainsRare:
+        return form("Artist", "Contains", QStringLiteral("zyxwv"));
+    case ContainsCommon:
+        return form("Artist", "Contains", QStringLiteral("the"));
+    case ExactArtist:
+        return form("Artist", "Exact match", kExactArtist.toLower());
+    default:
+        return form("Year", "=", QStringLiteral("1999"));
+    }
+}
+
+const char *queryName(int q)
+{
+    static const char *names[] = {"Artist Contains rare", "Artist Contains common (\"the\")",
+                                  "Artist Exact match", "Year = 1999"};
+    return names[q];
+}
+
+// Building the statement from the form.
+void BM_Statement(benchmark::State &state)
+{
+    const SimpleSearch f = queryForm(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(simpleSearchStatement(f));
+    state.SetLabel(queryName(int(state.range(0))));
+}
+
+// The engine alone: every row stepped, no column read.
+void BM_Engine(benchmark::State &state)
+{
+    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
+    Connection &c = archive();
+    int rows = 0;
+    for (auto _ : state)
+        rows = runSearch(c, s, {}).rows;
+    state.counters["rows"] = rows;
+    state.SetLabel(queryName(int(state.range(0))));
+}
+
+// Filling the list: every row read into its record and the texts of the list's columns.
+void BM_Fill(benchmark::State &state)
+{
+    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
+    Connection &c = archive();
+    int rows = 0;
+    for (auto _ : state) {
+        QList<TMainDataRec> records;
+        QList<QStringList> texts;
+        rows = runSearch(c, s, [&](const Statement &row) {
+                   TMainDataRec rec;
+                   ReadRow(rec, row, -1);
+                   records.append(rec);
+                   QStringList t;
+                   for (int col = 3; col < 19; ++col)
+                       t << row.toText(col);
+                   texts.append(t);
+               }).rows;
+        benchmark::DoNotOptimize(records.size());
+    }
+    state.counters["rows"] = rows;
+    state.SetLabel(queryName(int(state.range(0))));
+}
+
+} // namespace
+
+BENCHMARK(BM_Statement)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Fill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    archive();   // generate before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,149 @@
+#include "searcharchive.h"
+
+#include "testsupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class SearchCliTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir config;
+    SearchArchive archive;
+
+    void SetUp() override
+    {
+        // The command reads its column choice from the settings below this folder, not the user's.
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QDate day(2024, 1, 5);
+        archive.add({QStringLiteral("The Beatles"), QStringLiteral("Let It Be"), QStringLiteral("Let It Be"), QStringLiteral("Rock"), 1970, 128, day, {}});
+        archive.add({QStringLiteral("O'Brien"), QStringLiteral("100% Pure"), QStringLiteral("a_b"), QStringLiteral("Folk"), 7, 128, day, {}});
+        archive.add({QString::fromUtf8("Чайковский"), QString::fromUtf8("東京"), QStringLiteral("axb"), QStringLiteral("Classical"), 1893, 320, day, {}});
+        archive.add({QStringLiteral("beatles tribute"), QStringLiteral("Say \"Hi\""), QStringLiteral("Tribute"), QStringLiteral("rock"), 2000, 128, day, {}});
+    }
+
+    RunResult search(QStringList args)
+    {
+        args.prepend(QStringLiteral("search"));
+        args.prepend(archive.path());
+        args.prepend(QStringLiteral("--archive"));
+        return runProgram(cliPath(), args);
+    }
+
+    // The ids and artists of a --json search.
+    QList<int> jsonIds(const QStringList &args)
+    {
+        const RunResult r = search(args + QStringList{QStringLiteral("--json")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QList<int> ids;
+        for (const QJsonValue &row : o.value(QStringLiteral("rows")).toArray())
+            ids << row.toObject().value(QStringLiteral("Id")).toInt();
+        EXPECT_EQ(o.value(QStringLiteral("count")).toInt(), ids.size());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(SearchCliTest, TableWithTheVisibleColumnsAndTheWindowCaption)
+{
+    const RunResult r = search({QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    // A first start shows every column but Copyright, Encoder, Language, Link and Track.
+    EXPECT_TRUE(lines[0].startsWith(QLatin1String("Artist "))) << lines[0].toStdString();
+    for (const char *shown : {"Title", "Album", "Bit rate", "Date added", "Drive letter", "Filename", "File date",
+                              "Length (m:s)", "Sample rate (Hz)", "Serialno. media", "Size (KB)", "Volume label", "Year"})
+        EXPECT_TRUE(lines[0].contains(QLatin1String(shown))) << shown;
+    for (const char *hidden : {"Copyright", "Encoder", "Language", "Link", "Track"})
+        EXPECT_FALSE(lines[0].contains(QLatin1String(hidden))) << hidden;
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("The Beatles")));
+    EXPECT_TRUE(lines[1].contains(QLatin1String("03:21")));   // 200.5 seconds, rounded
+    EXPECT_TRUE(lines[2].startsWith(QLatin1String("beatles tribute")));
+    EXPECT_EQ(lines[3], QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
+
+    // Columns hidden in the settings stay hidden.
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("Kolvane"))));
+    writeFile(config.filePath(QStringLiteral("Kolvane/Kolvane.conf")), "[General]\nFIELD_ARTIST=1\nFIELD_TITLE=0\n");
+    const RunResult hidden = search({QStringLiteral("year"), QStringLiteral("="), QStringLiteral("7.9")});
+    ASSERT_EQ(hidden.exitCode, 0) << hidden.err.constData();
+    EXPECT_FALSE(hidden.out.contains("Title"));
+    EXPECT_TRUE(hidden.out.contains("O'Brien"));
+    EXPECT_TRUE(hidden.out.endsWith("\"Year = 7\" - found 1 rows\n")) << hidden.out.constData();
+}
+
+TEST_F(SearchCliTest, SameRowsAsTheWindowForOddValues)
+{
+    struct Case {
+        QStringList args;
+        QList<int> expected;
+    };
+    const QList<Case> cases{
+        {{"Artist", "contains", "o'brien"}, {2}},
+        {{"Title", "Contains", "\"hi\""}, {4}},
+        {{"Album", "Contains", "a_b"}, {2, 3}},
+        {{"Artist", "Exact match", "the beatles"}, {1}},
+        {{"Artist", "Contains", QString::fromUtf8("чайк")}, {3}},
+        {{"Artist", "Contains", QString(5000, QLatin1Char('x'))}, {}},
+        {{"Year", "=", "12abc"}, {}},
+        {{"Date Added", "=", "2024-01-05"}, {1, 2, 3, 4}},
+        {{"--where", "Artist", "Contains", "beat", "OR", "--where", "Year", "<", "10", "AND", "--where", "Genre",
+          "Exact match", "folk"},
+         {1, 2, 4}},
+        {{"--where", "Artist", "Contains", "beat", "and", "--where", "Genre", "Exact match", "rock", "IGNORE",
+          "--where", "Year", "=", "1970"},
+         {1, 4}},
+        {{"--where", "Year", ">", "1900", "IGNORE", "--where", "Artist", "Contains", "x"}, {1, 4}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(jsonIds(c.args), c.expected) << c.args.join(QLatin1Char(' ')).left(80).toStdString();
+}
+
+TEST_F(SearchCliTest, GridCorrectionsAreToldAndBadInputRefused)
+{
+    const RunResult corrected = search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral("<="),
+                                        QStringLiteral("7"), QStringLiteral("--json")});
+    EXPECT_EQ(corrected.exitCode, 0);
+    EXPECT_TRUE(corrected.err.contains("warning: Row 1: \"<=\" is not a condition for Year; \"=\" is used."))
+        << corrected.err.constData();
+    EXPECT_EQ(QJsonDocument::fromJson(corrected.out).object().value(QStringLiteral("count")).toInt(), 1);
+
+    struct Refused {
+        QStringList args;
+        const char *message;
+    };
+    const QList<Refused> refused{
+        {{"Nope", "Contains", "x"}, "\"Nope\" is not a field"},
+        {{"Artist", "=", "x"}, "\"=\" is not a condition for Artist"},
+        {{"Date Added", "=", "05/01/2024x"}, "is not a date"},
+        {{"Artist", "Contains"}, "expected FIELD CONDITION VALUE"},
+        {{"--where", "Artist", "Contains"}, "--where needs FIELD CONDITION VALUE"},
+        {{"--where", "Artist", "Contains", "a", "--where", "Year", "=", "1"}, "AND, OR or IGNORE must follow"},
+        {{"--where", "Artist", "Contains", "a", "XOR"}, "unexpected \"XOR\""},
+        {{"--bogus"}, "unknown option"},
+    };
+    for (const Refused &r : refused) {
+        const RunResult out = search(r.args);
+        EXPECT_EQ(out.exitCode, 2) << r.message;
+        EXPECT_TRUE(out.err.contains(r.message)) << out.err.constData();
+    }
+
+    const RunResult missing = runProgram(cliPath(), {QStringLiteral("--archive"), config.filePath(QStringLiteral("none.db")),
+                                                     QStringLiteral("search"), QStringLiteral("Artist"),
+                                                     QStringLiteral("Contains"), QStringLiteral("x")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("there is no archive at"));
+}
