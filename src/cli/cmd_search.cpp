@@ -1,5 +1,6 @@
 // kolvane-cli search: the archive's rows by one field, as the search window's simple form, or by
 // up to five criteria, as its advanced grid. The statements are the window's own.
+#include "clitable.h"
 #include "commands.h"
 
 #include "archive/connection.h"
@@ -165,31 +166,6 @@ QString cellText(const QJsonValue &v)
     if (v.isDouble())
         return QString::number(qint64(v.toDouble()));
     return v.toString();
-}
-
-void printTable(FILE *out, const QStringList &headers, const QList<QStringList> &rows)
-{
-    QList<qsizetype> widths;
-    for (const QString &h : headers)
-        widths.append(h.size());
-    for (const QStringList &r : rows) {
-        for (qsizetype c = 0; c < r.size(); ++c)
-            widths[c] = std::max(widths[c], r.at(c).size());
-    }
-    const auto line = [&](const QStringList &cells) {
-        QString text;
-        for (qsizetype c = 0; c < cells.size(); ++c) {
-            // Tabs and line breaks inside a value would break the table's lines.
-            QString cell = cells.at(c);
-            cell.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '))
-                .replace(QLatin1Char('\t'), QLatin1Char(' '));
-            text += c + 1 < cells.size() ? cell.leftJustified(widths[c] + 2) : cell;
-        }
-        print(out, text + QLatin1Char('\n'));
-    };
-    line(headers);
-    for (const QStringList &r : rows)
-        line(r);
 }
 
 } // namespace

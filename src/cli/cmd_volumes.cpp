@@ -1,4 +1,5 @@
 // kolvane-cli volumes [--json]: the present volumes as the program sees them.
+#include "clitable.h"
 #include "commands.h"
 
 #include "volumes/drivelist.h"
@@ -50,22 +51,7 @@ int runVolumes(CliContext &ctx)
     QList<QStringList> rows;
     for (const TDriveRec &d : drives)
         rows.append({d.Letter, d.Serial, d.volume.label, DriveTypeText(d.volume.typeCode), d.volume.fsType});
-    QList<qsizetype> widths;
-    for (const QString &h : headers)
-        widths.append(h.size());
-    for (const QStringList &r : rows) {
-        for (qsizetype c = 0; c < r.size(); ++c)
-            widths[c] = std::max(widths[c], r.at(c).size());
-    }
-    const auto line = [&](const QStringList &cells) {
-        QString text;
-        for (qsizetype c = 0; c < cells.size(); ++c)
-            text += c + 1 < cells.size() ? cells.at(c).leftJustified(widths.at(c) + 2) : cells.at(c);
-        print(ctx.out, text + u'\n');
-    };
-    line(headers);
-    for (const QStringList &r : rows)
-        line(r);
+    printTable(ctx.out, headers, rows);
     if (rows.isEmpty())
         print(ctx.out, QStringLiteral("(no volumes with an identifier)\n"));
     return 0;
