@@ -1,6 +1,7 @@
 #include "search/picklists.h"
 
 #include "archive/statement.h"
+#include "archive/texthelpers.h"
 
 namespace kolvane {
 
@@ -19,18 +20,6 @@ constexpr PickListDef kPickLists[SearchPickLists::kCount] = {
     {"DARTIST", "select distinct upper(dartist) as da from maindata order by upper(dartist)"},
     {"DALBUM", "select distinct upper(dalbum) as da from maindata order by upper(dalbum)"},
 };
-
-// TEMPORARY: the archive's ProperCase.
-QString properCase(const QString &text)
-{
-    QString out = text.toLower();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        if (i == 0 || out.at(i - 1) == QLatin1Char(' ') || out.at(i - 1) == QLatin1Char('&')
-            || out.at(i - 1) == QLatin1Char('.') || out.at(i - 1) == QLatin1Char('/'))
-            out[i] = out.at(i).toUpper();
-    }
-    return out;
-}
 
 } // namespace
 
@@ -66,7 +55,7 @@ const QStringList &SearchPickLists::load(Connection &connection, const QString &
         QStringList texts;
         Statement q(connection, statement(i));
         while (q.next())
-            texts.append(properCase(q.toText(0)));
+            texts.append(ProperCase(q.toText(0)));
         cache.texts = texts;
         cache.stale = false;
         cache.filled = true;

@@ -1,5 +1,7 @@
 #include "search/searchfields.h"
 
+#include "archive/columncaptions.h"
+
 #include <QRegularExpression>
 
 #include <cmath>
@@ -10,32 +12,20 @@ namespace kolvane {
 
 namespace {
 
-// TEMPORARY: replaced by the archive's ColumnCaptions table when it lands.
+// The search fields: ColumnCaptions with their kinds as an enumeration.
 const std::vector<SearchField> &fields()
 {
-    using K = SearchValueKind;
-    static const std::vector<SearchField> table{
-        {QStringLiteral("Album"), QStringLiteral("dAlbum"), K::Text},
-        {QStringLiteral("Artist"), QStringLiteral("dArtist"), K::Text},
-        {QStringLiteral("Bit rate"), QStringLiteral("dmpegbitrate"), K::Number},
-        {QStringLiteral("Comment"), QStringLiteral("dComment"), K::Text},
-        {QStringLiteral("Composer"), QStringLiteral("dComposer"), K::Text},
-        {QStringLiteral("Copyright"), QStringLiteral("dCopyright"), K::Text},
-        {QStringLiteral("Date Added"), QStringLiteral("dDateAdded"), K::Date},
-        {QStringLiteral("Encoder"), QStringLiteral("dEncoder"), K::Text},
-        {QStringLiteral("Filename"), QStringLiteral("dpath"), K::Text},
-        {QStringLiteral("File date"), QStringLiteral("dFileDate"), K::Date},
-        {QStringLiteral("Genre"), QStringLiteral("dGenre"), K::Text},
-        {QStringLiteral("Language"), QStringLiteral("dLanguage"), K::Text},
-        {QStringLiteral("Length (seconds)"), QStringLiteral("dLength"), K::Number},
-        {QStringLiteral("Link"), QStringLiteral("dLink"), K::Text},
-        {QStringLiteral("Sample rate (hz)"), QStringLiteral("dmpegfrequency"), K::Number},
-        {QStringLiteral("Serialno (media)"), QStringLiteral("dDriveSerialNumber"), K::Text},
-        {QStringLiteral("Title"), QStringLiteral("dTitle"), K::Text},
-        {QStringLiteral("Volume label"), QStringLiteral("dDriveLabel"), K::Text},
-        {QStringLiteral("Track"), QStringLiteral("dTrack"), K::Number},
-        {QStringLiteral("Year"), QStringLiteral("dYear"), K::Number},
-    };
+    static const std::vector<SearchField> table = [] {
+        std::vector<SearchField> t;
+        for (const ColumnCaption &c : ColumnCaptions()) {
+            const SearchValueKind kind = c.kind == QLatin1Char('C')   ? SearchValueKind::Text
+                                         : c.kind == QLatin1Char('I') ? SearchValueKind::Number
+                                         : c.kind == QLatin1Char('D') ? SearchValueKind::Date
+                                                                      : SearchValueKind::None;
+            t.push_back(SearchField{c.caption, c.column, kind});
+        }
+        return t;
+    }();
     return table;
 }
 

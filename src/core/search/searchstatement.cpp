@@ -1,5 +1,7 @@
 #include "search/searchstatement.h"
 
+#include "archive/sqltext.h"
+
 #include <optional>
 
 namespace kolvane {
@@ -8,11 +10,6 @@ namespace {
 
 // The engine refuses LIKE patterns longer than this many bytes (SQLite's default limit).
 constexpr int kLikePatternLimit = 50000;
-
-QString isoDate(const QDate &date)
-{
-    return date.toString(QStringLiteral("yyyy-MM-dd"));   // TEMPORARY: the archive's IsoDate
-}
 
 // One criterion: its piece of SQL, its values and its readable text.
 struct CriterionSql {
@@ -85,7 +82,7 @@ CriterionSql numberCriterion(const QString &column, const QString &caption, cons
 
 CriterionSql dateCriterion(const QString &column, const QString &caption, const QString &op, const QDate &date)
 {
-    const QString iso = isoDate(date);
+    const QString iso = IsoDate(date);
     CriterionSql c;
     c.sql = column + QLatin1Char(' ') + op + QLatin1String(" ?");
     c.values = {iso};
@@ -273,15 +270,8 @@ TSearchHistoryEntry advancedHistoryEntry(const SearchGrid &rows, const QLocale &
 QList<SearchStatement> relistStatements(QList<int> ids)
 {
     QList<SearchStatement> statements;
-    // TEMPORARY: the archive's NextIdBatch.
-    while (!ids.isEmpty()) {
-        QStringList batch;
-        for (int i = 0; i < 50 && !ids.isEmpty(); ++i)
-            batch << QString::number(ids.takeFirst());
-        statements.append(SearchStatement{
-            selectFrom(QLatin1String("id in (") + batch.join(QLatin1Char(',')) + QLatin1String(") order by id")),
-            {}});
-    }
+    while (!ids.isEmpty())
+        statements.append(SearchStatement{selectFrom(QLatin1String("id in ") + NextIdBatch(ids) + QLatin1String(" order by id")), {}});
     return statements;
 }
 
