@@ -1,3 +1,4 @@
+#include "search/searchforms.h"
 #include "search/searchgrid.h"
 #include "search/searchstatement.h"
 
@@ -271,4 +272,62 @@ TEST(SearchStatements, CaptionsAndHistoryEntries)
     EXPECT_TRUE(e.advanced);
     EXPECT_EQ(e.rows, grid);
     EXPECT_EQ(e.description, QStringLiteral("(Year > 1990) AND (Genre Exact match 'ROCK')"));
+}
+
+TEST(SearchForms, ValueEditorsOfTheSimpleForm)
+{
+    const struct {
+        const char *caption;
+        SimpleValueEditor editor;
+    } cases[] = {
+        {"Genre", SimpleValueEditor::PickList},    {"Bit rate", SimpleValueEditor::PickList},
+        {"Sample rate (hz)", SimpleValueEditor::PickList}, {"Year", SimpleValueEditor::PickList},
+        {"Artist", SimpleValueEditor::PickList},   {"Album", SimpleValueEditor::PickList},
+        {"Title", SimpleValueEditor::Text},        {"Track", SimpleValueEditor::Number},
+        {"Length (seconds)", SimpleValueEditor::Number}, {"File date", SimpleValueEditor::Date},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(simpleValueEditor(searchFieldIndex(QString::fromUtf8(c.caption))), c.editor) << c.caption;
+    EXPECT_EQ(simpleValueEditor(-1), SimpleValueEditor::None);
+    EXPECT_EQ(simpleValueEditor(20), SimpleValueEditor::None);
+}
+
+TEST(SearchForms, RestoringAnEntryFillsTheFormWithoutSearching)
+{
+    SearchHistory h;
+    EXPECT_FALSE(restoreSearch(h, 4, kUs).used);
+
+    h.add(simpleHistoryEntry(simple("Title", "Exact match", "let it be"), kUs));
+    h.add(makeSimpleHistoryEntry(QStringLiteral("Track"), QStringLiteral(">"), QStringLiteral("12abc")));
+    h.add(simpleHistoryEntry(simple("Date Added", "<=", QString(), QDate(2024, 1, 5)), kUs));
+    h.add(makeSimpleHistoryEntry(QStringLiteral("artist"), QStringLiteral("Contains"), QStringLiteral("X")));
+    const SearchGrid grid{row("Year", ">", "1990", "AND"), row("Genre", "Contains", "rock", "IGNORE")};
+    h.add(advancedHistoryEntry(grid, kUs));
+    // What a restart reads back restores the same way.
+    h = SearchHistory::fromBytes(h.toBytes());
+
+    RestoredSearch r = restoreSearch(h, 0, kUs);
+    ASSERT_TRUE(r.used);
+    EXPECT_FALSE(r.advanced);
+    EXPECT_EQ(r.simple.caption(), QStringLiteral("Title"));
+    EXPECT_EQ(r.simple.conditionText(), QStringLiteral("Exact match"));
+    EXPECT_EQ(r.simple.value, QStringLiteral("LET IT BE"));
+
+    r = restoreSearch(h, 1, kUs);
+    EXPECT_EQ(r.simple.caption(), QStringLiteral("Track"));
+    EXPECT_EQ(r.simple.conditionText(), QStringLiteral(">"));
+    EXPECT_EQ(r.simple.value, QStringLiteral("0"));
+
+    r = restoreSearch(h, 2, kUs);
+    EXPECT_EQ(r.simple.conditionText(), QStringLiteral("<="));
+    EXPECT_EQ(r.simple.date, QDate(2024, 1, 5));
+    EXPECT_EQ(simpleSearchStatement(r.simple, kUs).values, QList<QVariant>{QStringLiteral("2024-01-05")});
+
+    r = restoreSearch(h, 3, kUs);   // the caption must match exactly
+    EXPECT_EQ(r.simple.field, -1);
+    EXPECT_FALSE(r.simple.isComplete());
+
+    r = restoreSearch(h, 4, kUs);
+    EXPECT_TRUE(r.advanced);
+    EXPECT_EQ(r.rows, grid);
 }
