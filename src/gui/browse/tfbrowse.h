@@ -1,0 +1,71 @@
+#pragma once
+
+#include "lists/resultlist.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QPlainTextEdit;
+class QToolBar;
+
+namespace kolvane::gui {
+
+// Tags by which the main window tells the kinds of list windows apart.
+enum WindowTag : int { TagOther = 0, TagBrowse = 100, TagCollection = 104, TagSearch = 154, TagDuplicates = 162 };
+
+// A child window of the main window that shows archive rows in a result list.
+class ResultWindow
+{
+public:
+    virtual ~ResultWindow() = default;
+    virtual int windowTag() const = 0;
+    virtual ResultList *resultList() const = 0;
+    // Re-reads the rows (the main window's RefreshViews).
+    virtual void refreshRows() = 0;
+};
+
+// The first character and every character after a blank, "&", "." or "/" upper case, the rest
+// lower case ("AC/DC" -> "Ac/Dc").
+QString ProperCase(const QString &text);
+
+// TFBrowse, "MP3 Browser": the archive as a tree by artist, album or genre, or as one flat list.
+class TFBrowse : public QWidget, public ResultWindow
+{
+    Q_OBJECT
+public:
+    explicit TFBrowse(const ViewContext &context, QWidget *parent = nullptr);
+
+    int windowTag() const override { return TagBrowse; }
+    ResultList *resultList() const override { return m_list; }
+    void refreshRows() override { RebuildBrowse(); }
+
+    // Index of the "Top level" list (0 artist, 1 album, 2 genre, 3 flat) and its list kind.
+    static int topLevelKindOfIndex(int index);
+    int topLevelKind() const;
+    QComboBox *topLevelCombo() const { return m_topLevel; }
+    QPlainTextEdit *messagesPanel() const { return m_messages; }
+
+    // Rebuilds the tree for the current top-level choice.
+    void RebuildBrowse();
+    // The select that lists a group node's files.
+    static Statement NodeStatement(const QString &caption, int topLevelKind);
+
+    // Adds dropped files to the archive, lists every failure, rebuilds the tree.
+    void addDroppedFiles(const QStringList &paths);
+
+signals:
+    // The archive gained rows (the main window updates its file count).
+    void archiveChanged();
+
+private:
+    void topLevelChosen(int index);
+
+    ViewContext m_context;
+    QToolBar *m_toolBar;
+    QComboBox *m_topLevel;
+    ResultList *m_list;
+    QPlainTextEdit *m_messages;
+    bool m_building = false;
+};
+
+} // namespace kolvane::gui

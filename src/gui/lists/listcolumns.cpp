@@ -1,0 +1,157 @@
+#include "lists/listcolumns.h"
+
+#include "settings/settingsstore.h"
+
+#include <cmath>
+
+namespace kolvane::gui {
+
+namespace {
+
+// Every column kind with its caption, width (0 = auto), alignment, sort type, initial
+// visibility, setting key and archive column.
+const ColumnSpec kSpecs[] = {
+    {KindArtist, "Artist", 0, false, SortType::Text, true, "FIELD_ARTIST", "dArtist"},
+    {KindTitle, "Title", 0, false, SortType::Text, true, "FIELD_TITLE", "dTitle"},
+    {KindAlbum, "Album", 0, false, SortType::Text, true, "FIELD_ALBUM", "dAlbum"},
+    {KindBitRate, "Bit rate", 70, true, SortType::Number, true, "FIELD_BITRATE", "dMPEGBitrate"},
+    {KindComposer, "Composer", 0, false, SortType::Text, true, "FIELD_COMPOSER", "dComposer"},
+    {KindComment, "Comment", 0, false, SortType::Text, true, "FIELD_COMMENT", "dComment"},
+    {KindCopyright, "Copyright", 0, false, SortType::Text, false, "FIELD_COPYRIGHT", "dCopyright"},
+    {KindDateAdded, "Date added", 70, true, SortType::Date, true, "FIELD_ADDEDDATE", "dDateAdded"},
+    {KindDriveLetter, "Drive letter", 70, true, SortType::Text, true, "FIELD_DRIVELETTER", nullptr},
+    {KindEncoder, "Encoder", 0, false, SortType::Text, false, "FIELD_ENCODER", "dEncoder"},
+    {KindPath, "Filename", 0, false, SortType::Text, true, "FIELD_PATH", "dPath"},
+    {KindFileDate, "File date", 70, true, SortType::Date, true, nullptr, "dFileDate"},
+    {KindGenre, "Genre", 0, false, SortType::Text, true, "FIELD_GENRE", "dGenre"},
+    {KindLanguage, "Language", 0, false, SortType::Text, false, "FIELD_LANGUAGE", "dLanguage"},
+    // Sorted by the number of seconds: the text "100:00" must not sort before "62:05".
+    {KindLength, "Length (m:s)", 80, true, SortType::Float, true, "FIELD_LENGTH", "dLength"},
+    {KindLink, "Link", 0, false, SortType::Text, false, "FIELD_LINK", "dLink"},
+    {KindFrequency, "Sample rate (Hz)", 90, true, SortType::Number, true, "FIELD_FREQUENCY", "dMPEGFrequency"},
+    {KindSerialNo, "Serialno. media", 80, true, SortType::Text, true, "FIELD_SERIALNO", "dDriveSerialNumber"},
+    {KindSize, "Size (KB)", 60, true, SortType::Number, true, "FIELD_SIZE", "dFileSize"},
+    {KindTrack, "Track", 50, true, SortType::Number, false, "FIELD_TRACK", "dTrack"},
+    {KindLabel, "Volume label", 80, false, SortType::Text, true, "FIELD_LABEL", "dDriveLabel"},
+    {KindYear, "Year", 50, true, SortType::Number, true, "FIELD_YEAR", "dYear"},
+    {KindPosition, "POS", 90, true, SortType::Float, false, nullptr, "dPosition"},
+};
+
+// The columns after the leading ones, in creation order.
+const int kTrailingOrder[] = {KindBitRate, KindComposer, KindComment, KindCopyright, KindDateAdded,
+                              KindDriveLetter, KindEncoder, KindPath, KindFileDate, KindGenre,
+                              KindLanguage, KindLength, KindLink, KindFrequency, KindSerialNo,
+                              KindSize, KindTrack, KindLabel, KindYear};
+
+TListViewColumn makeColumn(int kind)
+{
+    const ColumnSpec *spec = columnSpec(kind);
+    TListViewColumn c;
+    c.Kind = kind;
+    c.Choosable = kind != KindPosition;
+    c.caption = QString::fromLatin1(spec->caption);
+    c.width = spec->width;
+    c.alignment = spec->centred ? Qt::AlignHCenter : Qt::AlignLeft;
+    c.sortType = spec->sortType;
+    c.visible = spec->initiallyVisible;
+    if (spec->settingKey)
+        c.settingKey = QString::fromLatin1(spec->settingKey);
+    return c;
+}
+
+} // namespace
+
+const ColumnSpec *columnSpec(int kind)
+{
+    for (const ColumnSpec &s : kSpecs) {
+        if (s.kind == kind)
+            return &s;
+    }
+    return nullptr;
+}
+
+QList<TListViewColumn> defaultColumns(int topLevelKind, bool withPosition)
+{
+    QList<int> leading;
+    switch (topLevelKind) {
+    case TopArtist: leading = {KindArtist, KindAlbum, KindTitle}; break;
+    case TopAlbum: leading = {KindAlbum, KindArtist, KindTitle}; break;
+    case TopGenre: leading = {KindGenre, KindArtist, KindTitle, KindAlbum}; break;
+    default: leading = {KindArtist, KindTitle, KindAlbum}; break;
+    }
+    QList<TListViewColumn> columns;
+    for (int kind : leading)
+        columns.append(makeColumn(kind));
+    for (int kind : kTrailingOrder) {
+        if (kind == KindGenre && topLevelKind == TopGenre)
+            continue;
+        columns.append(makeColumn(kind));
+    }
+    if (withPosition)
+        columns.append(makeColumn(KindPosition));
+    return columns;
+}
+
+const QList<QString> &visibilityReadingOrder()
+{
+    static const QList<QString> order = {
+        QStringLiteral("FIELD_ARTIST"),    QStringLiteral("FIELD_TITLE"),     QStringLiteral("FIELD_ALBUM"),
+        QStringLiteral("FIELD_COMPOSER"),  QStringLiteral("FIELD_YEAR"),      QStringLiteral("FIELD_TRACK"),
+        QStringLiteral("FIELD_COMMENT"),   QStringLiteral("FIELD_GENRE"),     QStringLiteral("FIELD_ENCODER"),
+        QStringLiteral("FIELD_COPYRIGHT"), QStringLiteral("FIELD_LANGUAGE"),  QStringLiteral("FIELD_LINK"),
+        QStringLiteral("FIELD_SIZE"),      QStringLiteral("FIELD_LABEL"),     QStringLiteral("FIELD_SERIALNO"),
+        QStringLiteral("FIELD_DRIVELETTER"), QStringLiteral("FIELD_BITRATE"), QStringLiteral("FIELD_ADDEDDATE"),
+        QStringLiteral("FIELD_PATH"),      QStringLiteral("FIELD_LENGTH"),    QStringLiteral("FIELD_FREQUENCY"),
+    };
+    return order;
+}
+
+void LoadColumnVisibility(QList<TListViewColumn> &columns, const SettingsStore &settings)
+{
+    for (const QString &key : visibilityReadingOrder()) {
+        const std::optional<int> value = settings.readInt(key);
+        if (!value)
+            return;
+        for (TListViewColumn &c : columns) {
+            if (c.settingKey == key)
+                c.visible = *value != 0;
+        }
+    }
+}
+
+bool SaveColumnVisibility(const QList<TListViewColumn> &columns, SettingsStore &settings)
+{
+    QList<SettingValue> values;
+    for (const TListViewColumn &c : columns) {
+        if (!c.settingKey.isEmpty())
+            values.append({c.settingKey, c.visible});
+    }
+    return settings.writeValues(values, SettingsStore::writeFailureMessage(QStringLiteral("visible fields")));
+}
+
+QList<TListViewColumn> BuildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings)
+{
+    QList<TListViewColumn> columns = defaultColumns(topLevelKind, withPosition);
+    if (settings)
+        LoadColumnVisibility(columns, *settings);
+    return columns;
+}
+
+int SectionOfKind(const QList<TListViewColumn> &columns, int kind)
+{
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns[i].Kind == kind)
+            return i;
+    }
+    return -1;
+}
+
+QString formatLength(double seconds)
+{
+    const long long whole = static_cast<long long>(std::nearbyint(seconds < 0 ? 0 : seconds));
+    return QStringLiteral("%1:%2")
+        .arg(whole / 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace kolvane::gui

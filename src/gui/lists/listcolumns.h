@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <Qt>
+
+namespace kolvane {
+class SettingsStore;
+}
+
+namespace kolvane::gui {
+
+// Column kind codes of the result lists.
+enum ColumnKind : int {
+    KindArtist = 1,
+    KindTitle = 2,
+    KindAlbum = 3,
+    KindComposer = 4,
+    KindYear = 5,
+    KindTrack = 6,
+    KindComment = 7,
+    KindGenre = 8,
+    KindEncoder = 9,
+    KindCopyright = 10,
+    KindLanguage = 11,
+    KindLength = 12,
+    KindLink = 13,
+    KindFrequency = 14,
+    KindSize = 15,
+    KindLabel = 16,
+    KindSerialNo = 17,
+    KindBitRate = 18,
+    KindDateAdded = 19,
+    KindPath = 20,
+    KindDriveLetter = 24,
+    KindPosition = 25,
+    KindFileDate = 26,
+};
+
+// Top level of a list: flat, or a tree grouped by artist, album or genre.
+enum TopLevelKind : int { TopFlat = -1, TopArtist = KindArtist, TopAlbum = KindAlbum, TopGenre = KindGenre };
+
+enum class SortType { Text, Number, Float, Date };
+
+// One header section of a result list.
+struct TListViewColumn {
+    int Kind = 0;
+    bool Choosable = true;
+    QString caption;
+    int width = 0;              // pixels; 0 = sizes itself to the list's width
+    Qt::Alignment alignment = Qt::AlignLeft;
+    SortType sortType = SortType::Text;
+    bool visible = true;
+    QString settingKey;         // FIELD_... or empty
+};
+
+// Fixed facts of one column kind.
+struct ColumnSpec {
+    int kind;
+    const char *caption;
+    int width;
+    bool centred;
+    SortType sortType;
+    bool initiallyVisible;
+    const char *settingKey;     // nullptr: not stored
+    const char *archiveColumn;  // the maindata column it shows, nullptr for computed columns
+};
+
+// The spec of a kind, or nullptr for an unknown kind.
+const ColumnSpec *columnSpec(int kind);
+
+// The full column set for a top level, without reading any setting: the leading columns of the
+// top level, then the fixed order; POS at the end when withPosition.
+QList<TListViewColumn> defaultColumns(int topLevelKind, bool withPosition);
+
+// The FIELD_* keys in the order in which they are read.
+const QList<QString> &visibilityReadingOrder();
+
+// Applies the stored FIELD_* values; the first missing value ends the reading.
+void LoadColumnVisibility(QList<TListViewColumn> &columns, const SettingsStore &settings);
+// Writes FIELD_* for every column that has a key; false (and the message reported) on failure.
+bool SaveColumnVisibility(const QList<TListViewColumn> &columns, SettingsStore &settings);
+
+// defaultColumns followed by LoadColumnVisibility.
+QList<TListViewColumn> BuildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings);
+
+// Index of the column of that kind, or -1.
+int SectionOfKind(const QList<TListViewColumn> &columns, int kind);
+
+// A playing time in seconds as minutes:seconds, each at least two digits (65 -> "01:05").
+QString formatLength(double seconds);
+
+} // namespace kolvane::gui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "archive/mountedvolume.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kolvane::gui {
+
+// What a list needs to know about the media present now: the mounted volumes and the
+// computers found reachable. The main window owns one and updates it on mount-table changes.
+class MediaState
+{
+public:
+    void setVolumes(MountedVolumes volumes) { m_volumes = std::move(volumes); }
+    const MountedVolumes &volumes() const { return m_volumes; }
+
+    // ReachableComputers: names without the leading "//", compared without regard to case.
+    const QStringList &reachableComputers() const { return m_computers; }
+    void setReachableComputers(QStringList names);
+    // AddComputer: appends unless FindComputer finds it.
+    void addComputer(const QString &computer);
+    // FindComputer: index of the name (a leading "//" is ignored), or -1.
+    int findComputer(const QString &computer) const;
+
+    // The mounted local volume with this disk identifier, or nullptr.
+    const MountedVolume *findVolume(const QString &diskId) const;
+
+    // True for a row archived from a network computer (its identifier begins with "//").
+    static bool isNetworkId(const QString &diskId);
+    // The computer of a network path "//SERVER/share/a.mp3" -> "SERVER"; empty otherwise.
+    static QString computerOfPath(const QString &path);
+
+    // Whether a row's medium is present: a network row when its computer is reachable and its
+    // share is mounted, a local row when its volume is mounted.
+    bool isAvailable(const QString &path, const QString &diskId) const;
+    // The "Drive letter" text: "-" for network rows, the mount point of the medium, or "?".
+    QString driveText(const QString &path, const QString &diskId) const;
+    // The path of the file now, or empty when its medium is absent.
+    QString fullPath(const QString &path, const QString &diskId) const;
+
+private:
+    MountedVolumes m_volumes;
+    QStringList m_computers;
+};
+
+} // namespace kolvane::gui

@@ -1,0 +1,464 @@
+#include "lists/resultlist.h"
+
+#include "lists/listdialogs.h"
+#include "lists/mediastate.h"
+#include "lists/techpanel.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kolvane::gui {
+
+namespace {
+ResultList *g_dragSource = nullptr;
+
+QStringList localPathsOf(const QMimeData *mime)
+{
+    QStringList paths;
+    if (!mime || !mime->hasUrls())
+        return paths;
+    for (const QUrl &url : mime->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// Keeps the hourglass for the length of a scope.
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+ResultTreeView::ResultTreeView(ResultList *list) : QTreeView(list), m_list(list)
+{
+    setObjectName(QStringLiteral("ResultTree"));
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+    setAllColumnsShowFocus(true);
+    setRootIsDecorated(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void ResultTreeView::startDrag(Qt::DropActions)
+{
+    if (!selectionModel() || !selectionModel()->hasSelection())
+        return;
+    const QStringList paths =
+        m_list->CollectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
+    if (paths.isEmpty())
+        return;
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls.append(QUrl::fromLocalFile(p));
+    auto *mime = new QMimeData;
+    mime->setUrls(urls);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    ResultList::setActiveDragSource(m_list);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    ResultList::setActiveDragSource(nullptr);
+}
+
+void ResultTreeView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls() && ResultList::activeDragSource() != m_list)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ResultTreeView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls() && ResultList::activeDragSource() != m_list)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void ResultTreeView::dropEvent(QDropEvent *event)
+{
+    // Files dragged out of this same list are not added again.
+    if (ResultList::activeDragSource() == m_list) {
+        event->ignore();
+        return;
+    }
+    const QStringList paths = localPathsOf(event->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit filesDropped(paths);
+}
+
+ResultList::ResultList(const ViewContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
+{
+    m_model = new ResultListModel(context.rows, context.media, this);
+    m_view = new ResultTreeView(this);
+    m_view->setModel(m_model);
+    m_techPanel = new TechPanel(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_techPanel);
+
+    m_techAction = new QAction(QStringLiteral("Encoding panel"), this);
+    m_techAction->setObjectName(QStringLiteral("TBTechPanel"));
+    m_techAction->setCheckable(true);
+    m_techAction->setChecked(true);
+    m_techAction->setToolTip(QStringLiteral("Encoding panel"));
+    m_techAction->setStatusTip(QStringLiteral("Encoding panel"));
+    m_techAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    // TechnicalPanelToggled: the last click in any window decides for the windows opened later.
+    connect(m_techAction, &QAction::triggered, this, [this](bool down) {
+        if (m_context.settings)
+            m_context.settings->WriteRegInt(QStringLiteral("HIDE_TECHPANEL"), down ? 0 : 1);
+        refreshTechPanel();
+    });
+    connect(m_techPanel, &TechPanel::hideRequested, this, [this] {
+        m_techAction->setChecked(false);
+        emit m_techAction->triggered(false);
+    });
+
+    m_view->header()->setSectionsClickable(true);
+    m_view->header()->setSortIndicatorShown(false);
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) { SortByColumn(s, false); });
+    connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &idx) {
+        if (m_model->isGroup(idx))
+            m_model->releaseChildren(idx);
+    });
+    connect(m_view, &QTreeView::expanded, this, [this](const QModelIndex &idx) {
+        if (m_model->isGroup(idx)) {
+            BusyCursor busy;
+            m_model->loadChildren(idx);
+        }
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                refreshTechPanel();
+                emit currentItemChanged(current);
+            });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
+    connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
+}
+
+ResultList::~ResultList()
+{
+    if (g_dragSource == this)
+        g_dragSource = nullptr;
+}
+
+ResultList *ResultList::activeDragSource()
+{
+    return g_dragSource;
+}
+
+void ResultList::setActiveDragSource(ResultList *list)
+{
+    g_dragSource = list;
+}
+
+void ResultList::BuildColumns(int topLevelKind, bool withPosition)
+{
+    m_model->setColumns(gui::BuildColumns(topLevelKind, withPosition, m_context.settings));
+    m_sortModes = QList<int>(m_model->columns().size(), 0);
+    m_view->setRootIsDecorated(topLevelKind != TopFlat);
+    applyColumns();
+}
+
+void ResultList::applyColumns()
+{
+    QHeaderView *header = m_view->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const QList<TListViewColumn> &cols = m_model->columns();
+    // Auto-sized columns share what the fixed ones leave of the list's width.
+    int fixed = 0;
+    int autos = 0;
+    for (const TListViewColumn &c : cols) {
+        if (!c.visible)
+            continue;
+        if (c.width > 0)
+            fixed += c.width;
+        else
+            ++autos;
+    }
+    const int room = std::max(m_view->viewport()->width(), 900) - fixed;
+    const int autoWidth = autos ? std::clamp(room / autos, 120, 260) : 150;
+    for (int i = 0; i < cols.size(); ++i) {
+        header->resizeSection(i, cols[i].width > 0 ? cols[i].width : autoWidth);
+        m_view->setColumnHidden(i, !cols[i].visible);
+    }
+}
+
+void ResultList::setColumnVisible(int section, bool visible)
+{
+    if (section < 0 || section >= m_model->columns().size())
+        return;
+    m_model->columns()[section].visible = visible;
+    m_view->setColumnHidden(section, !visible);
+}
+
+bool ResultList::isColumnVisible(int section) const
+{
+    return section >= 0 && section < m_model->columns().size() && m_model->columns()[section].visible;
+}
+
+int ResultList::FillList(const Statement &statement)
+{
+    BusyCursor busy;
+    return m_model->FillList(statement);
+}
+
+void ResultList::SortByColumn(int section, bool forceAscending)
+{
+    if (section < 0 || section >= m_sortModes.size())
+        return;
+    int &mode = m_sortModes[section];
+    mode = (forceAscending || mode != 1) ? 1 : 2;
+    const Qt::SortOrder order = mode == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
+    BusyCursor busy;
+    m_model->sort(section, order);
+    m_view->header()->setSortIndicatorShown(true);
+    m_view->header()->setSortIndicator(section, order);
+}
+
+void ResultList::FindInList()
+{
+    TFFindText dialog(this);
+    dialog.prepare(m_find.text);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    findText(dialog.edit()->text());
+}
+
+bool ResultList::findText(const QString &text)
+{
+    m_find.text = text;
+    const int found = m_model->findText(text, 0, [this](int c) { return isColumnVisible(c); });
+    if (found < 0)
+        return false;
+    selectAt(found);
+    return true;
+}
+
+void ResultList::FindNextInList()
+{
+    if (m_find.lastFound < 0)
+        return;
+    int from = m_find.lastFound + 1;
+    if (from >= m_model->itemCount())
+        from = 0;
+    const int found = m_model->findText(m_find.text, from, [this](int c) { return isColumnVisible(c); });
+    if (found >= 0)
+        selectAt(found);
+}
+
+void ResultList::selectAt(int position)
+{
+    const QModelIndex idx = m_model->indexAtListPosition(position);
+    if (!idx.isValid())
+        return;
+    m_view->selectionModel()->setCurrentIndex(
+        idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(idx);
+    m_find.lastFound = position;
+}
+
+void ResultList::ShowColumnChooser()
+{
+    TFViewFields dialog(m_model->columns(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    for (const auto &[section, visible] : dialog.choices())
+        setColumnVisible(section, visible);
+    if (dialog.useAsDefault() && m_context.settings)
+        SaveColumnVisibility(m_model->columns(), *m_context.settings);
+}
+
+void ResultList::BuildViewColumnsMenu(QMenu *menu)
+{
+    menu->clear();
+    menu->addAction(QStringLiteral("Set..."), this, &ResultList::ShowColumnChooser);
+    menu->addSeparator();
+    const QList<TListViewColumn> &cols = m_model->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols[i].Choosable)
+            continue;
+        QAction *a = menu->addAction(cols[i].caption);
+        a->setCheckable(true);
+        a->setChecked(cols[i].visible);
+        connect(a, &QAction::toggled, this, [this, i](bool on) { setColumnVisible(i, on); });
+    }
+}
+
+void ResultList::BuildAddToCollectionMenu(QMenu *menu)
+{
+    menu->clear();
+    // Collections are kept by a later part of the program; until then the entries are shown
+    // but cannot be chosen.
+    menu->addAction(QStringLiteral("New collection..."))->setEnabled(false);
+    menu->addSeparator();
+    if (m_context.collectionNames) {
+        for (const QString &name : m_context.collectionNames())
+            menu->addAction(name)->setEnabled(false);
+    }
+}
+
+QList<QModelIndex> ResultList::selectedInListOrder() const
+{
+    QList<QPair<int, QModelIndex>> items;
+    for (const QModelIndex &idx : m_view->selectionModel()->selectedRows(0))
+        items.append({m_model->listPosition(idx), idx});
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<QModelIndex> out;
+    out.reserve(items.size());
+    for (const auto &p : items)
+        out.append(p.second);
+    return out;
+}
+
+QList<qint32> ResultList::CollectSelectedIds() const
+{
+    QList<qint32> ids;
+    for (const QModelIndex &idx : selectedInListOrder()) {
+        if (m_model->isGroup(idx)) {
+            if (const std::optional<Statement> st = m_model->nodeStatement(idx))
+                ids.append(m_context.rows->selectIds(*st));
+        } else if (const qint32 id = m_model->rowId(idx)) {
+            ids.append(id);
+        }
+    }
+    return ids;
+}
+
+QStringList ResultList::CollectSelectedPaths(bool allItems, bool keepUnresolved) const
+{
+    QList<qint32> ids;
+    if (allItems) {
+        for (int pos = 0, n = m_model->itemCount(); pos < n; ++pos) {
+            const QModelIndex idx = m_model->indexAtListPosition(pos);
+            if (m_model->isGroup(idx)) {
+                if (const std::optional<Statement> st = m_model->nodeStatement(idx))
+                    ids.append(m_context.rows->selectIds(*st));
+            } else {
+                ids.append(m_model->rowId(idx));
+            }
+        }
+    } else {
+        ids = CollectSelectedIds();
+    }
+    QStringList paths;
+    for (const ListRow &r : m_context.rows->readRows(ids)) {
+        const QString full = m_context.media ? m_context.media->fullPath(r.Path, r.DiskId) : QString();
+        if (!full.isEmpty())
+            paths.append(full);
+        else if (keepUnresolved)
+            paths.append(r.Path);
+    }
+    return paths;
+}
+
+QString ResultList::ItemFullPath(const QModelIndex &index) const
+{
+    const std::optional<ListRow> r = m_model->rowData(index);
+    if (!r || !m_context.media)
+        return {};
+    return m_context.media->fullPath(r->Path, r->DiskId);
+}
+
+QModelIndex ResultList::focusedIndex() const
+{
+    return m_view->currentIndex().sibling(m_view->currentIndex().row(), 0);
+}
+
+void ResultList::ColourAllRows()
+{
+    m_model->ColourAllRows();
+}
+
+void ResultList::refreshTechPanel()
+{
+    m_techPanel->ShowTechnicalPanel(m_model->rowData(focusedIndex()), m_techAction->isChecked());
+}
+
+void ResultList::loadTechPanelSetting()
+{
+    const bool hidden = m_context.settings && m_context.settings->ReadRegInt(QStringLiteral("HIDE_TECHPANEL")) == 1;
+    m_techAction->setChecked(!hidden);
+    refreshTechPanel();
+}
+
+QMenu *ResultList::buildContextMenu()
+{
+    auto *menu = new QMenu(this);
+    const bool selected = m_view->selectionModel()->hasSelection();
+    // Entries whose work belongs to later parts of the program stay disabled.
+    auto later = [menu](const QString &text, const QKeySequence &keys = {}) {
+        QAction *a = menu->addAction(text);
+        a->setShortcut(keys);
+        a->setEnabled(false);
+        return a;
+    };
+    later(QStringLiteral("&Play (Ctrl-o)"));
+    later(QStringLiteral("Enqueue (Ctrl-q)"));
+    menu->addSeparator();
+    QMenu *columns = menu->addMenu(QStringLiteral("&View columns"));
+    BuildViewColumnsMenu(columns);
+    menu->addSeparator();
+    later(QStringLiteral("&Delete (Del)"));
+    later(QStringLiteral("Delete file(s) from disk (Shift-Del)"));
+    menu->addSeparator();
+    later(QStringLiteral("Modify tags (selected items)..."));
+    later(QStringLiteral("Rename files (selected items)..."));
+    later(QStringLiteral("File &organizer..."));
+    QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
+    BuildAddToCollectionMenu(collections);
+    collections->setEnabled(selected);
+    QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
+    exportMenu->addAction(QStringLiteral("&Window"))->setEnabled(false);
+    exportMenu->addAction(QStringLiteral("&Selected items"))->setEnabled(false);
+    menu->addSeparator();
+    QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
+    const QString focusedPath = ItemFullPath(focusedIndex());
+    explore->setEnabled(!focusedPath.isEmpty());
+    connect(explore, &QAction::triggered, this, [focusedPath] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(focusedPath).absolutePath()));
+    });
+    later(QStringLiteral("&Tag properties... (F11)"));
+    return menu;
+}
+
+void ResultList::showContextMenu(const QPoint &pos)
+{
+    QMenu *menu = buildContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_view->viewport()->mapToGlobal(pos));
+}
+
+} // namespace kolvane::gui

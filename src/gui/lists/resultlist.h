@@ -1,0 +1,136 @@
+#pragma once
+
+#include "lists/resultlistmodel.h"
+#include "lists/viewcontext.h"
+
+#include <QTreeView>
+#include <QWidget>
+
+class QAction;
+class QMenu;
+
+namespace kolvane::gui {
+
+class TechPanel;
+class ResultList;
+
+// The tree view of a result list: starts drags of the selected files and takes dropped files.
+class ResultTreeView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit ResultTreeView(ResultList *list);
+
+signals:
+    void filesDropped(const QStringList &paths);
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    ResultList *m_list;
+};
+
+// Find state of a list window.
+struct FindState {
+    QString text;
+    int lastFound = -1;
+};
+
+// How a window's drag collects its files.
+enum class DragPaths { ResolvableOnly, KeepUnresolved };
+
+// A result list: the tree view over a ResultListModel, its columns, context menu, find,
+// column chooser, selection helpers, drag and drop, and the technical panel below it.
+class ResultList : public QWidget
+{
+    Q_OBJECT
+public:
+    ResultList(const ViewContext &context, QWidget *parent = nullptr);
+    ~ResultList() override;
+
+    ResultListModel *model() const { return m_model; }
+    ResultTreeView *view() const { return m_view; }
+    TechPanel *techPanel() const { return m_techPanel; }
+    const ViewContext &context() const { return m_context; }
+
+    // BuildColumns: the full column set for the top level, visibility from the settings.
+    void BuildColumns(int topLevelKind, bool withPosition);
+    // Shows or hides one column for this list only.
+    void setColumnVisible(int section, bool visible);
+    bool isColumnVisible(int section) const;
+
+    // FillList at the top level.
+    int FillList(const Statement &statement);
+
+    // SortByColumn with the section's own ascending/descending toggle.
+    void SortByColumn(int section, bool forceAscending);
+
+    // Find (dialog) and find next.
+    void FindInList();
+    void FindNextInList();
+    // Searches for a text as the dialog's "&Find" does.
+    bool findText(const QString &text);
+    FindState &findState() { return m_find; }
+
+    // The "Set visible fields" dialog.
+    void ShowColumnChooser();
+    // Fills the "View columns" and "Add to collection" submenus.
+    void BuildViewColumnsMenu(QMenu *menu);
+    void BuildAddToCollectionMenu(QMenu *menu);
+
+    // Ids of the selected items (a selected group node stands for all its files).
+    QList<qint32> CollectSelectedIds() const;
+    // Full paths of the selected (or all) items; files on absent media as their bare path
+    // when keepUnresolved, else left out.
+    QStringList CollectSelectedPaths(bool allItems, bool keepUnresolved) const;
+    // The full path of a file item now, or empty.
+    QString ItemFullPath(const QModelIndex &index) const;
+
+    // What a drag of this list carries.
+    void setDragPaths(DragPaths mode) { m_dragPaths = mode; }
+    DragPaths dragPaths() const { return m_dragPaths; }
+    // The list whose drag is running now, or nullptr.
+    static ResultList *activeDragSource();
+    static void setActiveDragSource(ResultList *list);
+
+    // The focused item.
+    QModelIndex focusedIndex() const;
+
+    // The media changed: re-colour every row.
+    void ColourAllRows();
+    // Shows the technical panel for the current item.
+    void refreshTechPanel();
+
+    // The toggle of the technical panel, for the window's tool bar.
+    QAction *techPanelAction() const { return m_techAction; }
+    // Sets the toggle from HIDE_TECHPANEL.
+    void loadTechPanelSetting();
+
+    // The context menu (for tests; built anew each time it opens).
+    QMenu *buildContextMenu();
+
+signals:
+    void filesDropped(const QStringList &paths);
+    void currentItemChanged(const QModelIndex &index);
+
+private:
+    void applyColumns();
+    void showContextMenu(const QPoint &pos);
+    void selectAt(int position);
+    QList<QModelIndex> selectedInListOrder() const;
+
+    ViewContext m_context;
+    ResultListModel *m_model;
+    ResultTreeView *m_view;
+    TechPanel *m_techPanel;
+    QAction *m_techAction;
+    QList<int> m_sortModes;    // per section: 0 none, 1 ascending, 2 descending
+    FindState m_find;
+    DragPaths m_dragPaths = DragPaths::ResolvableOnly;
+};
+
+} // namespace kolvane::gui

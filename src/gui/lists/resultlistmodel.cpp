@@ -1,0 +1,606 @@
+#include "lists/resultlistmodel.h"
+
+#include "lists/mediastate.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
+
+namespace kolvane::gui {
+
+namespace {
+
+constexpr int kCacheRows = 20000;
+
+quintptr groupTag(int group) { return quintptr(group) + 1; }
+
+struct SortKey {
+    double number = 0;
+    QString text;
+};
+
+SortKey keyOf(const QVariant &value, SortType type)
+{
+    SortKey k;
+    switch (type) {
+    case SortType::Text:
+        k.text = value.toString().toUpper();
+        break;
+    case SortType::Number:
+    case SortType::Float:
+        k.number = value.toDouble();
+        break;
+    case SortType::Date: {
+        // Stored as ISO text; the empty date (value 0) sorts first.
+        const QString t = value.toString();
+        const QDate d = t.size() >= 10 ? QDate::fromString(t.left(10), Qt::ISODate) : QDate();
+        k.number = d.isValid() ? double(d.toJulianDay()) : 0.0;
+        break;
+    }
+    }
+    return k;
+}
+
+} // namespace
+
+ResultListModel::ResultListModel(RowSource *source, const MediaState *media, QObject *parent)
+    : QAbstractItemModel(parent), m_source(source), m_media(media), m_cache(kCacheRows)
+{
+}
+
+void ResultListModel::setColumns(QList<TListViewColumn> columns)
+{
+    beginResetModel();
+    m_columns = std::move(columns);
+    m_topIds.clear();
+    m_groups.clear();
+    m_topStatement.reset();
+    m_cache.clear();
+    endResetModel();
+}
+
+void ResultListModel::clear()
+{
+    beginResetModel();
+    m_topIds.clear();
+    m_groups.clear();
+    m_topStatement.reset();
+    m_cache.clear();
+    endResetModel();
+}
+
+int ResultListModel::FillList(const Statement &statement, const QModelIndex &parent)
+{
+    const QList<qint32> ids = m_source->selectIds(statement);
+    if (parent.isValid()) {
+        if (!isGroup(parent))
+            return 0;
+        Group &g = m_groups[parent.row()];
+        for (qint32 id : ids)
+            m_cache.remove(id);
+        if (!ids.isEmpty()) {
+            beginInsertRows(parent, int(g.children.size()), int(g.children.size() + ids.size() - 1));
+            g.children.append(ids);
+            endInsertRows();
+        }
+        g.loaded = true;
+        return int(ids.size());
+    }
+    const bool first = m_topIds.isEmpty();
+    const int n = appendIds(ids);
+    if (first)
+        m_topStatement = statement;
+    else
+        m_topStatement.reset();
+    return n;
+}
+
+int ResultListModel::appendIds(const QList<qint32> &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    m_topStatement.reset();
+    for (qint32 id : ids)
+        m_cache.remove(id);
+    beginInsertRows({}, int(m_topIds.size()), int(m_topIds.size() + ids.size() - 1));
+    m_topIds.append(ids);
+    endInsertRows();
+    return int(ids.size());
+}
+
+void ResultListModel::addGroupNodes(const QStringList &captions)
+{
+    if (captions.isEmpty())
+        return;
+    beginInsertRows({}, int(m_groups.size()), int(m_groups.size() + captions.size() - 1));
+    for (const QString &c : captions)
+        m_groups.append(Group{c, false, {}});
+    endInsertRows();
+}
+
+std::optional<Statement> ResultListModel::nodeStatement(const QModelIndex &group) const
+{
+    if (!isGroup(group) || !m_nodeStatement)
+        return std::nullopt;
+    return m_nodeStatement(m_groups[group.row()].caption);
+}
+
+bool ResultListModel::isGroup(const QModelIndex &index) const
+{
+    return index.isValid() && index.internalId() == 0 && !m_groups.isEmpty() && index.row() < m_groups.size();
+}
+
+QString ResultListModel::groupCaption(const QModelIndex &index) const
+{
+    return isGroup(index) ? m_groups[index.row()].caption : QString();
+}
+
+const QList<qint32> *ResultListModel::listOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return nullptr;
+    if (index.internalId() == 0)
+        return m_groups.isEmpty() ? &m_topIds : nullptr;
+    const qsizetype g = qsizetype(index.internalId()) - 1;
+    return g < m_groups.size() ? &m_groups[g].children : nullptr;
+}
+
+qint32 ResultListModel::rowId(const QModelIndex &index) const
+{
+    const QList<qint32> *list = listOf(index);
+    return list && index.row() < list->size() ? list->at(index.row()) : 0;
+}
+
+const ListRow *ResultListModel::record(const QList<qint32> &list, int row) const
+{
+    if (row < 0 || row >= list.size())
+        return nullptr;
+    const qint32 id = list[row];
+    if (const ListRow *r = m_cache.object(id))
+        return r;
+    // Read the batch of rows around this one: the view asks for neighbouring rows next.
+    const int start = row - row % kIdBatch;
+    QList<qint32> wanted;
+    for (int i = start; i < list.size() && i < start + kIdBatch; ++i) {
+        if (!m_cache.contains(list[i]))
+            wanted.append(list[i]);
+    }
+    for (ListRow &r : m_source->readRows(wanted)) {
+        const qint32 rid = r.Id;
+        m_cache.insert(rid, new ListRow(std::move(r)));
+    }
+    return m_cache.object(id);
+}
+
+std::optional<ListRow> ResultListModel::rowData(const QModelIndex &index) const
+{
+    const QList<qint32> *list = listOf(index);
+    if (!list)
+        return std::nullopt;
+    const ListRow *r = record(*list, index.row());
+    return r ? std::optional<ListRow>(*r) : std::nullopt;
+}
+
+void ResultListModel::releaseChildren(const QModelIndex &group)
+{
+    if (!isGroup(group))
+        return;
+    Group &g = m_groups[group.row()];
+    if (!g.children.isEmpty()) {
+        beginRemoveRows(group, 0, int(g.children.size() - 1));
+        for (qint32 id : g.children)
+            m_cache.remove(id);
+        g.children.clear();
+        endRemoveRows();
+    }
+    g.loaded = false;
+}
+
+void ResultListModel::loadChildren(const QModelIndex &group)
+{
+    if (!isGroup(group) || m_groups[group.row()].loaded)
+        return;
+    if (const std::optional<Statement> st = nodeStatement(group))
+        FillList(*st, group);
+    else
+        m_groups[group.row()].loaded = true;
+}
+
+void ResultListModel::ColourAllRows()
+{
+    const int lastColumn = int(m_columns.size()) - 1;
+    if (lastColumn < 0)
+        return;
+    const QList<int> roles = {Qt::BackgroundRole, Qt::DisplayRole};
+    if (!m_topIds.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_topIds.size()) - 1, lastColumn), roles);
+    for (int g = 0; g < m_groups.size(); ++g) {
+        if (m_groups[g].children.isEmpty())
+            continue;
+        const QModelIndex parentIndex = index(g, 0);
+        emit dataChanged(index(0, 0, parentIndex), index(int(m_groups[g].children.size()) - 1, lastColumn, parentIndex),
+                         roles);
+    }
+}
+
+int ResultListModel::itemCount() const
+{
+    if (m_groups.isEmpty())
+        return int(m_topIds.size());
+    qsizetype n = m_groups.size();
+    for (const Group &g : m_groups)
+        n += g.children.size();
+    return int(n);
+}
+
+int ResultListModel::listPosition(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return -1;
+    if (m_groups.isEmpty())
+        return index.row();
+    const int groupRow = index.internalId() == 0 ? index.row() : int(index.internalId()) - 1;
+    int pos = 0;
+    for (int g = 0; g < groupRow; ++g)
+        pos += 1 + int(m_groups[g].children.size());
+    return index.internalId() == 0 ? pos : pos + 1 + index.row();
+}
+
+QModelIndex ResultListModel::indexAtListPosition(int position) const
+{
+    if (position < 0)
+        return {};
+    if (m_groups.isEmpty())
+        return position < m_topIds.size() ? index(position, 0) : QModelIndex();
+    int pos = 0;
+    for (int g = 0; g < m_groups.size(); ++g) {
+        if (position == pos)
+            return index(g, 0);
+        const int n = int(m_groups[g].children.size());
+        if (position <= pos + n)
+            return index(position - pos - 1, 0, index(g, 0));
+        pos += 1 + n;
+    }
+    return {};
+}
+
+int ResultListModel::effectiveKind(int column, bool child) const
+{
+    if (column == 0)
+        return child ? KindTitle : KindArtist;
+    return column < m_columns.size() ? m_columns[column].Kind : 0;
+}
+
+QString ResultListModel::textOf(const ListRow &r, int kind) const
+{
+    const QLocale locale = QLocale::system();
+    switch (kind) {
+    case KindArtist: return r.Artist;
+    case KindTitle: return r.Title;
+    case KindAlbum: return r.Album;
+    case KindComposer: return r.Composer;
+    case KindYear: return QString::number(r.Year);
+    case KindTrack: return QString::number(r.Track);
+    case KindComment: return r.Comment;
+    case KindGenre: return r.Genre;
+    case KindEncoder: return r.Encoder;
+    case KindCopyright: return r.Copyright;
+    case KindLanguage: return r.Language;
+    case KindLength: return formatLength(r.Length);
+    case KindLink: return r.Link;
+    case KindFrequency: return QString::number(r.MpegFrequency);
+    case KindSize: return QString::number(r.FileSize);
+    case KindLabel: return r.DriveLabel;
+    case KindSerialNo: return r.DiskId;
+    case KindBitRate: return QString::number(r.MpegBitRate);
+    case KindDateAdded: return r.DateAdded.isValid() ? locale.toString(r.DateAdded, QLocale::ShortFormat) : QString();
+    case KindPath: return r.Path;
+    case KindDriveLetter: return m_media ? m_media->driveText(r.Path, r.DiskId) : QStringLiteral("?");
+    case KindPosition: return QString::number(r.Position);
+    case KindFileDate: return r.FileDate.isValid() ? locale.toString(r.FileDate, QLocale::ShortFormat) : QString();
+    default: return {};
+    }
+}
+
+QVariant ResultListModel::sortValue(const ListRow &r, int kind) const
+{
+    switch (kind) {
+    case KindYear: return r.Year;
+    case KindTrack: return r.Track;
+    case KindFrequency: return r.MpegFrequency;
+    case KindSize: return r.FileSize;
+    case KindBitRate: return r.MpegBitRate;
+    case KindLength: return r.Length;
+    case KindPosition: return r.Position;
+    case KindDateAdded: return r.DateAdded.isValid() ? r.DateAdded.toString(Qt::ISODate) : QString();
+    case KindFileDate: return r.FileDate.isValid() ? r.FileDate.toString(Qt::ISODate) : QString();
+    default: return textOf(r, kind);
+    }
+}
+
+QString ResultListModel::cellText(const QModelIndex &idx, int column) const
+{
+    if (isGroup(idx))
+        return column == 0 ? m_groups[idx.row()].caption : QString();
+    const QList<qint32> *list = listOf(idx);
+    if (!list)
+        return {};
+    const ListRow *r = record(*list, idx.row());
+    return r ? textOf(*r, effectiveKind(column, idx.internalId() != 0)) : QString();
+}
+
+int ResultListModel::findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const
+{
+    const QString needle = text.toUpper();
+    const int total = itemCount();
+    const int columns = int(m_columns.size());
+    for (int pos = std::max(from, 0); pos < total; ++pos) {
+        const QModelIndex idx = indexAtListPosition(pos);
+        for (int c = 0; c < columns; ++c) {
+            if (visibleColumn(c) && cellText(idx, c).toUpper().contains(needle))
+                return pos;
+        }
+    }
+    return -1;
+}
+
+void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
+                              QList<int> &newPositionOfOld)
+{
+    const int kind = effectiveKind(column, child);
+    const ColumnSpec *spec = columnSpec(kind);
+    const SortType type = (column == 0 || !spec) ? SortType::Text : m_columns[column].sortType;
+    const qsizetype n = ids.size();
+    std::vector<SortKey> keys(static_cast<size_t>(n));
+
+    if (!child && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
+        // Large lists: read only the sorted column of every row.
+        const QString column = QString::fromLatin1(spec->archiveColumn ? spec->archiveColumn : "dDriveSerialNumber");
+        const IdValues values = wholeStatement ? m_source->columnOf(*m_topStatement, column)
+                                               : m_source->columnOfIds(ids, column);
+        qint32 maxId = 0;
+        for (qint32 id : ids)
+            maxId = std::max(maxId, id);
+        // Position of every id in the list: a plain vector when the ids are dense enough.
+        std::vector<int> dense;
+        QHash<qint32, int> sparse;
+        const bool useDense = maxId >= 0 && qint64(maxId) <= 4 * qint64(n) + 1024;
+        if (useDense) {
+            dense.assign(size_t(maxId) + 1, -1);
+            for (qsizetype i = 0; i < n; ++i)
+                if (ids[i] >= 0)
+                    dense[size_t(ids[i])] = int(i);
+        } else {
+            for (qsizetype i = 0; i < n; ++i)
+                sparse.insert(ids[i], int(i));
+        }
+        for (qsizetype j = 0; j < values.ids.size(); ++j) {
+            const qint32 id = values.ids[j];
+            int pos = -1;
+            if (useDense)
+                pos = (id >= 0 && id <= maxId) ? dense[size_t(id)] : -1;
+            else
+                pos = sparse.value(id, -1);
+            if (pos < 0)
+                continue;
+            if (kind == KindDriveLetter) {
+                const QString diskId = values.values[j].toString();
+                keys[size_t(pos)].text = m_media ? m_media->driveText(QString(), diskId).toUpper() : QString();
+            } else {
+                keys[size_t(pos)] = keyOf(values.values[j], type);
+            }
+        }
+    } else {
+        const QList<ListRow> rows = m_source->readRows(ids);
+        QHash<qint32, int> pos;
+        for (qsizetype i = 0; i < n; ++i)
+            pos.insert(ids[i], int(i));
+        for (const ListRow &r : rows) {
+            const int p = pos.value(r.Id, -1);
+            if (p >= 0)
+                keys[size_t(p)] = keyOf(sortValue(r, kind), type);
+        }
+    }
+
+    std::vector<int> perm(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        perm[size_t(i)] = int(i);
+    const bool descending = order == Qt::DescendingOrder;
+    const bool textual = type == SortType::Text;
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const SortKey &ka = keys[size_t(a)];
+        const SortKey &kb = keys[size_t(b)];
+        if (textual)
+            return descending ? kb.text < ka.text : ka.text < kb.text;
+        return descending ? kb.number < ka.number : ka.number < kb.number;
+    });
+    QList<qint32> sorted;
+    sorted.reserve(n);
+    newPositionOfOld.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        sorted.append(ids[perm[size_t(i)]]);
+        newPositionOfOld[perm[size_t(i)]] = int(i);
+    }
+    ids = std::move(sorted);
+}
+
+void ResultListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList to = persistent;
+    QList<int> topMap;
+    QList<QList<int>> childMaps(m_groups.size());
+
+    if (m_groups.isEmpty()) {
+        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap);
+    } else {
+        // Group nodes carry only their caption; they move when the first column is sorted.
+        if (column == 0) {
+            std::vector<int> perm(size_t(m_groups.size()));
+            for (size_t i = 0; i < perm.size(); ++i)
+                perm[i] = int(i);
+            std::vector<QString> keys(perm.size());
+            for (size_t i = 0; i < perm.size(); ++i)
+                keys[i] = m_groups[int(i)].caption.toUpper();
+            const bool descending = order == Qt::DescendingOrder;
+            std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+                return descending ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
+            });
+            QList<Group> sortedGroups;
+            topMap.resize(m_groups.size());
+            for (size_t i = 0; i < perm.size(); ++i) {
+                sortedGroups.append(std::move(m_groups[perm[i]]));
+                topMap[perm[i]] = int(i);
+            }
+            m_groups = std::move(sortedGroups);
+        }
+        for (int g = 0; g < m_groups.size(); ++g) {
+            if (m_groups[g].children.size() > 1)
+                sortIds(m_groups[g].children, column, order, true, false, childMaps[g]);
+        }
+    }
+
+    for (qsizetype i = 0; i < persistent.size(); ++i) {
+        const QModelIndex &from = persistent[i];
+        if (!from.isValid())
+            continue;
+        if (from.internalId() == 0) {
+            const int row = topMap.isEmpty() ? from.row() : topMap.value(from.row(), from.row());
+            to[i] = index(row, from.column());
+        } else {
+            // Children keep their group's old number in the index: find the group's new row.
+            const int oldGroup = int(from.internalId()) - 1;
+            const int newGroup = topMap.isEmpty() ? oldGroup : topMap.value(oldGroup, oldGroup);
+            const QList<int> &map = childMaps.value(newGroup);
+            const int row = map.isEmpty() ? from.row() : map.value(from.row(), from.row());
+            to[i] = index(row, from.column(), index(newGroup, 0));
+        }
+    }
+    changePersistentIndexList(persistent, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+QModelIndex ResultListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= m_columns.size())
+        return {};
+    if (!parent.isValid()) {
+        const qsizetype n = m_groups.isEmpty() ? m_topIds.size() : m_groups.size();
+        return row < n ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    }
+    if (!isGroup(parent) || row >= m_groups[parent.row()].children.size())
+        return {};
+    return createIndex(row, column, groupTag(parent.row()));
+}
+
+QModelIndex ResultListModel::parent(const QModelIndex &child) const
+{
+    if (!child.isValid() || child.internalId() == 0)
+        return {};
+    return createIndex(int(child.internalId()) - 1, 0, quintptr(0));
+}
+
+int ResultListModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_groups.isEmpty() ? m_topIds.size() : m_groups.size());
+    if (parent.column() != 0 || !isGroup(parent))
+        return 0;
+    return int(m_groups[parent.row()].children.size());
+}
+
+int ResultListModel::columnCount(const QModelIndex &) const
+{
+    return int(m_columns.size());
+}
+
+bool ResultListModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return rowCount() > 0;
+    // A group node always shows an expand button.
+    return parent.column() == 0 && isGroup(parent);
+}
+
+bool ResultListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return isGroup(parent) && !m_groups[parent.row()].loaded;
+}
+
+void ResultListModel::fetchMore(const QModelIndex &parent)
+{
+    loadChildren(parent.sibling(parent.row(), 0));
+}
+
+QVariant ResultListModel::data(const QModelIndex &idx, int role) const
+{
+    if (!idx.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(idx, idx.column());
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::Alignment(m_columns[idx.column()].alignment | Qt::AlignVCenter));
+    case Qt::BackgroundRole: {
+        if (isGroup(idx) || !m_media)
+            return {};
+        const QList<qint32> *list = listOf(idx);
+        const ListRow *r = list ? record(*list, idx.row()) : nullptr;
+        if (!r)
+            return {};
+        return m_media->isAvailable(r->Path, r->DiskId) ? availableColour() : unavailableColour();
+    }
+    case Qt::ForegroundRole:
+        // Rows have light backgrounds of their own: keep their text dark under any theme.
+        return isGroup(idx) ? QVariant() : QVariant(QColor(Qt::black));
+    case Qt::DecorationRole: {
+        if (idx.column() != 0 || isGroup(idx))
+            return {};
+        const QList<qint32> *list = listOf(idx);
+        const ListRow *r = list ? record(*list, idx.row()) : nullptr;
+        if (!r)
+            return {};
+        QStyle *style = QApplication::style();
+        switch (r->DriveTypeNo) {
+        case 2: return style->standardIcon(QStyle::SP_DriveFDIcon);
+        case 4: return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case 5: return style->standardIcon(QStyle::SP_DriveCDIcon);
+        default: return style->standardIcon(QStyle::SP_DriveHDIcon);
+        }
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ResultListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_columns[section].caption;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(m_columns[section].alignment | Qt::AlignVCenter));
+    return {};
+}
+
+Qt::ItemFlags ResultListModel::flags(const QModelIndex &idx) const
+{
+    if (!idx.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+QStringList ResultListModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+} // namespace kolvane::gui

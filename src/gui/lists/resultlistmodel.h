@@ -1,0 +1,118 @@
+#pragma once
+
+#include "lists/listcolumns.h"
+#include "lists/listrow.h"
+#include "lists/rowsource.h"
+
+#include <QAbstractItemModel>
+#include <QCache>
+#include <QColor>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kolvane::gui {
+
+class MediaState;
+
+// The items of a result list: either a flat list of archive rows, or group nodes (artist, album
+// or genre) whose rows are read when a node is expanded. An item holds only its row id; the
+// records are read in batches when the view shows them, so a list of a million rows stays small.
+class ResultListModel : public QAbstractItemModel
+{
+    Q_OBJECT
+public:
+    static constexpr QColor availableColour() { return QColor(232, 255, 232); }
+    static constexpr QColor unavailableColour() { return QColor(255, 215, 215); }
+
+    ResultListModel(RowSource *source, const MediaState *media, QObject *parent = nullptr);
+
+    // Replaces the columns (removing every item).
+    void setColumns(QList<TListViewColumn> columns);
+    const QList<TListViewColumn> &columns() const { return m_columns; }
+    QList<TListViewColumn> &columns() { return m_columns; }
+
+    // Removes every item.
+    void clear();
+    // FillList: appends one item per row of the select, at the top level or as the children of a
+    // group node. Returns the number of rows appended.
+    int FillList(const Statement &statement, const QModelIndex &parent = {});
+    // Appends the rows with these ids at the top level.
+    int appendIds(const QList<qint32> &ids);
+    // Adds one group node per caption (tree levels).
+    void addGroupNodes(const QStringList &captions);
+    // The select that lists a group node's files; set by the browse window.
+    void setNodeStatement(std::function<Statement(const QString &caption)> f) { m_nodeStatement = std::move(f); }
+    std::optional<Statement> nodeStatement(const QModelIndex &group) const;
+
+    bool isGroup(const QModelIndex &index) const;
+    QString groupCaption(const QModelIndex &index) const;
+    bool isFileItem(const QModelIndex &index) const { return index.isValid() && !isGroup(index); }
+    // The row id of a file item, or 0.
+    qint32 rowId(const QModelIndex &index) const;
+    // The record of a file item (read when needed), or nullopt for group nodes and rows gone.
+    std::optional<ListRow> rowData(const QModelIndex &index) const;
+    // Deletes the children of a group node, so that expanding it reads the archive again.
+    void releaseChildren(const QModelIndex &group);
+    // Reads the children of a group node now.
+    void loadChildren(const QModelIndex &group);
+    // ColourAllRows: the media changed; every row's colour and drive text are worked out again.
+    void ColourAllRows();
+
+    // Total number of items in list order (group nodes, their loaded children, flat rows).
+    int itemCount() const;
+    // Items in list order: the position of an index and the index at a position.
+    int listPosition(const QModelIndex &index) const;
+    QModelIndex indexAtListPosition(int position) const;
+    // Ids of every top-level file item, in list order.
+    const QList<qint32> &topLevelIds() const { return m_topIds; }
+
+    // The text of a column of an item as shown (column 0 is the caption).
+    QString cellText(const QModelIndex &index, int column) const;
+    // Searches from list position `from` for the first item whose visible texts contain the text
+    // (case ignored); visibleColumn tells which columns count. Returns the position or -1.
+    int findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const;
+
+    // Sorting by a column, children within their node.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QStringList mimeTypes() const override;
+
+private:
+    struct Group {
+        QString caption;
+        bool loaded = false;
+        QList<qint32> children;
+    };
+
+    const QList<qint32> *listOf(const QModelIndex &index) const;
+    const ListRow *record(const QList<qint32> &list, int row) const;
+    int effectiveKind(int column, bool child) const;
+    QString textOf(const ListRow &r, int kind) const;
+    QVariant sortValue(const ListRow &r, int kind) const;
+    void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
+                 QList<int> &newPositionOfOld);
+
+    RowSource *m_source;
+    const MediaState *m_media;
+    QList<TListViewColumn> m_columns;
+    QList<qint32> m_topIds;
+    QList<Group> m_groups;
+    std::optional<Statement> m_topStatement;   // the one select the top level was filled from
+    std::function<Statement(const QString &)> m_nodeStatement;
+    mutable QCache<qint32, ListRow> m_cache;
+};
+
+} // namespace kolvane::gui

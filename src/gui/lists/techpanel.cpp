@@ -1,0 +1,225 @@
+#include "lists/techpanel.h"
+
+#include <QAction>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kolvane::gui {
+
+namespace {
+
+QString lookup(const char *const *names, int count, int index)
+{
+    return index >= 0 && index < count ? QString::fromLatin1(names[index]) : QString();
+}
+
+QString mpegVersionName(int i)
+{
+    static const char *const n[] = {"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"};
+    return lookup(n, 4, i);
+}
+QString mpegLayerName(int i)
+{
+    static const char *const n[] = {"Layer ?", "Layer III", "Layer II", "Layer I"};
+    return lookup(n, 4, i);
+}
+QString mpegChannelModeName(int i)
+{
+    static const char *const n[] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"};
+    return lookup(n, 5, i);
+}
+QString emphasisName(int i)
+{
+    static const char *const n[] = {"None", "50/15 ms", "Unknown", "CCIT J.17"};
+    return lookup(n, 4, i);
+}
+// WAV, Ogg Vorbis and Monkey's Audio name the channel count alike.
+QString channelCountName(int i)
+{
+    static const char *const n[] = {"Unknown", "Mono", "Stereo"};
+    return lookup(n, 3, i);
+}
+QString wavFormatName(int tag)
+{
+    switch (tag) {
+    case 1: return QStringLiteral("Windows PCM");
+    case 2: return QStringLiteral("Microsoft ADPCM");
+    case 6: return QStringLiteral("A-LAW");
+    case 7: return QStringLiteral("MU-LAW");
+    case 17: return QStringLiteral("DVI/IMA ADPCM");
+    case 85: return QStringLiteral("MPEG Layer III");
+    default: return {};
+    }
+}
+QString monkeyVersionText(int version)
+{
+    if (version == 0)
+        return {};
+    return QStringLiteral("%1").arg(version / 1000.0, 4, 'f', 2);
+}
+double monkeyPeakPercent(int flags, int peak)
+{
+    if (!(flags & 4))
+        return 0;
+    const double fullScale = (flags & 8) ? 8388608.0 : (flags & 1) ? 128.0 : 32768.0;
+    return peak / fullScale * 100.0;
+}
+QString yesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString hz(int v) { return QString::number(v) + QStringLiteral(" Hz"); }
+QString seconds(double s) { return QString::number(roundedSeconds(s)) + QStringLiteral(" seconds"); }
+
+const QStringList kMpegCaptions = {"MPEG type", "Bit rate", "Sample rate", "Channel mode", "Length", "Frames",
+                                   "Original", "Copyright", "CRC", "Emphasis", "Encoder"};
+const QStringList kWavCaptions = {"Format", "Bits per sample", "Sample rate", "Channel mode", "Length",
+                                  "Bytes per second", "Block align"};
+const QStringList kOggCaptions = {"Bit rate", "Sample rate", "Channel mode", "Length"};
+const QStringList kMonkeyCaptions = {"Version", "Bits per sample", "Sample rate", "Channel mode", "Length",
+                                     "Samples", "Frames", "Peak level"};
+
+} // namespace
+
+qint64 roundedSeconds(double seconds)
+{
+    return static_cast<qint64>(std::nearbyint(seconds));
+}
+
+QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
+{
+    QList<QString> values;
+    QStringList captions;
+    switch (r.Format) {
+    case 2:
+        captions = kMpegCaptions;
+        values = {mpegVersionName(r.MpegVersion) + QLatin1Char(' ') + mpegLayerName(r.MpegLayer),
+                  QString::number(r.MpegBitRate), hz(r.MpegFrequency), mpegChannelModeName(r.ChannelMode),
+                  seconds(r.Length), QString::number(r.MpegFrames), yesNo(r.MpegOriginal), yesNo(r.MpegCopyright),
+                  yesNo(r.MpegCrc), emphasisName(r.MpegEmphasis), r.MpegEncoder};
+        break;
+    case 5:
+        captions = kWavCaptions;
+        values = {wavFormatName(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
+                  channelCountName(r.ChannelMode), seconds(r.Length), QString::number(r.MpegFrames),
+                  QString::number(r.MpegLayer) + QStringLiteral(" bytes")};
+        break;
+    case 11:
+        captions = kOggCaptions;
+        values = {QString::number(r.MpegBitRate), hz(r.MpegFrequency), channelCountName(r.ChannelMode),
+                  seconds(r.Length)};
+        break;
+    case 13:
+        captions = kMonkeyCaptions;
+        values = {monkeyVersionText(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
+                  channelCountName(r.ChannelMode), seconds(r.Length), r.MpegEncoder, QString::number(r.MpegFrames),
+                  QString::asprintf("%05.2f", monkeyPeakPercent(r.MpegEmphasis, r.MpegLayer))
+                      + QStringLiteral("% - ") + QString::number(r.MpegLayer)};
+        break;
+    default:
+        return {};
+    }
+    QList<QPair<QString, QString>> out;
+    for (int i = 0; i < captions.size(); ++i)
+        out.append(qMakePair(captions[i], values[i]));
+    return out;
+}
+
+TechPanel::TechPanel(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("PEncodingPanels"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_panels = {makeSubPanel(2, 63, kMpegCaptions), makeSubPanel(5, 50, kWavCaptions),
+                makeSubPanel(11, 48, kOggCaptions), makeSubPanel(13, 50, kMonkeyCaptions)};
+    m_panels[0].frame->setObjectName(QStringLiteral("PMPEGInfo"));
+    m_panels[1].frame->setObjectName(QStringLiteral("PWaveEncoding"));
+    m_panels[2].frame->setObjectName(QStringLiteral("POggEncodingInfo"));
+    m_panels[3].frame->setObjectName(QStringLiteral("pMonkeyEncoding"));
+    for (const SubPanel &p : m_panels)
+        layout->addWidget(p.frame);
+
+    // The MPEG sub-panel's own menu hides the panel.
+    QFrame *mpeg = m_panels[0].frame;
+    mpeg->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(mpeg, &QWidget::customContextMenuRequested, this, [this, mpeg](const QPoint &pos) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("&Hide encoding panel"), this, &TechPanel::hideRequested);
+        menu.exec(mpeg->mapToGlobal(pos));
+    });
+    setFixedHeight(0);
+    hide();
+}
+
+TechPanel::SubPanel TechPanel::makeSubPanel(int format, int height, const QStringList &captions)
+{
+    SubPanel p;
+    p.format = format;
+    p.height = height;
+    p.frame = new QFrame(this);
+    p.frame->setFixedHeight(height);
+    auto *grid = new QGridLayout(p.frame);
+    grid->setContentsMargins(6, 2, 6, 2);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(0);
+    const int rows = height > 55 ? 4 : 3;
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *caption = new QLabel(captions[i] + QLatin1Char(':'), p.frame);
+        auto *value = new QLabel(p.frame);
+        caption->setStyleSheet(QStringLiteral("color: teal;"));
+        value->setStyleSheet(QStringLiteral("color: aqua;"));
+        const int row = i % rows;
+        const int col = (i / rows) * 2;
+        grid->addWidget(caption, row, col);
+        grid->addWidget(value, row, col + 1);
+        p.labels.append(qMakePair(caption, value));
+    }
+    grid->setColumnStretch(grid->columnCount(), 1);
+    auto *logo = new QLabel(QStringLiteral("Kolvane"), p.frame);
+    logo->setStyleSheet(QStringLiteral("color: teal; font-weight: bold; font-style: italic;"));
+    grid->addWidget(logo, 0, grid->columnCount(), rows, 1, Qt::AlignRight | Qt::AlignVCenter);
+    p.frame->hide();
+    return p;
+}
+
+void TechPanel::ShowTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown)
+{
+    int height = 0;
+    m_visibleFormat = 0;
+    const QList<QPair<QString, QString>> values =
+        (row && toggleDown) ? techPanelValues(*row) : QList<QPair<QString, QString>>();
+    for (SubPanel &p : m_panels) {
+        const bool show = !values.isEmpty() && row->Format == p.format;
+        if (show) {
+            for (int i = 0; i < p.labels.size() && i < values.size(); ++i)
+                p.labels[i].second->setText(values[i].second);
+            height = p.height;
+            m_visibleFormat = p.format;
+        }
+        p.frame->setVisible(show);
+    }
+    setFixedHeight(height);
+    setVisible(height > 0);
+}
+
+QString TechPanel::valueOf(const QString &caption) const
+{
+    for (const SubPanel &p : m_panels) {
+        if (p.format != m_visibleFormat)
+            continue;
+        for (const auto &pair : p.labels) {
+            if (pair.first->text() == caption + QLatin1Char(':'))
+                return pair.second->text();
+        }
+    }
+    return {};
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,102 @@
+#include "lists/listcolumns.h"
+#include "settings/settingsstore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+
+namespace {
+
+QStringList captionsOf(const QList<TListViewColumn> &cols)
+{
+    QStringList out;
+    for (const auto &c : cols)
+        out.append(c.caption);
+    return out;
+}
+
+QStringList hiddenOf(const QList<TListViewColumn> &cols)
+{
+    QStringList out;
+    for (const auto &c : cols)
+        if (!c.visible)
+            out.append(c.caption);
+    return out;
+}
+
+struct TempSettings {
+    QTemporaryDir dir;
+    SettingsStore store{dir.path() + QStringLiteral("/Kolvane.conf")};
+};
+
+} // namespace
+
+TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
+{
+    const QStringList trailing = {"Bit rate", "Composer", "Comment", "Copyright", "Date added", "Drive letter",
+                                  "Encoder", "Filename", "File date", "Genre", "Language", "Length (m:s)", "Link",
+                                  "Sample rate (Hz)", "Serialno. media", "Size (KB)", "Track", "Volume label", "Year"};
+    struct Case {
+        int top;
+        QStringList leading;
+    };
+    const Case cases[] = {{TopFlat, {"Artist", "Title", "Album"}},
+                          {TopArtist, {"Artist", "Album", "Title"}},
+                          {TopAlbum, {"Album", "Artist", "Title"}},
+                          {TopGenre, {"Genre", "Artist", "Title", "Album"}}};
+    for (const Case &c : cases) {
+        QStringList expected = c.leading + trailing;
+        if (c.top == TopGenre)
+            expected.removeAt(expected.lastIndexOf(QStringLiteral("Genre")));   // leads instead
+        EXPECT_EQ(captionsOf(defaultColumns(c.top, false)), expected) << c.top;
+        EXPECT_EQ(defaultColumns(c.top, false).size(), 22);
+        const auto withPos = defaultColumns(c.top, true);
+        ASSERT_EQ(withPos.size(), 23);
+        EXPECT_EQ(withPos.last().caption, QStringLiteral("POS"));
+        EXPECT_FALSE(withPos.last().Choosable);
+    }
+}
+
+TEST(ListColumns, FirstStartShowsTheInitialSet)
+{
+    TempSettings s;
+    const auto cols = BuildColumns(TopFlat, true, &s.store);
+    EXPECT_EQ(hiddenOf(cols), QStringList({"Copyright", "Encoder", "Language", "Link", "Track", "POS"}));
+}
+
+TEST(ListColumns, ReadingStopsAtTheFirstMissingKey)
+{
+    TempSettings s;
+    // Stored up to FIELD_TRACK, all hidden; FIELD_GENRE stored later in the order is not reached.
+    for (const char *key : {"FIELD_ARTIST", "FIELD_TITLE", "FIELD_ALBUM", "FIELD_COMPOSER", "FIELD_YEAR", "FIELD_TRACK",
+                            "FIELD_GENRE"})
+        s.store.WriteRegInt(QString::fromLatin1(key), 0);
+    const auto cols = BuildColumns(TopFlat, false, &s.store);
+    EXPECT_EQ(hiddenOf(cols), QStringList({"Artist", "Title", "Album", "Composer", "Copyright", "Encoder",
+                                           "Language", "Link", "Track", "Year"}));
+}
+
+TEST(ListColumns, SavingWritesEveryKeyButFileDate)
+{
+    TempSettings s;
+    auto cols = defaultColumns(TopFlat, false);
+    for (auto &c : cols)
+        c.visible = false;
+    ASSERT_TRUE(SaveColumnVisibility(cols, s.store));
+    for (const QString &key : visibilityReadingOrder())
+        EXPECT_EQ(s.store.ReadRegInt(key), 0) << key.toStdString();
+    const auto again = BuildColumns(TopFlat, false, &s.store);
+    EXPECT_EQ(hiddenOf(again).size(), 21);   // File date has no key and shows again
+    EXPECT_TRUE(again[SectionOfKind(again, KindFileDate)].visible);
+}
+
+TEST(ListColumns, LengthAsMinutesAndSeconds)
+{
+    const std::pair<double, const char *> cases[] = {{65, "01:05"}, {3725, "62:05"}, {59, "00:59"},
+                                                      {0, "00:00"},  {6000, "100:00"}, {59.4, "00:59"}};
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(formatLength(seconds), QString::fromLatin1(text)) << seconds;
+}

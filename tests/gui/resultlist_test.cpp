@@ -1,0 +1,80 @@
+// Pieces of the result lists that need no window: technical panel texts, media state.
+#include "lists/mediastate.h"
+#include "lists/techpanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace kolvane::gui;
+
+namespace {
+QString valueOf(const ListRow &r, const QString &caption)
+{
+    for (const auto &[c, v] : techPanelValues(r))
+        if (c == caption)
+            return v;
+    return QStringLiteral("<none>");
+}
+} // namespace
+
+TEST(TechPanel, ValuesByFormat)
+{
+    ListRow mp3;
+    mp3.Format = 2;
+    mp3.MpegVersion = 3;
+    mp3.MpegLayer = 1;
+    mp3.MpegFrequency = 44100;
+    mp3.ChannelMode = 1;
+    mp3.MpegEmphasis = 7;
+    mp3.MpegOriginal = true;
+    mp3.Length = 3.5;
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("MPEG type")), QStringLiteral("MPEG 1 Layer III"));
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Sample rate")), QStringLiteral("44100 Hz"));
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Channel mode")), QStringLiteral("Joint Stereo"));
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Emphasis")), QString());   // no name: empty
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Original")), QStringLiteral("Yes"));
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("CRC")), QStringLiteral("No"));
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Length")), QStringLiteral("4 seconds"));
+
+    ListRow wav;
+    wav.Format = 5;
+    wav.MpegVersion = 1;
+    wav.MpegLayer = 4;
+    wav.MpegFrames = 176400;
+    wav.ChannelMode = 2;
+    EXPECT_EQ(valueOf(wav, QStringLiteral("Format")), QStringLiteral("Windows PCM"));
+    EXPECT_EQ(valueOf(wav, QStringLiteral("Block align")), QStringLiteral("4 bytes"));
+    EXPECT_EQ(valueOf(wav, QStringLiteral("Bytes per second")), QStringLiteral("176400"));
+    EXPECT_EQ(valueOf(wav, QStringLiteral("Channel mode")), QStringLiteral("Stereo"));
+
+    ListRow ape;
+    ape.Format = 13;
+    ape.MpegVersion = 3990;
+    ape.MpegEmphasis = 4;        // peak level present, 16 bits
+    ape.MpegLayer = 16384;
+    EXPECT_EQ(valueOf(ape, QStringLiteral("Version")), QStringLiteral("3.99"));
+    EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("50.00% - 16384"));
+    ape.MpegEmphasis = 0;
+    EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("00.00% - 16384"));
+
+    ListRow other;
+    other.Format = 7;
+    EXPECT_TRUE(techPanelValues(other).isEmpty());
+}
+
+TEST(MediaState, ComputersAndPaths)
+{
+    MediaState m;
+    m.setReachableComputers({QStringLiteral("Server"), QStringLiteral("//SERVER")});
+    EXPECT_EQ(m.reachableComputers().size(), 1);
+    EXPECT_EQ(m.findComputer(QStringLiteral("//server")), 0);
+    EXPECT_EQ(MediaState::computerOfPath(QStringLiteral("//SERVER/share/a.mp3")), QStringLiteral("SERVER"));
+    m.setVolumes({{QStringLiteral("//SERVER"), QStringLiteral("//SERVER/share"), QStringLiteral("/mnt/s")},
+                  {QStringLiteral("ABCD1234"), {}, QStringLiteral("/")}});
+    EXPECT_EQ(m.fullPath(QStringLiteral("/Music/a.mp3"), QStringLiteral("ABCD1234")), QStringLiteral("/Music/a.mp3"));
+    EXPECT_EQ(m.fullPath(QStringLiteral("//SERVER/share/d/a.mp3"), QStringLiteral("//SERVER")),
+              QStringLiteral("/mnt/s/d/a.mp3"));
+    // Another share of the same server is not mounted.
+    EXPECT_EQ(m.fullPath(QStringLiteral("//SERVER/shareX/a.mp3"), QStringLiteral("//SERVER")), QString());
+    EXPECT_FALSE(m.isAvailable(QStringLiteral("//SERVER/shareX/a.mp3"), QStringLiteral("//SERVER")));
+    EXPECT_TRUE(m.isAvailable(QStringLiteral("//SERVER/share/a.mp3"), QStringLiteral("//SERVER")));
+}
