@@ -26,4 +26,16 @@ quint32 synchsafe32(const char *p);
 void putBigEndian32(char *p, quint32 value);
 void putSynchsafe32(char *p, quint32 value);
 
+// The same over bytes (ASCII controls and blanks).
+QByteArray trimmedBoth(const QByteArray &bytes);
+
+// Decodes a UTF-8 value (sequences of one to four bytes). A sequence cut off by the end of the
+// value (as when a long value was read cut to a fixed length) is dropped; any other invalid byte
+// makes the whole value read as ISO-8859-1 instead, so nothing is lost.
+QString decodeUtf8OrLatin1(const QByteArray &bytes);
+
+// The number before the first "/" (the whole text when there is none); 0 when it is not a whole
+// number. Track numbers are kept as their low byte by the callers.
+qint64 leadingTrackNumber(const QString &text);
+
 } // namespace kolvane::tags

@@ -1,0 +1,12 @@
+// Reads an APE tag from arbitrary bytes.
+#include "tags/apetag.h"
+#include "fuzzinput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    kolvane::tags::TAPEtag tag;
+    tag.ReadFile(kolvane::fuzz::writeInput(data, size));
+    for (const auto &item : tag.items())
+        (void)tag.itemText(item);
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Reads a RIFF/WAVE header from arbitrary bytes.
+#include "fuzzinput.h"
+#include "tags/wavfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    kolvane::tags::TWAVfile wav;
+    if (wav.ReadFile(kolvane::fuzz::writeInput(data, size)))
+        (void)wav.Duration();
+    return 0;
+}

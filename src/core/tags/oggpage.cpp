@@ -1,0 +1,203 @@
+#include "oggpage.h"
+
+#include "byteorder.h"
+
+#include <array>
+
+namespace kolvane::tags {
+
+namespace {
+
+constexpr std::array<quint32, 256> makeCrcTable()
+{
+    std::array<quint32, 256> table{};
+    for (quint32 i = 0; i < 256; ++i) {
+        quint32 r = i << 24;
+        for (int k = 0; k < 8; ++k)
+            r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : (r << 1);
+        table[i] = r;
+    }
+    return table;
+}
+
+constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
+
+constexpr qint64 kCrcOffset = 22;
+
+} // namespace
+
+quint32 oggCrc(const char *data, qsizetype size, quint32 crc)
+{
+    for (qsizetype i = 0; i < size; ++i)
+        crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ quint8(data[i])) & 0xFF];
+    return crc;
+}
+
+bool OggPage::parse(const QByteArray &bytes, qsizetype offset, OggPage &page)
+{
+    if (offset < 0 || bytes.size() - offset < kHeaderSize || bytes.mid(offset, 4) != "OggS")
+        return false;
+    const int segments = quint8(bytes[offset + 26]);
+    if (bytes.size() - offset - kHeaderSize < segments)
+        return false;
+    const QByteArray lacing = bytes.mid(offset + kHeaderSize, segments);
+    qint64 bodySize = 0;
+    for (const char v : lacing)
+        bodySize += quint8(v);
+    const qsizetype bodyStart = offset + kHeaderSize + segments;
+    if (bytes.size() - bodyStart < bodySize)
+        return false;
+    page.version = quint8(bytes[offset + 4]);
+    page.flags = quint8(bytes[offset + 5]);
+    page.granule = le64(bytes, offset + 6);
+    page.serial = le32(bytes, offset + 14);
+    page.sequence = le32(bytes, offset + 18);
+    page.crc = le32(bytes, offset + kCrcOffset);
+    page.lacing = lacing;
+    page.body = bytes.mid(bodyStart, bodySize);
+    return true;
+}
+
+bool OggPage::readFrom(FileSource &source, qint64 offset, OggPage &page)
+{
+    QByteArray head;
+    if (!source.readExact(offset, kHeaderSize, head) || !head.startsWith("OggS"))
+        return false;
+    const int segments = quint8(head[26]);
+    QByteArray lacing;
+    if (!source.readExact(offset + kHeaderSize, segments, lacing))
+        return false;
+    qint64 bodySize = 0;
+    for (const char v : lacing)
+        bodySize += quint8(v);
+    QByteArray body;
+    if (!source.readExact(offset + kHeaderSize + segments, bodySize, body))
+        return false;
+    return parse(head + lacing + body, 0, page);
+}
+
+QByteArray OggPage::serialize() const
+{
+    QByteArray out("OggS");
+    out.reserve(size());
+    out += char(version);
+    out += char(flags);
+    out.append(8 + 4 + 4 + 4, '\0');
+    putLe64(out, 6, granule);
+    putLe32(out, 14, serial);
+    putLe32(out, 18, sequence);
+    out += char(lacing.size());
+    out += lacing;
+    out += body;
+    putLe32(out, kCrcOffset, oggCrc(out.constData(), out.size()));
+    return out;
+}
+
+bool OggPage::crcValid() const
+{
+    return le32(serialize(), kCrcOffset) == crc;
+}
+
+bool OggPacketReader::loadPage()
+{
+    for (;;) {
+        OggPage page;
+        if (!OggPage::readFrom(m_source, m_pos, page))
+            return false;
+        const qint64 offset = m_pos;
+        m_pos += page.size();
+        if (!m_haveSerial) {
+            m_haveSerial = true;
+            m_serial = page.serial;
+        }
+        if (page.serial != m_serial) {
+            m_contiguous = false;
+            continue;
+        }
+        m_page = std::move(page);
+        m_pageOffset = offset;
+        m_segment = 0;
+        m_bodyPos = 0;
+        return true;
+    }
+}
+
+bool OggPacketReader::next(OggPacket &packet, qint64 maxPacketSize)
+{
+    packet = {};
+    bool started = false;
+    for (;;) {
+        if (m_pageOffset < 0 || m_segment >= m_page.lacing.size()) {
+            if (!loadPage())
+                return false;
+            // A page that continues a packet we did not see begin: skip to its first new packet.
+            if (!started && (m_page.flags & OggPage::kContinued)) {
+                while (m_segment < m_page.lacing.size()) {
+                    const int v = quint8(m_page.lacing[m_segment++]);
+                    m_bodyPos += v;
+                    if (v < 255)
+                        break;
+                }
+                continue;
+            }
+        }
+        if (!started) {
+            started = true;
+            packet.firstPageOffset = m_pageOffset;
+        }
+        while (m_segment < m_page.lacing.size()) {
+            const int v = quint8(m_page.lacing[m_segment++]);
+            if (packet.data.size() + v > maxPacketSize)
+                return false;
+            packet.data += m_page.body.mid(m_bodyPos, v);
+            m_bodyPos += v;
+            if (v < 255) {
+                packet.endPageOffset = m_pageOffset;
+                packet.endPageEnd = m_pageOffset + m_page.size();
+                packet.endsPage = m_segment == m_page.lacing.size();
+                return true;
+            }
+        }
+    }
+}
+
+QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence,
+                        quint64 granule)
+{
+    QList<OggPage> pages;
+    OggPage page;
+    page.serial = serial;
+    page.sequence = firstSequence;
+    bool packetEnded = false;
+    const auto flush = [&](bool continuedNext) {
+        page.granule = packetEnded ? granule : OggPage::kNoGranule;
+        pages.append(page);
+        page.lacing.clear();
+        page.body.clear();
+        page.sequence += 1;
+        page.flags = continuedNext ? OggPage::kContinued : 0;
+        packetEnded = false;
+    };
+    for (const QByteArray &packet : packets) {
+        qsizetype pos = 0;
+        for (;;) {
+            const qsizetype chunk = qMin<qsizetype>(255, packet.size() - pos);
+            if (page.lacing.size() == OggPage::kMaxSegments)
+                flush(true);
+            page.lacing += char(chunk);
+            page.body += packet.mid(pos, chunk);
+            pos += chunk;
+            if (chunk < 255) {
+                packetEnded = true;
+                break;
+            }
+        }
+        if (page.lacing.size() == OggPage::kMaxSegments)
+            flush(false);
+    }
+    if (!page.lacing.isEmpty())
+        flush(false);
+    return pages;
+}
+
+} // namespace kolvane::tags

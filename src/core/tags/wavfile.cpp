@@ -1,0 +1,118 @@
+#include "wavfile.h"
+
+#include "byteorder.h"
+
+namespace kolvane::tags {
+
+namespace {
+
+constexpr int kMaxChunks = 4096;   // a list of more chunks than this is not a sound file
+constexpr qint64 kPlainFormatSize = 16;
+constexpr qint64 kExtensibleFormatSize = 40;
+
+} // namespace
+
+bool TWAVfile::ReadFile(const QString &path)
+{
+    Clear();
+    FileSource source;
+    if (!source.open(path))
+        return false;
+    return ReadFrom(source);
+}
+
+bool TWAVfile::ReadFrom(FileSource &source)
+{
+    Clear();
+    const qint64 realSize = source.size();
+    const QByteArray riff = source.readAt(0, 12);
+    if (riff.size() < 12)
+        return source.isOpen();
+    if (!riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
+        return true;
+    const quint32 riffSize = le32(riff, 4);
+    const qint64 fileSize = (riffSize == 0 || qint64(riffSize) + 8 > realSize) ? realSize : qint64(riffSize) + 8;
+
+    TWAVfile found;
+    bool haveFormat = false;
+    bool haveData = false;
+    qint64 pos = 12;
+    for (int n = 0; n < kMaxChunks && pos + 8 <= fileSize; ++n) {
+        const QByteArray head = source.readAt(pos, 8);
+        if (head.size() < 8)
+            break;
+        const RiffChunk chunk{head.left(4), pos + 8, le32(head, 4)};
+        found.m_chunks.append(chunk);
+        const qint64 available = realSize - chunk.dataOffset;
+        if (chunk.id == "fmt " && !haveFormat && chunk.size >= kPlainFormatSize && chunk.size <= available) {
+            const QByteArray fmt = source.readAt(chunk.dataOffset, qMin<qint64>(chunk.size, kExtensibleFormatSize));
+            found.m_formatTag = le16(fmt, 0);
+            found.m_channels = quint8(le16(fmt, 2));
+            found.m_sampleRate = le32(fmt, 4);
+            found.m_bytesPerSecond = le32(fmt, 8);
+            found.m_blockAlign = le16(fmt, 12);
+            found.m_bitsPerSample = quint8(le16(fmt, 14));
+            if (le16(fmt, 2) > 0xFF)
+                found.m_channels = 0;   // no wrap into a plausible count
+            if (found.m_formatTag == kFormatExtensible && fmt.size() >= kExtensibleFormatSize) {
+                // cbSize, valid bits, channel mask, then the sub-format GUID led by the format code.
+                found.m_extensible = true;
+                found.m_formatTag = le16(fmt, 24);
+            }
+            haveFormat = true;
+        } else if (chunk.id == "fact" && chunk.size >= 4 && available >= 4 && found.m_sampleNumber == 0) {
+            found.m_sampleNumber = le32(source.readAt(chunk.dataOffset, 4), 0);
+        } else if (chunk.id == "data" && !haveData) {
+            found.m_headerSize = chunk.dataOffset;
+            found.m_dataSize = qMin<qint64>(chunk.size, qMax<qint64>(0, available));
+            haveData = true;
+        }
+        pos = chunk.next();
+    }
+    if (!haveFormat || (found.m_channels != 1 && found.m_channels != 2))
+        return true;
+    found.m_valid = true;
+    found.m_fileSize = fileSize;
+    if (!haveData) {
+        found.m_headerSize = fileSize;
+        found.m_dataSize = 0;
+    }
+    *this = found;
+    return true;
+}
+
+double TWAVfile::Duration() const
+{
+    if (!m_valid)
+        return 0;
+    if (m_sampleNumber > 0 && m_sampleRate > 0)
+        return double(m_sampleNumber) / m_sampleRate;
+    if (m_bytesPerSecond > 0)
+        return double(m_dataSize) / m_bytesPerSecond;
+    return 0;
+}
+
+QString WavFormatName(int formatTag)
+{
+    switch (formatTag) {
+    case 1: return QStringLiteral("Windows PCM");
+    case 2: return QStringLiteral("Microsoft ADPCM");
+    case 6: return QStringLiteral("A-LAW");
+    case 7: return QStringLiteral("MU-LAW");
+    case 17: return QStringLiteral("DVI/IMA ADPCM");
+    case 85: return QStringLiteral("MPEG Layer III");
+    default: return {};
+    }
+}
+
+QString WavChannelName(int channels)
+{
+    switch (channels) {
+    case 0: return QStringLiteral("Unknown");
+    case 1: return QStringLiteral("Mono");
+    case 2: return QStringLiteral("Stereo");
+    default: return {};
+    }
+}
+
+} // namespace kolvane::tags

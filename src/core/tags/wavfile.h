@@ -1,0 +1,80 @@
+#pragma once
+
+#include "filesource.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace kolvane::tags {
+
+// One chunk of a RIFF file: its id, where its data begins and how long the chunk says it is.
+struct RiffChunk {
+    QByteArray id;          // 4 bytes
+    qint64 dataOffset = 0;  // file position of the chunk's data
+    quint32 size = 0;       // the size field as stored
+
+    // Position of the next chunk: chunks are padded to an even size.
+    qint64 next() const { return dataOffset + qint64(size) + (size & 1); }
+};
+
+// Reads the RIFF/WAVE header of a ".wav" file by walking its chunk list: the format chunk, an
+// optional fact chunk and the data chunk, any other chunk (LIST, ...) skipped. Writes nothing.
+class TWAVfile
+{
+public:
+    static constexpr quint16 kFormatExtensible = 0xFFFE;
+
+    // Clears the object and reads. True when the file could be read, also when it is not a
+    // valid WAV file (Valid() tells).
+    bool ReadFile(const QString &path);
+    bool ReadFrom(FileSource &source);
+    void Clear() { *this = TWAVfile(); }
+
+    // A RIFF/WAVE file with a format chunk of one or two channels.
+    bool Valid() const { return m_valid; }
+    // The audio format code; for an extensible format chunk, the code of its sub-format.
+    quint16 FormatTag() const { return m_formatTag; }
+    // Whether the format chunk is of the extensible kind (format code 0xFFFE).
+    bool Extensible() const { return m_extensible; }
+    quint8 Channels() const { return m_channels; }
+    quint32 SampleRate() const { return m_sampleRate; }
+    quint32 BytesPerSecond() const { return m_bytesPerSecond; }
+    quint16 BlockAlign() const { return m_blockAlign; }
+    quint8 BitsPerSample() const { return m_bitsPerSample; }
+    // The sample count of a fact chunk, 0 when there is none.
+    qint64 SampleNumber() const { return m_sampleNumber; }
+    // Bytes before the audio data: the position of the data chunk's data.
+    qint64 HeaderSize() const { return m_headerSize; }
+    // Bytes of audio data: the data chunk's size, limited to what the file holds.
+    qint64 DataSize() const { return m_dataSize; }
+    // The RIFF size + 8; the real file size when the RIFF size is 0 or larger than the file.
+    qint64 FileSize() const { return m_fileSize; }
+    // The chunks found, in file order.
+    const QList<RiffChunk> &chunks() const { return m_chunks; }
+
+    // Seconds: the fact chunk's sample count / sample rate when both are known, else the audio
+    // size / bytes per second; 0 when not valid.
+    double Duration() const;
+
+private:
+    bool m_valid = false;
+    quint16 m_formatTag = 0;
+    bool m_extensible = false;
+    quint8 m_channels = 0;
+    quint32 m_sampleRate = 0;
+    quint32 m_bytesPerSecond = 0;
+    quint16 m_blockAlign = 0;
+    quint8 m_bitsPerSample = 0;
+    qint64 m_sampleNumber = 0;
+    qint64 m_headerSize = 0;
+    qint64 m_dataSize = 0;
+    qint64 m_fileSize = 0;
+    QList<RiffChunk> m_chunks;
+};
+
+// Display names of WAV header values; empty for values not listed.
+QString WavFormatName(int formatTag);
+QString WavChannelName(int channels);
+
+} // namespace kolvane::tags
