@@ -1,4 +1,5 @@
 #include "mutagencheck.h"
+#include "tagbytes.h"
 #include "tags/apetag.h"
 #include "testsupport.h"
 
@@ -11,14 +12,6 @@ using namespace kolvane::tags;
 using namespace kolvane::test;
 
 namespace {
-
-QByteArray le32Bytes(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
-    return b;
-}
 
 QByteArray apeItem(const QByteArray &key, const QByteArray &value, quint32 flags = 0)
 {

@@ -1,4 +1,5 @@
 #include "mutagencheck.h"
+#include "tagbytes.h"
 #include "tags/filesource.h"
 #include "tags/oggpage.h"
 #include "tags/oggvorbis.h"
@@ -14,14 +15,6 @@ using namespace kolvane::tags;
 using namespace kolvane::test;
 
 namespace {
-
-QByteArray le32Bytes(quint32 v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char(v >> (8 * i));
-    return b;
-}
 
 QByteArray identPacket(quint8 channels, quint32 rate, quint32 nominal)
 {

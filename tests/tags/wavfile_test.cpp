@@ -1,4 +1,5 @@
 #include "mutagencheck.h"
+#include "tagbytes.h"
 #include "tags/wavfile.h"
 #include "testsupport.h"
 
@@ -13,19 +14,6 @@ using namespace kolvane::tags;
 using namespace kolvane::test;
 
 namespace {
-
-QByteArray le16Bytes(quint16 v)
-{
-    QByteArray b(2, '\0');
-    b[0] = char(v & 0xFF);
-    b[1] = char(v >> 8);
-    return b;
-}
-
-QByteArray le32Bytes(quint32 v)
-{
-    return le16Bytes(quint16(v)) + le16Bytes(quint16(v >> 16));
-}
 
 QByteArray chunk(const QByteArray &id, const QByteArray &data, qint64 statedSize = -1)
 {
