@@ -190,7 +190,7 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
         EXPECT_EQ(readableStatement(c.rows, kUs), QString::fromUtf8(c.readable));
         const SearchStatement s = advancedSearchStatement(c.rows, kUs);
         EXPECT_EQ(s.isEmpty(), QByteArray(c.readable).isEmpty());
-        EXPECT_FALSE(s.sql.contains(QLatin1Char('(')) && s.sql.contains(QLatin1String("where (")));
+        EXPECT_FALSE(s.sql.contains(QLatin1String("where (")));   // criteria are not put in parentheses
     }
 
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
