@@ -22,6 +22,9 @@ const QList<ShowFormat> &showFormats()
 {
     static const QList<ShowFormat> formats{
         {"MP3", {QStringLiteral("mp3")}, showMpegFile},
+        {"Monkey's Audio", {QStringLiteral("ape"), QStringLiteral("mac")}, showMonkeyFile},
+        {"WAV", {QStringLiteral("wav")}, showWavFile},
+        {"Ogg Vorbis", {QStringLiteral("ogg")}, showOggFile},
     };
     return formats;
 }

@@ -12,6 +12,7 @@
 namespace kolvane::tags {
 class TID3v1;
 class TID3v2;
+class TAPEtag;
 } // namespace kolvane::tags
 
 namespace kolvane::cli {
@@ -44,7 +45,16 @@ using ShowReader = bool (*)(const QString &path, ShowReport &report);
 ShowSection id3v2Section(const tags::TID3v2 &tag);
 ShowSection id3v1Section(const tags::TID3v1 &tag);
 
+// The APE tag's section (Monkey's Audio files).
+ShowSection apeSection(const tags::TAPEtag &tag);
+
+// A text value as shown: very long values (embedded pictures) are cut, with their length said.
+QString shownValue(const QString &text);
+
 // One function per format.
 bool showMpegFile(const QString &path, ShowReport &report);
+bool showMonkeyFile(const QString &path, ShowReport &report);
+bool showWavFile(const QString &path, ShowReport &report);
+bool showOggFile(const QString &path, ShowReport &report);
 
 } // namespace kolvane::cli
