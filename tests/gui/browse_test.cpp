@@ -87,7 +87,7 @@ protected:
     TestArchive archive;
     QTemporaryDir settingsDir;
     SettingsStore settings{settingsDir.path() + QStringLiteral("/Kolvane.conf")};
-    SqliteRowSource rows{archive.db()};
+    ArchiveRowSource rows{archive.connection()};
     MediaState media;
     ViewContext context;
     int idAbba1 = 0, idAbba2 = 0, idAcdc = 0, idNoArtist1 = 0, idNoArtist2 = 0, idNet = 0;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "archive/connection.h"
+#include "archive/statement.h"
+
 #include <QString>
 #include <QTemporaryDir>
-
-#include <memory>
-
-struct sqlite3;
 
 // A small archive in a temporary folder for the window tests.
 struct TestRow {
@@ -13,22 +12,20 @@ struct TestRow {
     int format = 2;
     int year = 2000;
     double length = 60;
-    QString fileDate;   // ISO date or empty
 };
 
 class TestArchive
 {
 public:
     TestArchive();
-    ~TestArchive();
-    sqlite3 *db() const { return m_db; }
+    kolvane::Connection &connection() { return m_connection; }
     QString folder() const { return m_dir.path(); }
     // Appends a row; returns its id.
     int add(const TestRow &row);
-    // Runs a statement (fails the test on error).
-    void exec(const QString &sql);
+    // Runs a statement.
+    void exec(const QString &sql) { m_connection.exec(sql); }
 
 private:
     QTemporaryDir m_dir;
-    sqlite3 *m_db = nullptr;
+    kolvane::Connection m_connection;
 };

@@ -1,5 +1,6 @@
 #include "browse/tfbrowse.h"
 
+#include "archive/texthelpers.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -22,18 +23,6 @@ struct BusyCursor {
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 } // namespace
-
-QString ProperCase(const QString &text)
-{
-    QString out = text.toLower();
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar before = i > 0 ? text.at(i - 1) : QChar();
-        if (i == 0 || before == QLatin1Char(' ') || before == QLatin1Char('&') || before == QLatin1Char('.')
-            || before == QLatin1Char('/'))
-            out[i] = out.at(i).toUpper();
-    }
-    return out;
-}
 
 TFBrowse::TFBrowse(const ViewContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
@@ -119,7 +108,7 @@ void TFBrowse::topLevelChosen(int index)
         m_context.settings->WriteRegInt(kLastTopLevel, index);
 }
 
-Statement TFBrowse::NodeStatement(const QString &caption, int topLevelKind)
+ListQuery TFBrowse::NodeStatement(const QString &caption, int topLevelKind)
 {
     QString column = QStringLiteral("dArtist");
     QString order = QStringLiteral("upper(dTitle)");

@@ -24,10 +24,6 @@ public:
     virtual void refreshRows() = 0;
 };
 
-// The first character and every character after a blank, "&", "." or "/" upper case, the rest
-// lower case ("AC/DC" -> "Ac/Dc").
-QString ProperCase(const QString &text);
-
 // TFBrowse, "MP3 Browser": the archive as a tree by artist, album or genre, or as one flat list.
 class TFBrowse : public QWidget, public ResultWindow
 {
@@ -48,7 +44,7 @@ public:
     // Rebuilds the tree for the current top-level choice.
     void RebuildBrowse();
     // The select that lists a group node's files.
-    static Statement NodeStatement(const QString &caption, int topLevelKind);
+    static ListQuery NodeStatement(const QString &caption, int topLevelKind);
 
     // Adds dropped files to the archive, lists every failure, rebuilds the tree.
     void addDroppedFiles(const QStringList &paths);

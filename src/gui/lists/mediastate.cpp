@@ -1,5 +1,8 @@
 #include "lists/mediastate.h"
 
+#include "archive/recordaccess.h"
+#include "volumes/drivelist.h"
+
 namespace kolvane::gui {
 
 namespace {
@@ -8,12 +11,6 @@ QString withoutLeadingSlashes(const QString &name)
     return name.startsWith(QLatin1String("//")) ? name.mid(2) : name;
 }
 
-QString joinPath(const QString &mountPoint, const QString &below)
-{
-    if (mountPoint.endsWith(QLatin1Char('/')))
-        return mountPoint + below.mid(below.startsWith(QLatin1Char('/')) ? 1 : 0);
-    return mountPoint + below;
-}
 } // namespace
 
 void MediaState::setReachableComputers(QStringList names)
@@ -55,30 +52,12 @@ bool MediaState::isNetworkId(const QString &diskId)
 
 QString MediaState::computerOfPath(const QString &path)
 {
-    if (!path.startsWith(QLatin1String("//")))
-        return {};
-    const qsizetype end = path.indexOf(QLatin1Char('/'), 2);
-    return end < 0 ? path.mid(2) : path.mid(2, end - 2);
+    return ComputerOfPath(path, ComputerName::Strip);
 }
 
 QString MediaState::fullPath(const QString &path, const QString &diskId) const
 {
-    if (isNetworkId(diskId)) {
-        // The longest mounted share that holds the path.
-        const MountedVolume *best = nullptr;
-        for (const MountedVolume &v : m_volumes) {
-            if (v.sharePrefix.isEmpty() || !path.startsWith(v.sharePrefix, Qt::CaseInsensitive))
-                continue;
-            const qsizetype n = v.sharePrefix.size();
-            if (path.size() != n && path.at(n) != QLatin1Char('/'))
-                continue;
-            if (!best || v.sharePrefix.size() > best->sharePrefix.size())
-                best = &v;
-        }
-        return best ? joinPath(best->mountPoint, path.mid(best->sharePrefix.size())) : QString();
-    }
-    const MountedVolume *v = findVolume(diskId);
-    return v ? joinPath(v->mountPoint, path) : QString();
+    return FullPath(path, diskId, m_volumes);
 }
 
 bool MediaState::isAvailable(const QString &path, const QString &diskId) const

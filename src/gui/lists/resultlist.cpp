@@ -229,7 +229,7 @@ bool ResultList::isColumnVisible(int section) const
     return section >= 0 && section < m_model->columns().size() && m_model->columns()[section].visible;
 }
 
-int ResultList::FillList(const Statement &statement)
+int ResultList::FillList(const ListQuery &statement)
 {
     BusyCursor busy;
     return m_model->FillList(statement);
@@ -348,7 +348,7 @@ QList<qint32> ResultList::CollectSelectedIds() const
     QList<qint32> ids;
     for (const QModelIndex &idx : selectedInListOrder()) {
         if (m_model->isGroup(idx)) {
-            if (const std::optional<Statement> st = m_model->nodeStatement(idx))
+            if (const std::optional<ListQuery> st = m_model->nodeStatement(idx))
                 ids.append(m_context.rows->selectIds(*st));
         } else if (const qint32 id = m_model->rowId(idx)) {
             ids.append(id);
@@ -364,7 +364,7 @@ QStringList ResultList::CollectSelectedPaths(bool allItems, bool keepUnresolved)
         for (int pos = 0, n = m_model->itemCount(); pos < n; ++pos) {
             const QModelIndex idx = m_model->indexAtListPosition(pos);
             if (m_model->isGroup(idx)) {
-                if (const std::optional<Statement> st = m_model->nodeStatement(idx))
+                if (const std::optional<ListQuery> st = m_model->nodeStatement(idx))
                     ids.append(m_context.rows->selectIds(*st));
             } else {
                 ids.append(m_model->rowId(idx));

@@ -64,7 +64,7 @@ public:
     bool isColumnVisible(int section) const;
 
     // FillList at the top level.
-    int FillList(const Statement &statement);
+    int FillList(const ListQuery &statement);
 
     // SortByColumn with the section's own ascending/descending toggle.
     void SortByColumn(int section, bool forceAscending);

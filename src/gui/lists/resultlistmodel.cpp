@@ -73,7 +73,7 @@ void ResultListModel::clear()
     endResetModel();
 }
 
-int ResultListModel::FillList(const Statement &statement, const QModelIndex &parent)
+int ResultListModel::FillList(const ListQuery &statement, const QModelIndex &parent)
 {
     const QList<qint32> ids = m_source->selectIds(statement);
     if (parent.isValid()) {
@@ -122,7 +122,7 @@ void ResultListModel::addGroupNodes(const QStringList &captions)
     endInsertRows();
 }
 
-std::optional<Statement> ResultListModel::nodeStatement(const QModelIndex &group) const
+std::optional<ListQuery> ResultListModel::nodeStatement(const QModelIndex &group) const
 {
     if (!isGroup(group) || !m_nodeStatement)
         return std::nullopt;
@@ -204,7 +204,7 @@ void ResultListModel::loadChildren(const QModelIndex &group)
 {
     if (!isGroup(group) || m_groups[group.row()].loaded)
         return;
-    if (const std::optional<Statement> st = nodeStatement(group))
+    if (const std::optional<ListQuery> st = nodeStatement(group))
         FillList(*st, group);
     else
         m_groups[group.row()].loaded = true;
@@ -297,11 +297,11 @@ QString ResultListModel::textOf(const ListRow &r, int kind) const
     case KindLabel: return r.DriveLabel;
     case KindSerialNo: return r.DiskId;
     case KindBitRate: return QString::number(r.MpegBitRate);
-    case KindDateAdded: return r.DateAdded.isValid() ? locale.toString(r.DateAdded, QLocale::ShortFormat) : QString();
+    case KindDateAdded: return r.DateAdded.isValid() ? locale.toString(r.DateAdded.date(), QLocale::ShortFormat) : QString();
     case KindPath: return r.Path;
     case KindDriveLetter: return m_media ? m_media->driveText(r.Path, r.DiskId) : QStringLiteral("?");
     case KindPosition: return QString::number(r.Position);
-    case KindFileDate: return r.FileDate.isValid() ? locale.toString(r.FileDate, QLocale::ShortFormat) : QString();
+    case KindFileDate: return r.FileDate.isValid() ? locale.toString(r.FileDate.date(), QLocale::ShortFormat) : QString();
     default: return {};
     }
 }
@@ -316,8 +316,8 @@ QVariant ResultListModel::sortValue(const ListRow &r, int kind) const
     case KindBitRate: return r.MpegBitRate;
     case KindLength: return r.Length;
     case KindPosition: return r.Position;
-    case KindDateAdded: return r.DateAdded.isValid() ? r.DateAdded.toString(Qt::ISODate) : QString();
-    case KindFileDate: return r.FileDate.isValid() ? r.FileDate.toString(Qt::ISODate) : QString();
+    case KindDateAdded: return r.DateAdded.isValid() ? r.DateAdded.date().toString(Qt::ISODate) : QString();
+    case KindFileDate: return r.FileDate.isValid() ? r.FileDate.date().toString(Qt::ISODate) : QString();
     default: return textOf(r, kind);
     }
 }

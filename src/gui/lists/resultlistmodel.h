@@ -37,14 +37,14 @@ public:
     void clear();
     // FillList: appends one item per row of the select, at the top level or as the children of a
     // group node. Returns the number of rows appended.
-    int FillList(const Statement &statement, const QModelIndex &parent = {});
+    int FillList(const ListQuery &statement, const QModelIndex &parent = {});
     // Appends the rows with these ids at the top level.
     int appendIds(const QList<qint32> &ids);
     // Adds one group node per caption (tree levels).
     void addGroupNodes(const QStringList &captions);
     // The select that lists a group node's files; set by the browse window.
-    void setNodeStatement(std::function<Statement(const QString &caption)> f) { m_nodeStatement = std::move(f); }
-    std::optional<Statement> nodeStatement(const QModelIndex &group) const;
+    void setNodeStatement(std::function<ListQuery(const QString &caption)> f) { m_nodeStatement = std::move(f); }
+    std::optional<ListQuery> nodeStatement(const QModelIndex &group) const;
 
     bool isGroup(const QModelIndex &index) const;
     QString groupCaption(const QModelIndex &index) const;
@@ -110,8 +110,8 @@ private:
     QList<TListViewColumn> m_columns;
     QList<qint32> m_topIds;
     QList<Group> m_groups;
-    std::optional<Statement> m_topStatement;   // the one select the top level was filled from
-    std::function<Statement(const QString &)> m_nodeStatement;
+    std::optional<ListQuery> m_topStatement;   // the one select the top level was filled from
+    std::function<ListQuery(const QString &)> m_nodeStatement;
     mutable QCache<qint32, ListRow> m_cache;
 };
 

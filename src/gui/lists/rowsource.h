@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QVariant>
 
-struct sqlite3;
+namespace kolvane {
+class Connection;
+}
 
 namespace kolvane::gui {
 
 // A select with its bound parameters.
-struct Statement {
+struct ListQuery {
     QString sql;
     QVariantList params;
 };
@@ -30,30 +32,30 @@ class RowSource
 public:
     virtual ~RowSource() = default;
     // The ids of the rows a select returns, in its order (the select must return the column id).
-    virtual QList<qint32> selectIds(const Statement &statement) = 0;
+    virtual QList<qint32> selectIds(const ListQuery &statement) = 0;
     // The rows with these ids, in the order given; ids without a row are left out.
     virtual QList<ListRow> readRows(const QList<qint32> &ids) = 0;
     // The first column of every row of a select, as text (NULL as the empty text).
-    virtual QStringList selectTexts(const Statement &statement) = 0;
+    virtual QStringList selectTexts(const ListQuery &statement) = 0;
     // One archive column of every row of a select, with the row ids.
-    virtual IdValues columnOf(const Statement &statement, const QString &column) = 0;
+    virtual IdValues columnOf(const ListQuery &statement, const QString &column) = 0;
     // One archive column of the rows with these ids (in no particular order).
     virtual IdValues columnOfIds(const QList<qint32> &ids, const QString &column) = 0;
 };
 
-// RowSource over an open SQLite connection to the archive (not owned).
-class SqliteRowSource : public RowSource
+// RowSource over the archive's connection (not owned).
+class ArchiveRowSource : public RowSource
 {
 public:
-    explicit SqliteRowSource(sqlite3 *db) : m_db(db) {}
-    QList<qint32> selectIds(const Statement &statement) override;
+    explicit ArchiveRowSource(Connection &connection) : m_connection(connection) {}
+    QList<qint32> selectIds(const ListQuery &statement) override;
     QList<ListRow> readRows(const QList<qint32> &ids) override;
-    QStringList selectTexts(const Statement &statement) override;
-    IdValues columnOf(const Statement &statement, const QString &column) override;
+    QStringList selectTexts(const ListQuery &statement) override;
+    IdValues columnOf(const ListQuery &statement, const QString &column) override;
     IdValues columnOfIds(const QList<qint32> &ids, const QString &column) override;
 
 private:
-    sqlite3 *m_db;
+    Connection &m_connection;
 };
 
 // Ids named by one statement at most.
