@@ -7,5 +7,6 @@ namespace kolvane::cli {
 int runVolumes(CliContext &ctx);
 int runShow(CliContext &ctx);
 int runSearch(CliContext &ctx);
+int runInfo(CliContext &ctx);
 
 } // namespace kolvane::cli

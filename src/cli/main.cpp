@@ -13,11 +13,12 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 3> kCommands{{
+const std::array<CliCommand, 4> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
     {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},
     {"search", "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json]\n"
                "                            rows of the archive, as the search window finds them", runSearch},
+    {"info", "info                      open (or create) the archive: path, file count, column widths", runInfo},
 }};
 
 void printUsage(FILE *f)

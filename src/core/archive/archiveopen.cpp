@@ -87,6 +87,11 @@ void createIfEmpty(Connection &connection, ArchiveOpenResult &result)
 
 } // namespace
 
+QString archiveFilePath(const QString &archiveFolder)
+{
+    return QDir(archiveFolder).filePath(QString::fromLatin1(kArchiveFileName));
+}
+
 QString stillDamagedText()
 {
     return QStringLiteral("There are still errors reported. Try to delete index files manually (\".adi\" and \".ai\" "

@@ -9,6 +9,10 @@ namespace kolvane {
 
 class ArchiveUi;
 
+// The archive's file name inside the archive folder, and its path there.
+inline constexpr char kArchiveFileName[] = "kolvane.db";
+QString archiveFilePath(const QString &archiveFolder);
+
 struct ArchiveOpenOptions
 {
     QString path;                     // the archive file (kolvane.db)

@@ -33,6 +33,8 @@ QString engineMessage(sqlite3 *db, int rc)
 
 } // namespace
 
+Connection::Connection() = default;
+
 Connection::~Connection()
 {
     close();

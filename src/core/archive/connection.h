@@ -30,7 +30,7 @@ public:
 
     static constexpr int kDefaultBusyTimeoutMs = 5000;
 
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
