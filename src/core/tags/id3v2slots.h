@@ -50,3 +50,24 @@ SlotPicks pickSlots(const LoadedTag &tag);
 Id3v2Fields fieldsFromPicks(const SlotPicks &picks);
 
 } // namespace kolvane::tags::id3v2
+
+namespace kolvane::tags::id3v2 {
+
+// Writing: the frames of a new version 2.3 tag, from the old tag and the fields wanted.
+// Every frame of the old tag is carried, converted to 2.3 (identifiers, flags, encodings),
+// except the ones that held a field the caller changed; each changed, non-empty field gets a
+// new frame in ISO-8859-1 when every character fits, else in UTF-16 with a byte-order mark.
+std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &wanted);
+
+// One frame of another version as 2.3 frames: none when it has no 2.3 form (an unknown 2.2
+// identifier), several where 2.3 splits it (a 2.4 recording time into year, date and time).
+std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version, bool tagUnsynchronised);
+
+// The bytes of a version 2.3 tag: header, frames, then `padding` zero bytes. Nullopt when the
+// tag would be larger than a tag can say (256 MB).
+std::optional<QByteArray> renderTag23(const std::vector<Id3v2Frame> &frames, qint64 padding);
+
+// The size of the frames of a version 2.3 tag with its header, without padding.
+qint64 neededSize(const std::vector<Id3v2Frame> &frames);
+
+} // namespace kolvane::tags::id3v2

@@ -1,0 +1,326 @@
+#include "id3fixtures.h"
+#include "mp3tools.h"
+#include "tags/id3v1.h"
+#include "tags/id3v2.h"
+#include "tags/mpegaudio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane::tags;
+using namespace kolvane::test;
+
+namespace {
+
+// Every frame mutagen sees, as {key: {field: repr}} without the text encoding, in its 2.4 view
+// (so a 2.4 tag and its 2.3 rewrite compare equal when they say the same).
+QJsonObject framesSeen(const QString &path)
+{
+    const RunResult r = runPython(QStringLiteral(R"PY(
+import sys, json
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+out = {}
+for k, f in t.items():
+    d = {}
+    for spec in list(f._framespec) + list(getattr(f, "_optionalspec", [])):
+        if spec.name != "encoding" and hasattr(f, spec.name):
+            d[spec.name] = repr(getattr(f, spec.name))
+    out[k] = d
+print(json.dumps(out))
+)PY"),
+                                  {path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+// Tags a lame file with mutagen: many kinds of frames, in version 3 or 4.
+const char *const kRichTag = R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TRCK, TDRC, TCON, COMM, TCOM, TIT1, TOPE, TOAL, TPE2, TXXX, USLT, APIC, PRIV, WOAR, WXXX, POPM
+path, version = sys.argv[1], int(sys.argv[2])
+t = ID3()
+t.add(TIT2(encoding=3, text=["Title \u263a"]))
+t.add(TPE1(encoding=3, text=["Artist"]))
+t.add(TALB(encoding=1, text=["Album"]))
+t.add(TRCK(encoding=0, text=["3/12"]))
+t.add(TDRC(encoding=0, text=["2003-05-01"]))
+t.add(TCON(encoding=0, text=["(17)"]))
+t.add(COMM(encoding=3, lang="eng", desc="", text=["Comment \u00e9"]))
+t.add(COMM(encoding=0, lang="eng", desc="iTunNORM", text=[" 0000 0001"]))
+t.add(TCOM(encoding=0, text=["C" * 700]))
+t.add(TIT1(encoding=0, text=["Group"]))
+t.add(TOPE(encoding=2, text=["Original \u263a artist"]))
+t.add(TOAL(encoding=0, text=["Original album"]))
+t.add(TPE2(encoding=3, text=["Band \u00c5"]))
+t.add(TXXX(encoding=3, desc="REPLAYGAIN_TRACK_GAIN", text=["-6.5 dB"]))
+t.add(USLT(encoding=3, lang="eng", desc="", text="Line one\nLine \u263a two"))
+t.add(APIC(encoding=3, mime="image/png", type=3, desc="cover \u263a", data=b"\x89PNG" + bytes(range(256)) * 30))
+t.add(PRIV(owner="com.example", data=b"\x00\x01\x02\xff"))
+t.add(WOAR(url="http://artist.example/"))
+t.add(WXXX(encoding=0, desc="", url="http://example.org/"))
+t.add(POPM(email="a@b", rating=200, count=3))
+if version == 3:
+    t.update_to_v23()
+t.save(path, v1=2, v2_version=version, padding=lambda info: 0)
+)PY";
+
+QString makeTaggedMp3(const QTemporaryDir &dir, const QString &name, int version)
+{
+    const QString p = makeMp3(dir.path(), name, {QStringLiteral("-b"), QStringLiteral("96")});
+    if (p.isEmpty())
+        return {};
+    const RunResult r = runPython(QString::fromUtf8(kRichTag), {p, QString::number(version)});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return p;
+}
+
+// The bytes behind the ID3v2 tag.
+QByteArray audioOf(const QString &path)
+{
+    TID3v2 t;
+    EXPECT_TRUE(t.ReadFile(path));
+    return readFile(path).mid(t.TagSize());
+}
+
+} // namespace
+
+TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
+{
+    if (!haveMp3Tools())
+        GTEST_SKIP() << "lame, sox or python3-mutagen missing";
+    QTemporaryDir dir;
+    for (int version : {3, 4}) {
+        const QString p = makeTaggedMp3(dir, QStringLiteral("rich%1.mp3").arg(version), version);
+        ASSERT_FALSE(p.isEmpty());
+        const QJsonObject before = framesSeen(p);
+        const QByteArray audio = audioOf(p);
+        ASSERT_GT(before.size(), 15);
+
+        TID3v2 tag;
+        ASSERT_TRUE(tag.ReadFile(p));
+        EXPECT_EQ(tag.Composer(), QString(499, u'C')); // cut when read...
+        tag.SetTitle(U(u"New \u263a title"));
+        QString error;
+        ASSERT_TRUE(tag.WriteFile(p, &error)) << error.toStdString();
+
+        QJsonObject after = framesSeen(p);
+        EXPECT_EQ(after.value(QStringLiteral("TIT2")).toObject().value(QStringLiteral("text")).toString(),
+                  QStringLiteral("['New ☺ title']"));
+        after.remove(QStringLiteral("TIT2"));
+        QJsonObject expected = before;
+        expected.remove(QStringLiteral("TIT2"));
+        EXPECT_EQ(after, expected) << "version " << version << "\nbefore: "
+                                   << QJsonDocument(expected).toJson().constData() << "\nafter: "
+                                   << QJsonDocument(after).toJson().constData();
+        EXPECT_EQ(audioOf(p), audio) << "the audio and the ID3v1 tag are untouched";
+
+        TID3v2 back;
+        ASSERT_TRUE(back.ReadFile(p));
+        EXPECT_EQ(back.TagVersion(), 3);
+        Id3v2Fields wanted = tag.Fields();
+        EXPECT_EQ(back.Fields(), wanted);
+        EXPECT_EQ(back.TrackText(), QStringLiteral("3/12")); // ...and kept whole
+        EXPECT_EQ(back.Genre(), QStringLiteral("Rock"));
+        TMPEGaudio mpeg;
+        ASSERT_TRUE(mpeg.ReadFile(p));
+        EXPECT_TRUE(mpeg.IsValid());
+    }
+}
+
+TEST(Id3v2Write, ChangedFieldsReplaceTheirFramesOnly)
+{
+    if (!haveMp3Tools())
+        GTEST_SKIP() << "lame, sox or python3-mutagen missing";
+    QTemporaryDir dir;
+    const QString p = makeTaggedMp3(dir, QStringLiteral("edit.mp3"), 3);
+    ASSERT_FALSE(p.isEmpty());
+    const QJsonObject before = framesSeen(p);
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    tag.SetTrack(5);
+    tag.SetComment(QStringLiteral("New comment"));
+    tag.SetGenre(QStringLiteral("Jazz"));
+    tag.SetComposer(QString());
+    ASSERT_TRUE(tag.WriteFile(p));
+
+    const QJsonObject after = framesSeen(p);
+    const auto text = [&after](const char *key) {
+        return after.value(QLatin1String(key)).toObject().value(QStringLiteral("text")).toString();
+    };
+    EXPECT_EQ(text("TRCK"), QStringLiteral("['5']"));
+    EXPECT_EQ(text("COMM::eng"), QStringLiteral("['New comment']"));
+    EXPECT_EQ(text("TCON"), QStringLiteral("['Jazz']"));
+    EXPECT_FALSE(after.contains(QStringLiteral("TCOM")));
+    EXPECT_EQ(after.value(QStringLiteral("COMM:iTunNORM:eng")), before.value(QStringLiteral("COMM:iTunNORM:eng")));
+    EXPECT_EQ(after.value(QStringLiteral("APIC:cover ☺")), before.value(QStringLiteral("APIC:cover ☺")));
+    EXPECT_EQ(after.size(), before.size() - 1);
+
+    TID3v2 back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.Fields(), [&] {
+        Id3v2Fields f = tag.Fields();
+        f.trackText = QStringLiteral("5");
+        return f;
+    }());
+}
+
+TEST(Id3v2Write, Version22FramesAreCarriedAs23)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("v22.mp3"));
+    QByteArray body = id3Frame(2, "TT2", latin1Text(QStringLiteral("Old")));
+    body += id3Frame(2, "TOR", latin1Text(QStringLiteral("1970")));
+    body += id3Frame(2, "PIC", QByteArray("\0JPG\x03", 5) + "desc" + '\0' + QByteArray(64, '\xD8'));
+    body += id3Frame(2, "ULT", QByteArray("\0eng", 4) + '\0' + "words");
+    body += id3Frame(2, "XYZ", QByteArray("\0unknown", 8));
+    writeFile(p, id3Tag(2, body, 20) + QByteArray(500, '\x33'));
+
+    TID3v2 tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_EQ(tag.Year(), QStringLiteral("1970"));
+    tag.SetArtist(QStringLiteral("Someone"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    TID3v2 back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.TagVersion(), 3);
+    EXPECT_EQ(back.Title(), QStringLiteral("Old"));
+    EXPECT_EQ(back.Artist(), QStringLiteral("Someone"));
+    EXPECT_EQ(back.Year(), QStringLiteral("1970")); // the stand-in had no 2.3 slot: written as a year
+    const QByteArray bytes = readFile(p);
+    EXPECT_TRUE(bytes.contains(QByteArray("APIC")));
+    EXPECT_TRUE(bytes.contains(QByteArray("image/jpeg\0\x03" "desc", 16)));
+    EXPECT_TRUE(bytes.contains(QByteArray("USLT")));
+    EXPECT_TRUE(bytes.contains(QByteArray("TORY")));
+    EXPECT_TRUE(bytes.endsWith(QByteArray(500, '\x33')));
+    if (haveMp3Tools()) {
+        const QJsonObject seen = framesSeen(p);
+        EXPECT_TRUE(seen.contains(QStringLiteral("APIC:desc")));
+        EXPECT_TRUE(seen.contains(QStringLiteral("USLT::eng")));
+    }
+}
+
+TEST(Id3v2Write, SizesInPlaceAndRebuilds)
+{
+    QTemporaryDir dir;
+    const QByteArray audio(3000, '\x44');
+    const QString p = dir.filePath(QStringLiteral("s.mp3"));
+    const QByteArray title = id3Frame(3, "TIT2", latin1Text(QStringLiteral("T")));
+
+    // No tag: the file grows by 4096.
+    writeFile(p, audio);
+    TID3v2 tag;
+    tag.SetTitle(QStringLiteral("Title"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    EXPECT_EQ(readFile(p).size(), audio.size() + 4096);
+    EXPECT_TRUE(readFile(p).endsWith(audio));
+
+    // A 2048-byte tag with room: rewritten in place, same length.
+    writeFile(p, id3Tag(3, title, 2048 - 10 - title.size()) + audio);
+    ASSERT_TRUE(tag.WriteFile(p));
+    EXPECT_EQ(readFile(p).size(), 2048 + audio.size());
+    TID3v2 back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.Title(), QStringLiteral("Title"));
+    EXPECT_EQ(back.TagSize(), 2048);
+
+    // A tag larger than 4096 bytes whose frames fit: rebuilt down to 4096.
+    writeFile(p, id3Tag(3, title, 9000) + audio);
+    ASSERT_TRUE(tag.WriteFile(p));
+    EXPECT_EQ(readFile(p).size(), 4096 + audio.size());
+
+    // Frames of more than 4096 bytes: no padding at all.
+    tag.SetComment(QString(5000, u'x'));
+    ASSERT_TRUE(tag.WriteFile(p));
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.TagSize(), 10 + 11 + 5 + 11 + 4 + 5000);
+    EXPECT_TRUE(readFile(p).endsWith(audio));
+
+    // Track 0 and an empty comment write no frames.
+    TID3v2 bare;
+    bare.SetTitle(QStringLiteral("Only"));
+    ASSERT_TRUE(bare.WriteFile(p));
+    const QByteArray bytes = readFile(p);
+    EXPECT_FALSE(bytes.left(4096).contains("TRCK"));
+    EXPECT_FALSE(bytes.left(4096).contains("COMM"));
+}
+
+TEST(Id3v2Write, EncodingsFollowTheText)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("e.mp3"));
+    writeFile(p, QByteArray(100, '\x22'));
+    TID3v2 tag;
+    tag.SetTitle(U(u"Caf\u00e9"));
+    tag.SetArtist(U(u"\u041f\u0451\u0442\u0440 \U0001F3B5"));
+    tag.SetComment(U(u"\u65e5\u672c"));
+    tag.SetGenre(QStringLiteral("(live) set"));
+    tag.SetLink(U(u"http://example.org/\u00e9\u263a"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    const QByteArray bytes = readFile(p);
+    EXPECT_TRUE(bytes.contains(QByteArray("TIT2\0\0\0\x05\0\0\0Caf\xE9", 15)));
+    EXPECT_TRUE(bytes.contains(QByteArray(QByteArray("TPE1", 4) + be32(1 + 2 + 2 * 7) + QByteArray("\0\0\1\xFF\xFE", 5))));
+    TID3v2 back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.Title(), tag.Title());
+    EXPECT_EQ(back.Artist(), tag.Artist());
+    EXPECT_EQ(back.Comment(), tag.Comment());
+    EXPECT_EQ(back.Genre(), QStringLiteral("(live) set"));
+    EXPECT_EQ(back.Link(), QStringLiteral("http://example.org/\u00e9%E2%98%BA"));
+}
+
+TEST(Id3v2Write, FailuresLeaveTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("f.mp3"));
+    const QByteArray original = id3Tag(3, id3Frame(3, "TIT2", latin1Text(QStringLiteral("T"))), 5000)
+                                + QByteArray(700, '\x66');
+    writeFile(p, original);
+    TID3v2 tag;
+    tag.SetTitle(QStringLiteral("Other"));
+
+    // The temporary name is taken by a folder: the rebuild cannot start.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("f.mp3~")));
+    QString error;
+    EXPECT_FALSE(tag.WriteFile(p, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(p), original);
+    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("f.mp3~")));
+
+    // A tag of an unknown version is not replaced (its frames would be lost).
+    const QString v5 = dir.filePath(QStringLiteral("v5.mp3"));
+    const QByteArray v5bytes = id3Tag(5, QByteArray(40, 'Z')) + QByteArray(100, '\x66');
+    writeFile(v5, v5bytes);
+    EXPECT_FALSE(tag.WriteFile(v5));
+    EXPECT_EQ(readFile(v5), v5bytes);
+
+    // Missing file; removing where there is no tag.
+    EXPECT_FALSE(tag.WriteFile(dir.filePath(QStringLiteral("missing.mp3"))));
+    const QString plain = dir.filePath(QStringLiteral("plain.mp3"));
+    writeFile(plain, QByteArray(300, '\x66'));
+    EXPECT_FALSE(TID3v2::RemoveFromFile(plain));
+    EXPECT_EQ(readFile(plain), QByteArray(300, '\x66'));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no \"~\" file is left";
+}
+
+TEST(Id3v2Write, RemoveAndPermissions)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("r.mp3"));
+    const QByteArray audio(900, '\x77');
+    writeFile(p, id3Tag(4, id3Frame(4, "TIT2", latin1Text(QStringLiteral("T"))), 100) + audio + id3v1Record("x", "", 1));
+    QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    TID3v2 tag;
+    tag.SetTitle(QStringLiteral("Longer title than before, so that it is rebuilt"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    EXPECT_EQ(QFileInfo(p).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
+              QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(TID3v2::RemoveFromFile(p));
+    EXPECT_EQ(readFile(p), audio + id3v1Record("x", "", 1));
+    EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
+}
