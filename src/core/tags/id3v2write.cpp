@@ -356,11 +356,20 @@ std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &want
         }
     }
     const SlotPicks picks = pickSlots(carried);
-    const Id3v2Fields had = fieldsFromPicks(picks);
+    const Id3v2Fields carriedReads = fieldsFromPicks(picks);
+    const Id3v2Fields hadBefore = old.framesRead ? fieldsFromPicks(pickSlots(old)) : Id3v2Fields();
 
+    // A field changed when it differs from what the old tag read as. A field the carried frames
+    // no longer give (a 2.2 stand-in without a 2.3 slot) is written anew as well. A field that
+    // reads differently only because its frame was re-encoded (the 500-byte cut falls elsewhere)
+    // keeps its frame whole.
     std::array<bool, SlotCount> changed{};
-    for (int s = 0; s < SlotLink + 1; ++s)
-        changed[s] = s == SlotTrack ? wanted.track != had.track : fieldText(wanted, s) != fieldText(had, s);
+    for (int s = 0; s < SlotLink + 1; ++s) {
+        const QString value = fieldText(wanted, s);
+        changed[s] = s == SlotTrack ? wanted.track != hadBefore.track : value != fieldText(hadBefore, s);
+        if (!value.isEmpty() && fieldText(carriedReads, s).isEmpty())
+            changed[s] = true;
+    }
 
     std::vector<Id3v2Frame> out;
     for (int s = 0; s < SlotLink + 1; ++s) {

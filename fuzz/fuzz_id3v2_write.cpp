@@ -1,0 +1,39 @@
+// Fuzzes ID3v2 writing over a fuzzed old tag: the new 2.3 tag is planned from the old frames,
+// rendered, and read back. The changed fields must read back as set; nothing may crash.
+#include "tags/id3v2.h"
+#include "tags/id3v2slots.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace kolvane::tags;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const auto fetch = [&bytes](qint64 offset, qint64 length) {
+        return offset >= 0 && offset <= bytes.size() ? bytes.mid(offset, length) : QByteArray();
+    };
+    const id3v2::LoadedTag old = id3v2::loadTag(fetch, bytes.size(), -1, {});
+    TID3v2 read;
+    read.ReadBytes(bytes, bytes.size());
+
+    // The fields as read, with a few changed: a title outside ISO-8859-1, a new track, no genre.
+    Id3v2Fields wanted = read.Fields();
+    wanted.title = QString::fromUtf16(u"T\u263a\u00e9 fuzz");
+    wanted.track = quint16(wanted.track + 1);
+    wanted.genre.clear();
+    wanted.trackText.clear();
+
+    const std::vector<Id3v2Frame> frames = id3v2::planFrames(old, wanted);
+    const std::optional<QByteArray> tag = id3v2::renderTag23(frames, 64);
+    if (!tag)
+        return 0;
+    TID3v2 back;
+    if (!back.ReadBytes(*tag, tag->size()) || !back.Present() || back.TagVersion() != 3)
+        std::abort();
+    if (back.Title() != wanted.title || back.Track() != wanted.track || !back.Genre().isEmpty())
+        std::abort();
+    return 0;
+}
