@@ -365,7 +365,7 @@ TEST_F(BrowseTest, DroppedFilesAreAddedUnlessTheyComeFromTheSameList)
     ResultList::setActiveDragSource(nullptr);
     drop();
     EXPECT_EQ(added, QStringList({"/tmp/x.txt"}));
-    EXPECT_TRUE(w->messagesPanel()->toPlainText().contains(QStringLiteral("Invalid file extension")));
+    EXPECT_TRUE(w->messagesPanel()->text().contains(QStringLiteral("Invalid file extension")));
 }
 
 TEST_F(BrowseTest, ContextMenuOffersOnlyWhatWorks)

@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,11 +52,7 @@ TFBrowse::TFBrowse(const ViewContext &context, QWidget *parent) : QWidget(parent
                            "The files can be grouped by either \"Artist\", \"Album\" or \"Genre\"."));
     });
 
-    m_messages = new QPlainTextEdit(this);
-    m_messages->setObjectName(QStringLiteral("MessagesPanel"));
-    m_messages->setReadOnly(true);
-    m_messages->setMaximumHeight(90);
-    m_messages->hide();
+    m_messages = new MessagesPanel(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -165,9 +160,7 @@ void TFBrowse::addDroppedFiles(const QStringList &paths)
         return;
     const QStringList failures = m_context.addFiles(paths);
     for (const QString &f : failures)
-        m_messages->appendPlainText(f);
-    if (!failures.isEmpty())
-        m_messages->show();
+        m_messages->addMessage(f);
     RebuildBrowse();
     emit archiveChanged();
 }

@@ -1,28 +1,15 @@
 #pragma once
 
+#include "lists/messagespanel.h"
 #include "lists/resultlist.h"
+#include "lists/resultwindow.h"
 
 #include <QWidget>
 
 class QComboBox;
-class QPlainTextEdit;
 class QToolBar;
 
 namespace kolvane::gui {
-
-// Tags by which the main window tells the kinds of list windows apart.
-enum WindowTag : int { TagOther = 0, TagBrowse = 100, TagCollection = 104, TagSearch = 154, TagDuplicates = 162 };
-
-// A child window of the main window that shows archive rows in a result list.
-class ResultWindow
-{
-public:
-    virtual ~ResultWindow() = default;
-    virtual int windowTag() const = 0;
-    virtual ResultList *resultList() const = 0;
-    // Re-reads the rows (the main window's RefreshViews).
-    virtual void refreshRows() = 0;
-};
 
 // TFBrowse, "MP3 Browser": the archive as a tree by artist, album or genre, or as one flat list.
 class TFBrowse : public QWidget, public ResultWindow
@@ -39,7 +26,7 @@ public:
     static int topLevelKindOfIndex(int index);
     int topLevelKind() const;
     QComboBox *topLevelCombo() const { return m_topLevel; }
-    QPlainTextEdit *messagesPanel() const { return m_messages; }
+    MessagesPanel *messagesPanel() const { return m_messages; }
 
     // Rebuilds the tree for the current top-level choice.
     void RebuildBrowse();
@@ -60,7 +47,7 @@ private:
     QToolBar *m_toolBar;
     QComboBox *m_topLevel;
     ResultList *m_list;
-    QPlainTextEdit *m_messages;
+    MessagesPanel *m_messages;
     bool m_building = false;
 };
 

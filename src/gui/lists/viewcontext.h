@@ -5,6 +5,7 @@
 #include <functional>
 
 namespace kolvane {
+class AddProgress;
 class SettingsStore;
 }
 
@@ -14,14 +15,23 @@ class MediaState;
 class RowSource;
 
 // What every list window is given by the main window: the settings, the archive rows, the
-// media present now and the collections of the main window's collections box.
+// media present now, the collections of the main window's collections box and the adding
+// operations of the core.
 struct ViewContext {
     SettingsStore *settings = nullptr;
     RowSource *rows = nullptr;
     const MediaState *media = nullptr;
     std::function<QStringList()> collectionNames;
+    // The highest row id now (rows added later have greater ids).
+    std::function<int()> maxId;
     // Adds files dropped on a window to the archive; returns the failure texts.
     std::function<QStringList(const QStringList &paths)> addFiles;
+    // Scans a folder and adds what it finds; false with the reason when the folder has no identity.
+    std::function<bool(const QString &folder, bool subfolders, const QStringList &masks, AddProgress &progress,
+                       QString *error)>
+        addFolder;
+    // Scans every local volume and adds what it finds.
+    std::function<void(const QStringList &masks, AddProgress &progress)> addAllDrives;
 };
 
 } // namespace kolvane::gui

@@ -1,0 +1,215 @@
+#include "search/tfsearch.h"
+
+#include "addfiles/tfaddfiles.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kolvane::gui {
+
+namespace {
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+TFSearch::TFSearch(const ViewContext &context, Mode mode, AddRequest request, QWidget *parent)
+    : QWidget(parent), m_context(context), m_mode(mode), m_request(std::move(request))
+{
+    setObjectName(QStringLiteral("TFSearch"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Files added"));
+
+    m_list = new ResultList(context, this);
+    m_list->BuildColumns(TopFlat, false);
+    m_list->setDragPaths(DragPaths::ResolvableOnly);
+
+    auto *toolBar = new QToolBar(this);
+    toolBar->setIconSize(QSize(16, 16));
+    m_header = new QLabel(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Add to archive"), toolBar);
+    QFont headerFont = m_header->font();
+    headerFont.setBold(true);
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.3);
+    m_header->setFont(headerFont);
+    m_header->setContentsMargins(6, 2, 12, 2);
+    toolBar->addWidget(m_header);
+    toolBar->addSeparator();
+    toolBar->addAction(m_list->techPanelAction());
+
+    // The search forms come with the search window's own work; in the adding modes the area is hidden.
+    m_formArea = new QWidget(this);
+    m_formArea->setObjectName(QStringLiteral("SearchForms"));
+    m_formArea->setVisible(mode == SearchMode);
+
+    // The add-files panel mirrors the progress window.
+    m_addPanel = new QWidget(this);
+    m_addPanel->setObjectName(QStringLiteral("AddFilesPanel"));
+    auto *grid = new QGridLayout(m_addPanel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    const QStringList captions = addProgressCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *caption = new QLabel(captions[i], m_addPanel);
+        auto *value = new QLabel(i >= 4 ? QStringLiteral("0") : QString(), m_addPanel);
+        value->setMinimumWidth(110);
+        grid->addWidget(caption, i % 4, (i / 4) * 2);
+        grid->addWidget(value, i % 4, (i / 4) * 2 + 1);
+        m_addValues.append(qMakePair(caption, value));
+    }
+    grid->setColumnStretch(4, 1);
+    m_addPanel->setVisible(mode == FolderMode || mode == AllDrivesMode);
+
+    m_messages = new MessagesPanel(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(m_formArea);
+    layout->addWidget(m_addPanel);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_messages);
+
+    m_list->loadTechPanelSetting();
+    connect(m_list, &ResultList::filesDropped, this, &TFSearch::addDroppedFiles);
+    resize(900, 520);
+}
+
+QString TFSearch::headerText() const
+{
+    return m_header->text();
+}
+
+QString TFSearch::addPanelText(const QString &caption) const
+{
+    for (const auto &pair : m_addValues) {
+        if (pair.first->text() == caption)
+            return pair.second->text();
+    }
+    return {};
+}
+
+void TFSearch::showMedium(const AddMediumText &medium)
+{
+    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    for (int i = 0; i < 4; ++i)
+        m_addValues[i].second->setText(values[i]);
+}
+
+void TFSearch::showCounts(const AddCounts &counts)
+{
+    const qint64 values[] = {counts.found, counts.invalid, counts.existing, counts.added};
+    for (int i = 0; i < 4; ++i)
+        m_addValues[4 + i].second->setText(QString::number(values[i]));
+}
+
+void TFSearch::runAdding()
+{
+    if (m_ran || m_mode == SearchMode)
+        return;
+    m_ran = true;
+    if (m_mode == DroppedMode) {
+        const QStringList files = m_request.droppedFiles;
+        m_request.droppedFiles.clear();
+        addDroppedFiles(files);
+        emit addingFinished();
+        return;
+    }
+    m_running = true;
+    const int before = m_context.maxId ? m_context.maxId() : 0;
+    {
+        // Each adding window owns its progress window, also when a second run starts meanwhile.
+        auto *progress = new TFAddFiles(this);
+        m_progress = progress;
+        progress->mediumShown = [this](const AddMediumText &m) { showMedium(m); };
+        progress->countsShown = [this](const AddCounts &c) { showCounts(c); };
+        progress->messageAdded = [this](const QString &t) { m_messages->addMessage(t); };
+        progress->show();
+        BusyCursor busy;
+        try {
+            if (m_mode == FolderMode) {
+                QString error;
+                if (m_context.addFolder
+                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress,
+                                            &error)
+                    && !error.isEmpty())
+                    QMessageBox::information(this, windowTitle(), error);
+            } else if (m_context.addAllDrives) {
+                m_context.addAllDrives(m_request.masks, *progress);
+            }
+        } catch (const std::exception &e) {
+            // Engine errors end the mode; the rows added so far stay and are listed.
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        }
+        progress->hide();
+        progress->deleteLater();
+    }
+    m_running = false;
+    showAdded(before);
+    emit archiveChanged();
+    emit addingFinished();
+    if (m_closeRequested) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+void TFSearch::showAdded(int maxIdBefore)
+{
+    m_shownRuns.append(maxIdBefore);
+    m_list->FillList({QStringLiteral("select * from maindata where id > ? order by id"), {maxIdBefore}});
+}
+
+void TFSearch::addDroppedFiles(const QStringList &paths)
+{
+    if (!m_context.addFiles || paths.isEmpty())
+        return;
+    const int before = m_context.maxId ? m_context.maxId() : 0;
+    QStringList failures;
+    {
+        BusyCursor busy;
+        failures = m_context.addFiles(paths);
+    }
+    for (const QString &f : failures)
+        m_messages->addMessage(f);
+    showAdded(before);
+    emit archiveChanged();
+}
+
+void TFSearch::refreshRows()
+{
+    // An adding window re-lists the rows it added; the search forms' own re-listing comes with them.
+    if (m_shownRuns.isEmpty())
+        return;
+    const QList<int> runs = m_shownRuns;
+    m_shownRuns.clear();
+    m_list->model()->clear();
+    for (int before : runs)
+        showAdded(before);
+}
+
+void TFSearch::closeEvent(QCloseEvent *event)
+{
+    if (m_running) {
+        // Closing while the scan runs cancels it; the window closes when the run has unwound,
+        // keeping the rows added so far in the archive.
+        m_closeRequested = true;
+        if (m_progress)
+            m_progress->cancelNow();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "import/addprogress.h"
+#include "lists/messagespanel.h"
+#include "lists/resultlist.h"
+#include "lists/resultwindow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+
+namespace kolvane::gui {
+
+class TFAddFiles;
+
+// What an adding window adds: a folder, all local volumes (masks only) or dropped files.
+struct AddRequest {
+    QString folder;
+    bool subfolders = true;
+    QStringList masks;
+    QStringList droppedFiles;
+};
+
+// TFSearch: a result list that shows rows found by a search, or, in its adding modes, the rows
+// just added to the archive. The search forms live in formArea().
+class TFSearch : public QWidget, public ResultWindow
+{
+    Q_OBJECT
+public:
+    // 0 search; 1 files added from a chosen folder; 2 files dropped on the main window; 3 files
+    // added from all local drives.
+    enum Mode { SearchMode = 0, FolderMode = 1, DroppedMode = 2, AllDrivesMode = 3 };
+
+    TFSearch(const ViewContext &context, Mode mode, AddRequest request = {}, QWidget *parent = nullptr);
+
+    int windowTag() const override { return TagSearch; }
+    ResultList *resultList() const override { return m_list; }
+    void refreshRows() override;
+
+    Mode mode() const { return m_mode; }
+    bool isAdding() const { return m_mode != SearchMode; }
+    // The area of the search forms (empty in the adding modes).
+    QWidget *formArea() const { return m_formArea; }
+    MessagesPanel *messagesPanel() const { return m_messages; }
+    QString headerText() const;
+    QString addPanelText(const QString &caption) const;
+    bool isRunning() const { return m_running; }
+    // The progress window of the run, while it runs.
+    TFAddFiles *progressWindow() const { return m_progress; }
+
+    // Runs the adding mode (once; the main window calls it right after showing the window).
+    void runAdding();
+    // Adds files dropped on the window and lists the rows added.
+    void addDroppedFiles(const QStringList &paths);
+    // The ids of the rows this window lists.
+    const QList<qint32> &listedIds() const { return m_list->model()->topLevelIds(); }
+
+signals:
+    // The archive gained rows (the main window updates its file count and refreshes views).
+    void archiveChanged();
+    // An adding run has ended.
+    void addingFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void showAdded(int maxIdBefore);
+    void showMedium(const AddMediumText &medium);
+    void showCounts(const AddCounts &counts);
+
+    ViewContext m_context;
+    Mode m_mode;
+    AddRequest m_request;
+    QLabel *m_header;
+    QWidget *m_formArea;
+    QWidget *m_addPanel;
+    QList<QPair<QLabel *, QLabel *>> m_addValues;
+    ResultList *m_list;
+    MessagesPanel *m_messages;
+    QPointer<TFAddFiles> m_progress;
+    bool m_ran = false;
+    bool m_running = false;
+    bool m_closeRequested = false;
+    QList<int> m_shownRuns;   // the max id before each run whose rows are listed
+};
+
+} // namespace kolvane::gui
