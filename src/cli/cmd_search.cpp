@@ -3,6 +3,7 @@
 #include "clitable.h"
 #include "commands.h"
 
+#include "archive/archiveopen.h"
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
@@ -14,7 +15,6 @@
 #include "settings/settingsstore.h"
 #include "volumes/drivelist.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -267,9 +267,8 @@ int runSearch(CliContext &ctx)
     }
 
     SettingsStore settings(SettingsStore::defaultFilePath());
-    const QString archivePath = ctx.archivePath.isEmpty()
-        ? QDir(archiveFolder(settings)).filePath(QStringLiteral("kolvane.db"))
-        : ctx.archivePath;
+    // A search only reads: the archive is opened read-only, never created or upgraded here.
+    const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
     if (!QFileInfo(archivePath).isFile()) {
         print(ctx.err, QStringLiteral("kolvane-cli search: there is no archive at %1\n").arg(archivePath));
         return 1;
