@@ -181,7 +181,7 @@ bool TID3v2::ReadBytes(const QByteArray &head, qint64 fileSize)
 bool TID3v2::readWith(const ByteFetch &fetch, qint64 fileSize)
 {
     Clear();
-    if (fileSize < Id3v2Header::kSize || fetch(0, Id3v2Header::kSize).size() != Id3v2Header::kSize)
+    if (fileSize < Id3v2Header::kSize)
         return false;
     // Of a frame that fills a field only its first bytes are read (a 2.4 frame may carry a group
     // byte and a data-length indicator before its content, and unsynchronisation may double it).

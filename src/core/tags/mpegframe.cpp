@@ -2,6 +2,8 @@
 
 #include "tagtext.h"
 
+#include <cstring>
+
 namespace kolvane::tags {
 
 namespace {
@@ -176,11 +178,12 @@ void FindFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRDa
         }
         const qsizetype x = i + VbrHeaderOffset(frame);
         if (x + 4 <= valid) {
-            const QByteArray magic = block.mid(x, 4);
-            if (magic == "Xing" || magic == "Info")
-                ReadXingHeader(block.left(valid), x, vbr);
-            else if (magic == "VBRI")
-                ReadVbriHeader(block.left(valid), x, vbr);
+            const QByteArray data = QByteArray::fromRawData(block.constData(), valid); // no copy
+            const char *magic = data.constData() + x;
+            if (std::memcmp(magic, "Xing", 4) == 0 || std::memcmp(magic, "Info", 4) == 0)
+                ReadXingHeader(data, x, vbr);
+            else if (std::memcmp(magic, "VBRI", 4) == 0)
+                ReadVbriHeader(data, x, vbr);
         }
         return;
     }
@@ -191,12 +194,13 @@ QByteArray FindEndEncoderText(const QByteArray &block, int limit)
     const qsizetype n = block.size();
     if (n < 8)
         return QByteArray();
+    const char *p = block.constData();
     const qsizetype steps = qMin<qsizetype>(limit, n - 8);
     for (qsizetype k = 0; k <= steps; ++k) {
-        const qsizetype at = n - 8 - k;
-        if (block.mid(at, 4) == "LAME")
-            return block.mid(at, 8);
-        if (block.mid(at, 4) == "GOGO")
+        const char *at = p + n - 8 - k;
+        if (std::memcmp(at, "LAME", 4) == 0)
+            return QByteArray(at, 8);
+        if (std::memcmp(at, "GOGO", 4) == 0)
             return QByteArray("GOGO");
     }
     return QByteArray();
