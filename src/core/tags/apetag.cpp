@@ -32,11 +32,16 @@ bool locateTag(FileSource &source, TagLocation &loc)
 {
     loc = {};
     loc.fileSize = source.size();
-    if (loc.fileSize >= kId3v1Size && source.readAt(loc.fileSize - kId3v1Size, 3) == "TAG")
-        loc.id3v1Size = kId3v1Size;
-    QByteArray bytes;
-    if (!source.readExact(loc.fileSize - loc.id3v1Size - ApeFooter::kSize, ApeFooter::kSize, bytes))
+    // One read covers an ID3v1 tag and the footer in front of it.
+    const qint64 tailSize = qMin(loc.fileSize, kId3v1Size + ApeFooter::kSize);
+    const QByteArray tail = source.readAt(loc.fileSize - tailSize, tailSize);
+    if (tail.size() != tailSize)
         return false;
+    if (tailSize >= kId3v1Size && tail.mid(tailSize - kId3v1Size, 3) == "TAG")
+        loc.id3v1Size = kId3v1Size;
+    if (loc.fileSize - loc.id3v1Size < ApeFooter::kSize)
+        return false;
+    const QByteArray bytes = tail.mid(tail.size() - loc.id3v1Size - ApeFooter::kSize, ApeFooter::kSize);
     loc.footer = ApeFooter::parse(bytes);
     if (!loc.footer)
         return true;

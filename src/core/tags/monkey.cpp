@@ -9,13 +9,14 @@ namespace kolvane::tags {
 bool MonkeyHeader::readFrom(FileSource &source, qint64 offset)
 {
     *this = {};
-    QByteArray b;
-    if (!source.readExact(offset, 6, b))
+    // One read covers the old header, or a descriptor of the usual size with its header.
+    QByteArray b = source.readAt(offset, kDescriptorSize + kNewHeaderSize);
+    if (b.size() < 6)
         return false;
     headerId = b.left(4);
     versionNumber = le16(b, 4);
     if (!hasDescriptor()) {
-        if (!source.readExact(offset, kOldHeaderSize, b))
+        if (b.size() < kOldHeaderSize)
             return false;
         compressionLevel = le16(b, 6);
         formatFlags = le16(b, 8);
@@ -32,12 +33,16 @@ bool MonkeyHeader::readFrom(FileSource &source, qint64 offset)
     }
     // Descriptor: id, version, padding, descriptor bytes, header bytes, seek table bytes,
     // WAV header bytes, frame data bytes (low, high), terminating bytes, MD5.
-    if (!source.readExact(offset, kDescriptorSize, b))
+    if (b.size() < kDescriptorSize)
         return false;
     const quint32 descriptorBytes = le32(b, 8);
     wavHeaderBytes = le32(b, 20);
     wavTerminatingBytes = le32(b, 32);
-    if (descriptorBytes < kDescriptorSize || !source.readExact(offset + descriptorBytes, kNewHeaderSize, b))
+    if (descriptorBytes < kDescriptorSize)
+        return false;
+    if (descriptorBytes == kDescriptorSize && b.size() == kDescriptorSize + kNewHeaderSize)
+        b = b.mid(kDescriptorSize);
+    else if (!source.readExact(offset + descriptorBytes, kNewHeaderSize, b))
         return false;
     // Header: compression level, format flags, blocks per frame, final frame blocks,
     // total frames, bits per sample, channels, sample rate.

@@ -60,20 +60,25 @@ bool OggPage::parse(const QByteArray &bytes, qsizetype offset, OggPage &page)
 
 bool OggPage::readFrom(FileSource &source, qint64 offset, OggPage &page)
 {
-    QByteArray head;
-    if (!source.readExact(offset, kHeaderSize, head) || !head.startsWith("OggS"))
+    // The header with the largest segment table in one read, then the rest of the body.
+    const QByteArray head = source.readAt(offset, kHeaderSize + kMaxSegments);
+    if (head.size() < kHeaderSize || !head.startsWith("OggS"))
         return false;
     const int segments = quint8(head[26]);
-    QByteArray lacing;
-    if (!source.readExact(offset + kHeaderSize, segments, lacing))
+    if (head.size() < kHeaderSize + segments)
         return false;
     qint64 bodySize = 0;
-    for (const char v : lacing)
-        bodySize += quint8(v);
-    QByteArray body;
-    if (!source.readExact(offset + kHeaderSize + segments, bodySize, body))
-        return false;
-    return parse(head + lacing + body, 0, page);
+    for (int i = 0; i < segments; ++i)
+        bodySize += quint8(head[kHeaderSize + i]);
+    const qint64 pageSize = kHeaderSize + segments + bodySize;
+    QByteArray bytes = head.left(qMin<qint64>(head.size(), pageSize));
+    if (bytes.size() < pageSize) {
+        QByteArray rest;
+        if (!source.readExact(offset + bytes.size(), pageSize - bytes.size(), rest))
+            return false;
+        bytes += rest;
+    }
+    return parse(bytes, 0, page);
 }
 
 QByteArray OggPage::serialize() const
@@ -98,11 +103,23 @@ bool OggPage::crcValid() const
     return le32(serialize(), kCrcOffset) == crc;
 }
 
+bool OggPacketReader::readPage(qint64 offset, OggPage &page)
+{
+    // Pages that lie in the read-ahead buffer are taken from it; others are read on their own
+    // (with the buffer refilled from there).
+    const qint64 inBuffer = offset - m_bufferStart;
+    if (inBuffer >= 0 && inBuffer < m_buffer.size() && OggPage::parse(m_buffer, qsizetype(inBuffer), page))
+        return true;
+    m_buffer = m_source.readAt(offset, kReadAhead);
+    m_bufferStart = offset;
+    return OggPage::parse(m_buffer, 0, page) || OggPage::readFrom(m_source, offset, page);
+}
+
 bool OggPacketReader::loadPage()
 {
     for (;;) {
         OggPage page;
-        if (!OggPage::readFrom(m_source, m_pos, page))
+        if (!readPage(m_pos, page))
             return false;
         const qint64 offset = m_pos;
         m_pos += page.size();

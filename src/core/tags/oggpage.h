@@ -71,9 +71,14 @@ public:
 
 private:
     bool loadPage();
+    bool readPage(qint64 offset, OggPage &page);
+
+    static constexpr qint64 kReadAhead = 16 * 1024;   // the header pages of most files
 
     FileSource &m_source;
     qint64 m_pos;
+    QByteArray m_buffer;        // file bytes from m_bufferStart, read ahead
+    qint64 m_bufferStart = 0;
     OggPage m_page;
     qint64 m_pageOffset = -1;
     int m_segment = 0;          // next lacing value of the current page

@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace kolvane::tags {
@@ -40,8 +41,6 @@ bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
     if (!id3v2.ReadFrom(source))
         return false;
     start.id3v2Size = id3v2.TagSize();
-    if (source.readAt(start.id3v2Size, 4) != "OggS")
-        return false;
     OggPacketReader reader(source, start.id3v2Size);
     if (!reader.next(start.identPacket) || start.identPacket.firstPageOffset != start.id3v2Size
         || !start.ident.parse(start.identPacket.data))
@@ -58,17 +57,29 @@ bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
 }
 
 // The granule position of the stream's last page: the file's end is searched backwards for a
-// sound page (its CRC right) of the stream over as much as one page can span.
+// page of the stream over as much as one page can span. A page counts when it is whole and ends
+// at the end of the file or where another page begins, so "OggS" inside audio data is passed by.
 qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
 {
     const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
     const QByteArray tail = source.readAt(from, source.size() - from);
-    qsizetype p = tail.size();
-    while (p > 0 && (p = tail.lastIndexOf("OggS", p - 1)) >= 0) {
+    const char *data = tail.constData();
+    qsizetype end = tail.size() - 3;   // candidates begin before this
+    while (end > 0) {
+        const void *hit = ::memrchr(data, 'O', size_t(end));
+        if (!hit)
+            break;
+        const qsizetype p = static_cast<const char *>(hit) - data;
+        end = p;
+        if (std::memcmp(data + p, "OggS", 4) != 0)
+            continue;
         OggPage page;
-        if (OggPage::parse(tail, p, page) && page.serial == serial && page.granule != OggPage::kNoGranule
-            && page.crcValid())
-            return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
+        if (!OggPage::parse(tail, p, page) || page.serial != serial || page.granule == OggPage::kNoGranule)
+            continue;
+        const qsizetype pageEnd = p + qsizetype(page.size());
+        if (pageEnd != tail.size() && tail.mid(pageEnd, 4) != "OggS")
+            continue;
+        return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
     }
     return 0;
 }
