@@ -1,10 +1,14 @@
 #include "tfmain.h"
 
 #include "app/startuprules.h"
+#include "archive/archivemaintenance.h"
+#include "archive/archiveopen.h"
+#include "archive/statement.h"
 #include "app/temporaryplaylists.h"
 #include "common/messageboxes.h"
 #include "common/tfconfirm.h"
 #include "common/tftips.h"
+#include "guiarchiveui.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "settings/programfolders.h"
@@ -94,6 +98,16 @@ TFMain::TFMain(MainWindowOptions options, QWidget *parent)
     m_tips = new TFTips(m_store, this);
     m_systemMessage = new SystemMessageWindow(this);
 
+    // The archive's operations report through the main window.
+    m_archiveUi = std::make_unique<GuiArchiveUi>(
+        this, m_systemMessage,
+        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); },
+                            [this] { closeAllChildWindows(); },
+                            // Seam: the search, browse and collection windows (later issues)
+                            // refresh here after the archive was emptied.
+                            [] {}});
+    m_connection.setContentsChangedHandler([this] { m_pickLists.markAllStale(); });
+
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFMain::updateWindowCommands);
     setFileCount(0);
     updateWindowCommands();
@@ -103,6 +117,7 @@ TFMain::TFMain(MainWindowOptions options, QWidget *parent)
 
 TFMain::~TFMain()
 {
+    closeAllChildWindows();   // their statements go before the connection
     // Temporary playlists handed to players during the run (and left by a run that crashed).
     deleteTemporaryPlaylists(m_options.temporaryFolder);
 }
@@ -205,6 +220,12 @@ void TFMain::buildToolBar()
     m_manageCollections->setText(QStringLiteral("..."));
     m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
     m_manageCollections->setEnabled(false);
+    connect(m_collectionsCombo, &QComboBox::activated, this, [this](int index) {
+        // Seam: OpenCollectionWindow(m_collectionIds.value(index), 0, true) arrives with the
+        // collection window; the box never keeps a selection.
+        (void)index;
+        m_collectionsCombo->setCurrentIndex(-1);
+    });
     collectionsLayout->addWidget(m_collectionsCombo, 1);
     collectionsLayout->addWidget(m_manageCollections);
     bar->addWidget(collections);
@@ -239,6 +260,33 @@ void TFMain::reloadGeneralSettings()
 QString TFMain::archiveFolder() const
 {
     return kolvane::archiveFolder(m_store);
+}
+
+QString TFMain::archivePath() const
+{
+    return QDir(archiveFolder()).filePath(QStringLiteral("kolvane.db"));
+}
+
+ArchiveUi &TFMain::archiveUi()
+{
+    return *m_archiveUi;
+}
+
+void TFMain::UpdateFileCount()
+{
+    kolvane::UpdateFileCount(m_connection, *m_archiveUi);
+}
+
+void TFMain::FillCollectionsCombo()
+{
+    m_collectionsCombo->clear();
+    m_collectionIds.clear();
+    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by dname"));
+    while (q.next()) {
+        m_collectionsCombo->addItem(q.toText(1));
+        m_collectionIds.append(q.toInt(0));
+    }
+    m_collectionsCombo->setCurrentIndex(-1);
 }
 
 void TFMain::setFileCount(int count)
@@ -304,37 +352,57 @@ void TFMain::FormShow()
     if (m_startupDone)
         return;
     m_startRequested = true;
-    bool rereadTags = false;
-    bool ok = false;
+    m_rereadAtStartup = false;
+    StartupOutcome outcome = StartupOutcome::CloseProgram;
+    bool failed = false;
     {
         BusyCursor busy;
         try {
-            runStartupSteps(rereadTags);
-            ok = true;
+            outcome = runStartupSteps();
         } catch (const std::exception &e) {
-            // The default error display; the remaining steps do not run and the window stays
-            // open (without archive data when the archive could not be opened).
+            // The default error display. The remaining steps do not run; the window stays open
+            // (without archive data when the archive could not be opened).
             m_init->finish();
+            failed = true;
             showErrorBox(this, QString::fromUtf8(e.what()));
         }
+        // Whatever happened: the start-up window goes and the cursor comes back.
         m_init->finish();
     }
-    if (ok && !isVisible())
-        ok = false;   // the archive could not be repaired and the window was closed
-    if (ok) {
+    m_startupDone = true;
+    if (!failed && outcome == StartupOutcome::CloseProgram) {
+        // The index repair did not help; the user has been told. The program ends.
+        emit startupFinished();
+        close();
+        return;
+    }
+    if (!failed) {
         FirstTimeUsage();
         OpenBrowseAtStartup();
-        if (rereadTags)
+        if (m_rereadAtStartup)
             showReReadAtStartup();
     }
-    m_startupDone = true;
     emit startupFinished();
 }
 
-void TFMain::runStartupSteps(bool &rereadTags)
+TFMain::StartupOutcome TFMain::runStartupSteps()
 {
-    (void)rereadTags;
+    // Connect (a missing archive is created from its schema), test and repair the indexes,
+    // check the page size, upgrade older structures, read the column widths.
+    m_pingTimeoutMs = readPingTimeout(kolvaneIniPath(m_store));
+    ArchiveOpenOptions options;
+    options.path = archivePath();
+    options.storedIndexPageSize = m_store.ReadRegInt(reg::INDEX_PAGE_SIZE);
+    const ArchiveOpenResult opened = openArchive(m_connection, options, *m_archiveUi);
+    if (opened.status == ArchiveOpenResult::Status::StillDamaged)
+        return StartupOutcome::CloseProgram;
+    if (opened.indexPageSizeToStore >= 1)
+        m_store.WriteRegInt(reg::INDEX_PAGE_SIZE, opened.indexPageSizeToStore);
+    m_columnWidths = opened.widths;
+    m_rereadAtStartup = opened.rereadRequested;
+
     loadSearchHistory();
+
     m_init->showStep(QStringLiteral("Collecting info about local drives"));
     m_driveList = BuildDriveList();
 
@@ -344,6 +412,9 @@ void TFMain::runStartupSteps(bool &rereadTags)
     m_reachableComputers.clear();
 
     m_init->showStep(QStringLiteral("Connecting to database"));
+    UpdateFileCount();
+    FillCollectionsCombo();
+    return StartupOutcome::Continue;
 }
 
 void TFMain::loadSearchHistory()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "archive/columnwidths.h"
+#include "archive/connection.h"
+#include "search/picklists.h"
 #include "search/searchhistory.h"
 #include "settings/confirmation.h"
 #include "settings/generalsettings.h"
@@ -11,14 +14,21 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QComboBox;
 class QLabel;
 class QMdiSubWindow;
 class QToolButton;
 
+namespace kolvane {
+class ArchiveUi;
+}
+
 namespace kolvane::gui {
 
+class GuiArchiveUi;
 class MdiClientArea;
 class SystemMessageWindow;
 class TAboutBox;
@@ -59,6 +69,24 @@ public:
     QString fileCountPanelText() const;
     SearchHistory &searchHistory() { return m_searchHistory; }
     const QList<int> &collectionIds() const { return m_collectionIds; }
+    // The archive: its file, its connection (shared by every window), the user interface its
+    // operations use, and the widths of its six resizable columns.
+    QString archivePath() const;
+    Connection &connection() { return m_connection; }
+    ArchiveUi &archiveUi();
+    const ColumnWidths &columnWidths() const { return m_columnWidths; }
+    void setColumnWidths(const ColumnWidths &widths) { m_columnWidths = widths; }
+    // Counts the archive's files and shows the count.
+    void UpdateFileCount();
+    // Lists the collections in the collections box, ordered by name, with their ids.
+    void FillCollectionsCombo();
+    // The search window's six cached pick lists; every change of the archive marks them stale.
+    SearchPickLists &pickLists() { return m_pickLists; }
+    // The time-out of one ping (kolvane.ini), read when the archive is connected.
+    int pingTimeoutMs() const { return m_pingTimeoutMs; }
+    // Whether the user asked at start-up to re-read every tag (after the file-date upgrade).
+    bool rereadRequestedAtStartup() const { return m_rereadAtStartup; }
+
     // The volumes present now, learned at start-up.
     const DriveList &driveList() const { return m_driveList; }
     // The network computers that answered at start-up.
@@ -103,7 +131,8 @@ private:
     void updateWindowCommands();
     void restorePlacement();
     void savePlacement();
-    void runStartupSteps(bool &rereadTags);
+    enum class StartupOutcome { Continue, CloseProgram };
+    StartupOutcome runStartupSteps();
     void FirstTimeUsage();
     void OpenBrowseAtStartup();
     void openAddingSearchWindow();
@@ -117,6 +146,12 @@ private:
     int m_fileCount = 0;
     SearchHistory m_searchHistory;
     QList<int> m_collectionIds;
+    Connection m_connection;
+    std::unique_ptr<GuiArchiveUi> m_archiveUi;
+    ColumnWidths m_columnWidths;
+    SearchPickLists m_pickLists;
+    int m_pingTimeoutMs = 1000;
+    bool m_rereadAtStartup = false;
     DriveList m_driveList;
     QStringList m_reachableComputers;
     bool m_startRequested = false;

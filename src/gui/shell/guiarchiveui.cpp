@@ -1,0 +1,73 @@
+#include "guiarchiveui.h"
+
+#include "common/messageboxes.h"
+#include "systemmessagewindow.h"
+
+#include <QApplication>
+
+namespace kolvane::gui {
+
+GuiArchiveUi::GuiArchiveUi(QWidget *parent, SystemMessageWindow *messageWindow, Hooks hooks)
+    : m_parent(parent), m_messageWindow(messageWindow), m_hooks(std::move(hooks))
+{
+}
+
+void GuiArchiveUi::showSystemMessage(const QString &text)
+{
+    m_messageWindow->showText(text);
+}
+
+void GuiArchiveUi::hideSystemMessage()
+{
+    m_messageWindow->hide();
+}
+
+bool GuiArchiveUi::askYesNo(const QString &question)
+{
+    return gui::askYesNo(m_parent, question);
+}
+
+void GuiArchiveUi::showError(const QString &text)
+{
+    showErrorBox(m_parent, text);
+}
+
+void GuiArchiveUi::showInformation(const QString &text)
+{
+    showInformationBox(m_parent, text);
+}
+
+void GuiArchiveUi::showMessage(const QString &text)
+{
+    showPlainBox(m_parent, text);
+}
+
+void GuiArchiveUi::beginBusy()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void GuiArchiveUi::endBusy()
+{
+    QApplication::restoreOverrideCursor();
+}
+
+void GuiArchiveUi::setFileCount(int count)
+{
+    if (m_hooks.setFileCount)
+        m_hooks.setFileCount(count);
+}
+
+void GuiArchiveUi::closeArchiveWindows()
+{
+    if (m_hooks.closeArchiveWindows)
+        m_hooks.closeArchiveWindows();
+}
+
+void GuiArchiveUi::refreshArchiveWindows()
+{
+    if (m_hooks.refreshArchiveWindows)
+        m_hooks.refreshArchiveWindows();
+}
+
+} // namespace kolvane::gui
