@@ -281,7 +281,9 @@ void TFMain::FillCollectionsCombo()
 {
     m_collectionsCombo->clear();
     m_collectionIds.clear();
-    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by dname"));
+    // By name as people sort: without regard to case (the archive's upper() folds accents too).
+    Statement q(m_connection,
+                QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
     while (q.next()) {
         m_collectionsCombo->addItem(q.toText(1));
         m_collectionIds.append(q.toInt(0));

@@ -1,0 +1,245 @@
+#include "archive/archivemaintenance.h"
+#include "archive/archiveui.h"
+#include "archive/archiveopen.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+#include "archivetestutil.h"
+#include "modalanswerer.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/systemmessagewindow.h"
+#include "shell/tfinit.h"
+#include "shell/tfmain.h"
+#include "testsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+// Archive operations outside a window (to prepare archives): questions answered "No".
+class QuietUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
+class StartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
+        SettingsStore store(settingsFile());
+        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, archiveFolder()));
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
+    QString archiveFolder() const { return dir.filePath(QStringLiteral("data/kolvane")); }
+    QString archivePath() const { return archiveFolder() + QStringLiteral("/kolvane.db"); }
+
+    void noWelcome() { ASSERT_TRUE(SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0)); }
+
+    // Shows a main window and runs its start-up, answering the modal windows with `answers`.
+    std::unique_ptr<TFMain> start(QList<ModalAnswerer::Step> answers)
+    {
+        MainWindowOptions options;
+        options.settingsFile = settingsFile();
+        options.temporaryFolder = dir.filePath(QStringLiteral("tmp"));
+        options.startOnShow = false;
+        auto w = std::make_unique<TFMain>(options);
+        steps.clear();
+        QObject::connect(w->initWindow(), &TFInit::stepShown,
+                         [this](const QString &text) { steps << text; });
+        w->show();
+        answerer = std::make_unique<ModalAnswerer>(std::move(answers));
+        w->FormShow();
+        EXPECT_TRUE(w->startupDone());
+        EXPECT_FALSE(w->initWindow()->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(answerer->remaining(), 0) << "a modal window the test expected did not come";
+        return w;
+    }
+
+    QStringList comboItems(TFMain &w)
+    {
+        auto *combo = w.findChild<QComboBox *>(QStringLiteral("CollectionsCombo"));
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        EXPECT_EQ(combo->currentIndex(), -1);
+        return items;
+    }
+
+    QTemporaryDir dir;
+    QStringList steps;
+    std::unique_ptr<ModalAnswerer> answerer;
+};
+
+TEST_F(StartupTest, FirstRunCreatesTheArchiveAndShowsNoFiles)
+{
+    auto w = start({{QStringLiteral("&Cancel"), QString()}});
+    EXPECT_EQ(answerer->captions, QStringList{QStringLiteral("Welcome to Kolvane")});
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
+    EXPECT_EQ(w->fileCount(), 0);
+    EXPECT_TRUE(QFile::exists(archivePath()));
+    EXPECT_TRUE(w->connection().isOpen());
+    EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
+                                  QStringLiteral("Checking network connections"),
+                                  QStringLiteral("Connecting to database")}));
+    EXPECT_GE(SettingsStore(settingsFile()).ReadRegInt(reg::INDEX_PAGE_SIZE), 513);
+    EXPECT_GT(w->columnWidths().artist, 0);
+    EXPECT_FALSE(w->rereadRequestedAtStartup());
+    EXPECT_TRUE(comboItems(*w).isEmpty());
+    w->close();
+}
+
+TEST_F(StartupTest, CountAndCollectionsOfAnExistingArchive)
+{
+    noWelcome();
+    {
+        Connection c;
+        QuietUi ui;
+        openArchive(c, {archivePath()}, ui);
+        for (int i = 1; i <= 3; ++i)
+            AppendRow(c, test::sampleRow(i));
+        for (const char *name : {"Road trip", "jazz", "Ambient"}) {
+            Statement q(c, QStringLiteral("insert into SubColl (dName) values (?)"));
+            q.bind(1, QString::fromLatin1(name));
+            q.exec();
+        }
+    }
+    auto w = start({});
+    EXPECT_TRUE(answerer->captions.isEmpty());
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 3"));
+    EXPECT_EQ(comboItems(*w), QStringList({QStringLiteral("Ambient"), QStringLiteral("jazz"),
+                                           QStringLiteral("Road trip")}));
+    EXPECT_EQ(w->collectionIds(), QList<int>({3, 2, 1}));
+    w->setFileCount(w->fileCount() + 1);   // adding files increments the count
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 4"));
+    w->close();
+}
+
+TEST_F(StartupTest, OlderArchiveIsUpgradedAndTheUserAskedAboutReReading)
+{
+    noWelcome();
+    for (const char *answer : {"&Yes", "&No"}) {
+        SCOPED_TRACE(answer);
+        QFile::remove(archivePath());
+        QDir().mkpath(archiveFolder());
+        test::createOldArchive(archivePath(), 200, 8, false, 2);
+        auto w = start({{QString::fromLatin1(answer), QString()}});
+        ASSERT_EQ(answerer->texts.size(), 1);
+        EXPECT_EQ(answerer->texts[0],
+                  QStringLiteral("You need to reread tags to update the \"file date\" field. Do you "
+                                 "wish to do this now?"));
+        EXPECT_EQ(w->rereadRequestedAtStartup(), QLatin1String(answer) == QLatin1String("&Yes"));
+        EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 2"));
+        EXPECT_TRUE(HasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
+        EXPECT_FALSE(w->systemMessageWindow()->isVisible());
+        w->close();
+    }
+}
+
+// An archive of `rows` rows with the page chosen by `pageQuery` (one page number) overwritten.
+void buildDamagedArchive(const QString &path, int rows, const QString &pageQuery)
+{
+    int pageSize = 0;
+    QList<int> pages;
+    {
+        Connection c;
+        QuietUi ui;
+        openArchive(c, {path}, ui);
+        c.exec(QStringLiteral("BEGIN"));
+        for (int i = 1; i <= rows; ++i)
+            AppendRow(c, test::sampleRow(i));
+        c.exec(QStringLiteral("COMMIT"));
+        pageSize = GetIndexPageSize(c);
+        Statement q(c, pageQuery);
+        while (q.next())
+            pages << q.toInt(0);
+        c.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    ASSERT_EQ(pages.size(), 1);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(qint64(pages[0] - 1) * pageSize);
+    QByteArray garbage(pageSize, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 131 + 7) & 0xff);
+    f.write(garbage);
+}
+
+const QString kIndexAdvice = QStringLiteral(
+    "The database error reported, may occur if you have upgraded Windows or changed its active "
+    "language. Kolvane will recreate the index files.");
+
+TEST_F(StartupTest, DamagedIndexIsReportedRepairedAndStartupGoesOn)
+{
+    noWelcome();
+    buildDamagedArchive(archivePath(), 400,
+                        QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'maindata_path_disk'"));
+    auto w = start({{QStringLiteral("OK"), QString()}});
+    ASSERT_EQ(answerer->texts.size(), 1);
+    EXPECT_TRUE(answerer->texts[0].contains(kIndexAdvice)) << answerer->texts[0].toStdString();
+    // Start-up went on exactly as after a good first test.
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 400"));
+    EXPECT_EQ(steps.size(), 3);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+}
+
+TEST_F(StartupTest, DamageThatRepairDoesNotMendEndsTheProgram)
+{
+    buildDamagedArchive(archivePath(), 3000,
+                        QStringLiteral("SELECT pageno FROM dbstat WHERE name = 'maindata' AND "
+                                       "pagetype = 'leaf' ORDER BY pageno LIMIT 1"));
+    auto w = start({{QStringLiteral("OK"), QString()}, {QStringLiteral("OK"), QString()}});
+    ASSERT_EQ(answerer->texts.size(), 2);
+    EXPECT_TRUE(answerer->texts[0].contains(kIndexAdvice)) << answerer->texts[0].toStdString();
+    EXPECT_EQ(answerer->texts[1],
+              QStringLiteral("There are still errors reported. Try to delete index files manually "
+                             "(\".adi\" and \".ai\" files and restart Kolvane."));
+    EXPECT_FALSE(w->isVisible());   // the main window closed: the program ends
+    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_TRUE(w->generalSettings().firstTimeUsage);   // no welcome was shown
+}
+
+TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
+{
+    QDir().mkpath(archiveFolder());
+    test::writeFile(archivePath(), QByteArray("this is not a database, just some text\n").repeated(200));
+    auto w = start({{QStringLiteral("OK"), QString()}});
+    ASSERT_EQ(answerer->texts.size(), 1);
+    EXPECT_TRUE(answerer->texts[0].contains(archivePath())) << answerer->texts[0].toStdString();
+    EXPECT_TRUE(steps.isEmpty());   // the remaining steps did not run
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
+    // No welcome either: the start-up stopped before it; it comes at the next good start.
+    EXPECT_TRUE(w->generalSettings().firstTimeUsage);
+    // The file was left as it was.
+    EXPECT_EQ(test::readFile(archivePath()),
+              QByteArray("this is not a database, just some text\n").repeated(200));
+    w->close();
+}
+
+} // namespace
