@@ -1,5 +1,6 @@
 #include "mutagencheck.h"
 #include "tagbytes.h"
+#include "filesizelimit.h"
 #include "tags/apetag.h"
 #include "testsupport.h"
 
@@ -234,6 +235,19 @@ TEST_F(ApeTagTest, WriteKeepsOtherItemsLongValuesAndTheId3v1Tag)
 
 TEST_F(ApeTagTest, FailedWriteLeavesTheFileAlone)
 {
+    // A write that the system refuses half-way (here: a file size limit below the new size).
+    const QByteArray bytes = audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Old"), apeItem("X", "y")}}) + id3v1Tag();
+    const QString limited = file(bytes);
+    {
+        FileSizeLimit limit(bytes.size() + 100);
+        TAPEtag big;
+        ASSERT_TRUE(big.ReadFile(limited));
+        big.SetComment(QString(5000, QLatin1Char('c')));
+        EXPECT_FALSE(big.WriteFile(limited));
+        EXPECT_FALSE(big.errorString().isEmpty());
+    }
+    EXPECT_EQ(readFile(limited), bytes);
+
     const QString p = dir.filePath(QStringLiteral("no-such-file.ape"));
     TAPEtag tag;
     tag.SetTitle(QStringLiteral("x"));
@@ -291,4 +305,23 @@ print("{}")
             EXPECT_TRUE(content.endsWith(id3v1Tag()));
         }
     }
+}
+
+TEST_F(ApeTagTest, MovingToVersion2000ReencodesKeptTextItems)
+{
+    const QByteArray binary("\x00\xe9\xff", 3);
+    const QString p = file(audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Caf\xe9"), apeItem("Custom", "na\xefve"),
+                                                              apeItem("Blob", binary, 2)}}));
+    TAPEtag tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_EQ(tag.Title(), QStringLiteral("Caf\u00e9"));
+    tag.SetArtist(QStringLiteral("\u65e5\u672c"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    const QList<QByteArray> utf8{apeItem("Title", "Caf\xc3\xa9"), apeItem("Custom", "na\xc3\xafve"), apeItem("Blob", binary, 2),
+                                 apeItem("Artist", "\xe6\x97\xa5\xe6\x9c\xac")};
+    EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, utf8, true}));
+    TAPEtag back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.Title(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(back.Artist(), QStringLiteral("\u65e5\u672c"));
 }

@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "mutagencheck.h"
 #include "tagbytes.h"
 #include "tags/filesource.h"
@@ -223,6 +224,19 @@ TEST_F(OggVorbisTest, FailedWritesLeaveTheFileAlone)
     ogg.SetTitle(QStringLiteral("b"));
     EXPECT_FALSE(ogg.WriteFile(p));
     EXPECT_EQ(readFile(p), bytes);
+    EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
+
+    // A rebuild that the system refuses half-way (a file size limit) leaves the file and no "~" file.
+    const QByteArray sound = oggStream(identPacket(1, 8000, 0), commentPacket({"TITLE=t"}), {QByteArray(30000, 'a')}, 8000);
+    writeFile(p, sound);
+    {
+        FileSizeLimit limit(sound.size() + 100);
+        TOggVorbis grow;
+        ASSERT_TRUE(grow.ReadFile(p));
+        grow.SetComment(QString(20000, QLatin1Char('c')));
+        EXPECT_FALSE(grow.WriteFile(p));
+    }
+    EXPECT_EQ(readFile(p), sound);
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 
     writeFile(p, "not an ogg file at all");
