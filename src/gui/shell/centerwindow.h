@@ -4,7 +4,8 @@ class QWidget;
 
 namespace kolvane::gui {
 
-// Places a top-level window in the middle of the screen it is on (or the primary screen).
+// Places a top-level window, at its current size, in the middle of the screen it is on (or the
+// primary screen).
 void centerOnScreen(QWidget *window);
 
 // Shows the window's current contents at once, without taking the user's input yet (start-up

@@ -33,6 +33,7 @@ void SystemMessageWindow::showText(const QString &text)
 {
     m_text->setText(text);
     show();
+    adjustSize();
     centerOnScreen(this);
     raise();
     paintNow(this);

@@ -34,6 +34,7 @@ void TFInit::showStep(const QString &text)
     m_animation->setRange(0, 0);   // an endless busy animation
     if (!isVisible()) {
         show();
+        adjustSize();
         centerOnScreen(this);
     }
     raise();

@@ -8,6 +8,7 @@
 #include "common/messageboxes.h"
 #include "common/tfconfirm.h"
 #include "common/tftips.h"
+#include "centerwindow.h"
 #include "guiarchiveui.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
@@ -24,6 +25,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -111,8 +114,16 @@ TFMain::TFMain(MainWindowOptions options, QWidget *parent)
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFMain::updateWindowCommands);
     setFileCount(0);
     updateWindowCommands();
-    resize(1000, 700);
-    restorePlacement();
+    if (!restorePlacement()) {
+        // First run: most of the screen, centred.
+        QSize size(1000, 700);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.expandedTo(screen->availableSize() * 0.85)
+                       .boundedTo(screen->availableSize())
+                       .boundedTo(QSize(1400, 950));
+        resize(size);
+        centerOnScreen(this);
+    }
 }
 
 TFMain::~TFMain()
@@ -471,12 +482,13 @@ void TFMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFMain::restorePlacement()
+bool TFMain::restorePlacement()
 {
-    if (const std::optional<QByteArray> geometry = m_store.readBinary(kMainWindowGeometry))
-        restoreGeometry(*geometry);
+    const std::optional<QByteArray> geometry = m_store.readBinary(kMainWindowGeometry);
+    const bool placed = geometry && restoreGeometry(*geometry);
     if (const std::optional<QByteArray> state = m_store.readBinary(kMainWindowState))
         restoreState(*state);
+    return placed;
 }
 
 void TFMain::savePlacement()

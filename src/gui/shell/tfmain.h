@@ -129,7 +129,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void updateWindowCommands();
-    void restorePlacement();
+    bool restorePlacement();
     void savePlacement();
     enum class StartupOutcome { Continue, CloseProgram };
     StartupOutcome runStartupSteps();
