@@ -1,3 +1,4 @@
+#include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "settings/confirmation.h"
 #include "settings/settingnames.h"
@@ -25,38 +26,7 @@ using kolvane::test::ModalAnswerer;
 
 namespace {
 
-// A main window over a settings file, an archive folder and a temporary folder of its own.
-class MainWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        SettingsStore store(settingsFile());
-        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, archiveFolder()));
-    }
-
-    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
-    QString archiveFolder() const { return dir.filePath(QStringLiteral("archive")); }
-    QString tempFolder() const { return dir.filePath(QStringLiteral("tmp")); }
-
-    std::unique_ptr<TFMain> makeWindow()
-    {
-        MainWindowOptions options;
-        options.settingsFile = settingsFile();
-        options.temporaryFolder = tempFolder();
-        options.startOnShow = false;
-        auto w = std::make_unique<TFMain>(options);
-        QObject::connect(w->initWindow(), &TFInit::stepShown,
-                         [this](const QString &text) { steps << text; });
-        w->show();
-        return w;
-    }
-
-    QTemporaryDir dir;
-    QStringList steps;
-};
+using MainWindowTest = kolvane::test::MainWindowFixture;
 
 TEST_F(MainWindowTest, FrameShowsTheFileCountPanel)
 {

@@ -4,6 +4,7 @@
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
+#include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -42,35 +43,15 @@ public:
     void endBusy() override {}
 };
 
-class StartupTest : public ::testing::Test
+class StartupTest : public kolvane::test::MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        QDir(dir.path()).mkpath(QStringLiteral("tmp"));
-        SettingsStore store(settingsFile());
-        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, archiveFolder()));
-    }
-
-    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
-    QString archiveFolder() const { return dir.filePath(QStringLiteral("data/kolvane")); }
-    QString archivePath() const { return archiveFolder() + QStringLiteral("/kolvane.db"); }
-
     void noWelcome() { ASSERT_TRUE(SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0)); }
 
     // Shows a main window and runs its start-up, answering the modal windows with `answers`.
     std::unique_ptr<TFMain> start(QList<ModalAnswerer::Step> answers)
     {
-        MainWindowOptions options;
-        options.settingsFile = settingsFile();
-        options.temporaryFolder = dir.filePath(QStringLiteral("tmp"));
-        options.startOnShow = false;
-        auto w = std::make_unique<TFMain>(options);
-        steps.clear();
-        QObject::connect(w->initWindow(), &TFInit::stepShown,
-                         [this](const QString &text) { steps << text; });
-        w->show();
+        auto w = makeWindow();
         answerer = std::make_unique<ModalAnswerer>(std::move(answers));
         w->FormShow();
         EXPECT_TRUE(w->startupDone());
@@ -90,8 +71,6 @@ protected:
         return items;
     }
 
-    QTemporaryDir dir;
-    QStringList steps;
     std::unique_ptr<ModalAnswerer> answerer;
 };
 
