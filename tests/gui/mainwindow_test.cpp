@@ -142,4 +142,23 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
     EXPECT_TRUE(w->searchHistory().isUsed(4));
 }
 
+TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
+{
+    // A child window that uses the archive when it is destroyed, as list windows do with their
+    // statements.
+    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
+    auto w = makeWindow();
+    w->FormShow();
+    ASSERT_TRUE(w->connection().isOpen());
+    bool connectionOpenAtChildDestruction = false;
+    auto *child = new QLabel(QStringLiteral("list"));
+    Connection *connection = &w->connection();
+    QObject::connect(child, &QObject::destroyed, [&] {
+        connectionOpenAtChildDestruction = connection->isOpen();
+    });
+    w->addChildWindow(child);
+    w.reset();   // destroyed without closing first
+    EXPECT_TRUE(connectionOpenAtChildDestruction);
+}
+
 } // namespace

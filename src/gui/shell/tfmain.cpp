@@ -128,7 +128,11 @@ TFMain::TFMain(MainWindowOptions options, QWidget *parent)
 
 TFMain::~TFMain()
 {
-    closeAllChildWindows();   // their statements go before the connection
+    // Child windows go now, while the connection their statements use still exists (the widget
+    // tree would delete them only after the members).
+    const QList<QMdiSubWindow *> children = m_mdi->subWindowList();
+    for (QMdiSubWindow *child : children)
+        delete child;
     // Temporary playlists handed to players during the run (and left by a run that crashed).
     deleteTemporaryPlaylists(m_options.temporaryFolder);
 }
