@@ -241,6 +241,20 @@ TEST(Id3v2Write, SizesInPlaceAndRebuilds)
     EXPECT_EQ(back.TagSize(), 10 + 11 + 5 + 11 + 4 + 5000);
     EXPECT_TRUE(readFile(p).endsWith(audio));
 
+    // The needed size counts the frames carried from the old tag: a picture that fills most of a
+    // 2048-byte tag leaves no room for a longer title, so the file is rebuilt with room to spare.
+    const QByteArray picture = id3Frame(3, "APIC", QByteArray("\0image/png\0\3\0", 14) + QByteArray(1900, '\x89'));
+    writeFile(p, id3Tag(3, title + picture, 2048 - 10 - title.size() - picture.size()) + audio);
+    TID3v2 small;
+    ASSERT_TRUE(small.ReadFile(p));
+    small.SetTitle(QStringLiteral("Short"));
+    ASSERT_TRUE(small.WriteFile(p));
+    EXPECT_EQ(readFile(p).size(), 2048 + audio.size()) << "fits: in place";
+    small.SetTitle(QString(200, u't'));
+    ASSERT_TRUE(small.WriteFile(p));
+    EXPECT_EQ(readFile(p).size(), 4096 + audio.size()) << "does not fit: rebuilt";
+    EXPECT_TRUE(readFile(p).contains(picture));
+
     // Track 0 and an empty comment write no frames.
     TID3v2 bare;
     bare.SetTitle(QStringLiteral("Only"));
