@@ -131,3 +131,24 @@ TEST(ArchiveRepair, DamageOfTheTableItselfEndsWithTheStillDamagedMessage)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveRepair, LargeArchivesAreReadWholeOnlyAfterAnUncleanEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.db"));
+    writeFile(path, QByteArray(4096, 'x'));
+    EXPECT_EQ(openingTestDepth(path), TestDepth::Full);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(kFullTestMaxBytes + 1));   // sparse: no real space used
+    f.close();
+    EXPECT_EQ(openingTestDepth(path), TestDepth::Quick);
+    writeFile(path + QStringLiteral("-wal"), QByteArray());
+    EXPECT_EQ(openingTestDepth(path), TestDepth::Quick);
+    writeFile(path + QStringLiteral("-wal"), QByteArray(32, '\1'));
+    EXPECT_EQ(openingTestDepth(path), TestDepth::Full);
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 
@@ -130,7 +131,16 @@ void Reconnect(Connection &connection)
     connection.reconnect();
 }
 
-bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode)
+TestDepth openingTestDepth(const QString &archivePath)
+{
+    const QFileInfo file(archivePath);
+    const QFileInfo log(archivePath + QStringLiteral("-wal"));
+    if (file.size() <= kFullTestMaxBytes || (log.exists() && log.size() > 0))
+        return TestDepth::Full;
+    return TestDepth::Quick;
+}
+
+bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth)
 {
     QString engineMessage;
     try {
@@ -141,6 +151,8 @@ bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode)
             return true;
         engineMessage = e.message();
     }
+    if (engineMessage.isEmpty() && depth == TestDepth::Quick)
+        return true;
     if (engineMessage.isEmpty()) {
         QStringList damage;
         try {

@@ -106,6 +106,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
         throw DatabaseError(QStringLiteral("No archive file is given."));
     const QFileInfo info(path);
     BusyScope busy(ui);
+    const TestDepth depth = openingTestDepth(path);
 
     if (info.exists() || info.isSymLink()) {
         if (info.isDir())
@@ -132,7 +133,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
             QStringLiteral("The archive \"%1\" is read-only; Kolvane needs to write to it.").arg(nativePath(path)),
             SQLITE_READONLY);
 
-    if (!TestArchive(connection, ui, TestMode::ReportAndRepair)) {
+    if (!TestArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
         result.indexesRepaired = true;
         if (!TestArchive(connection, ui, TestMode::Silent)) {
             ui.showError(stillDamagedText());

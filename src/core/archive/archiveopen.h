@@ -48,7 +48,9 @@ struct ArchiveOpenResult
 //
 // A file that cannot be opened, is not an SQLite database or not an archive, is read-only or is
 // locked by another program raises DatabaseError with a message naming the file; the file is not
-// changed then. Errors of the upgrades propagate as DatabaseError.
+// changed then. Errors of the upgrades propagate as DatabaseError. The index test reads the whole
+// file only for archives up to 64 MiB or after a session that did not close the archive cleanly
+// (openingTestDepth); larger archives are tested by the count alone, so they open fast.
 ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &options, ArchiveUi &ui);
 
 // The text shown when the indexes are still damaged after a rebuild.

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace kolvane {
@@ -19,8 +21,28 @@ QDateTime zeroDateTime()
 
 bool isZeroDate(const QDateTime &value)
 {
-    return !value.isValid() || value == zeroDateTime();
+    // Compared field by field: comparing date-times converts both through the time zone.
+    return !value.isValid() || (value.date() == QDate(1899, 12, 30) && value.time() == QTime(0, 0));
 }
+
+namespace {
+
+// ISO texts made by hand: these run for every row added, and Qt's format strings are slow.
+constexpr int kPartSize = 32;   // room for any year QDate holds
+
+int formatDate(char *out, const QDate &d)
+{
+    const int n = std::snprintf(out, kPartSize, "%04d-%02d-%02d", int(d.year()), d.month(), d.day());
+    return std::clamp(n, 0, kPartSize - 1);
+}
+
+int formatTime(char *out, const QTime &t)
+{
+    const int n = std::snprintf(out, kPartSize, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    return std::clamp(n, 0, kPartSize - 1);
+}
+
+} // namespace
 
 QDateTime parseIsoDateTime(const QString &text)
 {
@@ -91,25 +113,37 @@ Statement &Statement::bind(int index, const QString &value)
     return *this;
 }
 
+Statement &Statement::bindUtf8(int index, const char *text, int bytes)
+{
+    check(sqlite3_bind_text(m_stmt, index, text, bytes, SQLITE_TRANSIENT));
+    return *this;
+}
+
 Statement &Statement::bind(int index, const QDate &value)
 {
-    if (!value.isValid() || value == zeroDateTime().date())
+    if (!value.isValid() || value == QDate(1899, 12, 30))
         return bind(index, nullptr);
-    return bind(index, value.toString(Qt::ISODate));
+    char text[kPartSize];
+    return bindUtf8(index, text, formatDate(text, value));
 }
 
 Statement &Statement::bind(int index, const QTime &value)
 {
     if (!value.isValid())
         return bind(index, nullptr);
-    return bind(index, value.toString(QStringLiteral("HH:mm:ss")));
+    char text[kPartSize];
+    return bindUtf8(index, text, formatTime(text, value));
 }
 
 Statement &Statement::bind(int index, const QDateTime &value)
 {
     if (isZeroDate(value))
         return bind(index, nullptr);
-    return bind(index, value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    char text[2 * kPartSize];
+    int n = formatDate(text, value.date());
+    text[n++] = ' ';
+    n += formatTime(text + n, value.time());
+    return bindUtf8(index, text, n);
 }
 
 Statement &Statement::bindDateOnly(int index, const QDateTime &value)

@@ -93,6 +93,7 @@ public:
 
 private:
     void check(int rc) const;
+    Statement &bindUtf8(int index, const char *text, int bytes);
     void checkColumn(int column) const;
     int requireColumn(const QString &name) const;
     void buildColumnNames() const;

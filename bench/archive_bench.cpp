@@ -1,0 +1,283 @@
+// Speed of the archive: appending rows inside transactions, FindRow, counting the files, and the
+// whole opening sequence of a large archive.
+//
+// The large archive (KOLVANE_BENCH_ROWS rows, 1,000,000 by default) is generated once through
+// the same insert path as the program (openArchive, then AppendRow inside transactions of 10,000
+// rows) into KOLVANE_ARCHIVE_BENCH (default: kolvane-archive-bench-<rows>.db in the temporary
+// folder), and reused while it holds that many rows. Run with --generate-only to just make it.
+#include "archive/archivemaintenance.h"
+#include "archive/archiveopen.h"
+#include "archive/archiveui.h"
+#include "archive/connection.h"
+#include "archive/maindatarec.h"
+#include "archive/recordaccess.h"
+#include "archive/transaction.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+using namespace kolvane;
+
+namespace {
+
+class QuietUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
+int rowCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_ROWS", &ok);
+    return ok && n > 0 ? n : 1000000;
+}
+
+QString bigArchivePath()
+{
+    const QString path = qEnvironmentVariable("KOLVANE_ARCHIVE_BENCH");
+    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("kolvane-archive-bench-%1.db").arg(rowCount())) : path;
+}
+
+QString diskIdOf(int i)
+{
+    return QStringLiteral("%1").arg(0x1A2B0000u + unsigned(i % 40), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString pathOf(int i)
+{
+    return QStringLiteral("/Music/Artist %1/Album %2/%3 - Track title number %4.mp3")
+        .arg(i / 2000)
+        .arg(i / 12)
+        .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+        .arg(i);
+}
+
+TMainDataRecComplete rowOf(int i)
+{
+    TMainDataRecComplete r;
+    r.GroupId = 1;
+    r.Format = 2;
+    r.Year = 1960 + i % 60;
+    r.Track = i % 12 + 1;
+    r.FileSize = 2000 + i % 9000;
+    r.DriveTypeNo = 3;
+    r.MpegVersion = 1;
+    r.MpegLayer = 3;
+    r.MpegBitRate = 128 + 32 * (i % 6);
+    r.ChannelMode = 1;
+    r.MpegFrequency = 44100;
+    r.MpegFrames = 5000 + i % 20000;
+    r.Title = QStringLiteral("Track title number %1").arg(i);
+    r.Artist = QStringLiteral("Artist %1").arg(i / 2000);
+    r.Album = QStringLiteral("Album %1").arg(i / 12);
+    r.Comment = QStringLiteral("Ripped with care");
+    r.Genre = QStringLiteral("Rock");
+    r.Encoder = QStringLiteral("LAME 3.100");
+    r.Path = pathOf(i);
+    r.DiskId = diskIdOf(i);
+    r.DriveLabel = QStringLiteral("MUSIC");
+    r.MpegEncoder = QStringLiteral("LAME");
+    r.MpegOriginal = true;
+    r.Length = 120.0 + i % 300;
+    r.DateAdded = QDateTime(QDate(2024, 1, 1).addDays(i % 365), QTime(12, 0));
+    r.FileDate = QDateTime(QDate(2020, 1, 1).addDays(i % 1000), QTime(0, 0));
+    return r;
+}
+
+// Appends rows [from, to) in transactions of `perTransaction` rows.
+void appendRows(Connection &db, int from, int to, int perTransaction)
+{
+    for (int start = from; start < to; start += perTransaction) {
+        Transaction t(db);
+        const int end = std::min(to, start + perTransaction);
+        for (int i = start; i < end; ++i)
+            AppendRow(db, rowOf(i));
+        t.commit();
+    }
+}
+
+// The same with the records made beforehand, so only the insert path is timed.
+void appendRecords(Connection &db, const QList<TMainDataRecComplete> &records, int perTransaction)
+{
+    for (qsizetype start = 0; start < records.size(); start += perTransaction) {
+        Transaction t(db);
+        const qsizetype end = std::min(records.size(), start + perTransaction);
+        for (qsizetype i = start; i < end; ++i)
+            AppendRow(db, records.at(i));
+        t.commit();
+    }
+}
+
+QList<TMainDataRecComplete> records(int from, int count)
+{
+    QList<TMainDataRecComplete> list;
+    list.reserve(count);
+    for (int i = from; i < from + count; ++i)
+        list.append(rowOf(i));
+    return list;
+}
+
+// The large archive, generated when missing or of another size.
+const QString &bigArchive()
+{
+    static const QString path = [] {
+        const QString p = bigArchivePath();
+        QuietUi ui;
+        if (QFile::exists(p)) {
+            Connection db;
+            try {
+                if (openArchive(db, {p, 4096}, ui).fileCount == rowCount())
+                    return p;
+            } catch (const std::exception &) {
+            }
+            db.close();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(p + QString::fromLatin1(suffix));
+        }
+        std::fprintf(stderr, "Generating %d rows into %s ...\n", rowCount(), qPrintable(p));
+        QElapsedTimer timer;
+        timer.start();
+        Connection db;
+        openArchive(db, {p}, ui);
+        appendRows(db, 0, rowCount(), 10000);
+        db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        std::fprintf(stderr, "Generated in %.1f s (%.0f rows/s)\n", timer.elapsed() / 1000.0,
+                     rowCount() / (timer.elapsed() / 1000.0));
+        return p;
+    }();
+    return path;
+}
+
+void BM_AppendRowsInTransactions(benchmark::State &state)
+{
+    const int perTransaction = int(state.range(0));
+    const int rows = 20000;
+    const QList<TMainDataRecComplete> recs = records(0, rows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        Connection db;
+        QuietUi ui;
+        openArchive(db, {dir.filePath(QStringLiteral("kolvane.db"))}, ui);
+        state.ResumeTiming();
+        appendRecords(db, recs, perTransaction);
+        state.PauseTiming();
+        db.close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_AppendRowsInTransactions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Appending to the large archive: the unique index and the other indexes are deep there.
+void BM_AppendRowsToLargeArchive(benchmark::State &state)
+{
+    Connection db;
+    QuietUi ui;
+    openArchive(db, {bigArchive(), 4096}, ui);
+    const int rows = 10000;
+    const QList<TMainDataRecComplete> recs = records(rowCount() + 1, rows);
+    for (auto _ : state) {
+        Transaction t(db);
+        for (const TMainDataRecComplete &r : recs)
+            AppendRow(db, r);
+        t.rollback();   // leave the archive as it was
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+BENCHMARK(BM_AppendRowsToLargeArchive)->Unit(benchmark::kMillisecond);
+
+void BM_FindRow(benchmark::State &state)
+{
+    Connection db;
+    QuietUi ui;
+    openArchive(db, {bigArchive(), 4096}, ui);
+    const bool existing = state.range(0) != 0;
+    std::mt19937 rng(7);
+    QList<QPair<QString, QString>> keys;
+    for (int k = 0; k < 4096; ++k) {
+        const int i = int(rng() % unsigned(rowCount()));
+        keys.append({existing ? pathOf(i) : pathOf(i) + QStringLiteral(".missing"), diskIdOf(i)});
+    }
+    qsizetype n = 0;
+    for (auto _ : state) {
+        const auto &k = keys.at(n++ % keys.size());
+        const int id = FindRow(db, k.first, k.second);
+        benchmark::DoNotOptimize(id);
+        if ((id >= 0) != existing)
+            state.SkipWithError("FindRow gave a wrong answer");
+    }
+}
+BENCHMARK(BM_FindRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_CountArchiveFiles(benchmark::State &state)
+{
+    Connection db;
+    QuietUi ui;
+    openArchive(db, {bigArchive(), 4096}, ui);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountArchiveFiles(db));
+}
+BENCHMARK(BM_CountArchiveFiles)->Unit(benchmark::kMillisecond);
+
+// The whole opening sequence of start-up: connect, test, checks and upgrades (none needed),
+// column widths and the count.
+void BM_OpenArchive(benchmark::State &state)
+{
+    const QString path = bigArchive();
+    QuietUi ui;
+    for (auto _ : state) {
+        Connection db;
+        const ArchiveOpenResult r = openArchive(db, {path, 4096}, ui);
+        benchmark::DoNotOptimize(r.fileCount);
+        db.close();
+    }
+}
+BENCHMARK(BM_OpenArchive)->Unit(benchmark::kMillisecond);
+
+// The full index test (PRAGMA quick_check) that small archives and unclean ends get at opening.
+void BM_TestArchiveFull(benchmark::State &state)
+{
+    Connection db;
+    QuietUi ui;
+    openArchive(db, {bigArchive(), 4096}, ui);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TestArchive(db, ui, TestMode::Silent, TestDepth::Full));
+}
+BENCHMARK(BM_TestArchiveFull)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--generate-only") == 0) {
+            bigArchive();
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
