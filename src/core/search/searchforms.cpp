@@ -24,6 +24,16 @@ SimpleValueEditor simpleValueEditor(int field)
     return SimpleValueEditor::None;
 }
 
+int fittedClientHeight(bool maximized, bool advanced, bool searched, int clientHeight, int toolbarHeight)
+{
+    const int wanted = toolbarHeight + (advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight);
+    if (maximized)
+        return -1;
+    if ((!advanced && !searched) || (advanced && clientHeight < wanted))
+        return wanted;
+    return -1;
+}
+
 RestoredSearch restoreSearch(const SearchHistory &history, int slot, const QLocale &locale)
 {
     RestoredSearch r;
