@@ -196,6 +196,13 @@ TEST_F(ApeTagTest, WritesVersion1000WithoutHeaderForLatin1Values)
     ASSERT_TRUE(again.RemoveFromFile(p));
     EXPECT_EQ(readFile(p), audioBytes());
     EXPECT_TRUE(again.RemoveFromFile(p));   // nothing to remove
+
+    // A file too short to hold a footer in front of its ID3v1 tag gets the tag in front of it.
+    const QString tiny = file("abc" + id3v1Tag());
+    TAPEtag t;
+    t.SetTitle(QStringLiteral("Hello"));
+    ASSERT_TRUE(t.WriteFile(tiny));
+    EXPECT_EQ(readFile(tiny), "abc" + apeTag(TagSpec{1000, {apeItem("Title", "Hello")}}) + id3v1Tag());
 }
 
 TEST_F(ApeTagTest, WriteKeepsOtherItemsLongValuesAndTheId3v1Tag)

@@ -314,10 +314,10 @@ bool TAPEtag::WriteFile(const QString &path)
         tag += body;
         tag += footer.serialize(false);
     }
-    const qint64 start = footerRead ? loc.tailStart() : source.size();
+    // (A file too short for a footer still gets its tag in front of an ID3v1 tag it ends with.)
+    const qint64 start = loc.tailStart();
     const QByteArray oldTail = source.readAt(start, source.size() - start);
-    const QByteArray id3v1 = footerRead && loc.id3v1Size ? source.readAt(loc.fileSize - loc.id3v1Size, loc.id3v1Size)
-                                                         : QByteArray();
+    const QByteArray id3v1 = oldTail.right(loc.id3v1Size);
     source.close();
     return rewriteFileTail(path, start, oldTail, tag + id3v1, &m_error);
 }
