@@ -4,6 +4,7 @@
 #include "tags/apetag.h"
 #include "testsupport.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -331,4 +332,24 @@ TEST_F(ApeTagTest, MovingToVersion2000ReencodesKeptTextItems)
     ASSERT_TRUE(back.ReadFile(p));
     EXPECT_EQ(back.Title(), QStringLiteral("Caf\u00e9"));
     EXPECT_EQ(back.Artist(), QStringLiteral("\u65e5\u672c"));
+}
+
+TEST_F(ApeTagTest, TagSizesBeyondAnyRealTagAreNotBelieved)
+{
+    // A (sparse) 70 MB file whose footer claims a 65 MB tag: no items are read, nothing is cut.
+    const QString p = dir.filePath(QStringLiteral("big.ape"));
+    const QByteArray footer = apeTag(TagSpec{2000, {}, false, 1, 65 * 1024 * 1024});
+    {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(70 * 1024 * 1024));
+        ASSERT_TRUE(f.seek(f.size()));
+        ASSERT_EQ(f.write(footer), footer.size());
+    }
+    TAPEtag tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_TRUE(tag.Present());
+    EXPECT_TRUE(tag.items().isEmpty());
+    EXPECT_FALSE(tag.RemoveFromFile(p));
+    EXPECT_EQ(QFileInfo(p).size(), 70 * 1024 * 1024 + footer.size());
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr qint64 kId3v1Size = 128;
 constexpr qsizetype kValueReadLimit = 250;   // longer values are read cut to this many bytes
+constexpr qint64 kMaxTagSize = 64 * 1024 * 1024;   // larger sizes are taken for lies (cover art is a few MB)
 constexpr int kVersionLatin1 = 1000;
 constexpr int kVersionUtf8 = 2000;
 
@@ -47,7 +48,7 @@ bool locateTag(FileSource &source, TagLocation &loc)
         return true;
     loc.itemsEnd = loc.fileSize - loc.id3v1Size - ApeFooter::kSize;
     const qint64 tagSize = loc.footer->tagSize;
-    if (tagSize < ApeFooter::kSize || tagSize > loc.itemsEnd + ApeFooter::kSize)
+    if (tagSize < ApeFooter::kSize || tagSize > loc.itemsEnd + ApeFooter::kSize || tagSize > kMaxTagSize)
         return true;
     loc.sane = true;
     loc.itemsStart = loc.itemsEnd + ApeFooter::kSize - tagSize;
