@@ -163,6 +163,32 @@ TEST(ArchiveOpen, AnArchiveLockedByAnotherProgramIsReportedAndLeftAlone)
     EXPECT_FALSE(db.isOpen());
     other.exec(QStringLiteral("COMMIT"));
     other.close();
+
+    // Another program reads the archive in rollback-journal mode: it can be looked at, but not
+    // switched to write-ahead logging until the reader is done.
+    {
+        Connection c;
+        c.open(path);
+        c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    Connection reader;
+    reader.open(path, Connection::OpenMode::ReadOnly);
+    reader.exec(QStringLiteral("BEGIN"));
+    {
+        Statement read(reader, QStringLiteral("select count(*) from maindata"));
+        ASSERT_TRUE(read.next());
+        try {
+            openArchive(db, {path, -1, 200}, ui);
+            ADD_FAILURE() << "opened an archive it could not switch to its journal mode";
+        } catch (const DatabaseError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("locked by another program"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(path));
+        }
+        EXPECT_FALSE(db.isOpen());
+    }
+    reader.exec(QStringLiteral("COMMIT"));
+    reader.close();
+
     RecordingUi ui2;
     EXPECT_EQ(openArchive(db, {path}, ui2).fileCount, 1);
 }

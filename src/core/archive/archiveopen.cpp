@@ -38,6 +38,30 @@ bool isReadOnlyFile(const QString &path)
 
 enum class Shape { Empty, Archive };
 
+// An engine error met while opening, as a message that names the file.
+[[noreturn]] void throwOpenError(const DatabaseError &e, const QString &path)
+{
+    switch (e.code()) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw DatabaseError(QStringLiteral("\"%1\" is not a Kolvane archive: the file is not an SQLite database.")
+                                .arg(nativePath(path)),
+                            e.extendedCode());
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw DatabaseError(QStringLiteral("The archive \"%1\" is locked by another program; close it and try again.")
+                                .arg(nativePath(path)),
+                            e.extendedCode());
+    case 0:
+        throw e;
+    default:
+        if (e.message().contains(nativePath(path)))
+            throw e;
+        throw DatabaseError(QStringLiteral("Cannot open the archive \"%1\": %2").arg(nativePath(path), e.message()),
+                            e.extendedCode());
+    }
+}
+
 // Looks at an existing file through a read-only connection, so nothing is written to a file that
 // turns out not to be an archive.
 Shape inspectExisting(const QString &path, int busyTimeoutMs)
@@ -53,24 +77,7 @@ Shape inspectExisting(const QString &path, int busyTimeoutMs)
                     .arg(nativePath(path)));
         return Shape::Archive;
     } catch (const DatabaseError &e) {
-        switch (e.code()) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-            throw DatabaseError(QStringLiteral("\"%1\" is not a Kolvane archive: the file is not an SQLite database.")
-                                    .arg(nativePath(path)),
-                                e.extendedCode());
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            throw DatabaseError(
-                QStringLiteral("The archive \"%1\" is locked by another program; close it and try again.")
-                    .arg(nativePath(path)),
-                e.extendedCode());
-        case 0:
-            throw;
-        default:
-            throw DatabaseError(QStringLiteral("Cannot open the archive \"%1\": %2").arg(nativePath(path), e.message()),
-                                e.extendedCode());
-        }
+        throwOpenError(e, path);
     }
 }
 
@@ -118,20 +125,32 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
                 QStringLiteral("The archive \"%1\" is read-only; Kolvane needs to write to it.").arg(nativePath(path)),
                 SQLITE_READONLY);
         const Shape shape = inspectExisting(path, options.busyTimeoutMs);
-        connection.open(path, Connection::OpenMode::ReadWrite, options.busyTimeoutMs);
-        if (shape == Shape::Empty)
-            createIfEmpty(connection, result);
+        try {
+            connection.open(path, Connection::OpenMode::ReadWrite, options.busyTimeoutMs);
+            if (shape == Shape::Empty)
+                createIfEmpty(connection, result);
+        } catch (const DatabaseError &e) {
+            connection.close();
+            throwOpenError(e, path);
+        }
     } else {
         const QString folder = info.absolutePath();
         if (!QDir().mkpath(folder))
             throw DatabaseError(QStringLiteral("Cannot create the archive folder \"%1\".").arg(nativePath(folder)));
-        connection.open(path, Connection::OpenMode::ReadWriteCreate, options.busyTimeoutMs);
-        createIfEmpty(connection, result);
+        try {
+            connection.open(path, Connection::OpenMode::ReadWriteCreate, options.busyTimeoutMs);
+            createIfEmpty(connection, result);
+        } catch (const DatabaseError &e) {
+            connection.close();
+            throwOpenError(e, path);
+        }
     }
-    if (connection.isReadOnly())
+    if (connection.isReadOnly()) {
+        connection.close();
         throw DatabaseError(
             QStringLiteral("The archive \"%1\" is read-only; Kolvane needs to write to it.").arg(nativePath(path)),
             SQLITE_READONLY);
+    }
 
     if (!TestArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
         result.indexesRepaired = true;
