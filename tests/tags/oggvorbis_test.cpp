@@ -326,3 +326,49 @@ print("{}")
         EXPECT_FALSE(info.out.contains("WARNING") || info.out.contains("ERROR"));
     }
 }
+
+TEST_F(OggVorbisTest, HeadersSpreadOverMorePagesAreLaidOutAgain)
+{
+    // Comment header alone on page 2, setup header on pages 3 and 4 (continued): a write lays both
+    // out on one page and renumbers the audio pages.
+    const quint32 serial = 99;
+    QList<OggPage> pages = paginate({identPacket(2, 44100, 0)}, serial, 0, 0);
+    pages[0].flags = OggPage::kFirstPage;
+    pages += paginate({commentPacket({"TITLE=a", "ENCODER=x"})}, serial, 1, 0);
+    const QByteArray setup = QByteArray("\x05vorbis", 7) + QByteArray(2000, 's');
+    QList<OggPage> setupPages = paginate({setup}, serial, 2, 0);
+    OggPage tail = setupPages[0];   // split the setup page after 3 segments
+    setupPages[0].lacing = tail.lacing.left(3);
+    setupPages[0].body = tail.body.left(3 * 255);
+    setupPages[0].granule = OggPage::kNoGranule;
+    tail.lacing = tail.lacing.mid(3);
+    tail.body = tail.body.mid(3 * 255);
+    tail.flags = OggPage::kContinued;
+    tail.sequence = 3;
+    pages += setupPages[0];
+    pages += tail;
+    for (int i = 0; i < 3; ++i)
+        pages += paginate({QByteArray(1000 + i, char('a' + i))}, serial, quint32(4 + i), quint64(1000 * (i + 1)));
+    QByteArray bytes;
+    for (const OggPage &page : pages)
+        bytes += page.serialize();
+    const QString p = path(QStringLiteral("spread.ogg"));
+    writeFile(p, bytes);
+    const StreamDump before = dumpStream(p);
+    ASSERT_TRUE(before.pagesSound);
+    ASSERT_EQ(before.granules.size(), 7);
+
+    TOggVorbis ogg;
+    ASSERT_TRUE(ogg.ReadFile(p));
+    EXPECT_EQ(ogg.Title(), QStringLiteral("a"));
+    EXPECT_EQ(ogg.Samples(), 3000);
+    ogg.SetTitle(QStringLiteral("b"));
+    ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+    const StreamDump after = dumpStream(p);
+    EXPECT_TRUE(after.pagesSound);
+    EXPECT_EQ(after.granules.size(), 5);
+    EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));
+    EXPECT_EQ(after.granules.mid(2), before.granules.mid(4));
+    ASSERT_TRUE(ogg.ReadFile(p));
+    EXPECT_EQ(ogg.Title(), QStringLiteral("b"));
+}
