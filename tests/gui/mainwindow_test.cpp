@@ -120,7 +120,9 @@ TEST_F(MainWindowTest, ExitDeletesOnlyTheTemporaryPlaylists)
 
 TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistory)
 {
+    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
+    w->FormShow();   // reads the (empty) history
     QStringList closed;
     for (const char *title : {"first", "second", "third"}) {
         auto *label = new QLabel(QString::fromLatin1(title));

@@ -207,6 +207,12 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
 {
     QDir().mkpath(archiveFolder());
     test::writeFile(archivePath(), QByteArray("this is not a database, just some text\n").repeated(200));
+    SearchHistory history;
+    history.add(makeSimpleHistoryEntry(QStringLiteral("Title"), QStringLiteral("Contains"),
+                                       QStringLiteral("love")));
+    const QByteArray storedHistory = history.toBytes();
+    ASSERT_TRUE(SettingsStore(settingsFile())
+                    .writeBinary(reg::SEARCH_HISTORY, storedHistory, QStringLiteral("SEARCH_HISTORY")));
     auto w = start({{QStringLiteral("OK"), QString()}});
     ASSERT_EQ(answerer->texts.size(), 1);
     EXPECT_TRUE(answerer->texts[0].contains(archivePath())) << answerer->texts[0].toStdString();
@@ -215,6 +221,9 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
     // No welcome either: the start-up stopped before it; it comes at the next good start.
     EXPECT_TRUE(w->generalSettings().firstTimeUsage);
+    // The stored search history was never read, so closing leaves it alone.
+    w->close();
+    EXPECT_EQ(SettingsStore(settingsFile()).readBinary(reg::SEARCH_HISTORY), storedHistory);
     // The file was left as it was.
     EXPECT_EQ(test::readFile(archivePath()),
               QByteArray("this is not a database, just some text\n").repeated(200));

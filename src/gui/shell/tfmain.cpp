@@ -437,11 +437,14 @@ TFMain::StartupOutcome TFMain::runStartupSteps()
 void TFMain::loadSearchHistory()
 {
     LoadSearchHistory(m_searchHistory, m_store);
+    m_searchHistoryLoaded = true;
 }
 
 void TFMain::saveSearchHistory()
 {
-    SaveSearchHistory(m_searchHistory, m_store);
+    // A start-up that stopped before the history was read must not overwrite it with nothing.
+    if (m_searchHistoryLoaded)
+        SaveSearchHistory(m_searchHistory, m_store);
 }
 
 void TFMain::FirstTimeUsage()

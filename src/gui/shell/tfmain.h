@@ -67,6 +67,7 @@ public:
     // Stores the count and shows "Files in archive: " and the count in the panel.
     void setFileCount(int count);
     QString fileCountPanelText() const;
+    // The search history: read at start-up, saved at close (only when it was read).
     SearchHistory &searchHistory() { return m_searchHistory; }
     const QList<int> &collectionIds() const { return m_collectionIds; }
     // The archive: its file, its connection (shared by every window), the user interface its
@@ -145,6 +146,7 @@ private:
     GeneralSettings m_settings;
     int m_fileCount = 0;
     SearchHistory m_searchHistory;
+    bool m_searchHistoryLoaded = false;
     QList<int> m_collectionIds;
     Connection m_connection;
     std::unique_ptr<GuiArchiveUi> m_archiveUi;
