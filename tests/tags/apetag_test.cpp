@@ -270,7 +270,11 @@ TEST_F(ApeTagTest, MutagenReadsTheSameItemsAfterAWrite)
         GTEST_SKIP() << "python3-mutagen is not installed";
     for (const bool withId3v1 : {false, true}) {
         SCOPED_TRACE(withId3v1 ? "before an ID3v1 tag" : "at the end");
-        const QByteArray audio = audioBytes(2000);
+        // A Monkey's Audio 3.99 header (descriptor and header) and stand-in frames.
+        const QByteArray audio = "MAC " + le16Bytes(3990) + le16Bytes(0) + le32Bytes(52) + le32Bytes(24) + le32Bytes(0)
+                               + le32Bytes(44) + le32Bytes(2000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\0')
+                               + le16Bytes(2000) + le16Bytes(0) + le32Bytes(73728) + le32Bytes(500) + le32Bytes(2)
+                               + le16Bytes(16) + le16Bytes(2) + le32Bytes(44100) + audioBytes(2000);
         const QString p = file(audio);
         runMutagen(QStringLiteral(R"PY(
 import sys, json
@@ -309,6 +313,15 @@ print("{}")
         EXPECT_EQ(after, expected);
         const QByteArray content = readFile(p);
         EXPECT_TRUE(content.startsWith(audio));
+        const QJsonObject info = runMutagen(QStringLiteral(R"PY(
+import sys, json
+from mutagen.monkeysaudio import MonkeysAudio
+f = MonkeysAudio(sys.argv[1])
+print(json.dumps({"length": f.info.length, "title": str(f.tags["Title"])}))
+)PY"),
+                                            {p});
+        EXPECT_NEAR(info.value(QStringLiteral("length")).toDouble(), (73728 + 500) / 44100.0, 1e-9);
+        EXPECT_EQ(info.value(QStringLiteral("title")).toString(), QStringLiteral("Caf\u00e9 \U0001F3B5"));
         if (withId3v1) {
             EXPECT_TRUE(content.endsWith(id3v1Tag()));
         }
