@@ -381,3 +381,32 @@ TEST_F(BrowseTest, ContextMenuOffersOnlyWhatWorks)
     EXPECT_FALSE(enabled.contains(QStringLiteral("&Tag properties... (F11)")));
     delete menu;
 }
+
+TEST_F(BrowseTest, FlatListSortsByArtistThroughTheArchiveWithoutTakingNewRows)
+{
+    auto w = open(3);
+    ResultList *list = w->resultList();
+    ResultListModel *m = list->model();
+    auto artists = [&] {
+        QStringList out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out.append(m->cellText(m->index(r, 0), 0));
+        return out;
+    };
+    // Ordered without regard to case: null and empty artists first.
+    EXPECT_EQ(artists().mid(2), QStringList({"ABBA", "Abba", "AC/DC", "Net"}));
+    TestRow late;
+    late.artist = QStringLiteral("Zappa");
+    late.path = QStringLiteral("/m/zappa.mp3");
+    late.diskId = QStringLiteral("AAAA0001");
+    archive.add(late);
+    const int artist = SectionOfKind(m->columns(), KindArtist);
+    list->SortByColumn(artist, false);   // ascending
+    list->SortByColumn(artist, false);   // descending
+    const QStringList descending = artists();
+    EXPECT_EQ(descending.size(), 6);
+    EXPECT_EQ(descending.first(), QStringLiteral("Net"));
+    EXPECT_EQ(descending[1], QStringLiteral("AC/DC"));
+    EXPECT_EQ(QSet<QString>(descending.begin() + 2, descending.begin() + 4), QSet<QString>({"ABBA", "Abba"}));
+    EXPECT_TRUE(descending.mid(4).join(QString()).isEmpty());
+}

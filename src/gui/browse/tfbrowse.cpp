@@ -128,7 +128,9 @@ void TFBrowse::RebuildBrowse()
     m_list->BuildColumns(kind, false);
     if (kind == TopFlat) {
         m_list->model()->setNodeStatement({});
-        m_list->FillList({QStringLiteral("select * from maindata order by dartist"), {}});
+        // Ordered through the archive's index of upper-cased artists, so the first rows show at once.
+        m_list->FillList({QStringLiteral("select * from maindata order by upper(dArtist)"), {},
+                          QStringLiteral("select * from maindata")});
     } else {
         // The first column heads the group nodes and the files' titles.
         const int title = SectionOfKind(model->columns(), KindTitle);

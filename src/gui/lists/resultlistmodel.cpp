@@ -357,10 +357,51 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
     const qsizetype n = ids.size();
     std::vector<SortKey> keys(static_cast<size_t>(n));
 
+    const bool indexed = kind == KindArtist || kind == KindAlbum || kind == KindGenre;
+    if (!child && wholeStatement && indexed && !m_topStatement->unorderedSql.isEmpty()) {
+        // The archive keeps these columns upper-cased in an index: it returns the rows in order.
+        const QString column = QString::fromLatin1(spec->archiveColumn);
+        ListQuery ordered = *m_topStatement;
+        ordered.sql = QStringLiteral("%1 order by upper(%2)%3")
+                          .arg(ordered.unorderedSql, column,
+                               order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
+        const QList<qint32> sortedIds = m_source->selectIds(ordered);
+        QHash<qint32, int> oldPosition;
+        oldPosition.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            oldPosition.insert(ids[i], int(i));
+        std::vector<bool> placed(static_cast<size_t>(n), false);
+        QList<qint32> result;
+        result.reserve(n);
+        newPositionOfOld.resize(n);
+        for (qint32 id : sortedIds) {
+            const int p = oldPosition.value(id, -1);
+            if (p < 0 || placed[size_t(p)])
+                continue;   // a row added since the list was filled, or listed twice
+            placed[size_t(p)] = true;
+            newPositionOfOld[p] = int(result.size());
+            result.append(id);
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!placed[size_t(i)]) {   // rows deleted meanwhile keep their place at the end
+                newPositionOfOld[i] = int(result.size());
+                result.append(ids[i]);
+            }
+        }
+        ids = std::move(result);
+        return;
+    }
+
     if (!child && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
         // Large lists: read only the sorted column of every row.
         const QString column = QString::fromLatin1(spec->archiveColumn ? spec->archiveColumn : "dDriveSerialNumber");
-        const IdValues values = wholeStatement ? m_source->columnOf(*m_topStatement, column)
+        ListQuery unordered;
+        if (wholeStatement) {
+            unordered = *m_topStatement;
+            if (!unordered.unorderedSql.isEmpty())
+                unordered.sql = unordered.unorderedSql;
+        }
+        const IdValues values = wholeStatement ? m_source->columnOf(unordered, column)
                                                : m_source->columnOfIds(ids, column);
         qint32 maxId = 0;
         for (qint32 id : ids)

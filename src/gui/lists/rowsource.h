@@ -16,7 +16,10 @@ namespace kolvane::gui {
 // A select with its bound parameters.
 struct ListQuery {
     QString sql;
-    QVariantList params;
+    QVariantList params = {};
+    // The same select without its ORDER BY, when the caller has it: a list then reads one column
+    // of all its rows, or re-orders them through an index, without sorting them first.
+    QString unorderedSql = {};
 };
 
 // Ids of rows with one value each, in the order the archive returned them.
