@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addfiles/tfaddfiles.h"
 #include "import/addprogress.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -12,7 +13,7 @@ class QLabel;
 
 namespace kolvane::gui {
 
-class TFAddFiles;
+
 
 // What an adding window adds: a folder, all local volumes (masks only) or dropped files.
 struct AddRequest {

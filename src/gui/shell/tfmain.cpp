@@ -10,6 +10,9 @@
 #include "common/tftips.h"
 #include "centerwindow.h"
 #include "guiarchiveui.h"
+#include "mainwindow/viewcommands.h"
+#include "browse/tfbrowse.h"
+#include "addfiles/tfseldir2.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "settings/programfolders.h"
@@ -106,10 +109,14 @@ TFMain::TFMain(MainWindowOptions options, QWidget *parent)
         this, m_systemMessage,
         GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); },
                             [this] { closeAllChildWindows(); },
-                            // Seam: the search, browse and collection windows (later issues)
-                            // refresh here after the archive was emptied.
-                            [] {}});
+                            // The search, browse and collection windows refresh after the
+                            // archive was emptied.
+                            [this] {
+                                if (m_views)
+                                    m_views->RefreshViews();
+                            }});
     m_connection.setContentsChangedHandler([this] { m_pickLists.markAllStale(); });
+    m_views = new ViewCommands(*this);
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TFMain::updateWindowCommands);
     setFileCount(0);
@@ -422,11 +429,10 @@ TFMain::StartupOutcome TFMain::runStartupSteps()
 
     m_init->showStep(QStringLiteral("Collecting info about local drives"));
     m_driveList = BuildDriveList();
+    m_views->media().setVolumes(mountedVolumesOf(m_driveList));
 
     m_init->showStep(QStringLiteral("Checking network connections"));
-    // Seam: pinging the computers that hold archived files arrives with the network-computers
-    // issue; until then no computer counts as reachable.
-    m_reachableComputers.clear();
+    m_reachableComputers = m_views->PingArchivedComputers(m_pingTimeoutMs);
 
     m_init->showStep(QStringLiteral("Connecting to database"));
     UpdateFileCount();
@@ -457,17 +463,25 @@ void TFMain::FirstTimeUsage()
 
 void TFMain::openAddingSearchWindow()
 {
-    // Seam: the search window in its mode that adds all local drives arrives with the add-files
-    // issue; it is opened here as a child window with its window-bar button.
+    AddRequest request;
+    request.masks = m_views->addFilesDialog()->masks();
+    m_views->openAddingWindow(TFSearch::AllDrivesMode, request);
 }
 
 void TFMain::OpenBrowseAtStartup()
 {
     if (!browseWindowAtStartup(m_store))
         return;
-    // Seam: the browse window arrives with the browse issue. It is opened here behind TFInit
-    // ("Retrieving data from the archive"), placed over the whole client area, and an adding
-    // search window is minimised in front of it.
+    m_init->showStep(QStringLiteral("Retrieving data from the archive"));
+    TFBrowse *browse = m_views->OpenBrowseWindow();
+    m_init->finish();
+    // Over the whole client area; an adding window opened meanwhile stays in front, minimised.
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (sub->widget() == browse)
+            sub->showMaximized();
+        else
+            sub->showMinimized();
+    }
 }
 
 void TFMain::showReReadAtStartup()
@@ -483,6 +497,7 @@ void TFMain::closeEvent(QCloseEvent *event)
     }
     saveSearchHistory();
     savePlacement();
+    m_views->addFilesDialog()->storeChoices();
     for (QWidget *w : {static_cast<QWidget *>(m_tips), static_cast<QWidget *>(m_init),
                        static_cast<QWidget *>(m_systemMessage)})
         w->hide();

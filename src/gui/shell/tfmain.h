@@ -36,6 +36,7 @@ class TFInit;
 class TFTips;
 class TfConfirm;
 class TfWelcome;
+class ViewCommands;
 class WindowBar;
 
 // Where the main window keeps its things; the tests point these at temporary folders.
@@ -90,6 +91,7 @@ public:
 
     // The volumes present now, learned at start-up.
     const DriveList &driveList() const { return m_driveList; }
+    void setDriveList(DriveList drives) { m_driveList = std::move(drives); }
     // The network computers that answered at start-up.
     const QStringList &reachableComputers() const { return m_reachableComputers; }
 
@@ -98,6 +100,8 @@ public:
 
     // --- child windows
     MdiClientArea *mdiArea() const { return m_mdi; }
+    // The commands over the archive views: browse and search windows, adding files, media changes.
+    ViewCommands *views() const { return m_views; }
     WindowBar *windowBar() const { return m_windowBar; }
     // Puts a window into the frame as a child window with its window-bar button, and shows it.
     QMdiSubWindow *addChildWindow(QWidget *content);
@@ -160,6 +164,7 @@ private:
     bool m_startupDone = false;
 
     MdiClientArea *m_mdi;
+    ViewCommands *m_views = nullptr;
     WindowBar *m_windowBar;
     QLabel *m_fileCountPanel = nullptr;
     QComboBox *m_collectionsCombo = nullptr;

@@ -1,0 +1,442 @@
+#include "mainwindow/viewcommands.h"
+
+#include "addfiles/tfseldir2.h"
+#include "archive/recordaccess.h"
+#include "browse/tfbrowse.h"
+#include "lists/resultwindow.h"
+#include "shell/mdiclientarea.h"
+#include "shell/tfmain.h"
+#include "volumes/drivelist.h"
+#include "volumes/mountwatcher.h"
+#include "volumes/reachability.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include <future>
+
+namespace kolvane::gui {
+
+ViewCommands::ViewCommands(TFMain &main) : QObject(&main), m_main(main)
+{
+    setObjectName(QStringLiteral("ViewCommands"));
+    m_rows = std::make_unique<ArchiveRowSource>(main.connection());
+    m_media.setVolumes(mountedVolumesOf(main.driveList()));
+    m_media.setReachableComputers(main.reachableComputers());
+    m_context.settings = &main.settingsStore();
+    m_context.rows = m_rows.get();
+    m_context.media = &m_media;
+    m_context.collectionNames = [this] {
+        QStringList names;
+        if (auto *combo = m_main.findChild<QComboBox *>(QStringLiteral("CollectionsCombo"))) {
+            for (int i = 0; i < combo->count(); ++i)
+                names << combo->itemText(i);
+        }
+        return names;
+    };
+    m_context.maxId = [this] { return GetMaxId(m_main.connection()); };
+    buildAddingBackend();
+
+    m_selDir = new TFSelDir2(main.settingsStore(), &main);
+    buildActions();
+    installMenus();
+    installToolBar();
+
+    // Files dropped from a file manager onto the frame.
+    main.setAcceptDrops(true);
+    main.mdiArea()->viewport()->setAcceptDrops(true);
+    main.mdiArea()->viewport()->installEventFilter(this);
+    main.installEventFilter(this);
+
+    // Media come and go: the kernel's mount-table change.
+    m_watcher = new MountWatcher(this);
+    connect(m_watcher, &MountWatcher::mountsChanged, this, &ViewCommands::mediaChanged);
+
+    connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, &ViewCommands::updateActions);
+    updateActions();
+}
+
+ViewCommands::~ViewCommands() = default;
+
+void ViewCommands::buildActions()
+{
+    QStyle *style = m_main.style();
+    auto make = [this](const QIcon &icon, const QString &text, const QString &hint) {
+        auto *a = new QAction(icon, text, this);
+        a->setToolTip(hint);
+        a->setStatusTip(hint);
+        return a;
+    };
+    m_addFiles = make(style->standardIcon(QStyle::SP_DirOpenIcon),
+                      QStringLiteral("&Search for and add MP3 files to the archive"),
+                      QStringLiteral("Search for and add MP3 files to the archive"));
+    m_addFiles->setObjectName(QStringLiteral("AddFilesAction"));
+    connect(m_addFiles, &QAction::triggered, this, &ViewCommands::addFilesCommand);
+
+    m_browse = make(style->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("&Browse MP3 archive"),
+                    QStringLiteral("Browse the MP3 archive"));
+    m_browse->setObjectName(QStringLiteral("BrowseAction"));
+    connect(m_browse, &QAction::triggered, this, &ViewCommands::OpenBrowseWindow);
+
+    // The search forms come with a later part of the program: the command waits for them.
+    m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
+                    QStringLiteral("Search the MP3 archive"));
+    m_search->setEnabled(false);
+    m_later << m_search;
+
+    m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("View fields"),
+                        QStringLiteral("Set fields to show"));
+    m_viewFields->setObjectName(QStringLiteral("ViewFieldsAction"));
+    connect(m_viewFields, &QAction::triggered, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->ShowColumnChooser();
+    });
+    m_viewFieldsMenu = new QMenu(&m_main);
+    connect(m_viewFieldsMenu, &QMenu::aboutToShow, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->BuildViewColumnsMenu(m_viewFieldsMenu);
+        else
+            m_viewFieldsMenu->clear();
+    });
+    m_viewFields->setMenu(m_viewFieldsMenu);
+
+    // The standard edit commands act on the focused edit box.
+    auto onEdit = [](auto op) {
+        return [op] {
+            if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()))
+                (edit->*op)();
+        };
+    };
+    m_cut = make({}, QStringLiteral("Cu&t"), QStringLiteral("Cut"));
+    m_cut->setShortcut(QKeySequence(QStringLiteral("Ctrl+X")));
+    connect(m_cut, &QAction::triggered, this, onEdit(&QLineEdit::cut));
+    m_copy = make({}, QStringLiteral("&Copy"), QStringLiteral("Copy"));
+    m_copy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
+    connect(m_copy, &QAction::triggered, this, onEdit(&QLineEdit::copy));
+    m_paste = make({}, QStringLiteral("&Paste"), QStringLiteral("Paste"));
+    m_paste->setShortcut(QKeySequence(QStringLiteral("Ctrl+V")));
+    connect(m_paste, &QAction::triggered, this, onEdit(&QLineEdit::paste));
+    for (QAction *a : {m_cut, m_copy, m_paste})
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    m_selectAll = make({}, QStringLiteral("Select all"), QStringLiteral("Select all lines"));
+    m_selectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    connect(m_selectAll, &QAction::triggered, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->view()->selectAll();
+    });
+    m_find = make({}, QStringLiteral("Find (Ctrl-f)"), QStringLiteral("Find text"));
+    m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(m_find, &QAction::triggered, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->FindInList();
+    });
+    m_findNext = make({}, QStringLiteral("Find &Next"), QStringLiteral("Find the next line"));
+    m_findNext->setShortcut(QKeySequence(QStringLiteral("F3")));
+    connect(m_findNext, &QAction::triggered, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->FindNextInList();
+    });
+
+    m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
+                     QStringLiteral("Preview songs"));
+    m_preview->setCheckable(true);
+    m_preview->setEnabled(false);
+    m_later << m_preview;
+}
+
+void ViewCommands::installMenus()
+{
+    QMenuBar *bar = m_main.menuBar();
+    QAction *windowMenu = nullptr;
+    QMenu *fileMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    for (QAction *a : bar->actions()) {
+        if (a->text() == QStringLiteral("&Window"))
+            windowMenu = a;
+        else if (a->text() == QStringLiteral("&File"))
+            fileMenu = a->menu();
+        else if (a->text() == QStringLiteral("&Help"))
+            helpMenu = a->menu();
+    }
+    auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
+        QAction *a = menu->addAction(text);
+        a->setStatusTip(hint);
+        a->setEnabled(false);
+        m_later << a;
+        return a;
+    };
+
+    if (fileMenu) {
+        QAction *exit = fileMenu->actions().value(0);
+        auto *exportMenu = new QMenu(QStringLiteral("Export"), fileMenu);
+        later(exportMenu, QStringLiteral("&Window"), QStringLiteral("Export data"));
+        later(exportMenu, QStringLiteral("&Selection"), QStringLiteral("Export data"));
+        fileMenu->insertMenu(exit, exportMenu);
+        auto *prefs = new QAction(QStringLiteral("Preferences..."), fileMenu);
+        prefs->setEnabled(false);
+        m_later << prefs;
+        fileMenu->insertAction(exit, prefs);
+        fileMenu->insertSeparator(exit);
+    }
+
+    auto *edit = new QMenu(QStringLiteral("&Edit"), bar);
+    edit->addAction(m_cut);
+    edit->addAction(m_copy);
+    edit->addAction(m_paste);
+    edit->addSeparator();
+    edit->addAction(m_selectAll);
+    edit->addAction(m_find);
+    edit->addAction(m_findNext);
+
+    auto *archive = new QMenu(QStringLiteral("&Archive"), bar);
+    archive->addAction(m_addFiles);
+    archive->addAction(m_browse);
+    archive->addAction(m_search);
+    archive->addSeparator();
+    later(archive, QStringLiteral("Manage &collections..."));
+
+    auto *tools = new QMenu(QStringLiteral("Tools"), bar);
+    later(tools, QStringLiteral("&Summary"));
+    QMenu *playlist = tools->addMenu(QStringLiteral("&Playlist"));
+    later(playlist, QStringLiteral("&New playlist"), QStringLiteral("Create a new playlist"));
+    later(playlist, QStringLiteral("&Open playlist"), QStringLiteral("Open an existing playlist"));
+    QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));
+    later(maintenance, QStringLiteral("&Check archive"));
+    later(maintenance, QStringLiteral("&Re-read tags"));
+    later(maintenance, QStringLiteral("&Pack database"));
+    later(maintenance, QStringLiteral("&Empty database"));
+    later(tools, QStringLiteral("File &Organizer"));
+    later(tools, QStringLiteral("Find duplicates"), QStringLiteral("Search for duplicate files"));
+    tools->addSeparator();
+    tools->addAction(m_viewFields);
+
+    bar->insertMenu(windowMenu, edit);
+    bar->insertMenu(windowMenu, archive);
+    bar->insertMenu(windowMenu, tools);
+
+    if (helpMenu) {
+        QAction *about = helpMenu->actions().value(0);
+        for (const char *text : {"&Contents", "&Kolvane Home Page", "Technical &support"}) {
+            auto *a = new QAction(QString::fromLatin1(text), helpMenu);
+            a->setEnabled(false);   // the help pages and addresses come with a later part
+            m_later << a;
+            helpMenu->insertAction(about, a);
+        }
+        helpMenu->insertSeparator(about);
+    }
+}
+
+void ViewCommands::installToolBar()
+{
+    auto *bar = m_main.findChild<QToolBar *>(QStringLiteral("MainToolBar"));
+    if (!bar)
+        return;
+    QAction *first = bar->actions().value(0);
+    bar->insertAction(first, m_addFiles);
+    bar->insertAction(first, m_browse);
+    bar->insertAction(first, m_search);
+    bar->insertAction(first, m_viewFields);
+    bar->insertSeparator(first);
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_viewFields)))
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    // "Preview songs" after the window arrangement buttons.
+    const QList<QAction *> actions = bar->actions();
+    QAction *afterTiles = actions.size() > 7 ? actions.value(8) : nullptr;
+    bar->insertAction(afterTiles, m_preview);
+    bar->insertSeparator(afterTiles);
+}
+
+void ViewCommands::buildAddingBackend()
+{
+    // The adding operations of the core are connected here when they are available.
+}
+
+QMdiSubWindow *ViewCommands::subWindowOf(QWidget *content) const
+{
+    for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList()) {
+        if (sub->widget() == content)
+            return sub;
+    }
+    return nullptr;
+}
+
+template<typename T>
+T *ViewCommands::findChildWindow(const std::function<bool(T *)> &accept) const
+{
+    for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder)) {
+        if (auto *w = qobject_cast<T *>(sub->widget()); w && (!accept || accept(w)))
+            return w;
+    }
+    return nullptr;
+}
+
+ResultWindow *ViewCommands::activeResultWindow() const
+{
+    QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
+    return sub ? dynamic_cast<ResultWindow *>(sub->widget()) : nullptr;
+}
+
+void ViewCommands::updateActions()
+{
+    ResultWindow *active = activeResultWindow();
+    const bool anyActive = m_main.mdiArea()->activeSubWindow() != nullptr;
+    // View fields and export need a result list (tag 100 and above); the generic commands any window.
+    m_viewFields->setEnabled(active && active->windowTag() >= 100);
+    for (QAction *a : {m_selectAll, m_find, m_findNext})
+        a->setEnabled(anyActive);
+    m_addFiles->setEnabled(bool(m_context.addFolder));
+}
+
+TFBrowse *ViewCommands::OpenBrowseWindow()
+{
+    if (TFBrowse *existing = findChildWindow<TFBrowse>()) {
+        if (QMdiSubWindow *sub = subWindowOf(existing)) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_main.mdiArea()->setActiveSubWindow(sub);
+        }
+        return existing;
+    }
+    auto *browse = new TFBrowse(m_context);
+    connect(browse, &TFBrowse::archiveChanged, &m_main, &TFMain::UpdateFileCount);
+    m_main.addChildWindow(browse);
+    return browse;
+}
+
+TFSearch *ViewCommands::OpenSearchWindow()
+{
+    if (TFSearch *existing = findChildWindow<TFSearch>([](TFSearch *w) { return !w->isAdding(); })) {
+        if (QMdiSubWindow *sub = subWindowOf(existing))
+            m_main.mdiArea()->setActiveSubWindow(sub);
+        return existing;
+    }
+    auto *search = new TFSearch(m_context, TFSearch::SearchMode);
+    m_main.addChildWindow(search);
+    return search;
+}
+
+TFSearch *ViewCommands::openAddingWindow(TFSearch::Mode mode, const AddRequest &request)
+{
+    auto *window = new TFSearch(m_context, mode, request);
+    connect(window, &TFSearch::archiveChanged, &m_main, &TFMain::UpdateFileCount);
+    connect(window, &TFSearch::addingFinished, this, &ViewCommands::RefreshViews);
+    m_main.addChildWindow(window);
+    // The run starts once the window is on the screen.
+    QTimer::singleShot(0, window, &TFSearch::runAdding);
+    return window;
+}
+
+void ViewCommands::addFilesCommand()
+{
+    if (m_selDir->run() <= TFSelDir2::Cancelled)
+        return;
+    AddRequest request;
+    request.masks = m_selDir->masks();
+    if (m_selDir->allDrives()) {
+        openAddingWindow(TFSearch::AllDrivesMode, request);
+    } else {
+        request.folder = m_selDir->folder();
+        request.subfolders = m_selDir->mode() == TFSelDir2::FolderWithSubfolders;
+        openAddingWindow(TFSearch::FolderMode, request);
+    }
+}
+
+void ViewCommands::filesDroppedOnMain(const QStringList &paths)
+{
+    // Files dragged out of one of the archive's own lists are not added again.
+    if (paths.isEmpty() || ResultList::activeDragSource() || !m_context.addFiles)
+        return;
+    AddRequest request;
+    request.droppedFiles = paths;
+    openAddingWindow(TFSearch::DroppedMode, request);
+}
+
+void ViewCommands::RefreshViews()
+{
+    for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList()) {
+        if (auto *w = dynamic_cast<ResultWindow *>(sub->widget()); w && w->windowTag() != TagDuplicates) {
+            if (auto *search = qobject_cast<TFSearch *>(sub->widget()); search && search->isRunning())
+                continue;
+            w->refreshRows();
+        }
+    }
+}
+
+void ViewCommands::mediaChanged()
+{
+    const DriveList drives = BuildDriveList();
+    m_main.setDriveList(drives);
+    m_media.setVolumes(mountedVolumesOf(drives));
+    RefreshTreesAfterDriveChange();
+}
+
+void ViewCommands::RefreshTreesAfterDriveChange()
+{
+    for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList()) {
+        if (auto *w = dynamic_cast<ResultWindow *>(sub->widget()))
+            w->resultList()->ColourAllRows();
+    }
+}
+
+QStringList ViewCommands::PingArchivedComputers(int timeoutMs)
+{
+    const QStringList ids = m_rows->selectTexts(
+        {QStringLiteral("select distinct dDriveSerialNumber from maindata where dDriveSerialNumber like '//%'")});
+    if (ids.isEmpty())
+        return {};
+    // The checks wait on the network; the window keeps handling its events meanwhile.
+    std::future<QStringList> result =
+        std::async(std::launch::async, [ids, timeoutMs] { return reachableComputersOf(ids, timeoutMs); });
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QStringList reachable = result.get();
+    m_media.setReachableComputers(reachable);
+    return reachable;
+}
+
+bool ViewCommands::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        if (e->mimeData()->hasUrls() && !ResultList::activeDragSource()) {
+            e->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        QStringList paths;
+        for (const QUrl &url : e->mimeData()->urls()) {
+            if (url.isLocalFile())
+                paths << url.toLocalFile();
+        }
+        if (!paths.isEmpty() && !ResultList::activeDragSource()) {
+            e->acceptProposedAction();
+            filesDroppedOnMain(paths);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "lists/mediastate.h"
+#include "lists/rowsource.h"
+#include "lists/viewcontext.h"
+#include "search/tfsearch.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class QMdiSubWindow;
+class QMenu;
+
+namespace kolvane {
+class MountWatcher;
+}
+
+namespace kolvane::gui {
+
+class ResultWindow;
+class TFBrowse;
+class TFMain;
+class TFSelDir2;
+
+// The main window's commands over the archive views: the Edit, Archive and Tools menus and the
+// tool bar buttons that open and act on list windows, the add-files command, files dropped on the
+// frame, and the media that come and go (mount-table changes re-colour every open list).
+class ViewCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ViewCommands(TFMain &main);
+    ~ViewCommands() override;
+
+    const ViewContext &context() const { return m_context; }
+    MediaState &media() { return m_media; }
+    TFSelDir2 *addFilesDialog() const { return m_selDir; }
+
+    // OpenBrowseWindow: brings the browse window to the front, or creates it (one at most).
+    TFBrowse *OpenBrowseWindow();
+    // OpenSearchWindow: the search window in search mode to the front, or a new one; adding
+    // windows are never reused.
+    TFSearch *OpenSearchWindow();
+    // Opens a new adding window and runs it.
+    TFSearch *openAddingWindow(TFSearch::Mode mode, const AddRequest &request);
+    // The command "&Search for and add MP3 files to the archive".
+    void addFilesCommand();
+    // Files dropped on the frame.
+    void filesDroppedOnMain(const QStringList &paths);
+    // RefreshViews: every open search, browse and collection window re-reads its rows.
+    void RefreshViews();
+    // BuildDriveList after a mount-table change, then RefreshTreesAfterDriveChange.
+    void mediaChanged();
+    void RefreshTreesAfterDriveChange();
+    // PingArchivedComputers: the network computers of the archive that answer now.
+    QStringList PingArchivedComputers(int timeoutMs);
+    // The active child window when it shows a result list, else nullptr.
+    ResultWindow *activeResultWindow() const;
+    // Sets the enabling of the actions from the active child window.
+    void updateActions();
+
+    // Actions (for the tests).
+    QAction *addFilesAction() const { return m_addFiles; }
+    QAction *browseAction() const { return m_browse; }
+    QAction *searchAction() const { return m_search; }
+    QAction *viewFieldsAction() const { return m_viewFields; }
+    QAction *selectAllAction() const { return m_selectAll; }
+    QAction *findAction() const { return m_find; }
+    QAction *findNextAction() const { return m_findNext; }
+    QList<QAction *> laterActions() const { return m_later; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildActions();
+    void installMenus();
+    void installToolBar();
+    void buildAddingBackend();
+    template<typename T>
+    T *findChildWindow(const std::function<bool(T *)> &accept = {}) const;
+    QMdiSubWindow *subWindowOf(QWidget *content) const;
+
+    TFMain &m_main;
+    MediaState m_media;
+    std::unique_ptr<ArchiveRowSource> m_rows;
+    ViewContext m_context;
+    TFSelDir2 *m_selDir;
+    MountWatcher *m_watcher;
+
+    QAction *m_addFiles = nullptr;
+    QAction *m_browse = nullptr;
+    QAction *m_search = nullptr;
+    QAction *m_viewFields = nullptr;
+    QAction *m_selectAll = nullptr;
+    QAction *m_find = nullptr;
+    QAction *m_findNext = nullptr;
+    QAction *m_cut = nullptr;
+    QAction *m_copy = nullptr;
+    QAction *m_paste = nullptr;
+    QAction *m_preview = nullptr;
+    QMenu *m_viewFieldsMenu = nullptr;
+    QList<QAction *> m_later;   // commands whose windows come with later parts of the program
+};
+
+} // namespace kolvane::gui
