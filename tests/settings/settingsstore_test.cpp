@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -167,13 +168,42 @@ TEST_F(SettingsStoreTest, WriteFailuresAreReportedWithTheValueName)
                                      QStringLiteral("Couldn't write to registry (SEARCH_HISTORY).")}));
 }
 
+// File permissions do not bind the superuser: when the tests run as root, the write is made with
+// the effective user id of an ordinary user ("nobody") and root's id is taken back afterwards.
+class UnprivilegedScope
+{
+public:
+    UnprivilegedScope() : m_dropped(geteuid() == 0 && seteuid(65534) == 0) {}
+    ~UnprivilegedScope()
+    {
+        if (m_dropped && seteuid(0) != 0)
+            ADD_FAILURE() << "could not take the superuser's id back";
+    }
+    UnprivilegedScope(const UnprivilegedScope &) = delete;
+    UnprivilegedScope &operator=(const UnprivilegedScope &) = delete;
+    bool unprivileged() const { return geteuid() != 0; }
+
+private:
+    bool m_dropped;
+};
+
 TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsAWriteFailure)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "file permissions do not bind the superuser";
     SettingsStore store = storeWith("[General]\nCONFIRM_DELETE=1\n");
-    ASSERT_TRUE(QFile::setPermissions(lastPath, QFile::ReadOwner | QFile::ReadUser));
-    EXPECT_FALSE(store.WriteRegInt(reg::CONFIRM_DELETE, 0));
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup
+                                        | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(lastPath, readable));
+    // The folders stay readable for the ordinary user, who may not write in them either.
+    const QFile::Permissions folder = readable | QFile::WriteOwner | QFile::ExeOwner
+                                      | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), folder));
+    ASSERT_TRUE(QFile::setPermissions(QFileInfo(lastPath).absolutePath(), folder));
+    {
+        UnprivilegedScope scope;
+        ASSERT_TRUE(scope.unprivileged());
+        EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), 1);
+        EXPECT_FALSE(store.WriteRegInt(reg::CONFIRM_DELETE, 0));
+    }
     EXPECT_EQ(reported, QStringList{QStringLiteral("Couldn't write to registry (CONFIRM_DELETE).")});
     EXPECT_EQ(test::readFile(lastPath), QByteArray("[General]\nCONFIRM_DELETE=1\n"));
 }
