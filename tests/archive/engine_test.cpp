@@ -59,6 +59,12 @@ TEST_F(EngineTest, TypedBindsByIndexAndNameReadBackByNameAndPosition)
     EXPECT_FALSE(q.next());
     EXPECT_THROW(q.toInt(QStringLiteral("nosuch")), DatabaseError);
     EXPECT_THROW(ins.parameterIndex(QStringLiteral("nosuch")), DatabaseError);
+
+    // Other integer types bind as 64-bit integers.
+    Statement other(db, QStringLiteral("SELECT ?1 + ?2 + ?3"));
+    other.bind(1, qsizetype(1)).bind(2, 2u).bind(3, 3UL);
+    ASSERT_TRUE(other.next());
+    EXPECT_EQ(other.toInt(0), 6);
 }
 
 TEST_F(EngineTest, DeclaredWidthsOfResultColumns)

@@ -8,6 +8,7 @@
 #include <QTime>
 
 #include <cstddef>
+#include <type_traits>
 
 struct sqlite3_stmt;
 
@@ -42,6 +43,14 @@ public:
     Statement &bind(int index, qint64 value);
     Statement &bind(int index, double value);
     Statement &bind(int index, bool value) { return bind(index, value ? 1 : 0); }
+    // Any other integer type (qsizetype, long, unsigned, ...) binds as a 64-bit integer.
+    template<typename I>
+        requires(std::is_integral_v<I> && !std::is_same_v<I, int> && !std::is_same_v<I, qint64>
+                 && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+    Statement &bind(int index, I value)
+    {
+        return bind(index, qint64(value));
+    }
     Statement &bind(int index, const QString &value);
     Statement &bind(int index, const char *value) = delete;   // say which encoding: QString or QLatin1String
     Statement &bind(int index, const QDate &value);
