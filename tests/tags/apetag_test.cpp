@@ -366,3 +366,20 @@ TEST_F(ApeTagTest, TagSizesBeyondAnyRealTagAreNotBelieved)
     EXPECT_FALSE(tag.RemoveFromFile(p));
     EXPECT_EQ(QFileInfo(p).size(), 70 * 1024 * 1024 + footer.size());
 }
+
+TEST_F(ApeTagTest, TheTagsOwnHeaderIsNotTakenForAnId3v1Tag)
+{
+    // A version 2000 tag exactly 131 bytes long (header, items, footer) puts the "TAG" of its header's
+    // "APETAGEX" 128 bytes before the end of the file.
+    const QByteArray value(131 - 32 - 32 - 8 - 6, 'v');
+    const QByteArray tag = apeTag(TagSpec{2000, {apeItem("Title", value)}, true});
+    ASSERT_EQ(tag.size(), 131);
+    const QString p = file(audioBytes() + tag);
+    TAPEtag read;
+    ASSERT_TRUE(read.ReadFile(p));
+    EXPECT_TRUE(read.Present());
+    EXPECT_EQ(read.Title(), QString::fromLatin1(value));
+    read.SetArtist(QStringLiteral("A"));
+    ASSERT_TRUE(read.WriteFile(p));
+    EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", value), apeItem("Artist", "A")}}));
+}

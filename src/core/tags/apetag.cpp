@@ -38,7 +38,10 @@ bool locateTag(FileSource &source, TagLocation &loc)
     const QByteArray tail = source.readAt(loc.fileSize - tailSize, tailSize);
     if (tail.size() != tailSize)
         return false;
-    if (tailSize >= kId3v1Size && tail.mid(tailSize - kId3v1Size, 3) == "TAG")
+    // A footer at the very end wins over "TAG" 128 bytes before the end: those bytes may be the
+    // "APETAGEX" of the tag's own header.
+    const bool footerAtEnd = tailSize >= ApeFooter::kSize && tail.mid(tailSize - ApeFooter::kSize, 8) == "APETAGEX";
+    if (!footerAtEnd && tailSize >= kId3v1Size && tail.mid(tailSize - kId3v1Size, 3) == "TAG")
         loc.id3v1Size = kId3v1Size;
     if (loc.fileSize - loc.id3v1Size < ApeFooter::kSize)
         return false;
