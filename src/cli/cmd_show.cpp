@@ -132,8 +132,10 @@ int runShow(CliContext &ctx)
     }
     bool allRead = true;
     QJsonArray list;
+    const RowShowContext rowContext = rowShowContext(ctx.archivePath);
     for (const QString &path : files) {
-        const ShowReport report = reportOf(path);
+        ShowReport report = reportOf(path);
+        addArchiveRowSection(path, report, rowContext);
         allRead = allRead && report.error.isEmpty();
         if (json)
             list.append(jsonOf(path, report));

@@ -5,6 +5,7 @@
 namespace kolvane::cli {
 
 int runVolumes(CliContext &ctx);
+int runAdd(CliContext &ctx);
 int runShow(CliContext &ctx);
 int runSearch(CliContext &ctx);
 int runInfo(CliContext &ctx);

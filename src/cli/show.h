@@ -9,6 +9,9 @@
 #include <QString>
 #include <QVariant>
 
+#include "media/mediafile.h"
+#include "volumes/drivelist.h"
+
 namespace kolvane::tags {
 class TID3v1;
 class TID3v2;
@@ -56,5 +59,17 @@ bool showMpegFile(const QString &path, ShowReport &report);
 bool showMonkeyFile(const QString &path, ShowReport &report);
 bool showWavFile(const QString &path, ShowReport &report);
 bool showOggFile(const QString &path, ShowReport &report);
+
+// The values the media layer would store for a file: the user's tag settings, the column widths
+// of the archive (or of a new one), the present volumes.
+struct RowShowContext
+{
+    MediaRowContext media;
+    DriveList drives;
+};
+RowShowContext rowShowContext(const QString &archivePath);
+// Appends the "Archive row" section (every column, with the disk identifier, the path below the
+// mount point and the drive type) for files of a format the archive takes.
+void addArchiveRowSection(const QString &path, ShowReport &report, const RowShowContext &context);
 
 } // namespace kolvane::cli

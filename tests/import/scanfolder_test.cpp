@@ -168,6 +168,9 @@ TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
         << reasons.join(u'\n').toStdString();
     for (const TMediaFileRec &f : r.found)
         EXPECT_FALSE(f.FileName.contains(QChar::ReplacementCharacter));
+    ::unlink(badFile.constData());
+    ::unlink(inner.constData());
+    ::rmdir(badDir.constData());
 }
 
 // Permissions do not apply to root: the scan then runs in a child process as an unprivileged user.

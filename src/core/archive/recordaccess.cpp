@@ -195,8 +195,14 @@ QString FullPath(const QString &path, const QString &diskId, const MountedVolume
         return QString();
     }
     for (const MountedVolume &v : volumes) {
-        if (v.sharePrefix.isEmpty() && v.diskId == diskId)
+        if (isNetworkId(v.diskId) || v.diskId != diskId)
+            continue;
+        if (v.sharePrefix.isEmpty())
             return joinBelow(v.mountPoint, path);
+        // A folder of the volume mounted on its own (bind mount, btrfs subvolume): the rows below it.
+        if (path.startsWith(v.sharePrefix)
+            && (path.size() == v.sharePrefix.size() || path.at(v.sharePrefix.size()) == QLatin1Char('/')))
+            return joinBelow(v.mountPoint, path.mid(v.sharePrefix.size()));
     }
     return QString();
 }

@@ -48,7 +48,8 @@ void ReadRow(TMainDataRec &rec, const Statement &row, int collectionId);
 
 // The path of a file on this machine now, or an empty text when its medium is not present.
 // Local files: the mount point of the first present volume whose disk identifier equals diskId,
-// followed by the path. Network files (diskId "//SERVER", path "//SERVER/share/dir/a.mp3"): the
+// followed by the path; a volume with a sharePrefix (a folder of it mounted on its own, such as a
+// btrfs subvolume "/@home") takes only the paths below that folder, without it. Network files (diskId "//SERVER", path "//SERVER/share/dir/a.mp3"): the
 // mount point of the first present share whose prefix begins the path, followed by the rest.
 QString FullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes);
 QString RowFullPath(const TMainDataRecComplete &rec, const MountedVolumes &volumes);

@@ -1,5 +1,7 @@
 #include "drivelist.h"
 
+#include "archive/recordaccess.h"
+
 #include <QDir>
 
 namespace kolvane {
@@ -155,31 +157,7 @@ QString FullPath(const DriveList &drives, const QString &diskId, const QString &
 {
     if (diskId.isEmpty())
         return {};
-    // The drive whose share (network) or mounted folder (local bind mount) is the longest
-    // prefix of the stored path.
-    qsizetype best = -1;
-    qsizetype bestLength = -1;
-    for (qsizetype i = 0; i < drives.size(); ++i) {
-        const TDriveRec &d = drives.at(i);
-        if (d.Serial != diskId)
-            continue;
-        QString prefix = d.volume.sharePrefix;
-        if (prefix.isEmpty() && d.volume.root != QLatin1String("/"))
-            prefix = d.volume.root;
-        if (!prefix.isEmpty() && !isPathAtOrBelow(storedPath, prefix))
-            continue;
-        if (prefix.size() > bestLength) {
-            best = i;
-            bestLength = prefix.size();
-        }
-    }
-    if (best < 0)
-        return {};
-    const TDriveRec &d = drives.at(best);
-    QString rest = storedPath.mid(bestLength < 0 ? 0 : bestLength);
-    if (!rest.isEmpty() && !rest.startsWith(u'/'))
-        rest.prepend(u'/');
-    return joinBelow(d.Letter, rest);
+    return FullPath(storedPath, diskId, mountedVolumesOf(drives));
 }
 
 MountedVolumes mountedVolumesOf(const DriveList &drives)

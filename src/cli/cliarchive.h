@@ -1,0 +1,26 @@
+#pragma once
+
+#include "clicommand.h"
+
+#include "archive/archiveopen.h"
+#include "archive/connection.h"
+#include "archive/statement.h"
+#include "settings/settingsstore.h"
+
+#include <QString>
+
+namespace kolvane::cli {
+
+// The archive as kolvane-cli opens it: --archive PATH, or kolvane.db in the archive folder of
+// the user's settings. Questions of the opening sequence get their safe answer ("No").
+struct CliArchive {
+    SettingsStore store{SettingsStore::defaultFilePath()};
+    Connection connection;
+    ArchiveOpenResult opened;
+    QString path;
+};
+
+// Opens (or creates) the archive; false with a message on ctx.err when it cannot be used.
+bool openCliArchive(CliContext &ctx, CliArchive &archive);
+
+} // namespace kolvane::cli

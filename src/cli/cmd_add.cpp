@@ -1,0 +1,201 @@
+// kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...
+// Adds folders (with their subfolders) or single files to the archive.
+#include "commands.h"
+
+#include "cliarchive.h"
+
+#include "archive/databaseerror.h"
+#include "import/addfiles.h"
+#include "settings/generalsettings.h"
+#include "volumes/drivelist.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <csignal>
+
+#include <unistd.h>
+
+namespace kolvane::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);   // a second Ctrl+C ends the program at once
+}
+
+// Progress on the terminal: one line redrawn in place (a bar over the top folder's subfolders and
+// the counters), or, when the output is not a terminal, a plain line now and then.
+class TerminalProgress : public AddProgress
+{
+public:
+    explicit TerminalProgress(FILE *f) : m_out(f), m_tty(::isatty(::fileno(f)) != 0) { m_clock.start(); }
+
+    void setMaximum(qint64 maximum) override { m_maximum = maximum; }
+    void setPosition(qint64 position) override { m_position = position; }
+    void showCounts(const AddCounts &counts) override
+    {
+        if (g_interrupted && isRunning())
+            cancelNow();
+        m_counts = counts;
+        const qint64 now = m_clock.elapsed();
+        if (now - m_lastDraw < (m_tty ? 100 : 5000))
+            return;
+        m_lastDraw = now;
+        draw();
+    }
+    void finish()
+    {
+        if (m_tty && m_drawn)
+            print(m_out, QStringLiteral("\r\033[K"));
+    }
+
+private:
+    void draw()
+    {
+        const QString counts = QStringLiteral("found %1  added %2  already %3  invalid %4")
+                                   .arg(m_counts.found).arg(m_counts.added).arg(m_counts.existing).arg(m_counts.invalid);
+        if (!m_tty) {
+            print(m_out, counts + u'\n');
+            return;
+        }
+        QString bar;
+        if (m_maximum > 0) {
+            const int width = 24;
+            const int filled = int(std::min<qint64>(width, (m_position * width) / m_maximum));
+            bar = u'[' + QString(filled, u'#') + QString(width - filled, u' ') + QStringLiteral("] ");
+        }
+        print(m_out, u'\r' + bar + counts + QStringLiteral("\033[K"));
+        m_drawn = true;
+    }
+
+    FILE *m_out;
+    bool m_tty;
+    bool m_drawn = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastDraw = -1000000;
+    qint64 m_maximum = 0;
+    qint64 m_position = 0;
+    AddCounts m_counts;
+};
+
+bool parseFormats(const QString &list, int &formats)
+{
+    formats = 0;
+    for (const QString &word : list.toLower().split(u',', Qt::SkipEmptyParts)) {
+        const QString w = word.trimmed();
+        if (w == QLatin1String("all"))
+            formats |= int(AddFormat::All);
+        else if (w == QLatin1String("mp3"))
+            formats |= int(AddFormat::Mp3);
+        else if (w == QLatin1String("ogg"))
+            formats |= int(AddFormat::Ogg);
+        else if (w == QLatin1String("ape") || w == QLatin1String("mac") || w == QLatin1String("monkey"))
+            formats |= int(AddFormat::Monkey);
+        else if (w == QLatin1String("wav"))
+            formats |= int(AddFormat::Wav);
+        else
+            return false;
+    }
+    return formats != 0;
+}
+
+const char kUsage[] = "Usage: kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...\n";
+
+} // namespace
+
+int runAdd(CliContext &ctx)
+{
+    int formats = int(AddFormat::All);
+    bool subfolders = true;
+    QStringList paths;
+    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
+        const QString &a = ctx.args.at(i);
+        if (a == QLatin1String("--formats") || a.startsWith(QLatin1String("--formats="))) {
+            QString value = a.mid(10);
+            if (a == QLatin1String("--formats"))
+                value = i + 1 < ctx.args.size() ? ctx.args.at(++i) : QString();
+            if (!parseFormats(value, formats)) {
+                print(ctx.err, QStringLiteral("kolvane-cli add: unknown formats \"%1\"\n").arg(value) + QString::fromLatin1(kUsage));
+                return 2;
+            }
+        } else if (a == QLatin1String("--no-subfolders")) {
+            subfolders = false;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            print(ctx.err, QStringLiteral("kolvane-cli add: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
+            return 2;
+        } else {
+            paths.append(a);
+        }
+    }
+    if (paths.isEmpty()) {
+        print(ctx.err, QString::fromLatin1(kUsage));
+        return 2;
+    }
+
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    MediaRowContext media;
+    media.settings = loadGeneralSettings(archive.store);
+    media.widths = archive.opened.widths;
+
+    TerminalProgress progress(ctx.err);
+    ScanResult run;
+    QString stopError;
+    g_interrupted = 0;
+    std::signal(SIGINT, onInterrupt);
+    try {
+        AddSession session(archive.connection, media, BuildDriveList());
+        for (const QString &path : paths) {
+            if (!progress.isRunning())
+                break;
+            const QFileInfo info(path);
+            if (info.isDir()) {
+                QString error;
+                if (!AddFolder(path, subfolders, masksOfFormats(formats), session, progress, run, &error)) {
+                    ++run.counts.invalid;
+                    run.invalid.append({path, error});
+                }
+                continue;
+            }
+            ++run.counts.found;
+            const AddFileResult r = AddFileToArchive(path, session);
+            switch (r.code) {
+            case AddFileAdded:
+                ++run.counts.added;
+                break;
+            case AddFileExists:
+                ++run.counts.existing;
+                break;
+            default:
+                ++run.counts.invalid;
+                run.invalid.append({path, r.reason.isEmpty() ? r.message : r.message + QStringLiteral(": ") + r.reason});
+                break;
+            }
+            ShowAddProgress(progress, run.counts);
+        }
+    } catch (const DatabaseError &e) {
+        stopError = e.message();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    progress.finish();
+
+    print(ctx.out, QStringLiteral("Files found: %1\nFiles added: %2\nFiles already in archive: %3\nInvalid files: %4\n")
+                       .arg(run.counts.found).arg(run.counts.added).arg(run.counts.existing).arg(run.counts.invalid));
+    for (const InvalidFile &f : run.invalid)
+        print(ctx.out, QStringLiteral("  %1: %2\n").arg(f.path, f.reason));
+    if (!progress.isRunning())
+        print(ctx.out, QStringLiteral("Cancelled; the files added so far stay in the archive.\n"));
+    if (!stopError.isEmpty()) {
+        print(ctx.err, QStringLiteral("kolvane-cli add: stopped by an archive error: %1\n").arg(stopError));
+        return 2;
+    }
+    return run.counts.invalid > 0 ? 1 : 0;
+}
+
+} // namespace kolvane::cli

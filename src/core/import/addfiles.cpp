@@ -1,0 +1,219 @@
+#include "addfiles.h"
+
+#include "archive/connection.h"
+#include "archive/databaseerror.h"
+#include "archive/recordaccess.h"
+#include "archive/transaction.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace kolvane {
+
+namespace {
+
+bool isUniqueViolation(const DatabaseError &e)
+{
+    return e.extendedCode() == SQLITE_CONSTRAINT_UNIQUE || e.extendedCode() == SQLITE_CONSTRAINT_PRIMARYKEY;
+}
+
+QString quoted(const QString &path)
+{
+    return u'"' + path + u'"';
+}
+
+} // namespace
+
+AddSession::AddSession(Connection &connection, MediaRowContext media, DriveList drives)
+    : m_connection(connection), m_media(std::move(media)), m_drives(std::move(drives))
+{
+}
+
+AddSession::~AddSession()
+{
+    try {
+        commitIfDue(true);
+    } catch (const DatabaseError &) {
+        // The rows of the open transaction are lost; the destructor must not throw.
+    }
+}
+
+void AddSession::begin()
+{
+    if (m_transaction)
+        return;
+    m_transaction = std::make_unique<Transaction>(m_connection, Transaction::Kind::Immediate);
+    m_age.start();
+}
+
+void AddSession::commitIfDue(bool force)
+{
+    if (!m_transaction)
+        return;
+    if (!force && m_age.elapsed() < 1000)
+        return;
+    m_transaction->commit();
+    m_transaction.reset();
+}
+
+void AddSession::abandon()
+{
+    m_transaction.reset();
+}
+
+void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
+                   ScanResult &run, ProgressBarUse bar)
+{
+    if (bar == ProgressBarUse::Own) {
+        progress.setTask(QStringLiteral("Adding files to archive"));
+        progress.setMaximum(candidates.size());
+        progress.setPosition(0);
+    }
+    if (candidates.isEmpty())
+        return;
+    try {
+        session.begin();
+        for (qsizetype i = 0; i < candidates.size() && progress.isRunning(); ++i) {
+            const TMediaFileRec &file = candidates.at(i);
+            if (FindRow(session.connection(), file.StoredPath, file.DiskId) >= 0) {
+                ++run.counts.existing;
+            } else {
+                QString reason;
+                bool added = false;
+                bool archivedMeanwhile = false;
+                try {
+                    added = AppendFileRow(session.connection(), file, session.media(), &reason);
+                } catch (const DatabaseError &e) {
+                    if (!isUniqueViolation(e))
+                        throw;
+                    archivedMeanwhile = true;   // by another copy of the program
+                }
+                if (archivedMeanwhile) {
+                    ++run.counts.existing;
+                } else if (added) {
+                    ++run.counts.added;
+                } else {
+                    ++run.counts.invalid;
+                    run.invalid.append({file.FileName, reason});
+                    progress.addMessage(QStringLiteral("Invalid File ") + file.FileName);
+                }
+            }
+            ShowAddProgress(progress, run.counts);
+            if (bar == ProgressBarUse::Own)
+                progress.setPosition(i);
+            session.commitIfDue();
+        }
+        session.commitIfDue(true);
+    } catch (...) {
+        session.abandon();
+        throw;
+    }
+}
+
+bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+               AddProgress &progress, ScanResult &run, QString *error)
+{
+    QString real = QFileInfo(folder).canonicalFilePath();
+    if (real.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Folder not found \"%1\"").arg(folder);
+        return false;
+    }
+    const PathMedium medium = MediumOfPath(session.drives(), real);
+    if (!medium.isValid()) {
+        if (error)
+            *error = QStringLiteral("Couldn't find disk identifier \"%1\": %2").arg(folder, medium.error);
+        return false;
+    }
+    const AddMediumText text{DriveTypeText(medium.typeCode), medium.driveLetter, medium.label, medium.diskId};
+    ShowAddProgress(progress, run.counts, &text);
+
+    ScanOptions options;
+    options.masks = masks;
+    options.subfolders = subfolders;
+    options.folderDone = [&](ScanResult &r) {
+        const QList<TMediaFileRec> batch = std::move(r.found);
+        r.found.clear();
+        AddFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
+    };
+    ScanFolder(real, options, 0, session.drives(), progress, run);
+    session.commitIfDue(true);
+    return true;
+}
+
+AddFileResult AddFileToArchive(const QString &path, AddSession &session)
+{
+    AddFileResult result;
+    try {
+        const int format = FormatOfFile(path);
+        if (format == FormatUnknown) {
+            result.code = AddFileRefused;
+            if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive) && session.openPlaylist) {
+                session.openPlaylist(path);
+                result.message = QStringLiteral("Playlist ") + quoted(path) + QStringLiteral(" opened");
+            } else {
+                result.message = QStringLiteral("Invalid file extension ") + quoted(path);
+            }
+            return result;
+        }
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir()) {
+            result.code = AddFileRefused;
+            result.message = QStringLiteral("File not found ") + quoted(path);
+            if (path.contains(QChar::ReplacementCharacter))
+                result.reason = QStringLiteral("the file name is not valid UTF-8");
+            return result;
+        }
+        TMediaFileRec file;
+        file.FileName = info.canonicalFilePath();
+        file.SizeKb = int(std::min<qint64>(info.size() / 1024, 0x7fffffff));
+        const PathMedium medium = MediumOfPath(session.drives(), file.FileName);
+        if (!medium.isValid()) {
+            result.code = AddFileNoIdentifier;
+            result.message = QStringLiteral("Couldn't find disk identifier ") + quoted(path);
+            result.reason = medium.error;
+            return result;
+        }
+        file.DiskId = medium.diskId;
+        file.DriveTypeCode = medium.typeCode;
+        file.DriveLabel = medium.label;
+        file.DriveLetter = medium.driveLetter;
+        file.StoredPath = medium.storedPath;
+
+        session.begin();
+        if (FindRow(session.connection(), file.StoredPath, file.DiskId) >= 0) {
+            session.commitIfDue(true);
+            result.code = AddFileExists;
+            result.message = QStringLiteral("File already exists in database ") + quoted(path);
+            return result;
+        }
+        bool added = false;
+        try {
+            added = AppendFileRow(session.connection(), file, session.media(), &result.reason);
+        } catch (const DatabaseError &e) {
+            if (!isUniqueViolation(e))
+                throw;
+            session.commitIfDue(true);
+            result.code = AddFileExists;
+            result.message = QStringLiteral("File already exists in database ") + quoted(path);
+            return result;
+        }
+        session.commitIfDue(true);
+        if (!added) {
+            result.code = AddFileInvalid;
+            result.message = QStringLiteral("Invalid File ") + path;
+        }
+        return result;
+    } catch (const DatabaseError &e) {
+        session.abandon();
+        const QString text = path + QStringLiteral(" KOLVANE 105 ") + e.message() + QStringLiteral(" (DatabaseError)");
+        if (session.logError)
+            session.logError(text);
+        result.code = AddFileRefused;
+        result.message = text;
+        return result;
+    }
+}
+
+} // namespace kolvane

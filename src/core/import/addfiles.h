@@ -1,0 +1,89 @@
+#pragma once
+
+#include "import/scanfolder.h"
+#include "media/mediafile.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kolvane {
+
+class Connection;
+class Transaction;
+
+// One adding run on one archive connection: the media layer's context, the present volumes,
+// and the transactions that hold the inserts. A transaction is committed at the end of every
+// folder and at least every second, so cancelling keeps every row added and a crash loses at
+// most the last second.
+class AddSession
+{
+public:
+    AddSession(Connection &connection, MediaRowContext media, DriveList drives);
+    ~AddSession();   // commits what is pending (rows already added stay)
+    AddSession(const AddSession &) = delete;
+    AddSession &operator=(const AddSession &) = delete;
+
+    Connection &connection() { return m_connection; }
+    const MediaRowContext &media() const { return m_media; }
+    const DriveList &drives() const { return m_drives; }
+
+    // Appends a line to the error log (set by the program; nothing happens when unset).
+    std::function<void(const QString &)> logError;
+    // Opens an ".m3u" file given to AddFileToArchive as a playlist (the desktop sets it).
+    std::function<void(const QString &)> openPlaylist;
+
+    // Begins a write transaction unless one is open.
+    void begin();
+    // Commits when the open transaction is a second old (or `force`).
+    void commitIfDue(bool force = false);
+    // Rolls the open transaction back (after an engine error).
+    void abandon();
+
+private:
+    Connection &m_connection;
+    MediaRowContext m_media;
+    DriveList m_drives;
+    std::unique_ptr<Transaction> m_transaction;
+    QElapsedTimer m_age;
+};
+
+// How AddFoundFiles uses the progress bar: its own (task "Adding files to archive", maximum =
+// number of candidates), or left to the scan that hands it one folder's files at a time.
+enum class ProgressBarUse { Own, LeaveToScan };
+
+// Adds the candidates not yet archived, in order, while the progress is running: one existence
+// query per candidate, then the media layer's insert. Counts each as existing, added or invalid
+// (with its reason in run.invalid and "Invalid File <path>" in the messages). A file archived
+// meanwhile by another program (the unique index) counts as existing. Engine errors propagate.
+void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
+                   ScanResult &run, ProgressBarUse bar = ProgressBarUse::Own);
+
+// The adding mode for one folder: forms the folder's identity, shows it, scans the folder (with
+// its subfolders when wanted) and adds each folder's files as soon as they are found, so memory
+// does not grow with the size of the library. False, with `error`, when the folder has no
+// identity; engine errors propagate (the rows of earlier folders stay).
+bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+               AddProgress &progress, ScanResult &run, QString *error = nullptr);
+
+// Result codes of AddFileToArchive.
+enum AddFileCode : int {
+    AddFileAdded = 0,
+    AddFileRefused = -1,         // extension, missing file, playlist, unexpected error
+    AddFileNoIdentifier = -2,
+    AddFileExists = -3,
+    AddFileInvalid = -4,
+};
+
+struct AddFileResult {
+    int code = AddFileAdded;
+    QString message;   // empty on success
+    QString reason;    // why an invalid file could not be read
+};
+
+// Adds one file (dropped files, the File Organizer, kolvane-cli with a file argument).
+AddFileResult AddFileToArchive(const QString &path, AddSession &session);
+
+} // namespace kolvane

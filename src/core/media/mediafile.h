@@ -1,0 +1,57 @@
+#pragma once
+
+#include "media/mediarecords.h"
+
+#include "archive/columnwidths.h"
+#include "archive/maindatarec.h"
+#include "settings/generalsettings.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kolvane {
+
+class Connection;
+
+// What turning a file into a row needs from the program: the user's tag settings, the widths of
+// the resizable columns, and the list of reachable computers (a network file adds its computer).
+struct MediaRowContext {
+    GeneralSettings settings = SetGeneralDefaults();
+    ColumnWidths widths;
+    std::function<void(const QString &computer)> addComputer;
+};
+
+// The longest stored path, in characters.
+inline constexpr int kMaxStoredPathLength = 230;
+
+// Reads one tag kind of the file into `info` (not cleared first: fields the tag kind does not
+// carry keep their values). True when the tag is present (Ogg comments: when the headers could
+// be read).
+bool ReadTagFields(const QString &path, int tagType, TCommentInfoType &info);
+
+// The stream values and the tag fields of one file by its format. False when the stream cannot
+// be read or is not valid; `error` then says why.
+bool ReadMediaFile(const QString &path, int format, const GeneralSettings &settings, TCommentInfoType &comment,
+                   TEncoderInfoType &encoder, QString *error = nullptr);
+
+// The row AppendFileRow would append for a candidate, without touching the archive.
+// False (with the reason in `error`) when the file cannot be read or its path is too long.
+bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMainDataRecComplete &row,
+                  QString *error = nullptr);
+
+// Reads the file and appends its maindata row; true when a row was appended. Engine errors
+// (DatabaseError) propagate, including the unique-index error of a file archived meanwhile.
+bool AppendFileRow(Connection &connection, const TMediaFileRec &file, const MediaRowContext &context,
+                   QString *error = nullptr);
+
+// Refreshes the tag and stream values of an existing record from its file (re-reading tags).
+bool ReadFileIntoRow(const QString &path, TMainDataRecComplete &row, const GeneralSettings &settings);
+
+// Writes all fields (fieldName empty) or only the named one of `info` into one tag kind of the
+// file. With ReadFirst::Yes the file's tag is read first, so the fields not written keep their values.
+enum class ReadFirst { No, Yes };
+bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &info, const QString &fieldName,
+                    ReadFirst readFirst, QString *error = nullptr);
+
+} // namespace kolvane

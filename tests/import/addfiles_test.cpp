@@ -1,0 +1,212 @@
+#include "import/addfiles.h"
+
+#include "../media/mediatools.h"
+
+#include "archive/archiveopen.h"
+#include "archive/archiveui.h"
+#include "archive/connection.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class SilentUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
+class CountingProgress : public AddProgress
+{
+public:
+    QStringList messages;
+    QList<AddMediumText> media;
+    qint64 cancelAfterAdded = -1;
+    void addMessage(const QString &text) override { messages.append(text); }
+    void showMedium(const AddMediumText &m) override { media.append(m); }
+    void showCounts(const AddCounts &counts) override
+    {
+        if (cancelAfterAdded >= 0 && counts.added >= cancelAfterAdded)
+            cancelNow();
+    }
+};
+
+int rowCount(Connection &db)
+{
+    Statement s(db, QStringLiteral("SELECT COUNT(*) FROM maindata"));
+    return s.next() ? s.toInt(0) : -1;
+}
+
+} // namespace
+
+class AddFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveMediaTools())
+            GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+        ASSERT_TRUE(tmp.isValid());
+        root = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
+        QDir().mkpath(root + QStringLiteral("/Artist/Album"));
+        ASSERT_TRUE(makeMp3(root + QStringLiteral("/Artist/Album/01 one.mp3")));
+        ASSERT_TRUE(tagId3v2(root + QStringLiteral("/Artist/Album/01 one.mp3"),
+                             {QStringLiteral("TIT2=One"), QStringLiteral("TPE1=Artist"), QStringLiteral("TRCK=1")}));
+        QFile::copy(root + QStringLiteral("/Artist/Album/01 one.mp3"), root + QStringLiteral("/Artist/Album/02 two.MP3"));
+        ASSERT_TRUE(makeOgg(root + QStringLiteral("/Artist/three.ogg"), {QStringLiteral("TITLE=Three")}));
+        ASSERT_TRUE(makeWav(root + QStringLiteral("/four.wav")));
+        makeMonkey(root + QStringLiteral("/five.ape"));
+        // Odd cases: empty, cut short, not audio, a name that is not UTF-8.
+        writeFile(root + QStringLiteral("/empty.mp3"), QByteArray());
+        writeFile(root + QStringLiteral("/cut.mp3"), readFile(root + QStringLiteral("/Artist/Album/01 one.mp3")).left(200));
+        writeFile(root + QStringLiteral("/text.ogg"), "just text");
+        const QByteArray bad = QFile::encodeName(root) + "/bad\xff.wav";
+        QFile::copy(root + QStringLiteral("/four.wav"), root + QStringLiteral("/tmp-bad"));
+        ASSERT_EQ(::rename(QFile::encodeName(root + QStringLiteral("/tmp-bad")).constData(), bad.constData()), 0);
+
+        SilentUi ui;
+        ArchiveOpenOptions options;
+        options.path = tmp.filePath(QStringLiteral("kolvane.db"));
+        opened = openArchive(db, options, ui);
+        media.widths = opened.widths;
+        drives = BuildDriveList();
+    }
+
+    void TearDown() override
+    {
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        const QByteArray bad = QFile::encodeName(root) + "/bad\xff.wav";
+        ::unlink(bad.constData());
+    }
+
+    ScanResult addFolder(CountingProgress &progress, bool subfolders = true)
+    {
+        ScanResult run;
+        AddSession session(db, media, drives);
+        QString error;
+        EXPECT_TRUE(AddFolder(root, subfolders, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
+            << error.toStdString();
+        return run;
+    }
+
+    QTemporaryDir tmp;
+    QString root;
+    Connection db;
+    ArchiveOpenResult opened;
+    MediaRowContext media;
+    DriveList drives;
+};
+
+TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
+{
+    CountingProgress progress;
+    const ScanResult first = addFolder(progress);
+    EXPECT_EQ(first.counts.found, 8);     // bad\xff.wav is invalid at the scan
+    EXPECT_EQ(first.counts.added, 5);
+    EXPECT_EQ(first.counts.existing, 0);
+    EXPECT_EQ(first.counts.invalid, 4);   // empty, cut, text, the non-UTF-8 name
+    EXPECT_EQ(rowCount(db), 5);
+    QStringList invalid;
+    for (const InvalidFile &f : first.invalid)
+        invalid.append(QDir(root).relativeFilePath(f.path));
+    invalid.sort();
+    EXPECT_EQ(invalid, (QStringList{QStringLiteral("bad\\xFF.wav"), QStringLiteral("cut.mp3"), QStringLiteral("empty.mp3"),
+                                    QStringLiteral("text.ogg")}));
+    EXPECT_TRUE(progress.messages.contains(QStringLiteral("Invalid File ") + root + QStringLiteral("/empty.mp3")));
+    ASSERT_FALSE(progress.media.isEmpty());
+    const PathMedium medium = MediumOfPath(drives, root);
+    EXPECT_EQ(progress.media.at(0).diskId, medium.diskId);
+
+    // Every row: the path below the volume, the identifier, the values of the media layer.
+    Statement s(db, QStringLiteral("SELECT * FROM maindata ORDER BY id"));
+    QStringList paths;
+    while (s.next()) {
+        TMainDataRecComplete row;
+        ReadRowComplete(row, s);
+        paths.append(row.Path);
+        EXPECT_EQ(row.DiskId, medium.diskId);
+        EXPECT_EQ(row.DriveTypeNo, medium.typeCode);
+        EXPECT_EQ(FullPath(drives, row.DiskId, row.Path).isEmpty(), false);
+        EXPECT_TRUE(QFileInfo::exists(FullPath(drives, row.DiskId, row.Path))) << row.Path.toStdString();
+        TMainDataRecComplete expected;
+        TMediaFileRec file;
+        file.FileName = FullPath(drives, row.DiskId, row.Path);
+        file.StoredPath = row.Path;
+        file.DiskId = row.DiskId;
+        file.DriveTypeCode = row.DriveTypeNo;
+        ASSERT_TRUE(BuildFileRow(file, media, expected));
+        EXPECT_EQ(row.Title, expected.Title);
+        EXPECT_EQ(row.MpegBitRate, expected.MpegBitRate);
+        EXPECT_EQ(row.Format, expected.Format);
+    }
+    const QString below = medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath;
+    EXPECT_EQ(paths, (QStringList{below + QStringLiteral("/five.ape"), below + QStringLiteral("/four.wav"),
+                                  below + QStringLiteral("/Artist/three.ogg"), below + QStringLiteral("/Artist/Album/01 one.mp3"),
+                                  below + QStringLiteral("/Artist/Album/02 two.MP3")}));
+
+    // The same folder again: everything is already archived, nothing is added.
+    CountingProgress again;
+    const ScanResult second = addFolder(again);
+    EXPECT_EQ(second.counts.added, 0);
+    EXPECT_EQ(second.counts.existing, 5);
+    EXPECT_EQ(rowCount(db), 5);
+}
+
+TEST_F(AddFilesTest, CancellingKeepsTheRowsAdded)
+{
+    CountingProgress progress;
+    progress.cancelAfterAdded = 2;
+    const ScanResult run = addFolder(progress);
+    EXPECT_EQ(run.counts.added, 2);
+    // Another connection sees them: they were committed.
+    Connection other;
+    other.open(tmp.filePath(QStringLiteral("kolvane.db")));
+    EXPECT_EQ(rowCount(other), 2);
+}
+
+TEST_F(AddFilesTest, AddFileToArchiveResultCodesAndMessages)
+{
+    AddSession session(db, media, drives);
+    const QString one = root + QStringLiteral("/Artist/Album/01 one.mp3");
+    AddFileResult r = AddFileToArchive(one, session);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.message.isEmpty());
+    r = AddFileToArchive(one, session);
+    EXPECT_EQ(r.code, -3);
+    EXPECT_EQ(r.message, QStringLiteral("File already exists in database \"") + one + u'"');
+    r = AddFileToArchive(root + QStringLiteral("/cut.mp3"), session);
+    EXPECT_EQ(r.code, -4);
+    EXPECT_EQ(r.message, QStringLiteral("Invalid File ") + root + QStringLiteral("/cut.mp3"));
+    EXPECT_FALSE(r.reason.isEmpty());
+    r = AddFileToArchive(root + QStringLiteral("/notes.txt"), session);
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.message, QStringLiteral("Invalid file extension \"") + root + QStringLiteral("/notes.txt\""));
+    r = AddFileToArchive(root + QStringLiteral("/missing.mp3"), session);
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.message, QStringLiteral("File not found \"") + root + QStringLiteral("/missing.mp3\""));
+    QStringList opened;
+    session.openPlaylist = [&](const QString &p) { opened.append(p); };
+    r = AddFileToArchive(root + QStringLiteral("/list.M3U"), session);
+    EXPECT_EQ(r.code, -1);
+    EXPECT_EQ(r.message, QStringLiteral("Playlist \"") + root + QStringLiteral("/list.M3U\" opened"));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(rowCount(db), 1);
+}

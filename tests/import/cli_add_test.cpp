@@ -1,0 +1,158 @@
+#include "../media/mediatools.h"
+
+#include "archive/connection.h"
+#include "archive/statement.h"
+#include "volumes/drivelist.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class CliAddTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveMediaTools())
+            GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+        ASSERT_TRUE(tmp.isValid());
+        // Keep the user's settings and archive folder out of the tests.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("config"))));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.filePath(QStringLiteral("data"))));
+        good = tmp.filePath(QStringLiteral("good"));
+        QDir().mkpath(good + QStringLiteral("/sub"));
+        ASSERT_TRUE(makeMp3(good + QStringLiteral("/a.mp3")));
+        ASSERT_TRUE(makeOgg(good + QStringLiteral("/b.ogg")));
+        ASSERT_TRUE(makeWav(good + QStringLiteral("/sub/c.wav")));
+        archive = tmp.filePath(QStringLiteral("kolvane.db"));
+    }
+
+    RunResult add(const QStringList &args)
+    {
+        return runProgram(cliPath(), QStringList{QStringLiteral("--archive"), archive, QStringLiteral("add")} + args);
+    }
+
+    int rows()
+    {
+        Connection db;
+        db.open(archive, Connection::OpenMode::ReadOnly);
+        Statement s(db, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT dPath || '|' || dDriveSerialNumber) FROM maindata"));
+        EXPECT_TRUE(s.next());
+        EXPECT_EQ(s.toInt(0), s.toInt(1));   // no file twice
+        return s.toInt(0);
+    }
+
+    QTemporaryDir tmp;
+    QString good;
+    QString archive;
+};
+
+} // namespace
+
+TEST_F(CliAddTest, AddsFoldersAndSummarises)
+{
+    RunResult r = add({good});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Files found: 3\nFiles added: 3\nFiles already in archive: 0\nInvalid files: 0\n"))
+        << r.out.constData();
+    EXPECT_EQ(rows(), 3);
+
+    r = add({good});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("Files added: 0\nFiles already in archive: 3\n")) << r.out.constData();
+
+    // Bad files: listed with their reason, exit code 1; a single file argument works too.
+    writeFile(good + QStringLiteral("/sub/empty.mp3"), QByteArray());
+    writeFile(good + QStringLiteral("/noise.wav"), "noise");
+    ASSERT_TRUE(makeMp3(tmp.filePath(QStringLiteral("single.mp3"))));
+    r = add({good, tmp.filePath(QStringLiteral("single.mp3")), tmp.filePath(QStringLiteral("none.mp3"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains("Files found: 7\nFiles added: 1\nFiles already in archive: 3\nInvalid files: 3\n"))
+        << r.out.constData();
+    EXPECT_TRUE(r.out.contains(QByteArray(QFile::encodeName(good) + "/sub/empty.mp3: the file is empty"))) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("noise.wav: ")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("File not found")) << r.out.constData();
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST_F(CliAddTest, FormatsAndSubfolderOptions)
+{
+    RunResult r = add({QStringLiteral("--formats"), QStringLiteral("mp3,wav"), QStringLiteral("--no-subfolders"), good});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Files added: 1\n")) << r.out.constData();   // a.mp3 only
+    r = add({QStringLiteral("--formats=ogg"), good});
+    EXPECT_TRUE(r.out.contains("Files added: 1\n")) << r.out.constData();
+    EXPECT_EQ(rows(), 2);
+
+    EXPECT_EQ(add({QStringLiteral("--formats"), QStringLiteral("flac"), good}).exitCode, 2);
+    EXPECT_EQ(add({QStringLiteral("--bogus"), good}).exitCode, 2);
+    EXPECT_EQ(add({}).exitCode, 2);
+    // An archive that cannot be used stops the run before anything.
+    writeFile(tmp.filePath(QStringLiteral("not-an-archive.db")), "plain text, not a database at all........");
+    const RunResult broken = runProgram(cliPath(), {QStringLiteral("--archive"), tmp.filePath(QStringLiteral("not-an-archive.db")),
+                                                    QStringLiteral("add"), good});
+    EXPECT_EQ(broken.exitCode, 2);
+}
+
+TEST_F(CliAddTest, TwoRunsAtOnceArchiveEveryFileOnce)
+{
+    const QString many = tmp.filePath(QStringLiteral("many"));
+    for (int d = 0; d < 6; ++d) {
+        const QString folder = many + QStringLiteral("/d%1").arg(d);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 8; ++i) {
+            QFile::copy(good + QStringLiteral("/a.mp3"), folder + QStringLiteral("/%1.mp3").arg(i));
+            QFile::copy(good + QStringLiteral("/b.ogg"), folder + QStringLiteral("/%1.ogg").arg(i));
+        }
+    }
+    ASSERT_EQ(add({good}).exitCode, 0);   // the archive exists before both start
+    QProcess one, two;
+    const QStringList args{QStringLiteral("--archive"), archive, QStringLiteral("add"), many};
+    one.start(cliPath(), args);
+    two.start(cliPath(), args);
+    ASSERT_TRUE(one.waitForFinished(120000));
+    ASSERT_TRUE(two.waitForFinished(120000));
+    EXPECT_EQ(one.exitCode(), 0) << one.readAllStandardError().constData();
+    EXPECT_EQ(two.exitCode(), 0) << two.readAllStandardError().constData();
+    const QByteArray a = one.readAllStandardOutput(), b = two.readAllStandardOutput();
+    const auto added = [](const QByteArray &out) {
+        const qsizetype at = out.indexOf("Files added: ");
+        return out.mid(at + 13, out.indexOf('\n', at) - at - 13).toInt();
+    };
+    EXPECT_EQ(added(a) + added(b), 96) << a.constData() << b.constData();
+    EXPECT_EQ(rows(), 99);
+}
+
+TEST_F(CliAddTest, ShowPrintsTheRowTheArchiveWouldStore)
+{
+    const RunResult r = runProgram(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("show"),
+                                               QStringLiteral("--json"), good + QStringLiteral("/sub/c.wav")});
+    const QJsonArray files = QJsonDocument::fromJson(r.out).array();
+    ASSERT_EQ(files.size(), 1) << r.out.constData();
+    QJsonObject row;
+    for (const QJsonValue &s : files.at(0).toObject().value(QStringLiteral("sections")).toArray()) {
+        if (s.toObject().value(QStringLiteral("name")).toString() == QLatin1String("Archive row"))
+            row = s.toObject().value(QStringLiteral("fields")).toObject();
+    }
+    ASSERT_FALSE(row.isEmpty()) << r.out.constData();
+    const DriveList drives = BuildDriveList();
+    const QString real = QFileInfo(good + QStringLiteral("/sub/c.wav")).canonicalFilePath();
+    const PathMedium medium = MediumOfPath(drives, real);
+    EXPECT_EQ(row.value(QStringLiteral("dDriveSerialNumber")).toString(), medium.diskId);
+    EXPECT_EQ(row.value(QStringLiteral("dPath")).toString(), medium.storedPath);
+    EXPECT_EQ(row.value(QStringLiteral("dDriveType")).toInt(), medium.typeCode);
+    EXPECT_EQ(row.value(QStringLiteral("dFormat")).toInt(), 5);
+    EXPECT_EQ(row.value(QStringLiteral("dMPEGFrames")).toInt(), 176400);
+    EXPECT_EQ(row.value(QStringLiteral("dMPEGLayer")).toInt(), 4);
+}
