@@ -1,0 +1,105 @@
+// The library that bench/make_library.py writes, added to an archive: every row holds what the
+// script wrote into the file's tags, and adding it again adds nothing.
+#include "import/addfiles.h"
+
+#include "../media/mediatools.h"
+
+#include "archive/archiveopen.h"
+#include "archive/archiveui.h"
+#include "archive/connection.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class NoUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
+} // namespace
+
+TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
+{
+    if (!haveMediaTools())
+        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
+    const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))), QStringLiteral("--count"),
+                                       QStringLiteral("60"), library});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+    Connection db;
+    NoUi ui;
+    ArchiveOpenOptions options;
+    options.path = tmp.filePath(QStringLiteral("kolvane.db"));
+    const ArchiveOpenResult opened = openArchive(db, options, ui);
+    MediaRowContext media;
+    media.widths = opened.widths;
+    const DriveList drives = BuildDriveList();
+    {
+        AddSession session(db, media, drives);
+        AddProgress progress;
+        ScanResult run;
+        ASSERT_TRUE(AddFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        EXPECT_EQ(run.counts.found, 60);
+        EXPECT_EQ(run.counts.added, 60);
+        EXPECT_EQ(run.counts.invalid, 0);
+    }
+
+    const QStringList lines = QString::fromUtf8(readFile(library + QStringLiteral("/manifest.tsv"))).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 61);
+    const PathMedium medium = MediumOfPath(drives, library);
+    for (const QString &line : lines.mid(1)) {
+        const QStringList f = line.split(u'\t');
+        ASSERT_EQ(f.size(), 9) << line.toStdString();
+        const QString stored = (medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath) + u'/' + f.at(0);
+        const int id = FindRow(db, stored, medium.diskId);
+        ASSERT_GT(id, 0) << stored.toStdString();
+        Statement s(db, QStringLiteral("SELECT * FROM maindata WHERE id = ?"));
+        s.bind(1, id);
+        ASSERT_TRUE(s.next());
+        TMainDataRecComplete row;
+        ReadRowComplete(row, s);
+        const QString kind = f.at(1);
+        EXPECT_EQ(row.Title, f.at(3)) << line.toStdString();
+        EXPECT_EQ(row.Artist, f.at(4)) << line.toStdString();
+        EXPECT_EQ(row.Album, f.at(5)) << line.toStdString();
+        // Ogg Vorbis rows do not take the date comment.
+        EXPECT_EQ(row.Year, kind == QLatin1String("ogg") ? 0 : f.at(6).toInt()) << line.toStdString();
+        EXPECT_EQ(row.Track, f.at(7).toInt()) << line.toStdString();
+        EXPECT_EQ(row.Genre, f.at(8)) << line.toStdString();
+        EXPECT_EQ(row.Format, kind == QLatin1String("ogg") ? 11 : kind == QLatin1String("wav") ? 5 : 2);
+        if (kind == QLatin1String("cbr")) {
+            EXPECT_EQ(row.MpegBitRate, 128);
+        }
+        EXPECT_EQ(row.DiskId, medium.diskId);
+        EXPECT_GT(row.Length, 0.9);
+    }
+
+    // Again: nothing new.
+    AddSession session(db, media, drives);
+    AddProgress progress;
+    ScanResult again;
+    ASSERT_TRUE(AddFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, again));
+    EXPECT_EQ(again.counts.added, 0);
+    EXPECT_EQ(again.counts.existing, 60);
+}
