@@ -13,7 +13,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 4> kCommands{{
+const std::array<CliCommand, 5> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
     {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive", runAdd},
     {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},

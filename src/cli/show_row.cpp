@@ -1,7 +1,9 @@
 // The "Archive row" section of kolvane-cli show: the values the media layer would store.
 #include "show.h"
+#include "terminalui.h"
 
 #include "archive/archivemaintenance.h"
+#include "archive/archiveopen.h"
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
@@ -17,19 +19,6 @@
 namespace kolvane::cli {
 
 namespace {
-
-class QuietUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
 
 QString dateText(const QDateTime &d)
 {
@@ -47,13 +36,12 @@ RowShowContext rowShowContext(const QString &archivePath)
     c.media.widths.title = c.media.widths.artist = c.media.widths.album = archiveschema::kInitialTextWidth;
     c.media.widths.comment = c.media.widths.composer = archiveschema::kInitialTextWidth;
     c.media.widths.driveLabel = archiveschema::kInitialDriveLabelWidth;
-    const QString path = archivePath.isEmpty() ? QDir(archiveFolder(store)).filePath(QStringLiteral("kolvane.db"))
-                                               : archivePath;
+    const QString path = archivePath.isEmpty() ? archiveFilePath(archiveFolder(store)) : archivePath;
     if (QFileInfo(path).isFile()) {
         try {
             Connection db;
             db.open(path, Connection::OpenMode::ReadOnly);
-            QuietUi ui;
+            TerminalUi ui(stderr);
             c.media.widths = ReadColumnWidths(db, ui);
         } catch (const std::exception &) {
             // Not an archive: the widths of a new one.
