@@ -104,7 +104,9 @@ void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates
                 progress.setPosition(i);
             session.commitIfDue();
         }
-        session.commitIfDue(true);
+        // A run over folders keeps its transaction across them (committed every second);
+        // a list of its own is committed at its end.
+        session.commitIfDue(bar == ProgressBarUse::Own);
     } catch (...) {
         session.abandon();
         throw;
@@ -136,6 +138,7 @@ bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks,
         const QList<TMediaFileRec> batch = std::move(r.found);
         r.found.clear();
         AddFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
+        session.commitIfDue();   // also between folders without files
     };
     ScanFolder(real, options, 0, session.drives(), progress, run);
     session.commitIfDue(true);

@@ -15,9 +15,9 @@ class Connection;
 class Transaction;
 
 // One adding run on one archive connection: the media layer's context, the present volumes,
-// and the transactions that hold the inserts. A transaction is committed at the end of every
-// folder and at least every second, so cancelling keeps every row added and a crash loses at
-// most the last second.
+// and the transactions that hold the inserts. A transaction is committed at least every second
+// (checked after every file and every folder) and at the end of the run, so cancelling keeps
+// every row added and a crash loses at most the last second.
 class AddSession
 {
 public:

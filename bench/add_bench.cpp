@@ -1,0 +1,207 @@
+// Adding files to the archive, over the library bench/make_library.py writes
+// (KOLVANE_BENCH_LIBRARY, default /tmp/kolvane-bench/library). Warm cache: every benchmark reads
+// the whole library once before it is timed.
+//
+//  BareRead     opens each file and reads the blocks the readers need (head and tail), nothing else
+//  ReadRows     the media layer only: each file read into the row it would become, no archive
+//  AddNew       the whole add into a new archive (scan, existence query, read, insert)
+//  AddAgain     the same folder again: every file already archived (existence queries only)
+// The archive's share of AddNew is AddNew - ReadRows.
+#include "archive/archiveopen.h"
+#include "archive/archiveui.h"
+#include "archive/connection.h"
+#include "import/addfiles.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kolvane;
+
+namespace {
+
+QString libraryFolder()
+{
+    const QByteArray env = qgetenv("KOLVANE_BENCH_LIBRARY");
+    return env.isEmpty() ? QStringLiteral("/tmp/kolvane-bench/library") : QString::fromLocal8Bit(env);
+}
+
+const QStringList &libraryFiles()
+{
+    static const QStringList files = [] {
+        QStringList list;
+        QDirIterator it(libraryFolder(), {QStringLiteral("*.mp3"), QStringLiteral("*.ogg"), QStringLiteral("*.wav"),
+                                          QStringLiteral("*.ape"), QStringLiteral("*.mac")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            list.append(QFileInfo(it.next()).canonicalFilePath());
+        list.sort();
+        return list;
+    }();
+    return files;
+}
+
+class NoUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
+// Head and tail of each file: the ID3v2 tag and first frames or pages, the ID3v1/APE tags and
+// the last Ogg page.
+qint64 bareRead(const QString &path)
+{
+    static thread_local char buffer[64 * 1024];
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    qint64 total = ::pread(fd, buffer, 16 * 1024, 0);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size > 16 * 1024)
+        total += ::pread(fd, buffer, 8 * 1024, std::max<off_t>(16 * 1024, size - 8 * 1024));
+    ::close(fd);
+    return total;
+}
+
+bool haveLibrary(benchmark::State &state)
+{
+    if (libraryFiles().isEmpty()) {
+        state.SkipWithError("no library: run bench/make_library.py first (see bench/add_bench.sh)");
+        return false;
+    }
+    return true;
+}
+
+void warmCache()
+{
+    static bool warm = false;
+    if (warm)
+        return;
+    for (const QString &f : libraryFiles()) {
+        QFile file(f);
+        if (file.open(QIODevice::ReadOnly))
+            benchmark::DoNotOptimize(file.readAll().size());
+    }
+    warm = true;
+}
+
+void BM_BareRead(benchmark::State &state)
+{
+    if (!haveLibrary(state))
+        return;
+    warmCache();
+    for (auto _ : state) {
+        qint64 bytes = 0;
+        for (const QString &f : libraryFiles())
+            bytes += bareRead(f);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * libraryFiles().size());
+}
+
+void BM_ReadRows(benchmark::State &state)
+{
+    if (!haveLibrary(state))
+        return;
+    warmCache();
+    const DriveList drives = BuildDriveList();
+    MediaRowContext media;
+    media.widths.title = media.widths.artist = media.widths.album = media.widths.comment = media.widths.composer = 100;
+    media.widths.driveLabel = 50;
+    for (auto _ : state) {
+        int ok = 0;
+        for (const QString &f : libraryFiles()) {
+            const PathMedium m = MediumOfPath(drives, f);
+            TMediaFileRec file;
+            file.FileName = f;
+            file.DiskId = m.diskId;
+            file.StoredPath = m.storedPath;
+            TMainDataRecComplete row;
+            ok += BuildFileRow(file, media, row) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetItemsProcessed(state.iterations() * libraryFiles().size());
+}
+
+qint64 addLibrary(Connection &db, const MediaRowContext &media, const DriveList &drives)
+{
+    AddSession session(db, media, drives);
+    AddProgress progress;
+    ScanResult run;
+    AddFolder(libraryFolder(), true, masksOfFormats(int(AddFormat::All)), session, progress, run);
+    return run.counts.added + run.counts.existing;
+}
+
+void BM_AddNew(benchmark::State &state)
+{
+    if (!haveLibrary(state))
+        return;
+    warmCache();
+    const DriveList drives = BuildDriveList();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        auto db = std::make_unique<Connection>();
+        NoUi ui;
+        ArchiveOpenOptions options;
+        options.path = dir->filePath(QStringLiteral("kolvane.db"));
+        MediaRowContext media;
+        media.widths = openArchive(*db, options, ui).widths;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(addLibrary(*db, media, drives));
+        state.PauseTiming();
+        db.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * libraryFiles().size());
+}
+
+void BM_AddAgain(benchmark::State &state)
+{
+    if (!haveLibrary(state))
+        return;
+    warmCache();
+    const DriveList drives = BuildDriveList();
+    QTemporaryDir dir;
+    Connection db;
+    NoUi ui;
+    ArchiveOpenOptions options;
+    options.path = dir.filePath(QStringLiteral("kolvane.db"));
+    MediaRowContext media;
+    media.widths = openArchive(db, options, ui).widths;
+    addLibrary(db, media, drives);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(addLibrary(db, media, drives));
+    state.SetItemsProcessed(state.iterations() * libraryFiles().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AddNew)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
