@@ -1,5 +1,7 @@
 // kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...
-// Adds folders (with their subfolders) or single files to the archive.
+// Adds folders (with their subfolders) or single files to the archive. Exit code: 0 when every
+// file was added or already archived, 1 when some files were invalid, 2 when an error stopped
+// the run, 130 when Ctrl+C cancelled it (the files added until then stay).
 #include "commands.h"
 
 #include "cliarchive.h"
@@ -195,6 +197,8 @@ int runAdd(CliContext &ctx)
         print(ctx.err, QStringLiteral("kolvane-cli add: stopped by an archive error: %1\n").arg(stopError));
         return 2;
     }
+    if (!progress.isRunning())
+        return 130;   // cancelled by the interrupt key, as shells report it
     return run.counts.invalid > 0 ? 1 : 0;
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace kolvane;
 using namespace kolvane::test;
 
@@ -155,4 +157,32 @@ TEST_F(CliAddTest, ShowPrintsTheRowTheArchiveWouldStore)
     EXPECT_EQ(row.value(QStringLiteral("dFormat")).toInt(), 5);
     EXPECT_EQ(row.value(QStringLiteral("dMPEGFrames")).toInt(), 176400);
     EXPECT_EQ(row.value(QStringLiteral("dMPEGLayer")).toInt(), 4);
+}
+
+TEST_F(CliAddTest, InterruptCancelsAndKeepsWhatWasAdded)
+{
+    const QString many = tmp.filePath(QStringLiteral("big"));
+    for (int d = 0; d < 20; ++d) {
+        const QString folder = many + QStringLiteral("/d%1").arg(d, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        for (int i = 0; i < 50; ++i)
+            QFile::copy(good + QStringLiteral("/a.mp3"), folder + QStringLiteral("/%1.mp3").arg(i));
+    }
+    QProcess p;
+    p.start(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("add"), many});
+    ASSERT_TRUE(p.waitForStarted());
+    // The first progress line comes once the interrupt key is handled.
+    while (p.state() == QProcess::Running && !p.canReadLine() && p.readAllStandardError().isEmpty())
+        p.waitForReadyRead(100);
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAllStandardOutput();
+    if (out.contains("Files added: 1000\n"))
+        GTEST_SKIP() << "the run ended before the interrupt arrived";
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(out.contains("Cancelled; the files added so far stay in the archive.")) << out.constData();
+    const qsizetype at = out.indexOf("Files added: ");
+    const int added = out.mid(at + 13, out.indexOf('\n', at) - at - 13).toInt();
+    EXPECT_EQ(rows(), added);
 }
