@@ -115,7 +115,17 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     db.exec(QStringLiteral("delete from maindata where id in (3, 60)"));
     const QStringList before = dumpRows(db);
 
+    // A statement a window keeps on the connection works on after the change.
+    Statement held(db, QStringLiteral("select dArtist from maindata where id = ?"));
+    held.bind(1, 10);
+    ASSERT_TRUE(held.next());
+    const QString artist = held.toText(0);
+    held.reset();
+
     ResizeColumn(db, ui, QStringLiteral("dArtist"), 37);
+    ASSERT_TRUE(held.next());
+    EXPECT_EQ(held.toText(0), artist);
+    held.reset();
     EXPECT_EQ(ui.events.last(), QStringLiteral("hide"));
     EXPECT_TRUE(ui.events.contains(QStringLiteral("message:Updating database structure, resizing field \"dArtist\"...")));
     EXPECT_EQ(dumpRows(db), before);
@@ -124,9 +134,11 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     EXPECT_EQ(AppendRow(db, sampleRow(61)), 61);
     // The unique index was recreated.
     EXPECT_THROW(AppendRow(db, sampleRow(61)), DatabaseError);
-    Statement idx(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
-    ASSERT_TRUE(idx.next());
-    EXPECT_EQ(idx.toInt(0), 6);
+    {
+        Statement idx(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
+        ASSERT_TRUE(idx.next());
+        EXPECT_EQ(idx.toInt(0), 6);
+    }
 
     // Only the six columns, only widths 1..200; nothing changes otherwise.
     for (const auto &[column, width] : {std::pair{QStringLiteral("dPath"), 100}, {QStringLiteral("dArtist"), 0},
@@ -134,6 +146,20 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
         EXPECT_THROW(ResizeColumn(db, ui, column, width), DatabaseError) << column.toStdString() << width;
     EXPECT_EQ(ReadColumnWidths(db, ui).artist, 37);
     EXPECT_EQ(CountArchiveFiles(db), 59);
+
+    // A statement in the middle of its rows blocks the rebuild: an error, and nothing changed.
+    {
+        Statement reading(db, QStringLiteral("select id from maindata"));
+        ASSERT_TRUE(reading.next());
+        ui.events.clear();
+        EXPECT_THROW(ResizeColumn(db, ui, QStringLiteral("dArtist"), 40), DatabaseError);
+        EXPECT_EQ(ui.events.last(), QStringLiteral("hide"));
+        EXPECT_EQ(ui.busyDepth, 0);
+    }
+    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 37);
+    EXPECT_EQ(CountArchiveFiles(db), 59);
+    ResizeColumn(db, ui, QStringLiteral("dArtist"), 40);
+    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 40);
 }
 
 TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)

@@ -20,6 +20,10 @@ namespace {
 
 const QString kUpdatingStructure = QStringLiteral("Updating database structure");
 
+// The structure changes and packing work on the connection as it is: SQLite sees its own schema
+// changes at once, and statements that windows keep on the connection are prepared again by
+// SQLite when they next run. Reconnecting would strand those statements on the old handle.
+
 QString quoteIdentifier(const QString &name)
 {
     QString q = name;
@@ -236,7 +240,6 @@ int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize
 bool WidenPathColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
-    Reconnect(connection);
     const int width = maindataColumnWidth(connection, QStringLiteral("dpath"));
     if (width < 0 || width >= archiveschema::kPathWidth)
         return false;
@@ -249,7 +252,6 @@ bool WidenPathColumn(Connection &connection, ArchiveUi &ui)
 bool WidenDiskIdColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
-    Reconnect(connection);
     const int width = maindataColumnWidth(connection, QStringLiteral("dDriveSerialNumber"));
     if (width < 0 || width >= archiveschema::kMinimumDiskIdWidth)
         return false;
@@ -268,7 +270,6 @@ bool HasMaindataColumn(Connection &connection, const QString &column)
 bool AddFileDateColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
-    Reconnect(connection);
     if (HasMaindataColumn(connection, QStringLiteral("dFileDate")))
         return false;
     SystemMessageScope message(ui, QStringLiteral("Updating database structure, adding field \"dFileDate\"..."));
@@ -280,7 +281,6 @@ bool AddFileDateColumn(Connection &connection, ArchiveUi &ui)
 ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
-    Reconnect(connection);
     ColumnWidths widths;
     Statement q(connection, QStringLiteral("select * from maindata where id = 0"));
     for (int i = 0; i < q.columnCount(); ++i) {
@@ -303,7 +303,6 @@ void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, 
                                 .arg(ColumnWidths::kMinimum)
                                 .arg(ColumnWidths::kMaximum));
     BusyScope busy(ui);
-    Reconnect(connection);
     SystemMessageScope message(ui, QStringLiteral("Updating database structure, resizing field \"") + column
                                        + QStringLiteral("\"..."));
     AlterColumnType(connection, QStringLiteral("maindata"), column, QStringLiteral("CHAR(%1)").arg(width));
@@ -435,7 +434,6 @@ void PackArchive(Connection &connection, ArchiveUi &ui)
     SystemMessageScope message(ui, QStringLiteral("Packing database"));
     bool packed = false;
     try {
-        connection.reconnect();
         withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
         packed = true;
     } catch (const DatabaseError &) {
