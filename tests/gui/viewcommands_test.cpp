@@ -8,11 +8,14 @@
 #include "settings/settingsstore.h"
 #include "shell/mdiclientarea.h"
 #include "shell/tfmain.h"
+#include "search/tfsearch.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -117,5 +120,74 @@ TEST_F(ViewCommandsTest, StartUpOpensTheBrowseWindowWhenAskedAndMediaChangesReco
     w->views()->RefreshTreesAfterDriveChange();
     EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(232, 255, 232));
     EXPECT_EQ(m->cellText(m->index(0, 0), drive), QStringLiteral("/media/stick"));
+    w->close();
+}
+
+namespace {
+// A short MP3 made by sox and lame, tagged with an artist.
+bool makeMp3(const QString &path, const QString &artist)
+{
+    const QString wav = path + QStringLiteral(".wav");
+    if (kolvane::test::runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
+                                                        QStringLiteral("44100"), QStringLiteral("-c"),
+                                                        QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                                        QStringLiteral("1"), QStringLiteral("sine"),
+                                                        QStringLiteral("440")})
+            .exitCode != 0)
+        return false;
+    const bool ok = kolvane::test::runProgram(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--ta"),
+                                                                     artist, QStringLiteral("--tt"),
+                                                                     QStringLiteral("Sine"), wav, path})
+                        .exitCode == 0;
+    QFile::remove(wav);
+    return ok;
+}
+} // namespace
+
+TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
+{
+    if (!kolvane::test::haveProgram(QStringLiteral("sox")) || !kolvane::test::haveProgram(QStringLiteral("lame")))
+        GTEST_SKIP() << "sox and lame are needed";
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QDir().mkpath(music + QStringLiteral("/sub"));
+    ASSERT_TRUE(makeMp3(music + QStringLiteral("/one.mp3"), QStringLiteral("First Artist")));
+    ASSERT_TRUE(makeMp3(music + QStringLiteral("/sub/two.mp3"), QStringLiteral("Second Artist")));
+    kolvane::test::writeFile(music + QStringLiteral("/notes.txt"), "not audio");
+    kolvane::test::writeFile(music + QStringLiteral("/list.m3u"), "one.mp3\n");
+
+    auto w = start();
+    AddRequest request;
+    request.folder = music;
+    request.subfolders = true;
+    request.masks = {QStringLiteral("MP3")};
+    TFSearch *adding = w->views()->openAddingWindow(TFSearch::FolderMode, request);
+    adding->runAdding();
+    EXPECT_EQ(adding->listedIds().size(), 2);
+    EXPECT_EQ(adding->addPanelText(QStringLiteral("Files added")), QStringLiteral("2"));
+    EXPECT_EQ(w->fileCount(), 2);
+
+    // The same folder again: nothing new.
+    TFSearch *again = w->views()->openAddingWindow(TFSearch::FolderMode, request);
+    again->runAdding();
+    EXPECT_EQ(again->listedIds().size(), 0);
+    EXPECT_EQ(again->addPanelText(QStringLiteral("Files already in archive:")), QStringLiteral("2"));
+
+    // Dropped on the frame: a new file, one already archived, a text file and a playlist.
+    ASSERT_TRUE(makeMp3(music + QStringLiteral("/three.mp3"), QStringLiteral("Third Artist")));
+    w->views()->filesDroppedOnMain({music + QStringLiteral("/three.mp3"), music + QStringLiteral("/one.mp3"),
+                                    music + QStringLiteral("/notes.txt"), music + QStringLiteral("/list.m3u")});
+    QCoreApplication::processEvents();
+    TFSearch *dropped = nullptr;
+    for (QMdiSubWindow *sub : w->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (auto *s = qobject_cast<TFSearch *>(sub->widget()); s && s->mode() == TFSearch::DroppedMode)
+            dropped = s;
+    ASSERT_NE(dropped, nullptr);
+    dropped->runAdding();
+    EXPECT_EQ(dropped->listedIds().size(), 1);
+    const QString messages = dropped->messagesPanel()->text();
+    EXPECT_TRUE(messages.contains(QStringLiteral("File already exists in database"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Invalid file extension"))) << messages.toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Playlist"))) << messages.toStdString();
+    EXPECT_EQ(w->fileCount(), 3);
     w->close();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/viewcommands.h"
 
 #include "addfiles/tfseldir2.h"
+#include "mainwindow/addingbackend.h"
 #include "archive/recordaccess.h"
 #include "browse/tfbrowse.h"
 #include "lists/resultwindow.h"
@@ -261,7 +262,7 @@ void ViewCommands::installToolBar()
 
 void ViewCommands::buildAddingBackend()
 {
-    // The adding operations of the core are connected here when they are available.
+    connectAddingBackend(m_context, m_main, m_media);
 }
 
 QMdiSubWindow *ViewCommands::subWindowOf(QWidget *content) const
@@ -297,7 +298,7 @@ void ViewCommands::updateActions()
     m_viewFields->setEnabled(active && active->windowTag() >= 100);
     for (QAction *a : {m_selectAll, m_find, m_findNext})
         a->setEnabled(anyActive);
-    m_addFiles->setEnabled(bool(m_context.addFolder));
+    m_addFiles->setEnabled(bool(m_context.addFolder) && !addingRunActive());
 }
 
 TFBrowse *ViewCommands::OpenBrowseWindow()

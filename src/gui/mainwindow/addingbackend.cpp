@@ -1,0 +1,114 @@
+#include "mainwindow/addingbackend.h"
+
+#include "import/addfiles.h"
+#include "lists/mediastate.h"
+#include "lists/viewcontext.h"
+#include "settings/errorlog.h"
+#include "shell/tfmain.h"
+#include "volumes/volumeidentity.h"
+
+#include <memory>
+
+namespace kolvane::gui {
+
+namespace {
+
+int g_activeRuns = 0;
+
+// Counts a run for its lifetime.
+struct RunGuard {
+    RunGuard() { ++g_activeRuns; }
+    ~RunGuard() { --g_activeRuns; }
+    RunGuard(const RunGuard &) = delete;
+    RunGuard &operator=(const RunGuard &) = delete;
+};
+
+std::unique_ptr<AddSession> makeSession(TFMain &main, MediaState &media)
+{
+    MediaRowContext rowContext;
+    rowContext.settings = main.generalSettings();
+    rowContext.widths = main.columnWidths();
+    // A computer that files are added from counts as reachable.
+    rowContext.addComputer = [&media](const QString &computer) { media.addComputer(computer); };
+    auto session = std::make_unique<AddSession>(main.connection(), rowContext, main.driveList());
+    session->logError = [&main](const QString &line) {
+        WriteErrorLog(main.archiveFolder(), line, [](const QString &) {});
+    };
+    return session;
+}
+
+QString busyText()
+{
+    return QStringLiteral("Files are being added to the archive; try again when that has finished.");
+}
+
+} // namespace
+
+bool addingRunActive()
+{
+    return g_activeRuns > 0;
+}
+
+void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media)
+{
+    context.addFolder = [&main, &media](const QString &folder, bool subfolders, const QStringList &masks,
+                                        AddProgress &progress, QString *error) {
+        if (addingRunActive()) {
+            if (error)
+                *error = busyText();
+            return false;
+        }
+        RunGuard guard;
+        auto session = makeSession(main, media);
+        ScanResult run;
+        return AddFolder(folder, subfolders, masks, *session, progress, run, error);
+    };
+    context.addAllDrives = [&main, &media](const QStringList &masks, AddProgress &progress) {
+        if (addingRunActive()) {
+            progress.addMessage(busyText());
+            return;
+        }
+        RunGuard guard;
+        auto session = makeSession(main, media);
+        AddCounts totals;
+        for (const TDriveRec &drive : main.driveList()) {
+            if (!progress.isRunning())
+                break;
+            // Local volumes only: shares of other computers are added by their folder.
+            if (drive.Serial.startsWith(QLatin1String("//")) || drive.volume.typeCode == DriveTypeRemote)
+                continue;
+            ScanResult run;
+            QString error;
+            if (!AddFolder(drive.Letter, true, masks, *session, progress, run, &error) && !error.isEmpty())
+                progress.addMessage(error);
+            totals.found += run.counts.found;
+            totals.added += run.counts.added;
+            totals.invalid += run.counts.invalid;
+            totals.existing += run.counts.existing;
+        }
+        ShowAddProgress(progress, totals);
+    };
+    context.addFiles = [&main, &media](const QStringList &paths) {
+        if (addingRunActive())
+            return QStringList{busyText()};
+        RunGuard guard;
+        auto session = makeSession(main, media);
+        QStringList failures;
+        for (const QString &path : paths) {
+            if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)) {
+                // Playlist windows come with a later part of the program.
+                failures << QStringLiteral("Playlist \"%1\" not opened: playlist windows are not available yet")
+                                .arg(path);
+                continue;
+            }
+            const AddFileResult result = AddFileToArchive(path, *session);
+            if (result.code != AddFileAdded && !result.message.isEmpty())
+                failures << (result.reason.isEmpty() ? result.message
+                                                     : result.message + QStringLiteral(" (") + result.reason
+                                                           + QLatin1Char(')'));
+        }
+        return failures;
+    };
+}
+
+} // namespace kolvane::gui

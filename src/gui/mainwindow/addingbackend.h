@@ -1,0 +1,17 @@
+#pragma once
+
+namespace kolvane::gui {
+
+class MediaState;
+class TFMain;
+struct ViewContext;
+
+// Connects the adding operations of a list window context to the core's adding session on the
+// main window's archive connection. Only one run adds at a time: the archive connection holds one
+// write transaction, so a second run asked for meanwhile is refused with a message.
+void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media);
+
+// Whether an adding run is under way.
+bool addingRunActive();
+
+} // namespace kolvane::gui
