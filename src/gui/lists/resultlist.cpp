@@ -211,7 +211,9 @@ void ResultList::applyColumns()
     const int room = std::max(m_view->viewport()->width(), 900) - fixed;
     const int autoWidth = autos ? std::clamp(room / autos, 120, 260) : 150;
     for (int i = 0; i < cols.size(); ++i) {
-        header->resizeSection(i, cols[i].width > 0 ? cols[i].width : autoWidth);
+        // The first column also holds the tree's indentation and, in trees, the files' titles.
+        const int width = cols[i].width > 0 ? cols[i].width : (i == 0 ? std::max(autoWidth, 220) : autoWidth);
+        header->resizeSection(i, width);
         m_view->setColumnHidden(i, !cols[i].visible);
     }
 }
