@@ -21,19 +21,6 @@ using namespace kolvane::test;
 
 namespace {
 
-class SilentUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
 class CountingProgress : public AddProgress
 {
 public:
@@ -82,7 +69,7 @@ protected:
         QFile::copy(root + QStringLiteral("/four.wav"), root + QStringLiteral("/tmp-bad"));
         ASSERT_EQ(::rename(QFile::encodeName(root + QStringLiteral("/tmp-bad")).constData(), bad.constData()), 0);
 
-        SilentUi ui;
+        SilentArchiveUi ui;
         ArchiveOpenOptions options;
         options.path = tmp.filePath(QStringLiteral("kolvane.db"));
         opened = openArchive(db, options, ui);

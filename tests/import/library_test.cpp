@@ -18,23 +18,6 @@
 using namespace kolvane;
 using namespace kolvane::test;
 
-namespace {
-
-class NoUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
-} // namespace
-
 TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
 {
     if (!haveMediaTools())
@@ -48,7 +31,7 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
 
     Connection db;
-    NoUi ui;
+    SilentArchiveUi ui;
     ArchiveOpenOptions options;
     options.path = tmp.filePath(QStringLiteral("kolvane.db"));
     const ArchiveOpenResult opened = openArchive(db, options, ui);

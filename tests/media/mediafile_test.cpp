@@ -329,27 +329,10 @@ TEST_F(MediaFileTest, ReadFileIntoRowRefreshesTagsAndStreamKeepingIdentity)
     EXPECT_FALSE(ReadFileIntoRow(mp3, row, settingsWith()));
 }
 
-namespace {
-
-class SilentUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
-} // namespace
-
 TEST_F(MediaFileTest, AppendFileRowStoresTheRowAndNamesTheComputer)
 {
     Connection db;
-    SilentUi ui;
+    SilentArchiveUi ui;
     ArchiveOpenOptions options;
     options.path = p("archive.db");
     const ArchiveOpenResult opened = openArchive(db, options, ui);

@@ -24,25 +24,28 @@ namespace {
 constexpr int kClampSmall = 32000;
 constexpr int kClampLarge = 2000000000;
 
-void fillFrom(const TID3v1 &t, TCommentInfoType &info)
+// Title, artist, album, comment and track: every tag kind carries them.
+template <typename Tag>
+void fillCommon(const Tag &t, TCommentInfoType &info)
 {
     info.Title = t.Title();
     info.Artist = t.Artist();
     info.Album = t.Album();
-    info.Year = t.Year();
     info.Comment = t.Comment();
     info.Track = t.Track();
+}
+
+void fillFrom(const TID3v1 &t, TCommentInfoType &info)
+{
+    fillCommon(t, info);
+    info.Year = t.Year();
     info.Genre = t.GenreName();
 }
 
 void fillFrom(const TID3v2 &t, TCommentInfoType &info)
 {
-    info.Title = t.Title();
-    info.Artist = t.Artist();
-    info.Album = t.Album();
+    fillCommon(t, info);
     info.Year = t.Year();
-    info.Comment = t.Comment();
-    info.Track = t.Track();
     info.Genre = t.Genre();
     info.Composer = t.Composer();
     info.Encoder = t.Encoder();
@@ -53,23 +56,15 @@ void fillFrom(const TID3v2 &t, TCommentInfoType &info)
 
 void fillFrom(const TAPEtag &t, TCommentInfoType &info)
 {
-    info.Title = t.Title();
-    info.Artist = t.Artist();
-    info.Album = t.Album();
+    fillCommon(t, info);
     info.Year = t.Year();
-    info.Comment = t.Comment();
-    info.Track = t.Track();
     info.Genre = t.Genre();
     info.Copyright = t.Copyright();
 }
 
 void fillFrom(const TOggVorbis &t, TCommentInfoType &info)
 {
-    info.Title = t.Title();
-    info.Artist = t.Artist();
-    info.Album = t.Album();
-    info.Comment = t.Comment();
-    info.Track = t.Track();
+    fillCommon(t, info);
     info.Genre = t.Genre();
 }
 
@@ -448,6 +443,23 @@ QStringList fieldsToWrite(int tagType, const QString &fieldName)
     return fields;
 }
 
+// Sets title, artist, album or comment; false for any other field.
+template <typename Tag>
+bool setCommonText(Tag &t, const QString &field, const TCommentInfoType &info)
+{
+    if (field == QLatin1String("DTITLE"))
+        t.SetTitle(info.Title);
+    else if (field == QLatin1String("DARTIST"))
+        t.SetArtist(info.Artist);
+    else if (field == QLatin1String("DALBUM"))
+        t.SetAlbum(info.Album);
+    else if (field == QLatin1String("DCOMMENT"))
+        t.SetComment(info.Comment);
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &info, const QString &fieldName,
@@ -474,15 +486,9 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
         if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
             return readFailed();
         for (const QString &f : fields) {
-            if (f == QLatin1String("DTITLE"))
-                t.SetTitle(info.Title);
-            else if (f == QLatin1String("DARTIST"))
-                t.SetArtist(info.Artist);
-            else if (f == QLatin1String("DALBUM"))
-                t.SetAlbum(info.Album);
-            else if (f == QLatin1String("DCOMMENT"))
-                t.SetComment(info.Comment);
-            else if (f == QLatin1String("DYEAR"))
+            if (setCommonText(t, f, info))
+                continue;
+            if (f == QLatin1String("DYEAR"))
                 t.SetYear(info.Year);
             else if (f == QLatin1String("DTRACK"))
                 t.SetTrack(quint8(info.Track & 0xff));
@@ -503,15 +509,9 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
         if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
             return readFailed();
         for (const QString &f : fields) {
-            if (f == QLatin1String("DTITLE"))
-                t.SetTitle(info.Title);
-            else if (f == QLatin1String("DARTIST"))
-                t.SetArtist(info.Artist);
-            else if (f == QLatin1String("DALBUM"))
-                t.SetAlbum(info.Album);
-            else if (f == QLatin1String("DCOMMENT"))
-                t.SetComment(info.Comment);
-            else if (f == QLatin1String("DYEAR"))
+            if (setCommonText(t, f, info))
+                continue;
+            if (f == QLatin1String("DYEAR"))
                 t.SetYear(info.Year);
             else if (f == QLatin1String("DTRACK"))
                 t.SetTrack(quint16(info.Track & 0xffff));
@@ -535,15 +535,9 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
         if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
             return readFailed();
         for (const QString &f : fields) {
-            if (f == QLatin1String("DTITLE"))
-                t.SetTitle(info.Title);
-            else if (f == QLatin1String("DARTIST"))
-                t.SetArtist(info.Artist);
-            else if (f == QLatin1String("DALBUM"))
-                t.SetAlbum(info.Album);
-            else if (f == QLatin1String("DCOMMENT"))
-                t.SetComment(info.Comment);
-            else if (f == QLatin1String("DYEAR"))
+            if (setCommonText(t, f, info))
+                continue;
+            if (f == QLatin1String("DYEAR"))
                 t.SetYear(info.Year);
             else if (f == QLatin1String("DTRACK"))
                 t.SetTrack(quint8(info.Track & 0xff));
@@ -573,15 +567,9 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
             t.SetTrack(0);
         }
         for (const QString &f : fields) {
-            if (f == QLatin1String("DTITLE"))
-                t.SetTitle(info.Title);
-            else if (f == QLatin1String("DARTIST"))
-                t.SetArtist(info.Artist);
-            else if (f == QLatin1String("DALBUM"))
-                t.SetAlbum(info.Album);
-            else if (f == QLatin1String("DCOMMENT"))
-                t.SetComment(info.Comment);
-            else if (f == QLatin1String("DTRACK"))
+            if (setCommonText(t, f, info))
+                continue;
+            if (f == QLatin1String("DTRACK"))
                 t.SetTrack(quint16(info.Track & 0xffff));
             else if (f == QLatin1String("DGENRE"))
                 t.SetGenre(info.Genre);
