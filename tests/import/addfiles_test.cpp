@@ -197,3 +197,39 @@ TEST_F(AddFilesTest, AddFileToArchiveResultCodesAndMessages)
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(rowCount(db), 1);
 }
+
+// A folder on a network share: a GVFS mount made of files (a mount table naming a folder of
+// this machine as the GVFS mount point) stands for the share.
+TEST_F(AddFilesTest, FilesOnANetworkShareGetTheComputerAndTheirWholeNetworkPath)
+{
+    const QString gvfs = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/gvfs");
+    const QString share = gvfs + QStringLiteral("/smb-share:server=mediaserver,share=mp3");
+    QDir().mkpath(share + QStringLiteral("/dir"));
+    QFile::copy(root + QStringLiteral("/Artist/Album/01 one.mp3"), share + QStringLiteral("/dir/a.mp3"));
+    VolumeEnvironment env;
+    env.mountInfoPath = tmp.filePath(QStringLiteral("mountinfo"));
+    writeFile(env.mountInfoPath, "40 1 0:52 / " + QFile::encodeName(gvfs) + " rw - fuse.gvfsd-fuse gvfsd-fuse rw\n");
+    const DriveList network = BuildDriveList(env);
+    ASSERT_EQ(network.size(), 1);
+
+    AddSession session(db, media, network);
+    CountingProgress progress;
+    ScanResult run;
+    QString error;
+    ASSERT_TRUE(AddFolder(share, true, masksOfFormats(int(AddFormat::Mp3)), session, progress, run, &error))
+        << error.toStdString();
+    EXPECT_EQ(run.counts.added, 1);
+    ASSERT_FALSE(progress.media.isEmpty());
+    EXPECT_EQ(progress.media.at(0).typeText, QStringLiteral("Remote"));
+    EXPECT_EQ(progress.media.at(0).diskId, QStringLiteral("//mediaserver"));
+    const int id = FindRow(db, QStringLiteral("//mediaserver/mp3/dir/a.mp3"), QStringLiteral("//mediaserver"));
+    ASSERT_GT(id, 0);
+    Statement s(db, QStringLiteral("SELECT * FROM maindata WHERE id = ?"));
+    s.bind(1, id);
+    ASSERT_TRUE(s.next());
+    TMainDataRecComplete row;
+    ReadRowComplete(row, s);
+    EXPECT_EQ(row.DriveTypeNo, 4);
+    EXPECT_TRUE(row.DriveLabel.isEmpty());
+    EXPECT_EQ(FullPath(network, row.DiskId, row.Path), share + QStringLiteral("/dir/a.mp3"));
+}
