@@ -410,3 +410,21 @@ TEST_F(BrowseTest, FlatListSortsByArtistThroughTheArchiveWithoutTakingNewRows)
     EXPECT_EQ(QSet<QString>(descending.begin() + 2, descending.begin() + 4), QSet<QString>({"ABBA", "Abba"}));
     EXPECT_TRUE(descending.mid(4).join(QString()).isEmpty());
 }
+
+TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
+{
+    auto w = open(0);
+    ResultList *list = w->resultList();
+    ResultListModel *m = list->model();
+    const QModelIndex acdc = nodeNamed(m, QStringLiteral("Ac/Dc"));
+    list->view()->setCurrentIndex(acdc);
+    EXPECT_FALSE(list->ExploreFocused());   // a group node
+    m->loadChildren(acdc);
+    list->view()->setCurrentIndex(m->index(0, 0, acdc));
+    EXPECT_FALSE(list->ExploreFocused());   // its medium is not mounted
+    QMenu *menu = list->buildContextMenu();
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Explore (Ctrl-e)"))
+            EXPECT_FALSE(a->isEnabled());
+    delete menu;
+}

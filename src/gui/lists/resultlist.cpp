@@ -399,6 +399,14 @@ QModelIndex ResultList::focusedIndex() const
     return m_view->currentIndex().sibling(m_view->currentIndex().row(), 0);
 }
 
+bool ResultList::ExploreFocused()
+{
+    const QString path = ItemFullPath(focusedIndex());
+    if (path.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
 void ResultList::ColourAllRows()
 {
     m_model->ColourAllRows();
@@ -447,11 +455,8 @@ QMenu *ResultList::buildContextMenu()
     exportMenu->addAction(QStringLiteral("&Selected items"))->setEnabled(false);
     menu->addSeparator();
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
-    const QString focusedPath = ItemFullPath(focusedIndex());
-    explore->setEnabled(!focusedPath.isEmpty());
-    connect(explore, &QAction::triggered, this, [focusedPath] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(focusedPath).absolutePath()));
-    });
+    explore->setEnabled(!ItemFullPath(focusedIndex()).isEmpty());
+    connect(explore, &QAction::triggered, this, &ResultList::ExploreFocused);
     later(QStringLiteral("&Tag properties... (F11)"));
     return menu;
 }

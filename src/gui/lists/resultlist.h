@@ -99,6 +99,9 @@ public:
 
     // The focused item.
     QModelIndex focusedIndex() const;
+    // ExploreFocused: the file manager on the folder of the focused file; nothing when its medium
+    // is absent. False when nothing was opened.
+    bool ExploreFocused();
 
     // The media changed: re-colour every row.
     void ColourAllRows();

@@ -151,6 +151,16 @@ void ViewCommands::buildActions()
             w->resultList()->FindNextInList();
     });
 
+    // Explore (Ctrl+E) has no menu entry: a shortcut of the frame for the active list.
+    auto *explore = new QAction(QStringLiteral("Explore"), this);
+    explore->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    explore->setShortcutContext(Qt::WindowShortcut);
+    connect(explore, &QAction::triggered, this, [this] {
+        if (ResultWindow *w = activeResultWindow())
+            w->resultList()->ExploreFocused();
+    });
+    m_main.addAction(explore);
+
     m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
     m_preview->setCheckable(true);
@@ -251,8 +261,11 @@ void ViewCommands::installToolBar()
     bar->insertAction(first, m_search);
     bar->insertAction(first, m_viewFields);
     bar->insertSeparator(first);
-    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_viewFields)))
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_viewFields))) {
         button->setPopupMode(QToolButton::MenuButtonPopup);
+        // The button's own context menu stays shut while a result list is active.
+        button->setContextMenuPolicy(Qt::PreventContextMenu);
+    }
     // "Preview songs" after the window arrangement buttons.
     const QList<QAction *> actions = bar->actions();
     QAction *afterTiles = actions.size() > 7 ? actions.value(8) : nullptr;
