@@ -423,8 +423,10 @@ TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
     list->view()->setCurrentIndex(m->index(0, 0, acdc));
     EXPECT_FALSE(list->ExploreFocused());   // its medium is not mounted
     QMenu *menu = list->buildContextMenu();
-    for (QAction *a : menu->actions())
-        if (a->text() == QStringLiteral("Explore (Ctrl-e)"))
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Explore (Ctrl-e)")) {
             EXPECT_FALSE(a->isEnabled());
+        }
+    }
     delete menu;
 }
