@@ -90,6 +90,20 @@ TEST(Id3v2Read, Version24SizesAreSynchsafe)
     EXPECT_EQ(t.Year(), QStringLiteral("2003"));
 }
 
+TEST(Id3v2Read, Version24WithPlainSizesAsSomeWritersStoreThem)
+{
+    // A 201-byte title stored with a plain size (00 00 00 C9: a high bit, not synchsafe), and a
+    // 256-byte one (00 00 01 00: synchsafe would say 128 and land inside the text).
+    for (const int length : {200, 255}) {
+        const QByteArray content = latin1Text(QString(length, u't'));
+        QByteArray body = "TIT2" + be32(quint32(content.size())) + QByteArray(2, '\0') + content;
+        body += id3Frame(4, "TPE1", latin1Text(QStringLiteral("After")));
+        const TID3v2 t = readTag(id3Tag(4, body, 10));
+        EXPECT_EQ(t.Title(), QString(length, u't')) << length;
+        EXPECT_EQ(t.Artist(), QStringLiteral("After")) << length;
+    }
+}
+
 TEST(Id3v2Read, Version22)
 {
     QByteArray body = id3Frame(2, "TT2", latin1Text(QStringLiteral("Old title")));

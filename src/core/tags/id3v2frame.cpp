@@ -22,6 +22,45 @@ int frameHeaderSize(int version)
     return version == 2 ? 6 : 10;
 }
 
+namespace {
+
+// Whether a frame could begin at `pos`: the end of the tag, padding, or a frame identifier.
+bool frameCanStart(const ByteFetch &fetch, qint64 pos, qint64 end)
+{
+    if (pos == end)
+        return true;
+    if (pos > end)
+        return false;
+    const QByteArray id = fetch(pos, qMin<qint64>(4, end - pos));
+    if (id.isEmpty() || id.at(0) == 0)
+        return true;
+    if (id.size() < 4)
+        return false;
+    for (const char c : id) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// A 2.4 frame size is synchsafe. Some writers (older iTunes) stored plain sizes in 2.4 tags: a
+// size with a high bit set, or one whose synchsafe reading lands inside a frame where the plain
+// reading lands on the next frame, is taken as plain.
+quint32 size24(const ByteFetch &fetch, const char *p, qint64 dataStart, qint64 end)
+{
+    const quint32 plain = bigEndian32(p);
+    const quint32 safe = synchsafe32(p);
+    if (plain == safe)
+        return safe;
+    if ((p[0] | p[1] | p[2] | p[3]) & 0x80)
+        return plain;
+    if (!frameCanStart(fetch, dataStart + safe, end) && frameCanStart(fetch, dataStart + plain, end))
+        return plain;
+    return safe;
+}
+
+} // namespace
+
 std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 end, int version,
                                    qint64 dataLimit, const std::function<bool(const QByteArray &)> &wanted)
 {
@@ -38,14 +77,14 @@ std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 
         Id3v2Frame frame;
         frame.id = header.left(idLength);
         const char *p = header.constData() + idLength;
+        const qint64 dataStart = pos + headerSize;
         if (version == 2) {
             frame.size = bigEndian24(p);
         } else {
-            frame.size = version == 4 ? synchsafe32(p) : bigEndian32(p);
+            frame.size = version == 4 ? size24(fetch, p, dataStart, end) : bigEndian32(p);
             frame.statusFlags = quint8(header.at(8));
             frame.formatFlags = quint8(header.at(9));
         }
-        const qint64 dataStart = pos + headerSize;
         // A size that runs past the end of the tag ends the scan; sizes are unsigned, so the
         // scan never moves backwards.
         if (qint64(frame.size) > end - dataStart)
