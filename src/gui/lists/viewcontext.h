@@ -13,6 +13,7 @@ namespace kolvane::gui {
 
 class MediaState;
 class RowSource;
+struct SearchServices;
 
 // What every list window is given by the main window: the settings, the archive rows, the
 // media present now, the collections of the main window's collections box and the adding
@@ -32,6 +33,8 @@ struct ViewContext {
         addFolder;
     // Scans every local volume and adds what it finds.
     std::function<void(const QStringList &masks, AddProgress &progress)> addAllDrives;
+    // What search windows in search mode share (the forms are built only with it).
+    const SearchServices *search = nullptr;
 };
 
 } // namespace kolvane::gui

@@ -1,13 +1,19 @@
 #include "search/tfsearch.h"
 
 #include "addfiles/tfaddfiles.h"
+#include "search/searchformswidget.h"
+#include "search/searchrun.h"
+#include "search/searchservices.h"
+#include "archive/statement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -33,7 +39,7 @@ TFSearch::TFSearch(const ViewContext &context, Mode mode, AddRequest request, QW
     m_list->BuildColumns(TopFlat, false);
     m_list->setDragPaths(DragPaths::ResolvableOnly);
 
-    auto *toolBar = new QToolBar(this);
+    auto *toolBar = m_toolBar = new QToolBar(this);
     toolBar->setIconSize(QSize(16, 16));
     m_header = new QLabel(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Add to archive"), toolBar);
     QFont headerFont = m_header->font();
@@ -80,7 +86,184 @@ TFSearch::TFSearch(const ViewContext &context, Mode mode, AddRequest request, QW
 
     m_list->loadTechPanelSetting();
     connect(m_list, &ResultList::filesDropped, this, &TFSearch::addDroppedFiles);
-    resize(900, 520);
+    if (mode == SearchMode && context.search)
+        buildSearchForms();
+    resize(kSearchWindowWidth, mode == SearchMode ? kSearchWindowInitialHeight : kSearchWindowAddingHeight);
+}
+
+void TFSearch::buildSearchForms()
+{
+    const SearchServices &services = *m_context.search;
+    m_tipAction = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Tip"));
+    m_tipAction->setToolTip(QStringLiteral("Tip"));
+    connect(m_tipAction, &QAction::triggered, this, [this] {
+        if (m_context.search->showTip)
+            m_context.search->showTip(QString::fromLatin1(kSearchTipTitle), QString::fromLatin1(kSearchTipText));
+    });
+    m_abortAction = m_toolBar->addAction(QString::fromLatin1(kAbortSearchText));
+    m_abortAction->setVisible(false);
+    connect(m_abortAction, &QAction::triggered, this, &TFSearch::abortSearch);
+
+    SearchFormModel::Context context{*m_context.settings, *services.history, *services.pickLists,
+                                     services.connection,
+                                     services.refreshPickLists ? services.refreshPickLists() : true};
+    m_forms = new SearchFormsWidget(std::move(context), m_formArea);
+    auto *formLayout = new QVBoxLayout(m_formArea);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(m_forms);
+    try {
+        m_forms->load();
+    } catch (const std::exception &e) {
+        // A pick list that cannot be read leaves it empty; the form stays usable.
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    }
+    connect(m_forms, &SearchFormsWidget::searchRequested, this, &TFSearch::RunSearch);
+    connect(m_forms, &SearchFormsWidget::formSwitched, this, &TFSearch::fitWindow);
+    // Until the first search the window holds only the toolbar and the form.
+    m_list->setVisible(false);
+}
+
+void TFSearch::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_forms && !m_fitted) {
+        m_fitted = true;
+        fitWindow();
+    }
+}
+
+void TFSearch::resizeClientHeight(int clientHeight)
+{
+    // The window's frame is the MDI child window around this widget, when there is one.
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (frame)
+        frame->resize(frame->width(), clientHeight + (frame->height() - height()));
+    else
+        resize(width(), clientHeight);
+}
+
+void TFSearch::fitWindow()
+{
+    if (!m_forms)
+        return;
+    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const bool maximized = frame ? frame->isMaximized() : isMaximized();
+    const bool advanced = m_forms->isAdvanced();
+    layout()->activate();
+    // The rule counts the criteria area at its designed height; the form's real height (fonts,
+    // style) replaces it.
+    const int toolbar = m_toolBar->sizeHint().height();
+    const int designed = advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight;
+    const int wanted = fittedClientHeight(maximized, advanced, m_searched, height(),
+                                          toolbar + m_forms->criteriaHeight() - designed);
+    if (wanted >= 0)
+        resizeClientHeight(wanted);
+}
+
+void TFSearch::RunSearch()
+{
+    if (!m_forms || m_searching)
+        return;
+    ResultListModel *model = m_list->model();
+    model->clear();
+    m_searching = true;
+    m_abortRequested = false;
+    int count = 0;
+    QList<qint32> ids;
+    {
+        const SearchStatement statement = m_forms->startSearch();
+        m_abortAction->setVisible(true);
+        m_forms->setEnabled(false);
+        BusyCursor busy;
+        try {
+            if (!statement.sql.isEmpty() && m_context.search->connection) {
+                // Pending events run while the engine works, so "Abort search" can be pressed.
+                QElapsedTimer sinceEvents;
+                runSearch(*m_context.search->connection, statement,
+                          [&ids](const Statement &row) { ids.append(row.toInt(0)); },
+                          [this, &sinceEvents] {
+                              if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 40) {
+                                  QApplication::processEvents();
+                                  sinceEvents.start();
+                              }
+                              return m_abortRequested;
+                          });
+            }
+        } catch (const std::exception &e) {
+            // The list stays empty but usable.
+            ids.clear();
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        }
+        m_forms->setEnabled(true);
+        m_abortAction->setVisible(false);
+    }
+    count = model->appendIds(ids);
+    m_shownRuns.clear();
+    m_searching = false;
+    setWindowTitle(m_forms->model().caption(count, m_forms->shownValue()));
+    m_list->setVisible(true);
+    // After the first search the window becomes 400 high; later searches leave its size alone.
+    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!m_searched && !(frame ? frame->isMaximized() : isMaximized())) {
+        QWidget *target = frame ? const_cast<QWidget *>(frame) : this;
+        target->resize(target->width(), kSearchWindowHeightAfterFirstSearch);
+    }
+    m_searched = true;
+    if (m_context.search->captionsChanged)
+        m_context.search->captionsChanged();
+    if (m_closeRequested) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+void TFSearch::abortSearch()
+{
+    if (m_searching)
+        m_abortRequested = true;
+}
+
+void TFSearch::RelistRows()
+{
+    if (m_searching)
+        return;   // the running search lists the rows
+    ResultListModel *model = m_list->model();
+    QList<int> ids;
+    for (qint32 id : model->topLevelIds())
+        ids.append(id);
+    BusyCursor busy;
+    model->clear();
+    if (ids.isEmpty() || !m_context.search || !m_context.search->connection)
+        return;
+    QList<qint32> found;
+    try {
+        relistRows(*m_context.search->connection, ids, [&found](const Statement &row) { found.append(row.toInt(0)); });
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    }
+    model->appendIds(found);
+}
+
+bool TFSearch::RestoreSearch(int slot)
+{
+    if (!m_forms)
+        return false;
+    try {
+        return m_forms->restore(slot);
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TFSearch::filesChanged()
+{
+    if (m_mode == SearchMode && m_forms)
+        RunSearch();
+    else
+        RelistRows();
 }
 
 QString TFSearch::headerText() const
@@ -167,6 +350,7 @@ void TFSearch::runAdding()
 void TFSearch::showAdded(int maxIdBefore)
 {
     m_shownRuns.append(maxIdBefore);
+    m_list->setVisible(true);
     m_list->FillList({QStringLiteral("select * from maindata where id > ? order by id"), {maxIdBefore}});
 }
 
@@ -188,6 +372,10 @@ void TFSearch::addDroppedFiles(const QStringList &paths)
 
 void TFSearch::refreshRows()
 {
+    if (m_mode == SearchMode && m_context.search) {
+        RelistRows();
+        return;
+    }
     // An adding window re-lists the rows it added; the search forms' own re-listing comes with them.
     if (m_shownRuns.isEmpty())
         return;
@@ -200,6 +388,13 @@ void TFSearch::refreshRows()
 
 void TFSearch::closeEvent(QCloseEvent *event)
 {
+    if (m_searching) {
+        // Closing while a search runs stops it; the window closes when the search has unwound.
+        m_closeRequested = true;
+        m_abortRequested = true;
+        event->ignore();
+        return;
+    }
     if (m_running) {
         // Closing while the scan runs cancels it; the window closes when the run has unwound,
         // keeping the rows added so far in the archive.

@@ -9,11 +9,13 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAction;
 class QLabel;
+class QToolBar;
 
 namespace kolvane::gui {
 
-
+class SearchFormsWidget;
 
 // What an adding window adds: a folder, all local volumes (masks only) or dropped files.
 struct AddRequest {
@@ -57,6 +59,26 @@ public:
     // The ids of the rows this window lists.
     const QList<qint32> &listedIds() const { return m_list->model()->topLevelIds(); }
 
+    // --- search mode (the forms exist when the main window shares its search services)
+    SearchFormsWidget *forms() const { return m_forms; }
+    // RunSearch: the statement of the form shown fills the list (history entry, caption with the
+    // row count, "Abort search" while it runs; the window stays responsive).
+    void RunSearch();
+    // RelistRows: the rows listed now read again by their ids, 50 per statement; rows deleted
+    // meanwhile drop out.
+    void RelistRows();
+    // RestoreSearch: a history slot into the form, without searching. False for an unused slot.
+    bool RestoreSearch(int slot);
+    // Tag or rename commands changed files of the list: search mode searches again, the adding
+    // modes re-list.
+    void filesChanged();
+    // "Abort search": stops the running search; the rows found so far stay listed.
+    void abortSearch();
+    bool isSearching() const { return m_searching; }
+    bool hasSearched() const { return m_searched; }
+    QAction *abortAction() const { return m_abortAction; }
+    QAction *tipAction() const { return m_tipAction; }
+
 signals:
     // The archive gained rows (the main window updates its file count and refreshes views).
     void archiveChanged();
@@ -65,9 +87,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showAdded(int maxIdBefore);
+    void buildSearchForms();
+    // Fitting: the height that holds the toolbar and the criteria area of the form shown.
+    void fitWindow();
+    void resizeClientHeight(int clientHeight);
     void showMedium(const AddMediumText &medium);
     void showCounts(const AddCounts &counts);
 
@@ -75,6 +102,14 @@ private:
     Mode m_mode;
     AddRequest m_request;
     QLabel *m_header;
+    QToolBar *m_toolBar = nullptr;
+    SearchFormsWidget *m_forms = nullptr;
+    QAction *m_abortAction = nullptr;
+    QAction *m_tipAction = nullptr;
+    bool m_searching = false;
+    bool m_abortRequested = false;
+    bool m_searched = false;
+    bool m_fitted = false;
     QWidget *m_formArea;
     QWidget *m_addPanel;
     QList<QPair<QLabel *, QLabel *>> m_addValues;

@@ -1,0 +1,446 @@
+// The search window in search mode over a small archive: both forms find the right rows, the
+// grid corrects what it cannot search, pick lists are cached as the setting says, searches go
+// into the history and come back from it after a restart without running, re-listing drops
+// deleted rows, "Abort search" keeps the rows found so far, and kolvane-cli search agrees with
+// the window.
+#include "addfiles/tfaddfiles.h"
+#include "archive/recordaccess.h"
+#include "lists/mediastate.h"
+#include "search/picklists.h"
+#include "search/searchformswidget.h"
+#include "search/searchhistory.h"
+#include "search/searchservices.h"
+#include "search/searchsettings.h"
+#include "search/tfsearch.h"
+#include "settings/settingsstore.h"
+#include "testarchive.h"
+#include "testsupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using namespace kolvane::test;
+
+namespace {
+
+class SearchWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        add(QStringLiteral("The Beatles"), QStringLiteral("Let It Be"), QStringLiteral("Rock"), 1970, 243);
+        add(QStringLiteral("beatles tribute"), QStringLiteral("Don't Let Me Down"), QStringLiteral("Rock"), 2000, 210);
+        add(QStringLiteral("ABBA"), QStringLiteral("Waterloo"), QStringLiteral("Pop"), 1974, 165);
+        add(QStringLiteral("O'Brien"), QStringLiteral("100% Pure"), QStringLiteral("Folk"), 1999, 300);
+        services.connection = &archive.connection();
+        services.history = &history;
+        services.pickLists = &pickLists;
+        services.refreshPickLists = [this] { return refresh; };
+        services.captionsChanged = [this] { ++captionRefreshes; };
+        context.settings = settings.get();
+        context.rows = &rows;
+        context.media = &media;
+        context.search = &services;
+        archive.connection().setContentsChangedHandler([this] { pickLists.markAllStale(); });
+    }
+
+    int add(const QString &artist, const QString &title, const QString &genre, int year, double length)
+    {
+        TestRow r;
+        r.artist = artist;
+        r.title = title;
+        r.genre = genre;
+        r.year = year;
+        r.length = length;
+        r.path = QStringLiteral("/music/") + title + QStringLiteral(".mp3");
+        r.diskId = QStringLiteral("AAAA0001");
+        return archive.add(r);
+    }
+
+    std::unique_ptr<TFSearch> window()
+    {
+        auto w = std::make_unique<TFSearch>(context, TFSearch::SearchMode);
+        w->show();
+        return w;
+    }
+
+    static QList<qint32> sorted(QList<qint32> ids)
+    {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    // Chooses field and condition by their texts, as the user does.
+    static void choose(SearchFormsWidget *forms, const QString &field, const QString &condition)
+    {
+        forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(field));
+        forms->conditionBox()->setCurrentIndex(forms->conditionBox()->findText(condition));
+    }
+
+    TestArchive archive;
+    QTemporaryDir settingsDir;
+    std::unique_ptr<SettingsStore> settings =
+        std::make_unique<SettingsStore>(settingsDir.path() + QStringLiteral("/Kolvane.conf"));
+    ArchiveRowSource rows{archive.connection()};
+    MediaState media;
+    SearchHistory history;
+    SearchPickLists pickLists;
+    bool refresh = true;
+    int captionRefreshes = 0;
+    SearchServices services;
+    ViewContext context;
+};
+
+} // namespace
+
+TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
+{
+    struct Case {
+        const char *field;
+        const char *condition;
+        QString value;           // text, pick list or number
+        QDate date;              // date fields
+        QList<qint32> ids;
+        const char *caption;
+    };
+    const QList<Case> cases = {
+        {"Artist", "Contains", QStringLiteral("beat"), {}, {1, 2}, "\"Artist Contains \" - found 2 rows"},
+        {"Artist", "Exact match", QStringLiteral("the beatles"), {}, {1}, "\"Artist Exact match \" - found 1 rows"},
+        {"Artist", "Exact match", QStringLiteral("Abba"), {}, {3}, "\"Artist Exact match Abba\" - found 1 rows"},
+        {"Title", "Contains", QStringLiteral("n't"), {}, {2}, "\"Title Contains n't\" - found 1 rows"},
+        {"Title", "Contains", QStringLiteral("100%"), {}, {4}, "\"Title Contains 100%\" - found 1 rows"},
+        {"Year", ">", QStringLiteral("1974"), {}, {2, 4}, "\"Year > 1974\" - found 2 rows"},
+        {"Year", "=", QStringLiteral("1970"), {}, {1}, "\"Year = 1970\" - found 1 rows"},
+        {"Length (seconds)", "<=", QStringLiteral("210"), {}, {2, 3}, "\"Length (seconds) <= 210\" - found 2 rows"},
+        {"Date Added", ">", {}, QDate(2026, 11, 30), {1, 2, 3, 4}, nullptr},
+        {"Date Added", "<", {}, QDate(2026, 11, 30), {}, nullptr},
+    };
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    ASSERT_NE(forms, nullptr);
+    EXPECT_FALSE(w->resultList()->isVisible());   // only toolbar and form before the first search
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.condition + " " + c.value.toStdString());
+        choose(forms, QLatin1String(c.field), QLatin1String(c.condition));
+        QWidget *editor = forms->currentValueEditor();
+        if (editor == forms->pickListBox())
+            forms->pickListBox()->setEditText(c.value);
+        else if (editor == forms->textEdit())
+            forms->textEdit()->setText(c.value);
+        else if (editor == forms->numberEdit())
+            forms->numberEdit()->setValue(c.value.toInt());
+        else if (editor == forms->dateEdit())
+            forms->dateEdit()->setDate(c.date);
+        else
+            FAIL() << "no value editor";
+        forms->simpleSearchButton()->click();
+        EXPECT_EQ(sorted(w->listedIds()), c.ids);
+        if (c.caption)
+            EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
+        else
+            EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - found %1 rows").arg(c.ids.size())));
+    }
+    EXPECT_TRUE(w->resultList()->isVisible());
+    EXPECT_EQ(captionRefreshes, cases.size());
+    EXPECT_FALSE(w->abortAction()->isVisible());
+    // Each complete search went into the history, the newest last.
+    const auto entries = history.menuEntries();
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_TRUE(entries.last().text.startsWith(QStringLiteral("Date Added < "))) << entries.last().text.toStdString();
+}
+
+TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
+{
+    {
+        auto w = window();
+        SearchFormsWidget *forms = w->forms();
+        EXPECT_EQ(forms->fieldBox()->count(), 20);
+        EXPECT_EQ(forms->fieldBox()->currentIndex(), -1);   // nothing stored: no field
+        EXPECT_EQ(forms->currentValueEditor(), nullptr);
+        choose(forms, QStringLiteral("Title"), QStringLiteral("Exact match"));
+        EXPECT_EQ(forms->currentValueEditor(), forms->textEdit());
+        EXPECT_EQ(forms->conditionBox()->count(), 2);
+        choose(forms, QStringLiteral("Date Added"), QStringLiteral(">="));
+        EXPECT_EQ(forms->currentValueEditor(), forms->dateEdit());
+        EXPECT_EQ(forms->conditionBox()->count(), 6);
+        choose(forms, QStringLiteral("Genre"), QStringLiteral("Contains"));
+        EXPECT_EQ(forms->currentValueEditor(), forms->pickListBox());
+        // The genres present, once each, in ProperCase; the first one chosen.
+        QStringList genres;
+        for (int i = 0; i < forms->pickListBox()->count(); ++i)
+            genres << forms->pickListBox()->itemText(i);
+        EXPECT_EQ(genres, QStringList({"Folk", "Pop", "Rock"}));
+        EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("Folk"));
+        choose(forms, QStringLiteral("Track"), QStringLiteral("<>"));
+        EXPECT_EQ(forms->currentValueEditor(), forms->numberEdit());
+        EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("<>"));
+    }
+    // A new window starts with the last field and the last condition of its kind.
+    auto w = window();
+    EXPECT_EQ(w->forms()->fieldBox()->currentText(), QStringLiteral("Track"));
+    EXPECT_EQ(w->forms()->conditionBox()->currentText(), QStringLiteral("<>"));
+    EXPECT_EQ(w->forms()->currentValueEditor(), w->forms()->numberEdit());
+    EXPECT_FALSE(w->forms()->isAdvanced());
+}
+
+TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
+{
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    const int simpleHeight = w->height();
+    forms->advancedToggle()->setChecked(true);   // the simple toggle follows
+    EXPECT_TRUE(forms->simpleAdvancedToggle()->isChecked());
+    EXPECT_TRUE(forms->advancedForm()->isVisibleTo(w.get()));
+    EXPECT_FALSE(forms->simpleForm()->isVisibleTo(w.get()));
+    EXPECT_GT(w->height(), simpleHeight);   // fitted to the taller form
+    EXPECT_TRUE(forms->advancedSearchButton()->isDefault());
+
+    // A OR B AND C: Artist Contains "abba" OR Genre Exact match "rock" AND Year > 1990.
+    forms->setGridCell(0, GridColumn::Field, QStringLiteral("Artist"));
+    forms->setGridCell(0, GridColumn::Condition, QStringLiteral("Contains"));
+    forms->setGridCell(0, GridColumn::Value, QStringLiteral("abba"));
+    forms->setGridCell(0, GridColumn::Combine, QStringLiteral("OR"));
+    forms->setGridCell(1, GridColumn::Field, QStringLiteral("Genre"));
+    forms->setGridCell(1, GridColumn::Condition, QStringLiteral("Exact match"));
+    forms->setGridCell(1, GridColumn::Value, QStringLiteral("rock"));
+    forms->setGridCell(1, GridColumn::Combine, QStringLiteral("AND"));
+    forms->setGridCell(2, GridColumn::Field, QStringLiteral("Year"));
+    forms->setGridCell(2, GridColumn::Condition, QStringLiteral(">"));
+    forms->setGridCell(2, GridColumn::Value, QStringLiteral("1990"));
+    EXPECT_EQ(forms->gridCell(2, GridColumn::Combine), QStringLiteral("IGNORE"));   // a row with a field
+    EXPECT_EQ(forms->readableText(),
+              QStringLiteral("(Artist Contains 'ABBA') OR (Genre Exact match 'ROCK') AND (Year > 1990)"));
+    forms->advancedSearchButton()->click();
+    EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({2, 3}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 2 rows"));
+    EXPECT_EQ(w->height(), kSearchWindowHeightAfterFirstSearch);
+
+    // Corrections, each with its explanation: "<=" is not offered by the grid, a year must be a
+    // whole number, a date row gets today when its value is no date.
+    forms->setGridCell(2, GridColumn::Condition, QStringLiteral("<="));
+    EXPECT_EQ(forms->gridCell(2, GridColumn::Condition), QStringLiteral("="));
+    EXPECT_FALSE(forms->correctionsText().isEmpty());
+    forms->setGridCell(2, GridColumn::Value, QStringLiteral("19x0"));
+    EXPECT_EQ(forms->gridCell(2, GridColumn::Value), QStringLiteral("0"));
+    EXPECT_FALSE(forms->correctionsText().isEmpty());
+    forms->setGridCell(3, GridColumn::Field, QStringLiteral("Date Added"));
+    forms->setGridCell(3, GridColumn::Condition, QStringLiteral("Contains"));
+    EXPECT_EQ(forms->gridCell(3, GridColumn::Condition), QStringLiteral("="));
+    forms->setGridCell(3, GridColumn::Value, QStringLiteral("no date"));
+    EXPECT_EQ(forms->gridCell(3, GridColumn::Value), searchDateText(QDate::currentDate()));
+    forms->setGridCell(4, GridColumn::Field, QStringLiteral("Nothing"));
+    forms->setGridCell(4, GridColumn::Condition, QStringLiteral("="));
+    EXPECT_EQ(forms->gridCell(4, GridColumn::Condition), QString());
+    forms->setGridCell(4, GridColumn::Field, QString());
+    forms->setGridCell(2, GridColumn::Value, QStringLiteral("2000"));
+    EXPECT_TRUE(forms->correctionsText().isEmpty());   // a valid grid explains nothing
+
+    // Moving the Year row to the top: Year = 2000 IGNORE ends the walk there.
+    forms->grid()->setCurrentCell(2, 0);
+    forms->moveUpButton()->click();
+    forms->moveUpButton()->click();
+    EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QStringLiteral("Year"));
+    EXPECT_EQ(forms->gridCell(1, GridColumn::Field), QStringLiteral("Artist"));
+    EXPECT_EQ(forms->readableText(), QStringLiteral("(Year = 2000)"));
+    forms->advancedSearchButton()->click();
+    EXPECT_EQ(w->listedIds(), QList<qint32>({2}));
+
+    forms->clearButton()->click();
+    EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QString());
+    EXPECT_EQ(forms->readableText(), QString());
+    forms->advancedSearchButton()->click();   // nothing to search: no rows
+    EXPECT_TRUE(w->listedIds().isEmpty());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 0 rows"));
+
+    // The form shown is stored: a new window opens on the advanced form.
+    auto again = window();
+    EXPECT_TRUE(again->forms()->isAdvanced());
+    EXPECT_TRUE(again->forms()->advancedForm()->isVisibleTo(again.get()));
+}
+
+TEST_F(SearchWindowTest, PickListsReloadWhenStaleOnlyWithTheSettingOn)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "refresh on" : "refresh off");
+        refresh = on;
+        pickLists = SearchPickLists();   // a new program run
+        const int id = add(on ? QStringLiteral("Zappa") : QStringLiteral("Yes"), QStringLiteral("New"),
+                           QStringLiteral("Jazz"), 1980, 100);
+        {
+            auto w = window();
+            choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Contains"));
+            EXPECT_EQ(w->forms()->pickListBox()->count(), 5);
+        }
+        // An artist added later (the archive marks the lists stale) shows only when stale lists reload.
+        const int later = add(QStringLiteral("Later Artist"), QStringLiteral("Later"), QStringLiteral("Jazz"), 1980, 100);
+        pickLists.markAllStale();   // what adding files does (MarkPickListsStale)
+        auto w = window();
+        choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Contains"));
+        EXPECT_EQ(w->forms()->pickListBox()->findText(QStringLiteral("Later Artist")) >= 0, on);
+        archive.exec(QStringLiteral("delete from maindata where id in (%1, %2)").arg(id).arg(later));
+    }
+}
+
+TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching)
+{
+    {
+        auto w = window();
+        choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Exact match"));
+        w->forms()->textEdit()->setText(QStringLiteral("waterloo"));
+        w->RunSearch();
+        w->forms()->setAdvanced(true);
+        w->forms()->setGridCell(0, GridColumn::Field, QStringLiteral("Year"));
+        w->forms()->setGridCell(0, GridColumn::Condition, QStringLiteral("<"));
+        w->forms()->setGridCell(0, GridColumn::Value, QStringLiteral("1975"));
+        w->RunSearch();
+        EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
+        ASSERT_TRUE(SaveSearchHistory(history, *settings));
+    }
+    // Restart: a new store over the same file, the history read back, a new window.
+    settings = std::make_unique<SettingsStore>(settingsDir.path() + QStringLiteral("/Kolvane.conf"));
+    context.settings = settings.get();
+    history = SearchHistory();
+    LoadSearchHistory(history, *settings);
+    const auto entries = history.menuEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].text, QStringLiteral("Title Exact match 'WATERLOO'"));
+    EXPECT_EQ(entries[1].text, QStringLiteral("(Year < 1975)"));
+
+    auto w = window();
+    EXPECT_TRUE(w->forms()->isAdvanced());   // the form shown last
+    ASSERT_TRUE(w->RestoreSearch(entries[0].slot));
+    SearchFormsWidget *forms = w->forms();
+    EXPECT_FALSE(forms->isAdvanced());
+    EXPECT_TRUE(forms->simpleForm()->isVisibleTo(w.get()));
+    EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Title"));
+    EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("Exact match"));
+    EXPECT_EQ(forms->textEdit()->text(), QStringLiteral("WATERLOO"));
+    EXPECT_TRUE(w->listedIds().isEmpty());   // not run
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Search"));
+    EXPECT_EQ(history.menuEntries().size(), 2);
+
+    ASSERT_TRUE(w->RestoreSearch(entries[1].slot));
+    EXPECT_TRUE(forms->isAdvanced());
+    EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QStringLiteral("Year"));
+    EXPECT_EQ(forms->gridCell(0, GridColumn::Value), QStringLiteral("1975"));
+    EXPECT_TRUE(w->listedIds().isEmpty());
+    int unused = 0;
+    while (unused == entries[0].slot || unused == entries[1].slot)
+        ++unused;
+    EXPECT_FALSE(w->RestoreSearch(unused));   // an unused slot changes nothing
+    EXPECT_TRUE(forms->isAdvanced());
+    w->RunSearch();   // the restored criteria search as they were
+    EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
+}
+
+TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
+{
+    for (int i = 0; i < 120; ++i)
+        add(QStringLiteral("Many"), QStringLiteral("Song %1").arg(i), QStringLiteral("Pop"), 2001, 100);
+    auto w = window();
+    choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Exact match"));
+    w->forms()->pickListBox()->setEditText(QStringLiteral("many"));
+    w->RunSearch();
+    ASSERT_EQ(w->listedIds().size(), 120);
+    archive.exec(QStringLiteral("delete from maindata where id in (5, 60, 61, 124)"));
+    w->refreshRows();   // the main window's RefreshViews
+    const QList<qint32> ids = w->listedIds();
+    EXPECT_EQ(ids.size(), 116);
+    for (qint32 gone : {5, 60, 61, 124})
+        EXPECT_FALSE(ids.contains(gone));
+    // A tag command changed the files: the search runs again with the form's criteria.
+    archive.exec(QStringLiteral("update maindata set dArtist = 'Other' where id = 6"));
+    w->filesChanged();
+    EXPECT_EQ(w->listedIds().size(), 115);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match \" - found 115 rows"));
+}
+
+TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
+{
+    for (int i = 0; i < 400; ++i)
+        add(QStringLiteral("Many"), QStringLiteral("Song %1").arg(i), QStringLiteral("Pop"), 2001, 100);
+    auto w = window();
+    choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
+    w->forms()->textEdit()->setText(QStringLiteral("song"));
+    bool buttonShown = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        buttonShown = w->abortAction()->isVisible() && w->isSearching();
+        w->abortAction()->trigger();
+    });
+    w->RunSearch();
+    EXPECT_TRUE(buttonShown);
+    EXPECT_FALSE(w->isSearching());
+    EXPECT_FALSE(w->abortAction()->isVisible());
+    const int found = int(w->listedIds().size());
+    EXPECT_LT(found, 400);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found %1 rows").arg(found));
+    w->RunSearch();   // the next search runs to its end
+    EXPECT_EQ(w->listedIds().size(), 400);
+}
+
+TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
+{
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    struct Case {
+        QStringList args;
+        std::function<void(SearchFormsWidget *)> fill;
+    };
+    const QList<Case> cases = {
+        {{"Artist", "Contains", "beat"},
+         [](SearchFormsWidget *f) {
+             choose(f, QStringLiteral("Artist"), QStringLiteral("Contains"));
+             f->pickListBox()->setEditText(QStringLiteral("beat"));
+         }},
+        {{"Year", ">=", "1974"},
+         [](SearchFormsWidget *f) {
+             choose(f, QStringLiteral("Year"), QStringLiteral(">="));
+             f->pickListBox()->setEditText(QStringLiteral("1974"));
+         }},
+        {{"--where", "Genre", "Exact match", "rock", "OR", "--where", "Title", "Contains", "'", "AND", "--where",
+          "Year", "<", "2000"},
+         [](SearchFormsWidget *f) {
+             f->setAdvanced(true);
+             const QStringList cells = {"Genre", "Exact match", "rock", "OR", "Title", "Contains", "'", "AND",
+                                        "Year", "<", "2000", "IGNORE"};
+             for (int i = 0; i < cells.size(); ++i)
+                 f->setGridCell(i / 4, GridColumn(i % 4), cells[i]);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        auto w = window();
+        c.fill(w->forms());
+        w->RunSearch();
+        const RunResult r = runProgram(cliPath(), QStringList{QStringLiteral("--archive"),
+                                                              archive.folder() + QStringLiteral("/kolvane.db"),
+                                                              QStringLiteral("search")}
+                                                      + c.args + QStringList{QStringLiteral("--json")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+        QList<qint32> ids;
+        for (const QJsonValue &row : o.value(QStringLiteral("rows")).toArray())
+            ids << row.toObject().value(QStringLiteral("Id")).toInt();
+        EXPECT_FALSE(ids.isEmpty());
+        EXPECT_EQ(sorted(ids), sorted(w->listedIds()));
+        if (c.args.first() == QStringLiteral("--where")) {
+            EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), w->windowTitle());
+        }
+    }
+}
