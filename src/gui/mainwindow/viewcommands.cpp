@@ -4,7 +4,9 @@
 #include "mainwindow/addingbackend.h"
 #include "archive/recordaccess.h"
 #include "browse/tfbrowse.h"
+#include "common/tftips.h"
 #include "lists/resultwindow.h"
+#include "search/searchhistorymenu.h"
 #include "shell/mdiclientarea.h"
 #include "shell/tfmain.h"
 #include "volumes/drivelist.h"
@@ -48,6 +50,15 @@ ViewCommands::ViewCommands(TFMain &main) : QObject(&main), m_main(main)
         return names;
     };
     m_context.maxId = [this] { return GetMaxId(m_main.connection()); };
+    m_searchServices.connection = &main.connection();
+    m_searchServices.history = &main.searchHistory();
+    m_searchServices.pickLists = &main.pickLists();
+    m_searchServices.refreshPickLists = [this] { return m_main.generalSettings().searchRefreshPicklists; };
+    m_searchServices.showTip = [this](const QString &title, const QString &text) {
+        showTipIfWanted(*m_main.tipsWindow(), m_main.settingsStore(), title, text, TipKind::Search, -1);
+    };
+    m_searchServices.captionsChanged = [this] { m_main.RefreshWindowBarCaptions(); };
+    m_context.search = &m_searchServices;
     buildAddingBackend();
 
     m_selDir = new TFSelDir2(main.settingsStore(), &main);
@@ -91,11 +102,16 @@ void ViewCommands::buildActions()
     m_browse->setObjectName(QStringLiteral("BrowseAction"));
     connect(m_browse, &QAction::triggered, this, &ViewCommands::OpenBrowseWindow);
 
-    // The search forms come with a later part of the program: the command waits for them.
     m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
                     QStringLiteral("Search the MP3 archive"));
-    m_search->setEnabled(false);
-    m_later << m_search;
+    m_search->setObjectName(QStringLiteral("SearchAction"));
+    connect(m_search, &QAction::triggered, this, &ViewCommands::OpenSearchWindow);
+    m_searchHistoryMenu = new QMenu(&m_main);
+    m_searchHistoryMenu->setObjectName(QStringLiteral("SearchHistoryMenu"));
+    connect(m_searchHistoryMenu, &QMenu::aboutToShow, this, [this] {
+        fillSearchHistoryMenu(m_searchHistoryMenu, m_main.searchHistory(),
+                              [this](int slot) { restoreSearchFromHistory(slot); });
+    });
 
     m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("View fields"),
                         QStringLiteral("Set fields to show"));
@@ -266,6 +282,10 @@ void ViewCommands::installToolBar()
         // The button's own context menu stays shut while a result list is active.
         button->setContextMenuPolicy(Qt::PreventContextMenu);
     }
+    if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_search))) {
+        button->setMenu(m_searchHistoryMenu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     // "Preview songs" after the window arrangement buttons.
     const QList<QAction *> actions = bar->actions();
     QAction *afterTiles = actions.size() > 7 ? actions.value(8) : nullptr;
@@ -333,12 +353,22 @@ TFBrowse *ViewCommands::OpenBrowseWindow()
 TFSearch *ViewCommands::OpenSearchWindow()
 {
     if (TFSearch *existing = findChildWindow<TFSearch>([](TFSearch *w) { return !w->isAdding(); })) {
-        if (QMdiSubWindow *sub = subWindowOf(existing))
+        if (QMdiSubWindow *sub = subWindowOf(existing)) {
+            if (sub->isMinimized())
+                sub->showNormal();
             m_main.mdiArea()->setActiveSubWindow(sub);
+        }
         return existing;
     }
     auto *search = new TFSearch(m_context, TFSearch::SearchMode);
     m_main.addChildWindow(search);
+    return search;
+}
+
+TFSearch *ViewCommands::restoreSearchFromHistory(int slot)
+{
+    TFSearch *search = OpenSearchWindow();
+    search->RestoreSearch(slot);
     return search;
 }
 

@@ -3,6 +3,7 @@
 #include "lists/mediastate.h"
 #include "lists/rowsource.h"
 #include "lists/viewcontext.h"
+#include "search/searchservices.h"
 #include "search/tfsearch.h"
 
 #include <QObject>
@@ -66,6 +67,11 @@ public:
     QAction *addFilesAction() const { return m_addFiles; }
     QAction *browseAction() const { return m_browse; }
     QAction *searchAction() const { return m_search; }
+    // The drop-down of the search button: the search history.
+    QMenu *searchHistoryMenu() const { return m_searchHistoryMenu; }
+    // A history entry chosen from the drop-down: the search window in search mode, the entry
+    // restored into its form (not run).
+    TFSearch *restoreSearchFromHistory(int slot);
     QAction *viewFieldsAction() const { return m_viewFields; }
     QAction *selectAllAction() const { return m_selectAll; }
     QAction *findAction() const { return m_find; }
@@ -88,6 +94,7 @@ private:
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;
+    SearchServices m_searchServices;
     TFSelDir2 *m_selDir;
     MountWatcher *m_watcher;
 
@@ -103,6 +110,7 @@ private:
     QAction *m_paste = nullptr;
     QAction *m_preview = nullptr;
     QMenu *m_viewFieldsMenu = nullptr;
+    QMenu *m_searchHistoryMenu = nullptr;
     QList<QAction *> m_later;   // commands whose windows come with later parts of the program
 };
 

@@ -1,0 +1,125 @@
+// The main window's search commands: "&Search in MP3 archive" brings the search window forward
+// or opens one, adding windows are never reused, and the search button's drop-down lists the
+// history, which survives a restart and restores an entry into the form without searching.
+#include "archive/recordaccess.h"
+#include "mainwindow/viewcommands.h"
+#include "modalanswerer.h"
+#include "search/searchformswidget.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mdiclientarea.h"
+#include "shell/tfmain.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+class SearchCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStore store(settingsFile());
+        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
+        QDir().mkpath(dir.filePath(QStringLiteral("archive")));
+    }
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
+
+    std::unique_ptr<TFMain> start()
+    {
+        MainWindowOptions options;
+        options.settingsFile = settingsFile();
+        options.temporaryFolder = dir.path();
+        options.startOnShow = false;
+        auto w = std::make_unique<TFMain>(options);
+        w->show();
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
+        w->FormShow();
+        return w;
+    }
+
+    static TFSearch *searchWindow(TFMain &w)
+    {
+        QMdiSubWindow *sub = w.mdiArea()->activeSubWindow();
+        return sub ? qobject_cast<TFSearch *>(sub->widget()) : nullptr;
+    }
+
+    static QStringList historyMenuTexts(ViewCommands *v)
+    {
+        emit v->searchHistoryMenu()->aboutToShow();
+        QStringList texts;
+        for (QAction *a : v->searchHistoryMenu()->actions())
+            texts << a->text();
+        return texts;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutlivesARestart)
+{
+    {
+        auto w = start();
+        for (const char *artist : {"Miles Davis", "Nina Simone", "Miles Ahead Band"}) {
+            TMainDataRecComplete rec;
+            rec.Artist = QString::fromUtf8(artist);
+            rec.Title = QStringLiteral("Song");
+            rec.Path = QStringLiteral("/") + rec.Artist + QStringLiteral(".mp3");
+            rec.DiskId = QStringLiteral("FEEDBEEF");
+            AppendRow(w->connection(), rec);
+        }
+        ViewCommands *v = w->views();
+        EXPECT_TRUE(v->searchAction()->isEnabled());
+        EXPECT_EQ(historyMenuTexts(v), QStringList({"(no searches yet)"}));
+        v->searchAction()->trigger();
+        TFSearch *search = searchWindow(*w);
+        ASSERT_NE(search, nullptr);
+        EXPECT_FALSE(search->isAdding());
+        v->searchAction()->trigger();
+        EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);   // the same window comes forward
+        EXPECT_EQ(searchWindow(*w), search);
+
+        SearchFormsWidget *forms = search->forms();
+        ASSERT_NE(forms, nullptr);
+        forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(QStringLiteral("Artist")));
+        forms->conditionBox()->setCurrentIndex(forms->conditionBox()->findText(QStringLiteral("Contains")));
+        forms->pickListBox()->setEditText(QStringLiteral("miles"));
+        search->RunSearch();
+        EXPECT_EQ(search->listedIds().size(), 2);
+        EXPECT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
+        w->close();   // saves the history
+    }
+    auto w = start();
+    ViewCommands *v = w->views();
+    ASSERT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
+    v->searchHistoryMenu()->actions().first()->trigger();
+    TFSearch *search = searchWindow(*w);
+    ASSERT_NE(search, nullptr);
+    SearchFormsWidget *forms = search->forms();
+    EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Artist"));
+    EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("Contains"));
+    EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("MILES"));
+    EXPECT_TRUE(search->listedIds().isEmpty());   // restored, not run
+    EXPECT_FALSE(search->hasSearched());
+    // A second choice restores into the same window.
+    v->searchHistoryMenu()->actions().first()->trigger();
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    search->RunSearch();
+    EXPECT_EQ(search->listedIds().size(), 2);
+    w->close();
+}
