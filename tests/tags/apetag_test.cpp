@@ -383,3 +383,20 @@ TEST_F(ApeTagTest, TheTagsOwnHeaderIsNotTakenForAnId3v1Tag)
     ASSERT_TRUE(read.WriteFile(p));
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", value), apeItem("Artist", "A")}}));
 }
+
+TEST_F(ApeTagTest, KnownKeysWithOtherFlagsKeepTheirTextAcrossWrites)
+{
+    // An "Artist" item flagged as binary is still read as the artist; a write that needs no UTF-8
+    // for its own values keeps version 2000 for it, so the artist reads the same afterwards.
+    const QByteArray artist = apeItem("Artist", "Zo\xc3\xab", 2);
+    const QString p = file(audioBytes() + apeTag(TagSpec{2000, {artist}, true}));
+    TAPEtag tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_EQ(tag.Artist(), QStringLiteral("Zo\u00eb"));
+    tag.SetTitle(QStringLiteral("Plain"));
+    ASSERT_TRUE(tag.WriteFile(p));
+    EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, {artist, apeItem("Title", "Plain")}, true}));
+    TAPEtag back;
+    ASSERT_TRUE(back.ReadFile(p));
+    EXPECT_EQ(back.Artist(), QStringLiteral("Zo\u00eb"));
+}

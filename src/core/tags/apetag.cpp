@@ -275,7 +275,9 @@ bool TAPEtag::WriteFile(const QString &path)
     for (const ApeItem &item : oldItems) {
         const int field = fieldIndexOfKey(item.key);
         const bool kept = field < 0 || !changed[size_t(field)];
-        utf8 = utf8 || (kept && oldUtf8 && item.isText() && hasHighBytes(item.value));
+        // Values read as text: text items, and any item with a known key (read whatever its flags).
+        const bool readAsText = item.isText() || field >= 0;
+        utf8 = utf8 || (kept && oldUtf8 && readAsText && hasHighBytes(item.value));
     }
     const auto encode = [utf8](const QString &text) { return utf8 ? text.toUtf8() : text.toLatin1(); };
 
@@ -294,7 +296,7 @@ bool TAPEtag::WriteFile(const QString &path)
             continue;
         }
         ApeItem kept = item;
-        if (utf8 && !oldUtf8 && kept.isText())
+        if (utf8 && !oldUtf8 && (kept.isText() || field >= 0))
             kept.value = QString::fromLatin1(kept.value).toUtf8();
         items.append(kept);
     }
