@@ -192,7 +192,12 @@ TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
         EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("<>"));
     }
     // A new window starts with the last field and the last condition of its kind.
+    QStringList tip;
+    services.showTip = [&tip](const QString &title, const QString &text) { tip = {title, text}; };
     auto w = window();
+    w->tipAction()->trigger();
+    EXPECT_EQ(tip, QStringList({"Search archive",
+                                "\"Search archive\" lets you find specific files that meets the criterias you set."}));
     EXPECT_EQ(w->forms()->fieldBox()->currentText(), QStringLiteral("Track"));
     EXPECT_EQ(w->forms()->conditionBox()->currentText(), QStringLiteral("<>"));
     EXPECT_EQ(w->forms()->currentValueEditor(), w->forms()->numberEdit());

@@ -94,7 +94,7 @@ TFSearch::TFSearch(const ViewContext &context, Mode mode, AddRequest request, QW
 void TFSearch::buildSearchForms()
 {
     const SearchServices &services = *m_context.search;
-    m_tipAction = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("Tip"));
+    m_tipAction = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("Tip"));
     m_tipAction->setToolTip(QStringLiteral("Tip"));
     connect(m_tipAction, &QAction::triggered, this, [this] {
         if (m_context.search->showTip)
@@ -248,8 +248,8 @@ void TFSearch::RelistRows()
 
 bool TFSearch::RestoreSearch(int slot)
 {
-    if (!m_forms)
-        return false;
+    if (!m_forms || m_searching)
+        return false;   // the form is in use by the running search
     try {
         return m_forms->restore(slot);
     } catch (const std::exception &e) {
