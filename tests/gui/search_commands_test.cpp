@@ -3,10 +3,9 @@
 // history, which survives a restart and restores an entry into the form without searching.
 #include "archive/recordaccess.h"
 #include "mainwindow/viewcommands.h"
+#include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "search/searchformswidget.h"
-#include "settings/settingnames.h"
-#include "settings/settingsstore.h"
 #include "shell/mdiclientarea.h"
 #include "shell/tfmain.h"
 
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,25 +25,13 @@ using kolvane::test::ModalAnswerer;
 
 namespace {
 
-class SearchCommandsTest : public ::testing::Test
+class SearchCommandsTest : public kolvane::test::MainWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        SettingsStore store(settingsFile());
-        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
-        QDir().mkpath(dir.filePath(QStringLiteral("archive")));
-    }
-    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
-
     std::unique_ptr<TFMain> start()
     {
-        MainWindowOptions options;
-        options.settingsFile = settingsFile();
-        options.temporaryFolder = dir.path();
-        options.startOnShow = false;
-        auto w = std::make_unique<TFMain>(options);
-        w->show();
+        QDir().mkpath(archiveFolder());
+        auto w = makeWindow();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
         w->FormShow();
         return w;
@@ -65,8 +51,6 @@ protected:
             texts << a->text();
         return texts;
     }
-
-    QTemporaryDir dir;
 };
 
 } // namespace
