@@ -449,3 +449,41 @@ TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
         }
     }
 }
+
+TEST_F(SearchWindowTest, GridCellEditorsFollowTheRowsKind)
+{
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    forms->setAdvanced(true);
+    forms->setGridCell(0, GridColumn::Field, QStringLiteral("Date Added"));
+    forms->setGridCell(1, GridColumn::Field, QStringLiteral("Year"));
+    forms->setGridCell(2, GridColumn::Field, QStringLiteral("Title"));
+    QTableWidget *grid = forms->grid();
+    QAbstractItemDelegate *delegate = grid->itemDelegate();
+    auto editorAt = [&](int row, GridColumn column) {
+        QWidget *e = delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), grid->model()->index(row, int(column)));
+        delegate->setEditorData(e, grid->model()->index(row, int(column)));
+        return std::unique_ptr<QWidget>(e);
+    };
+    // Date rows: a date picker on the cell's date that writes the short date format back.
+    auto date = editorAt(0, GridColumn::Value);
+    auto *dateEdit = qobject_cast<QDateEdit *>(date.get());
+    ASSERT_NE(dateEdit, nullptr);
+    EXPECT_EQ(dateEdit->date(), QDate::currentDate());
+    dateEdit->setDate(QDate(2026, 11, 30));
+    delegate->setModelData(dateEdit, grid->model(), grid->model()->index(0, int(GridColumn::Value)));
+    EXPECT_EQ(forms->gridCell(0, GridColumn::Value), searchDateText(QDate(2026, 11, 30)));
+    // Number rows: an up-down editor up to 32000; conditions of the kind (all six, "<=" corrected later).
+    auto number = editorAt(1, GridColumn::Value);
+    auto *spin = qobject_cast<QSpinBox *>(number.get());
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->maximum(), 32000);
+    auto condition = editorAt(1, GridColumn::Condition);
+    EXPECT_EQ(qobject_cast<QComboBox *>(condition.get())->count(), 6);
+    // Text rows: a plain edit and the two text conditions; combine offers the three words.
+    auto text = editorAt(2, GridColumn::Value);
+    EXPECT_NE(qobject_cast<QLineEdit *>(text.get()), nullptr);
+    EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Condition).get())->count(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Combine).get())->count(), 3);
+    EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Field).get())->count(), 21);   // none + 20
+}
