@@ -67,7 +67,7 @@ struct ColumnSpec {
     const char *archiveColumn;  // the maindata column it shows, nullptr for computed columns
 };
 
-// The spec of a kind, or nullptr for an unknown kind.
+// The column description of a kind, or nullptr for an unknown kind.
 const ColumnSpec *columnSpec(int kind);
 
 // The full column set for a top level, without reading any setting: the leading columns of the
