@@ -6,6 +6,7 @@
 #include "oggpage.h"
 #include "tagtext.h"
 #include "vorbiscomment.h"
+#include "wavfile.h"
 
 #include <QFile>
 
@@ -376,12 +377,7 @@ bool TOggVorbis::WriteFile(const QString &path)
 
 QString OggChannelName(int channels)
 {
-    switch (channels) {
-    case 0: return QStringLiteral("Unknown");
-    case 1: return QStringLiteral("Mono");
-    case 2: return QStringLiteral("Stereo");
-    default: return {};
-    }
+    return WavChannelName(channels);
 }
 
 } // namespace kolvane::tags

@@ -1,5 +1,8 @@
 #include "lists/techpanel.h"
 
+#include "tags/monkey.h"
+#include "tags/wavfile.h"
+
 #include <QAction>
 #include <QGridLayout>
 #include <QLabel>
@@ -37,30 +40,6 @@ QString emphasisName(int i)
 {
     static const char *const n[] = {"None", "50/15 ms", "Unknown", "CCIT J.17"};
     return lookup(n, 4, i);
-}
-// WAV, Ogg Vorbis and Monkey's Audio name the channel count alike.
-QString channelCountName(int i)
-{
-    static const char *const n[] = {"Unknown", "Mono", "Stereo"};
-    return lookup(n, 3, i);
-}
-QString wavFormatName(int tag)
-{
-    switch (tag) {
-    case 1: return QStringLiteral("Windows PCM");
-    case 2: return QStringLiteral("Microsoft ADPCM");
-    case 6: return QStringLiteral("A-LAW");
-    case 7: return QStringLiteral("MU-LAW");
-    case 17: return QStringLiteral("DVI/IMA ADPCM");
-    case 85: return QStringLiteral("MPEG Layer III");
-    default: return {};
-    }
-}
-QString monkeyVersionText(int version)
-{
-    if (version == 0)
-        return {};
-    return QStringLiteral("%1").arg(version / 1000.0, 4, 'f', 2);
 }
 double monkeyPeakPercent(int flags, int peak)
 {
@@ -102,19 +81,19 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
         break;
     case 5:
         captions = kWavCaptions;
-        values = {wavFormatName(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
-                  channelCountName(r.ChannelMode), seconds(r.Length), QString::number(r.MpegFrames),
+        values = {tags::WavFormatName(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
+                  tags::WavChannelName(r.ChannelMode), seconds(r.Length), QString::number(r.MpegFrames),
                   QString::number(r.MpegLayer) + QStringLiteral(" bytes")};
         break;
     case 11:
         captions = kOggCaptions;
-        values = {QString::number(r.MpegBitRate), hz(r.MpegFrequency), channelCountName(r.ChannelMode),
+        values = {QString::number(r.MpegBitRate), hz(r.MpegFrequency), tags::WavChannelName(r.ChannelMode),
                   seconds(r.Length)};
         break;
     case 13:
         captions = kMonkeyCaptions;
-        values = {monkeyVersionText(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
-                  channelCountName(r.ChannelMode), seconds(r.Length), r.MpegEncoder, QString::number(r.MpegFrames),
+        values = {tags::MonkeyVersionText(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
+                  tags::WavChannelName(r.ChannelMode), seconds(r.Length), r.MpegEncoder, QString::number(r.MpegFrames),
                   QString::asprintf("%05.2f", monkeyPeakPercent(r.MpegEmphasis, r.MpegLayer))
                       + QStringLiteral("% - ") + QString::number(r.MpegLayer)};
         break;
