@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/statement.h"
+#include "archive/transaction.h"
 #include "volumes/drivelist.h"
 
 #include <QJsonArray>
@@ -9,17 +10,38 @@
 #include <QJsonObject>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
+#include <utility>
+
+#include <unistd.h>
 
 using namespace kolvane;
 using namespace kolvane::test;
 
 namespace {
+
+// Whether the process sleeps in a timed wait; kolvane-cli does so only in SQLite's busy handler,
+// while it waits for the archive's write lock.
+bool sleepsInTimedWait(qint64 pid)
+{
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("nanosleep");
+}
+
+// The count after "Files added: " in the summary.
+int filesAdded(const QByteArray &out)
+{
+    const qsizetype at = out.indexOf("Files added: ");
+    return at < 0 ? -1 : out.mid(at + 13, out.indexOf('\n', at) - at - 13).toInt();
+}
 
 class CliAddTest : public ::testing::Test
 {
@@ -128,11 +150,7 @@ TEST_F(CliAddTest, TwoRunsAtOnceArchiveEveryFileOnce)
     EXPECT_EQ(one.exitCode(), 0) << one.readAllStandardError().constData();
     EXPECT_EQ(two.exitCode(), 0) << two.readAllStandardError().constData();
     const QByteArray a = one.readAllStandardOutput(), b = two.readAllStandardOutput();
-    const auto added = [](const QByteArray &out) {
-        const qsizetype at = out.indexOf("Files added: ");
-        return out.mid(at + 13, out.indexOf('\n', at) - at - 13).toInt();
-    };
-    EXPECT_EQ(added(a) + added(b), 96) << a.constData() << b.constData();
+    EXPECT_EQ(filesAdded(a) + filesAdded(b), 96) << a.constData() << b.constData();
     EXPECT_EQ(rows(), 99);
 }
 
@@ -159,30 +177,94 @@ TEST_F(CliAddTest, ShowPrintsTheRowTheArchiveWouldStore)
     EXPECT_EQ(row.value(QStringLiteral("dMPEGLayer")).toInt(), 4);
 }
 
+// The test holds the archive's write lock, so the run waits at its first insert until the
+// interrupt has arrived; released, the run adds that one file, sees the interrupt and stops.
 TEST_F(CliAddTest, InterruptCancelsAndKeepsWhatWasAdded)
 {
-    const QString many = tmp.filePath(QStringLiteral("big"));
-    for (int d = 0; d < 20; ++d) {
-        const QString folder = many + QStringLiteral("/d%1").arg(d, 2, 10, QLatin1Char('0'));
+    ASSERT_EQ(add({good}).exitCode, 0);   // the archive exists; opening it takes no write lock
+    const QString many = tmp.filePath(QStringLiteral("many"));
+    for (int d = 0; d < 3; ++d) {
+        const QString folder = many + QStringLiteral("/d%1").arg(d);
         QDir().mkpath(folder);
-        for (int i = 0; i < 50; ++i)
-            QFile::copy(good + QStringLiteral("/a.mp3"), folder + QStringLiteral("/%1.mp3").arg(i));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(QFile::copy(good + QStringLiteral("/a.mp3"), folder + QStringLiteral("/%1.mp3").arg(i)));
     }
+    Connection holder;
+    holder.open(archive);
+    Transaction lock(holder, Transaction::Kind::Immediate);
+
     QProcess p;
+    p.setReadChannel(QProcess::StandardError);
     p.start(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("add"), many});
     ASSERT_TRUE(p.waitForStarted());
-    // The first progress line comes once the interrupt key is handled.
-    while (p.state() == QProcess::Running && !p.canReadLine() && p.readAllStandardError().isEmpty())
-        p.waitForReadyRead(100);
-    ::kill(pid_t(p.processId()), SIGINT);
+    // The interrupt key is handled from before the first progress line.
+    while (!p.canReadLine() && p.waitForReadyRead(30000)) {
+    }
+    ASSERT_TRUE(p.canReadLine()) << p.readAllStandardOutput().constData() << p.readAllStandardError().constData();
+    // Then the scan of the first folder ends and its first insert waits for the lock (at most
+    // 5 s, SQLite's busy time-out in kolvane-cli). Should /proc not show the wait, the interrupt
+    // may arrive during the scan instead, and nothing is added.
+    QElapsedTimer waited;
+    waited.start();
+    bool waiting = false;
+    while (!(waiting = sleepsInTimedWait(p.processId())) && waited.elapsed() < 2000 && p.state() == QProcess::Running)
+        QThread::msleep(2);
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGINT), 0);
+    lock.rollback();
+
     ASSERT_TRUE(p.waitForFinished(60000));
     const QByteArray out = p.readAllStandardOutput();
-    if (out.contains("Files added: 1000\n"))
-        GTEST_SKIP() << "the run ended before the interrupt arrived";
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_EQ(p.exitCode(), 130) << out.constData() << p.readAllStandardError().constData();
     EXPECT_TRUE(out.contains("Cancelled; the files added so far stay in the archive.")) << out.constData();
-    const qsizetype at = out.indexOf("Files added: ");
-    const int added = out.mid(at + 13, out.indexOf('\n', at) - at - 13).toInt();
-    EXPECT_EQ(rows(), added);
+    const int added = filesAdded(out);
+    if (waiting)
+        EXPECT_EQ(added, 1) << out.constData();
+    else
+        EXPECT_TRUE(added == 0 || added == 1) << out.constData();
+    EXPECT_EQ(rows(), 3 + added);
+}
+
+// A file the user may not read is an invalid file with its reason; every other file is added.
+// Root reads any file, so as root kolvane-cli runs as an unprivileged user (nobody), which then
+// writes the archive in the temporary folder.
+TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
+{
+    const QString locked = QFileInfo(good).canonicalFilePath() + QStringLiteral("/sub/locked.mp3");
+    ASSERT_TRUE(QFile::copy(good + QStringLiteral("/a.mp3"), locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+
+    QString program = cliPath();
+    QStringList prefix;
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(haveProgram(QStringLiteral("setpriv"))) << "setpriv (util-linux) is needed to drop root";
+        ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7777)));   // read, write and enter for everyone
+        program = QStringLiteral("setpriv");
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), cliPath()};
+    }
+    const auto run = [&](const QStringList &paths) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), tmp.path());
+        p.setProcessEnvironment(env);
+        p.start(program, prefix + QStringList{QStringLiteral("--archive"), archive, QStringLiteral("add")} + paths);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        const QByteArray out = p.readAllStandardOutput();
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QByteArray(out + p.readAllStandardError()));
+    };
+    const QByteArray lockedLine = QFile::encodeName(locked) + ": cannot open the file: Permission denied\n";
+
+    auto [code, out] = run({good});
+    EXPECT_EQ(code, 1) << out.constData();
+    EXPECT_TRUE(out.contains(QByteArray("Files found: 4\nFiles added: 3\nFiles already in archive: 0\nInvalid files: 1\n  " + lockedLine)))
+        << out.constData();
+    EXPECT_EQ(rows(), 3);
+
+    // Given by name, it is refused the same way.
+    std::tie(code, out) = run({locked, good + QStringLiteral("/a.mp3")});
+    EXPECT_EQ(code, 1) << out.constData();
+    EXPECT_TRUE(out.contains(QByteArray("Files added: 0\nFiles already in archive: 1\nInvalid files: 1\n  " + QFile::encodeName(locked) + ": ")))
+        << out.constData();
+    EXPECT_TRUE(out.contains(lockedLine)) << out.constData();
+    EXPECT_EQ(rows(), 3);
 }
