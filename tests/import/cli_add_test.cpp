@@ -217,11 +217,10 @@ TEST_F(CliAddTest, InterruptCancelsAndKeepsWhatWasAdded)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 130) << out.constData() << p.readAllStandardError().constData();
     EXPECT_TRUE(out.contains("Cancelled; the files added so far stay in the archive.")) << out.constData();
+    // The interrupt is seen at the latest at the first file after the lock is released: what was
+    // read ahead and not inserted then is dropped.
     const int added = filesAdded(out);
-    if (waiting)
-        EXPECT_EQ(added, 1) << out.constData();
-    else
-        EXPECT_TRUE(added == 0 || added == 1) << out.constData();
+    EXPECT_LE(added, 1) << out.constData();
     EXPECT_EQ(rows(), 3 + added);
 }
 

@@ -8,6 +8,7 @@
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -137,7 +138,21 @@ TEST_F(MediaFileTest, RowValuesAreCutAndClamped)
     EXPECT_FALSE(row.MpegEncoder.isEmpty());
     EXPECT_LE(row.MpegEncoder.size(), 15);
     EXPECT_TRUE(row.DateAdded.isValid());
-    EXPECT_EQ(row.FileDate, QFileInfo(mp3).lastModified());
+    EXPECT_EQ(row.FileDate.date(), QFileInfo(mp3).lastModified().date());
+
+    // The file date is the local day of the modification time, also late in the evening and
+    // when one file follows another of a different day.
+    for (const QDateTime &modified : {QDateTime(QDate(2019, 6, 2), QTime(23, 30)),
+                                      QDateTime(QDate(2001, 1, 1), QTime(0, 0, 30)),
+                                      QDateTime(QDate(2019, 6, 3), QTime(6, 0))}) {
+        QFile file(mp3);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+        TMainDataRecComplete dated;
+        ASSERT_TRUE(BuildFileRow(candidate(mp3), context, dated, &error)) << error.toStdString();
+        EXPECT_EQ(dated.FileDate.date(), modified.date());
+    }
 
     for (const char *year : {"1999a", ""}) {
         TCommentInfoType edit;

@@ -4,6 +4,7 @@
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
 #include "archive/transaction.h"
+#include "import/rowreader.h"
 
 #include <QFileInfo>
 
@@ -59,8 +60,69 @@ void AddSession::commitIfDue(bool force)
 
 void AddSession::abandon()
 {
+    if (m_reader)
+        m_reader->cancel();
     m_transaction.reset();
 }
+
+RowReader &AddSession::reader()
+{
+    if (!m_reader)
+        m_reader = std::make_unique<RowReader>(m_media);
+    return *m_reader;
+}
+
+namespace {
+
+// Files handed to the reader and not yet inserted, across folders: enough to keep the reader busy
+// while the next folder is scanned, few enough that memory stays flat.
+constexpr qsizetype kMaxPending = 256;
+
+// Inserts the rows the reader has read, in the order the files were found: every pending row when
+// `wait`, otherwise those already read (and more while too many are pending). Stops, dropping the
+// rest, when the progress is cancelled.
+void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run, bool wait,
+                    const std::function<void()> &afterEach)
+{
+    RowReader &reader = session.reader();
+    bool added = false;
+    try {
+        while (reader.pending() > 0) {
+            if (!progress.isRunning()) {
+                reader.cancel();
+                break;
+            }
+            if (!wait && !reader.nextReady() && reader.pending() <= kMaxPending)
+                break;
+            const RowReader::Result read = reader.take();
+            if (!read.ok) {
+                ++run.counts.invalid;
+                run.invalid.append({read.file.FileName, read.reason});
+                progress.addMessage(QStringLiteral("Invalid File ") + read.file.FileName);
+            } else {
+                try {
+                    AppendRow(session.connection(), read.row);
+                    ++run.counts.added;
+                    added = true;
+                } catch (const DatabaseError &e) {
+                    if (!isUniqueViolation(e))
+                        throw;
+                    ++run.counts.existing;   // archived meanwhile by another copy of the program
+                }
+            }
+            afterEach();
+        }
+    } catch (...) {
+        reader.cancel();
+        if (added)
+            MarkPickListsStale(session.connection());
+        throw;
+    }
+    if (added)
+        MarkPickListsStale(session.connection());
+}
+
+} // namespace
 
 void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
                    ScanResult &run, ProgressBarUse bar)
@@ -72,38 +134,34 @@ void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates
     }
     if (candidates.isEmpty())
         return;
+    qint64 handled = 0;
+    const std::function<void()> afterEach = [&] {
+        ShowAddProgress(progress, run.counts);
+        if (bar == ProgressBarUse::Own)
+            progress.setPosition(handled++);
+        session.commitIfDue();
+    };
     try {
         session.begin();
+        // The existence queries first: a file already archived is never read.
+        QList<TMediaFileRec> toRead;
         for (qsizetype i = 0; i < candidates.size() && progress.isRunning(); ++i) {
             const TMediaFileRec &file = candidates.at(i);
             if (FindRow(session.connection(), file.StoredPath, file.DiskId) >= 0) {
                 ++run.counts.existing;
-            } else {
-                QString reason;
-                bool added = false;
-                bool archivedMeanwhile = false;
-                try {
-                    added = AppendFileRow(session.connection(), file, session.media(), &reason);
-                } catch (const DatabaseError &e) {
-                    if (!isUniqueViolation(e))
-                        throw;
-                    archivedMeanwhile = true;   // by another copy of the program
-                }
-                if (archivedMeanwhile) {
-                    ++run.counts.existing;
-                } else if (added) {
-                    ++run.counts.added;
-                } else {
-                    ++run.counts.invalid;
-                    run.invalid.append({file.FileName, reason});
-                    progress.addMessage(QStringLiteral("Invalid File ") + file.FileName);
-                }
+                afterEach();
+                continue;
             }
-            ShowAddProgress(progress, run.counts);
-            if (bar == ProgressBarUse::Own)
-                progress.setPosition(i);
-            session.commitIfDue();
+            if (file.DiskId.startsWith(QLatin1String("//")) && session.media().addComputer)
+                session.media().addComputer(file.DiskId.mid(2));
+            toRead.append(file);
         }
+        if (progress.isRunning())
+            session.reader().submit(toRead);
+        // The files are read on the reader's thread while this one inserts the rows read before;
+        // in a scan the rest is inserted while the next folders are scanned (AddFolder waits for
+        // them at its end).
+        insertReadRows(session, progress, run, bar == ProgressBarUse::Own, afterEach);
         // A run over folders keeps its transaction across them (committed every second);
         // a list of its own is committed at its end.
         session.commitIfDue(bar == ProgressBarUse::Own);
@@ -140,7 +198,16 @@ bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks,
         AddFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
         session.commitIfDue();   // also between folders without files
     };
-    ScanFolder(real, options, 0, session.drives(), progress, run);
+    try {
+        ScanFolder(real, options, 0, session.drives(), progress, run);
+        insertReadRows(session, progress, run, true, [&] {
+            ShowAddProgress(progress, run.counts);
+            session.commitIfDue();
+        });
+    } catch (...) {
+        session.abandon();
+        throw;
+    }
     session.commitIfDue(true);
     return true;
 }

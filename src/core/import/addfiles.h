@@ -12,6 +12,7 @@
 namespace kolvane {
 
 class Connection;
+class RowReader;
 class Transaction;
 
 // One adding run on one archive connection: the media layer's context, the present volumes,
@@ -39,8 +40,10 @@ public:
     void begin();
     // Commits when the open transaction is a second old (or `force`).
     void commitIfDue(bool force = false);
-    // Rolls the open transaction back (after an engine error).
+    // Rolls the open transaction back and drops the files still being read (after an engine error).
     void abandon();
+    // Reads files into rows on a thread of its own (started on first use).
+    RowReader &reader();
 
 private:
     Connection &m_connection;
@@ -48,6 +51,7 @@ private:
     DriveList m_drives;
     std::unique_ptr<Transaction> m_transaction;
     QElapsedTimer m_age;
+    std::unique_ptr<RowReader> m_reader;
 };
 
 // How AddFoundFiles uses the progress bar: its own (task "Adding files to archive", maximum =
@@ -58,6 +62,10 @@ enum class ProgressBarUse { Own, LeaveToScan };
 // query per candidate, then the media layer's insert. Counts each as existing, added or invalid
 // (with its reason in run.invalid and "Invalid File <path>" in the messages). A file archived
 // meanwhile by another program (the unique index) counts as existing. Engine errors propagate.
+// The files are read on the session's reader thread while rows are inserted here. With its own
+// bar every candidate is done on return; left to a scan, the last rows of the list may still be
+// pending on return, to be inserted while the next folder is scanned (AddFolder inserts them all
+// before it returns).
 void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
                    ScanResult &run, ProgressBarUse bar = ProgressBarUse::Own);
 

@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace kolvane {
 
 using namespace kolvane::tags;
@@ -176,11 +178,11 @@ bool readOgg(FileSource &source, const GeneralSettings &settings, TCommentInfoTy
     return true;
 }
 
-bool readMonkey(const QString &path, const GeneralSettings &settings, TCommentInfoType &comment, TEncoderInfoType &e,
+bool readMonkey(FileSource &source, const GeneralSettings &settings, TCommentInfoType &comment, TEncoderInfoType &e,
                 QString *error)
 {
     TMonkey mac;
-    if (!mac.ReadFile(path) || !mac.IsValid()) {
+    if (!mac.ReadFrom(source) || !mac.IsValid()) {
         setError(error, QStringLiteral("no valid Monkey's Audio header"));
         return false;
     }
@@ -208,6 +210,72 @@ bool readMonkey(const QString &path, const GeneralSettings &settings, TCommentIn
         break;
     }
     return true;
+}
+
+// The local calendar day of a file's modification time: the archive keeps the day only. Qt reads
+// the time zone anew for every local date-time it makes, so the date-time is made once per day
+// seen; the C library's localtime_r keeps its zone.
+QDateTime localDayOf(qint64 msecs)
+{
+    const time_t secs = time_t(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
+    struct tm parts {};
+    if (!::localtime_r(&secs, &parts))
+        return QDateTime::fromMSecsSinceEpoch(msecs);
+    const QDate day(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
+    thread_local QDate lastDay;
+    thread_local QDateTime lastValue;
+    if (day != lastDay) {
+        lastDay = day;
+        lastValue = QDateTime(day, QTime(0, 0));
+    }
+    return lastValue;
+}
+
+// The time a row is added, made anew once a second (the archive keeps whole seconds).
+QDateTime nowToTheSecond()
+{
+    thread_local time_t lastSecond = -1;
+    thread_local QDateTime lastValue;
+    const time_t now = ::time(nullptr);
+    if (now != lastSecond) {
+        lastSecond = now;
+        lastValue = QDateTime::currentDateTime();
+    }
+    return lastValue;
+}
+
+bool isReadFormat(int format)
+{
+    return format == FormatMp3 || format == FormatWav || format == FormatOgg || format == FormatMonkey;
+}
+
+// Opens the file once for all its readers, with its first and last blocks read ahead.
+bool openForReading(FileSource &source, const QString &path, QString *error)
+{
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail)) {
+        setError(error, QStringLiteral("cannot open the file: ") + source.errorString());
+        return false;
+    }
+    if (source.size() == 0) {
+        setError(error, QStringLiteral("the file is empty"));
+        return false;
+    }
+    return true;
+}
+
+bool readOpenFile(FileSource &source, int format, const GeneralSettings &settings, TCommentInfoType &comment,
+                  TEncoderInfoType &encoder, QString *error)
+{
+    switch (format) {
+    case FormatMp3:
+        return readMp3(source, settings, comment, encoder, error);
+    case FormatWav:
+        return readWav(source, encoder, error);
+    case FormatOgg:
+        return readOgg(source, settings, comment, encoder, error);
+    default:
+        return readMonkey(source, settings, comment, encoder, error);
+    }
 }
 
 } // namespace
@@ -251,28 +319,10 @@ bool ReadTagFields(const QString &path, int tagType, TCommentInfoType &info)
 bool ReadMediaFile(const QString &path, int format, const GeneralSettings &settings, TCommentInfoType &comment,
                    TEncoderInfoType &encoder, QString *error)
 {
-    if (format != FormatMp3 && format != FormatWav && format != FormatOgg && format != FormatMonkey)
+    if (!isReadFormat(format))
         return true;
     FileSource source;
-    if (!source.open(path)) {
-        setError(error, QStringLiteral("cannot open the file: ") + source.errorString());
-        return false;
-    }
-    if (source.size() == 0) {
-        setError(error, QStringLiteral("the file is empty"));
-        return false;
-    }
-    switch (format) {
-    case FormatMp3:
-        return readMp3(source, settings, comment, encoder, error);
-    case FormatWav:
-        return readWav(source, encoder, error);
-    case FormatOgg:
-        return readOgg(source, settings, comment, encoder, error);
-    default:
-        source.close();
-        return readMonkey(path, settings, comment, encoder, error);
-    }
+    return openForReading(source, path, error) && readOpenFile(source, format, settings, comment, encoder, error);
 }
 
 bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMainDataRecComplete &row,
@@ -284,10 +334,23 @@ bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMa
     ClearEncoderInfo(e);
 
     const int format = FormatOfFile(file.FileName);
-    const QFileInfo info(file.FileName);
-    const QDateTime fileDate = info.exists() ? info.lastModified() : QDateTime();
-    if (!ReadMediaFile(file.FileName, format, context.settings, c, e, error))
-        return false;
+    // The size and date now: the file may have changed since it was found.
+    qint64 fileSize = qint64(file.SizeKb) * 1024;
+    QDateTime fileDate;
+    if (isReadFormat(format)) {
+        FileSource source;
+        if (!openForReading(source, file.FileName, error)
+            || !readOpenFile(source, format, context.settings, c, e, error))
+            return false;
+        fileSize = source.size();
+        fileDate = localDayOf(source.modifiedMSecs());
+    } else {
+        const QFileInfo info(file.FileName);
+        if (info.exists()) {
+            fileSize = info.size();
+            fileDate = info.lastModified();
+        }
+    }
 
     const QString stored = file.StoredPath.isEmpty() ? file.FileName : file.StoredPath;
     if (stored.size() > kMaxStoredPathLength) {
@@ -317,8 +380,7 @@ bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMa
     row.Format = ClampInt(format, kClampSmall);
     row.DiskId = CutText(file.DiskId, 19);
     row.DriveLabel = CutText(file.DriveLabel, context.widths.driveLabel);
-    // The size now: the file may have changed since it was found.
-    row.FileSize = ClampInt((info.exists() ? info.size() : qint64(file.SizeKb) * 1024) / 1024, kClampLarge);
+    row.FileSize = ClampInt(fileSize / 1024, kClampLarge);
     // Mount points do not fit the one-character column: it stays blank.
     row.DriveLetter = QStringLiteral(" ");
     row.DriveTypeNo = ClampInt(file.DriveTypeCode, kClampLarge);
@@ -330,7 +392,7 @@ bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMa
     row.MpegOriginal = ClampInt(e.OriginalBit, kClampSmall) != 0;
     row.MpegEmphasis = ClampInt(e.Emphasis, kClampSmall);
     row.MpegEncoder = CutText(e.EncoderText, 15);
-    row.DateAdded = QDateTime::currentDateTime();
+    row.DateAdded = nowToTheSecond();
     row.FileDate = fileDate;
     return true;
 }

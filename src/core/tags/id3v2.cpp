@@ -158,7 +158,7 @@ bool TID3v2::ReadFile(const QString &path)
 {
     Clear();
     FileSource source;
-    if (!source.open(path))
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
         return false;
     return ReadFrom(source);
 }

@@ -70,8 +70,15 @@ bool TMonkey::ReadFile(const QString &path)
 {
     Clear();
     FileSource source;
-    if (!source.open(path) || !m_id3v1.ReadFrom(source) || !m_id3v2.ReadFrom(source)
-        || !m_apeTag.ReadFrom(source)) {
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
+        return false;
+    return ReadFrom(source);
+}
+
+bool TMonkey::ReadFrom(FileSource &source)
+{
+    Clear();
+    if (!source.isOpen() || !m_id3v1.ReadFrom(source) || !m_id3v2.ReadFrom(source) || !m_apeTag.ReadFrom(source)) {
         Clear();
         return false;
     }

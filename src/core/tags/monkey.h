@@ -57,6 +57,7 @@ public:
     // the file cannot be read (also when one of the tag readers cannot read it); a file whose
     // header is missing or unknown reads with IsValid() false.
     bool ReadFile(const QString &path);
+    bool ReadFrom(FileSource &source);
     void Clear();
 
     qint64 FileLength() const { return m_fileLength; }

@@ -21,7 +21,7 @@ bool TMPEGaudio::ReadFile(const QString &path)
 {
     Clear();
     FileSource source;
-    if (!source.open(path))
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
         return false;
     return ReadFrom(source);
 }

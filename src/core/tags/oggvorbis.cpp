@@ -60,10 +60,10 @@ bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
 // The granule position of the stream's last page: the file's end is searched backwards for a
 // page of the stream over as much as one page can span. A page counts when it is whole and ends
 // at the end of the file or where another page begins, so "OggS" inside audio data is passed by.
-qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
+// The granule position of the stream's last page, searched backwards from the end of the file
+// over at most one page's length.
+qint64 lastGranuleIn(const QByteArray &tail, quint32 serial, bool &found)
 {
-    const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
-    const QByteArray tail = source.readAt(from, source.size() - from);
     const char *data = tail.constData();
     qsizetype end = tail.size() - 3;   // candidates begin before this
     while (end > 0) {
@@ -80,9 +80,26 @@ qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
         const qsizetype pageEnd = p + qsizetype(page.size());
         if (pageEnd != tail.size() && tail.mid(pageEnd, 4) != "OggS")
             continue;
+        found = true;
         return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
     }
     return 0;
+}
+
+qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
+{
+    // The last page is nearly always within the last few kilobytes: look there first. The search
+    // runs backwards, so whatever it finds there is what the search over the longest page finds.
+    constexpr qint64 kFirstLook = 8 * 1024;
+    const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
+    bool found = false;
+    if (source.size() - from > kFirstLook) {
+        const qint64 near = source.size() - kFirstLook;
+        const qint64 granule = lastGranuleIn(source.readAt(near, kFirstLook), serial, found);
+        if (found)
+            return granule;
+    }
+    return lastGranuleIn(source.readAt(from, source.size() - from), serial, found);
 }
 
 // The name (upper-cased) and value of a comment entry as the reader takes them: the entry cut to
@@ -201,7 +218,7 @@ bool TOggVorbis::ReadFile(const QString &path)
 {
     Clear();
     FileSource source;
-    if (!source.open(path))
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
         return false;
     return ReadFrom(source);
 }

@@ -16,7 +16,7 @@ bool TWAVfile::ReadFile(const QString &path)
 {
     Clear();
     FileSource source;
-    if (!source.open(path))
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
         return false;
     return ReadFrom(source);
 }
