@@ -176,7 +176,7 @@ int runAdd(CliContext &ctx)
                 break;
             default:
                 ++run.counts.invalid;
-                run.invalid.append({path, r.reason.isEmpty() ? r.message : r.message + QStringLiteral(": ") + r.reason});
+                run.invalid.append({path, r.reason.isEmpty() ? r.message : r.reason});   // the message repeats the path
                 break;
             }
             ShowAddProgress(progress, run.counts);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace kolvane::tags;
 using namespace kolvane::test;
 
@@ -28,6 +30,51 @@ TEST(FileSource, ReadsNeverPassTheEnd)
     EXPECT_EQ(out, QByteArray("keep"));
     EXPECT_TRUE(src.readExact(6, 4, out));
     EXPECT_EQ(out, QByteArray("6789"));
+}
+
+TEST(FileSource, ReadAheadGivesTheFileBytesWhereverAReadFalls)
+{
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("f.bin"));
+    // Longer than the head and tail blocks together, so some reads fall between them.
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < 40000; ++i)
+        bytes += QByteArray::number(i) + ',';
+    writeFile(p, bytes);
+    const qint64 size = bytes.size();
+    const qint64 head = FileSource::kHeadSize;
+    const qint64 tail = size - FileSource::kTailSize;
+    const struct {
+        qint64 offset, length;
+    } reads[] = {{0, 10}, {10, 1400}, {head - 4, 8}, {head, 100}, {20000, 3000}, {tail - 2, 4},
+                 {size - 128, 128}, {size - 32, 64}, {tail, FileSource::kTailSize}, {0, head}, {5, size}, {size, 1}};
+    for (const auto prefetch : {FileSource::Prefetch::None, FileSource::Prefetch::HeadAndTail}) {
+        FileSource src(p, prefetch);
+        ASSERT_TRUE(src.isOpen());
+        EXPECT_EQ(src.size(), size);
+        for (const auto &r : reads)
+            EXPECT_EQ(src.readAt(r.offset, r.length), bytes.mid(r.offset, r.length)) << r.offset << "+" << r.length;
+    }
+    // A file shorter than the head block is read once and served whole.
+    writeFile(p, QByteArray("short file"));
+    FileSource small(p, FileSource::Prefetch::HeadAndTail);
+    EXPECT_EQ(small.readAt(6, 10), QByteArray("file"));
+    EXPECT_EQ(small.readAt(0, 5), QByteArray("short"));
+}
+
+TEST(FileSource, FoldersAndMissingFilesDoNotOpenAndAFifoDoesNotWait)
+{
+    QTemporaryDir dir;
+    FileSource src;
+    EXPECT_FALSE(src.open(dir.path()));
+    EXPECT_FALSE(src.errorString().isEmpty());
+    EXPECT_FALSE(src.open(dir.filePath(QStringLiteral("missing.mp3"))));
+    EXPECT_FALSE(src.errorString().isEmpty());
+    const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(src.open(fifo, FileSource::Prefetch::HeadAndTail));   // no writer: must not block
+    EXPECT_EQ(src.size(), 0);
+    EXPECT_TRUE(src.readAt(0, 10).isEmpty());
 }
 
 TEST(AtomicWrite, ReplacesContentAndKeepsPermissions)
