@@ -6,7 +6,10 @@
 //  ReadRows     the media layer only: each file read into the row it would become, no archive
 //  AddNew       the whole add into a new archive (scan, existence query, read, insert)
 //  AddAgain     the same folder again: every file already archived (existence queries only)
-// The archive's share of AddNew is AddNew - ReadRows.
+// Adding reads the files on a reader thread while this one scans and inserts, so AddNew and
+// AddAgain report wall time and the CPU time of the whole process (both threads). The reading's
+// share of AddNew's CPU is ReadRows' CPU; the rest (scan, existence queries, inserts, handing
+// rows between the threads) is AddNew's CPU minus ReadRows'.
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
@@ -194,8 +197,8 @@ void BM_AddAgain(benchmark::State &state)
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AddNew)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AddNew)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char **argv)
 {

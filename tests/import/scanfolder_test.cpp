@@ -113,7 +113,6 @@ TEST_F(ScanFolderTest, FindsTheMaskedFilesInMaskOrderSkippingDotNamesAndLoops)
         EXPECT_EQ(f.DiskId, medium.diskId);
         EXPECT_EQ(f.DriveTypeCode, medium.typeCode);
         EXPECT_EQ(f.StoredPath, PathBelowDrive(drives, f.FileName));
-        EXPECT_EQ(f.SizeKb, f.FileName.endsWith(QStringLiteral("empty.mp3")) ? 0 : 2);   // 3000 / 1024
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).toUtf8() == bytes;
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 QString errnoText(int error)
@@ -143,11 +143,21 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     const PathMedium medium = MediumOfPath(drives, folder);
 
     // Subfolders first, so the progress bar at depth 0 can count them.
-    QList<QByteArray> subfolders;
+    struct Subfolder {
+        QByteArray name;
+        bool link;
+    };
+    QList<Subfolder> subfolders;
     if (options.subfolders) {
         for (const Entry &e : entries) {
             bool isDir = e.type == DT_DIR;
-            if (e.type == DT_LNK || e.type == DT_UNKNOWN) {
+            bool link = e.type == DT_LNK;
+            if (e.type == DT_UNKNOWN) {   // a file system that does not tell the type in its listing
+                struct stat st {};
+                link = ::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+                isDir = !link && S_ISDIR(st.st_mode);
+            }
+            if (link) {
                 struct stat st {};
                 isDir = ::fstatat(fd, e.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
@@ -159,7 +169,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
                 ++result.counts.invalid;
                 continue;
             }
-            subfolders.append(e.name);
+            subfolders.append({e.name, link});
         }
         if (depth == 0) {
             progress.setTask(QStringLiteral("Looking for files"));
@@ -176,16 +186,22 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
                 break;
             if (!hasExtension(e.name, ext) || e.type == DT_DIR)
                 continue;
-            struct stat st {};
-            if (::fstatat(fd, e.name.constData(), &st, 0) != 0) {
-                first = false;
-                result.invalid.append({joinPath(folder, displayFileName(e.name)), QStringLiteral("cannot examine the file: ") + errnoText(errno)});
-                ++result.counts.invalid;
-                ShowAddProgress(progress, result.counts);
-                continue;
+            // A regular file by its listing needs no examination here (on a network share that
+            // is a round trip per file): its reader takes its size when it opens it.
+            qint64 size = 0;
+            if (e.type != DT_REG) {
+                struct stat st {};
+                if (::fstatat(fd, e.name.constData(), &st, 0) != 0) {
+                    first = false;
+                    result.invalid.append({joinPath(folder, displayFileName(e.name)), QStringLiteral("cannot examine the file: ") + errnoText(errno)});
+                    ++result.counts.invalid;
+                    ShowAddProgress(progress, result.counts);
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                size = st.st_size;
             }
-            if (!S_ISREG(st.st_mode))
-                continue;
             first = false;
             const QString path = joinPath(folder, displayFileName(e.name));
             if (!isValidUtf8(e.name)) {
@@ -202,7 +218,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             }
             TMediaFileRec rec;
             rec.FileName = path;
-            rec.SizeKb = int(std::min<qint64>(st.st_size / 1024, 0x7fffffff));
+            rec.SizeKb = int(std::min<qint64>(size / 1024, 0x7fffffff));
             rec.DriveTypeCode = medium.typeCode;
             rec.DiskId = medium.diskId;
             rec.DriveLabel = medium.label;
@@ -223,10 +239,9 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             break;
         if (depth == 0)
             progress.setPosition(i);
-        QString sub = joinPath(folder, QString::fromUtf8(subfolders.at(i)));
-        const QFileInfo info(sub);
-        if (info.isSymLink()) {
-            const QString real = info.canonicalFilePath();
+        QString sub = joinPath(folder, QString::fromUtf8(subfolders.at(i).name));
+        if (subfolders.at(i).link) {
+            const QString real = QFileInfo(sub).canonicalFilePath();
             if (real.isEmpty())
                 continue;
             sub = real;

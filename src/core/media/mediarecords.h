@@ -28,7 +28,8 @@ enum TagType : int {
 // One file found on disk by the scanner.
 struct TMediaFileRec {
     QString FileName;       // full path of the file
-    int SizeKb = 0;         // bytes / 1024, the fraction dropped
+    int SizeKb = 0;         // bytes / 1024, the fraction dropped; 0 when the scan knew the file
+                            // to be regular from its folder's listing (the reader takes the size)
     int DriveTypeCode = 0;  // drive-type code of its volume
     QString DiskId;         // 8 hex digits, or "//SERVER" for a network file
     QString DriveLabel;
