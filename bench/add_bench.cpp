@@ -4,6 +4,8 @@
 //
 //  BareRead     opens each file and reads the blocks the readers need (head and tail), nothing else
 //  ReadRows     the media layer only: each file read into the row it would become, no archive
+//  InsertRows   the archive only: the rows ReadRows makes inserted into a new archive, with an
+//               existence query before each (as adding does), in transactions
 //  AddNew       the whole add into a new archive (scan, existence query, read, insert)
 //  AddAgain     the same folder again: every file already archived (existence queries only)
 // Adding reads the files on a reader thread while this one scans and inserts, so AddNew and
@@ -13,6 +15,8 @@
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
+#include "archive/recordaccess.h"
+#include "archive/transaction.h"
 #include "import/addfiles.h"
 
 #include <QCoreApplication>
@@ -101,6 +105,38 @@ void warmCache()
     warm = true;
 }
 
+// A new, empty archive in a temporary folder, and the media context it gives.
+struct NewArchive {
+    QTemporaryDir dir;
+    Connection db;
+    MediaRowContext media;
+
+    NewArchive()
+    {
+        NoUi ui;
+        ArchiveOpenOptions options;
+        options.path = dir.filePath(QStringLiteral("kolvane.db"));
+        media.widths = openArchive(db, options, ui).widths;
+    }
+};
+
+// One file read into the row adding would insert (the volume looked up per file here).
+bool readRow(const DriveList &drives, const QString &path, TMainDataRecComplete &row)
+{
+    static const MediaRowContext media = [] {
+        MediaRowContext m;
+        m.widths.title = m.widths.artist = m.widths.album = m.widths.comment = m.widths.composer = 100;
+        m.widths.driveLabel = 50;
+        return m;
+    }();
+    const PathMedium m = MediumOfPath(drives, path);
+    TMediaFileRec file;
+    file.FileName = path;
+    file.DiskId = m.diskId;
+    file.StoredPath = m.storedPath;
+    return BuildFileRow(file, media, row);
+}
+
 void BM_BareRead(benchmark::State &state)
 {
     if (!haveLibrary(state))
@@ -121,23 +157,45 @@ void BM_ReadRows(benchmark::State &state)
         return;
     warmCache();
     const DriveList drives = BuildDriveList();
-    MediaRowContext media;
-    media.widths.title = media.widths.artist = media.widths.album = media.widths.comment = media.widths.composer = 100;
-    media.widths.driveLabel = 50;
     for (auto _ : state) {
         int ok = 0;
         for (const QString &f : libraryFiles()) {
-            const PathMedium m = MediumOfPath(drives, f);
-            TMediaFileRec file;
-            file.FileName = f;
-            file.DiskId = m.diskId;
-            file.StoredPath = m.storedPath;
             TMainDataRecComplete row;
-            ok += BuildFileRow(file, media, row) ? 1 : 0;
+            ok += readRow(drives, f, row) ? 1 : 0;
         }
         benchmark::DoNotOptimize(ok);
     }
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
+}
+
+void BM_InsertRows(benchmark::State &state)
+{
+    if (!haveLibrary(state))
+        return;
+    const DriveList drives = BuildDriveList();
+    QList<TMainDataRecComplete> rows;
+    for (const QString &f : libraryFiles()) {
+        TMainDataRecComplete row;
+        if (readRow(drives, f, row))
+            rows.append(row);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto archive = std::make_unique<NewArchive>();
+        state.ResumeTiming();
+        {
+            Transaction t(archive->db, Transaction::Kind::Immediate);
+            for (const TMainDataRecComplete &row : rows) {
+                benchmark::DoNotOptimize(FindRow(archive->db, row.Path, row.DiskId));
+                AppendRow(archive->db, row);
+            }
+            t.commit();
+        }
+        state.PauseTiming();
+        archive.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * rows.size());
 }
 
 qint64 addLibrary(Connection &db, const MediaRowContext &media, const DriveList &drives)
@@ -157,18 +215,11 @@ void BM_AddNew(benchmark::State &state)
     const DriveList drives = BuildDriveList();
     for (auto _ : state) {
         state.PauseTiming();
-        auto dir = std::make_unique<QTemporaryDir>();
-        auto db = std::make_unique<Connection>();
-        NoUi ui;
-        ArchiveOpenOptions options;
-        options.path = dir->filePath(QStringLiteral("kolvane.db"));
-        MediaRowContext media;
-        media.widths = openArchive(*db, options, ui).widths;
+        auto archive = std::make_unique<NewArchive>();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(addLibrary(*db, media, drives));
+        benchmark::DoNotOptimize(addLibrary(archive->db, archive->media, drives));
         state.PauseTiming();
-        db.reset();
-        dir.reset();
+        archive.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
@@ -180,16 +231,10 @@ void BM_AddAgain(benchmark::State &state)
         return;
     warmCache();
     const DriveList drives = BuildDriveList();
-    QTemporaryDir dir;
-    Connection db;
-    NoUi ui;
-    ArchiveOpenOptions options;
-    options.path = dir.filePath(QStringLiteral("kolvane.db"));
-    MediaRowContext media;
-    media.widths = openArchive(db, options, ui).widths;
-    addLibrary(db, media, drives);
+    NewArchive archive;
+    addLibrary(archive.db, archive.media, drives);
     for (auto _ : state)
-        benchmark::DoNotOptimize(addLibrary(db, media, drives));
+        benchmark::DoNotOptimize(addLibrary(archive.db, archive.media, drives));
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
 }
 
@@ -197,6 +242,7 @@ void BM_AddAgain(benchmark::State &state)
 
 BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InsertRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AddNew)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 
