@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -190,4 +191,32 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     EXPECT_TRUE(messages.contains(QStringLiteral("Playlist"))) << messages.toStdString();
     EXPECT_EQ(w->fileCount(), 3);
     w->close();
+}
+
+TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenCloses)
+{
+    auto w = start();
+    ViewContext context = w->views()->context();
+    int reported = 0;
+    context.addFolder = [&](const QString &, bool, const QStringList &, AddProgress &progress, QString *) {
+        for (int i = 0; i < 20 && progress.isRunning(); ++i) {
+            ++reported;
+            if (i == 2)
+                w->close();   // the user closes the program while files are added
+        }
+        return true;
+    };
+    AddRequest request;
+    request.folder = dir.path();
+    request.masks = {QStringLiteral("MP3")};
+    auto *adding = new TFSearch(context, TFSearch::FolderMode, request);
+    w->addChildWindow(adding);
+    adding->runAdding();
+    EXPECT_EQ(reported, 3);   // the close cancelled the run
+    // The adding window closes once its run has unwound, and the program after it.
+    QElapsedTimer waited;
+    waited.start();
+    while (w->isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(w->isVisible());
 }

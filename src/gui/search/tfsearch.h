@@ -48,6 +48,8 @@ public:
     MessagesPanel *messagesPanel() const { return m_messages; }
     QString headerText() const;
     QString addPanelText(const QString &caption) const;
+    // Closing was asked while a run went on: the window closes itself once the run has unwound.
+    bool closePending() const { return m_closeRequested; }
     bool isRunning() const { return m_running; }
     // The progress window of the run, while it runs.
     TFAddFiles *progressWindow() const { return m_progress; }

@@ -15,6 +15,7 @@
 #include "addfiles/tfseldir2.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
+#include "search/tfsearch.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "systemmessagewindow.h"
@@ -59,6 +60,8 @@ public:
 // Window placement values kept beside the settings.
 constexpr QLatin1String kMainWindowGeometry{"MAIN_WINDOW_GEOMETRY"};
 constexpr QLatin1String kMainWindowState{"MAIN_WINDOW_STATE"};
+// How often a close that waits for a child window's run to unwind is tried again.
+constexpr int kCloseRetryMs = 50;
 
 } // namespace
 
@@ -351,6 +354,16 @@ void TFMain::RefreshWindowBarCaptions()
     m_windowBar->RefreshWindowBarCaptions();
 }
 
+bool TFMain::childClosePending() const
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        const auto *search = qobject_cast<const TFSearch *>(sub->widget());
+        if (search && search->closePending())
+            return true;
+    }
+    return false;
+}
+
 bool TFMain::closeAllChildWindows()
 {
     QList<QMdiSubWindow *> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
@@ -493,6 +506,10 @@ void TFMain::closeEvent(QCloseEvent *event)
 {
     if (!closeAllChildWindows()) {
         event->ignore();
+        // A window in the middle of a run (adding files, a search) takes the close as a cancel and
+        // closes itself once the run has unwound; the program then closes as the user asked.
+        if (childClosePending())
+            QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
         return;
     }
     saveSearchHistory();

@@ -109,6 +109,8 @@ public:
     void RefreshWindowBarCaptions();
     // Closes every child window, the last one first; false when one refused to close.
     bool closeAllChildWindows();
+    // Whether a child window has taken a close as the cancel of its run and will close itself.
+    bool childClosePending() const;
 
     // --- the windows that live for the whole run
     TfConfirm *confirmDialog() const { return m_confirm; }
