@@ -1,4 +1,5 @@
 #include "id3fixtures.h"
+#include "tags/apetag.h"
 #include "tags/genres.h"
 #include "tags/id3v1.h"
 #include "testsupport.h"
@@ -115,6 +116,51 @@ TEST(Id3v1, WriteReplaceAndRemove)
     EXPECT_EQ(readFile(p), audio);
     EXPECT_TRUE(TID3v1::RemoveFromFile(p)); // nothing to remove
     EXPECT_EQ(readFile(p), audio);
+}
+
+TEST(Id3v1, TheTagOfAnApeTagEndingTheFileIsNoId3v1Tag)
+{
+    // An APE v2000 tag of exactly 131 bytes (header, one item, footer): its header's "APETAGEX"
+    // begins 128 bytes before the end, so the last 128 bytes begin with "TAG".
+    ApeFooter footer;
+    footer.version = 2000;
+    footer.itemCount = 1;
+    footer.flags = ApeFooter::kHasHeader;
+    QByteArray item;
+    const QByteArray value(53, 'v');
+    item += char(value.size()) + QByteArray(3, '\0') + QByteArray(4, '\0') + QByteArray("Title") + '\0' + value;
+    footer.tagSize = quint32(item.size() + ApeFooter::kSize);
+    const QByteArray ape = footer.serialize(true) + item + footer.serialize(false);
+    ASSERT_EQ(ape.size(), 131);
+    ASSERT_EQ(ape.mid(3, 3), QByteArray("TAG"));
+
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("a.mp3"));
+    const QByteArray audio(1000, '\x55');
+    writeFile(p, audio + ape);
+    TID3v1 tag;
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_FALSE(tag.Present());
+    TID3v1 parsed;
+    parsed.Parse(QByteArray(audio + ape).right(TID3v1::kSize));
+    EXPECT_FALSE(parsed.Present());
+
+    // Removing finds nothing; writing appends after the APE tag and leaves it whole.
+    EXPECT_TRUE(TID3v1::RemoveFromFile(p));
+    EXPECT_EQ(readFile(p), audio + ape);
+    TID3v1 mine;
+    mine.SetTitle(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine.WriteFile(p));
+    const QByteArray bytes = readFile(p);
+    ASSERT_EQ(bytes.size(), audio.size() + ape.size() + TID3v1::kSize);
+    EXPECT_EQ(bytes.left(audio.size() + ape.size()), audio + ape);
+    TAPEtag apeBack;
+    ASSERT_TRUE(apeBack.ReadFile(p));
+    EXPECT_EQ(apeBack.Title(), QString::fromLatin1(value));
+    ASSERT_TRUE(tag.ReadFile(p));
+    EXPECT_EQ(tag.Title(), QStringLiteral("Mine"));
+    EXPECT_TRUE(TID3v1::RemoveFromFile(p));
+    EXPECT_EQ(readFile(p), audio + ape);
 }
 
 TEST(Id3v1, WriteMakesAReadOnlyFileWritable)

@@ -1,5 +1,6 @@
 #include "id3v1.h"
 
+#include "apetag.h"
 #include "atomicwrite.h"
 #include "filesource.h"
 #include "genres.h"
@@ -32,13 +33,24 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// True when the last 128 bytes of an open file begin with "TAG".
+// The last 128 bytes of a file are an ID3v1 tag when they begin with "TAG" and do not end with
+// an APE tag footer: an APE tag of 131 bytes with a header has its "APETAGEX" exactly 128 bytes
+// before the end, and its "TAG" is not an ID3v1 tag (writing one there would destroy the APE tag).
+bool isTagRecord(const QByteArray &last)
+{
+    if (last.size() != TID3v1::kSize || !last.startsWith("TAG"))
+        return false;
+    const std::optional<ApeFooter> ape = ApeFooter::parse(last.right(ApeFooter::kSize));
+    return !ape || (ape->flags & ApeFooter::kIsHeader);
+}
+
+// True when an open file ends with an ID3v1 tag.
 bool endsWithTag(QFile &file)
 {
     const qint64 size = file.size();
     if (size < TID3v1::kSize || !file.seek(size - TID3v1::kSize))
         return false;
-    return file.read(3) == "TAG";
+    return isTagRecord(file.read(TID3v1::kSize));
 }
 
 } // namespace
@@ -71,7 +83,7 @@ bool TID3v1::ReadFrom(FileSource &source)
 void TID3v1::Parse(const QByteArray &record)
 {
     Clear();
-    if (record.size() != kSize || !record.startsWith("TAG"))
+    if (!isTagRecord(record))
         return;
     const auto byte = [&record](int i) { return quint8(record.at(i)); };
     m_present = true;
