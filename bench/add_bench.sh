@@ -2,7 +2,7 @@
 # Adding benchmark: generates the library once (20,000 files by default, and a 5,000-file one to
 # show that memory does not grow with the library), then times kolvane-cli add into a new archive
 # and again over the same folder, with peak memory, and runs bench_add (bare reads, reading rows,
-# adding in-process). Usage: bench/add_bench.sh [BUILD_DIR] [COUNT]
+# inserting rows, adding in-process). Usage: bench/add_bench.sh [BUILD_DIR] [COUNT]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/dev}
