@@ -12,6 +12,8 @@
 // AddAgain report wall time and the CPU time of the whole process (both threads). The reading's
 // share of AddNew's CPU is ReadRows' CPU; the rest (scan, existence queries, inserts, handing
 // rows between the threads) is AddNew's CPU minus ReadRows'.
+#include "benchsupport.h"
+
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
@@ -53,19 +55,6 @@ const QStringList &libraryFiles()
     }();
     return files;
 }
-
-class NoUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
 
 // Head and tail of each file: the ID3v2 tag and first frames or pages, the ID3v1/APE tags and
 // the last Ogg page.
@@ -113,7 +102,7 @@ struct NewArchive {
 
     NewArchive()
     {
-        NoUi ui;
+        SilentArchiveUi ui;
         ArchiveOpenOptions options;
         options.path = dir.filePath(QStringLiteral("kolvane.db"));
         media.widths = openArchive(db, options, ui).widths;
@@ -249,8 +238,5 @@ BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProc
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kolvane::bench::runBenchmarks(argc, argv);
 }

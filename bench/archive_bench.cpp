@@ -5,6 +5,8 @@
 // the same insert path as the program (openArchive, then AppendRow inside transactions of 10,000
 // rows) into KOLVANE_ARCHIVE_BENCH (default: kolvane-archive-bench-<rows>.db in the temporary
 // folder), and reused while it holds that many rows. Run with --generate-only to just make it.
+#include "benchsupport.h"
+
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
@@ -29,17 +31,11 @@ using namespace kolvane;
 
 namespace {
 
-class QuietUi : public ArchiveUi
+// Preparing archives: questions answered "No", errors printed.
+class QuietUi : public SilentArchiveUi
 {
 public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
     void showError(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
 };
 
 int rowCount()
@@ -274,10 +270,5 @@ int main(int argc, char **argv)
             return 0;
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kolvane::bench::runBenchmarks(argc, argv);
 }

@@ -5,6 +5,8 @@
 // The archive (KOLVANE_BENCH_ROWS rows, 1,000,000 by default; 1,000 artists of equal size) is
 // generated once into KOLVANE_BENCH_ARCHIVE (default: kolvane-browse-bench-<rows>.db in the
 // temporary folder) and reused while it holds that many rows.
+#include "benchsupport.h"
+
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/statement.h"
@@ -33,19 +35,6 @@ namespace {
 
 constexpr int kArtists = 1000;
 
-int rowCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_ROWS", &ok);
-    return ok && n > 0 ? n : 1000000;
-}
-
-QString archivePath()
-{
-    const QString path = qEnvironmentVariable("KOLVANE_BENCH_ARCHIVE");
-    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("kolvane-browse-bench-%1.db").arg(rowCount())) : path;
-}
-
 QString artistName(int n)
 {
     static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper", "Silver"};
@@ -54,8 +43,6 @@ QString artistName(int n)
 
 void generate(const QString &path, int rows)
 {
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
     Connection c;
     c.open(path, Connection::OpenMode::ReadWriteCreate);
     archiveschema::createSchema(c);
@@ -91,27 +78,7 @@ void generate(const QString &path, int rows)
 
 Connection &archive()
 {
-    static std::unique_ptr<Connection> connection;
-    if (!connection) {
-        const QString path = archivePath();
-        bool fresh = false;
-        if (QFile::exists(path)) {
-            Connection probe;
-            probe.open(path, Connection::OpenMode::ReadOnly);
-            Statement q(probe, QStringLiteral("select count(*) from maindata"));
-            fresh = q.next() && q.toInt(0) == rowCount();
-        }
-        if (!fresh) {
-            std::fprintf(stderr, "generating %d rows into %s ...\n", rowCount(), qPrintable(path));
-            QElapsedTimer timer;
-            timer.start();
-            generate(path, rowCount());
-            std::fprintf(stderr, "generated in %.1f s\n", double(timer.elapsed()) / 1000.0);
-        }
-        connection = std::make_unique<Connection>();
-        connection->open(path, Connection::OpenMode::ReadOnly);
-    }
-    return *connection;
+    return bench::generatedArchive("browse", generate);
 }
 
 // Peak resident memory of the process in kilobytes (VmHWM).
@@ -165,7 +132,7 @@ void BM_FlatListFirstRows(benchmark::State &state)
         state.counters["rows"] = w.resultList()->model()->rowCount();
     }
     state.counters["peak_kb"] = peakKilobytes();
-    state.counters["peak_bytes_per_row"] = peakKilobytes() * 1024.0 / rowCount();
+    state.counters["peak_bytes_per_row"] = peakKilobytes() * 1024.0 / bench::rowCount();
 }
 BENCHMARK(BM_FlatListFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -220,8 +187,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -4,6 +4,8 @@
 // The archive is generated once (KOLVANE_BENCH_ROWS rows, 1,000,000 by default) into
 // KOLVANE_BENCH_ARCHIVE (default: kolvane-search-bench-<rows>.db in the temporary folder) and
 // reused while it holds that many rows.
+#include "benchsupport.h"
+
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/maindatarec.h"
@@ -28,19 +30,6 @@ using namespace kolvane;
 
 namespace {
 
-int rowCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KOLVANE_BENCH_ROWS", &ok);
-    return ok && n > 0 ? n : 1000000;
-}
-
-QString archivePath()
-{
-    const QString path = qEnvironmentVariable("KOLVANE_BENCH_ARCHIVE");
-    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("kolvane-search-bench-%1.db").arg(rowCount())) : path;
-}
-
 // The rare artist appears in one row of 100,000; about 30 % of the artists begin with "The ".
 const QString kRareArtist = QStringLiteral("Zyxwv Quartet");
 const QString kExactArtist = QStringLiteral("The Marlow Sound 17");
@@ -62,9 +51,6 @@ QString artistOf(std::mt19937 &rng, int i)
 
 void generate(const QString &path, int rows)
 {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-wal"));
-    QFile::remove(path + QStringLiteral("-shm"));
     Connection c;
     c.open(path, Connection::OpenMode::ReadWriteCreate);
     archiveschema::createSchema(c);
@@ -96,30 +82,9 @@ void generate(const QString &path, int rows)
     t.commit();
 }
 
-std::unique_ptr<Connection> g_connection;
-
 Connection &archive()
 {
-    if (!g_connection) {
-        const QString path = archivePath();
-        bool fresh = false;
-        if (QFile::exists(path)) {
-            Connection probe;
-            probe.open(path, Connection::OpenMode::ReadOnly);
-            Statement q(probe, QStringLiteral("select count(*) from maindata"));
-            fresh = q.next() && q.toInt(0) == rowCount();
-        }
-        if (!fresh) {
-            std::fprintf(stderr, "generating %d rows into %s ...\n", rowCount(), qPrintable(path));
-            QElapsedTimer timer;
-            timer.start();
-            generate(path, rowCount());
-            std::fprintf(stderr, "generated in %.1f s\n", double(timer.elapsed()) / 1000.0);
-        }
-        g_connection = std::make_unique<Connection>();
-        g_connection->open(path, Connection::OpenMode::ReadOnly);
-    }
-    return *g_connection;
+    return bench::generatedArchive("search", generate);
 }
 
 SimpleSearch form(const char *caption, const char *condition, const QString &value)
@@ -208,11 +173,5 @@ BENCHMARK(BM_Fill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    archive();   // generate before any timing
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv, [] { archive(); });   // generated before any timing
 }

@@ -7,6 +7,8 @@
 // Vorbis stream made by oggenc, WAV files of a three-second tone made by sox and ffmpeg (without
 // and with a LIST chunk), and Monkey's Audio files with a hand-built header, 200 KB of frame bytes
 // and an APE tag written by the tag writer.
+#include "benchsupport.h"
+
 #include "tags/apetag.h"
 #include "tags/filesource.h"
 #include "tags/monkey.h"
@@ -243,8 +245,5 @@ BENCHMARK(BM_ApeBareRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kolvane::bench::runBenchmarks(argc, argv);
 }

@@ -29,20 +29,6 @@ using kolvane::test::ModalAnswerer;
 
 namespace {
 
-// Archive operations outside a window (to prepare archives): questions answered "No".
-class QuietUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
 class StartupTest : public kolvane::test::MainWindowFixture
 {
 protected:
@@ -97,7 +83,7 @@ TEST_F(StartupTest, CountAndCollectionsOfAnExistingArchive)
     noWelcome();
     {
         Connection c;
-        QuietUi ui;
+        SilentArchiveUi ui;
         openArchive(c, {archivePath()}, ui);
         for (int i = 1; i <= 3; ++i)
             AppendRow(c, test::sampleRow(i));
@@ -146,7 +132,7 @@ void buildDamagedArchive(const QString &path, int rows, const QString &pageQuery
     QList<int> pages;
     {
         Connection c;
-        QuietUi ui;
+        SilentArchiveUi ui;
         openArchive(c, {path}, ui);
         c.exec(QStringLiteral("BEGIN"));
         for (int i = 1; i <= rows; ++i)

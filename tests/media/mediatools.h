@@ -14,20 +14,6 @@
 
 namespace kolvane::test {
 
-// The archive's questions answered "No", its messages dropped.
-class SilentArchiveUi : public ArchiveUi
-{
-public:
-    void showSystemMessage(const QString &) override {}
-    void hideSystemMessage() override {}
-    bool askYesNo(const QString &) override { return false; }
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showMessage(const QString &) override {}
-    void beginBusy() override {}
-    void endBusy() override {}
-};
-
 inline bool haveMediaTools()
 {
     return haveProgram(QStringLiteral("lame")) && haveProgram(QStringLiteral("sox")) && haveProgram(QStringLiteral("oggenc"))

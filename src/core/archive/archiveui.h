@@ -38,6 +38,21 @@ public:
     virtual void refreshArchiveWindows() {}
 };
 
+// Answers every question "No" and shows nothing: for running archive operations where nobody can
+// be asked (benchmarks, test fixtures preparing archives).
+class SilentArchiveUi : public ArchiveUi
+{
+public:
+    void showSystemMessage(const QString &) override {}
+    void hideSystemMessage() override {}
+    bool askYesNo(const QString &) override { return false; }
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showMessage(const QString &) override {}
+    void beginBusy() override {}
+    void endBusy() override {}
+};
+
 inline constexpr char kSystemMessageCaption[] = "Kolvane system message";
 
 // Shows the busy cursor for a scope.
