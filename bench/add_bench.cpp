@@ -110,7 +110,7 @@ struct NewArchive {
 };
 
 // One file read into the row adding would insert (the volume looked up per file here).
-bool readRow(const DriveList &drives, const QString &path, TMainDataRecComplete &row)
+bool readRow(const PresentVolumes &drives, const QString &path, ArchiveRow &row)
 {
     static const MediaRowContext media = [] {
         MediaRowContext m;
@@ -118,15 +118,15 @@ bool readRow(const DriveList &drives, const QString &path, TMainDataRecComplete 
         m.widths.driveLabel = 50;
         return m;
     }();
-    const PathMedium m = MediumOfPath(drives, path);
-    TMediaFileRec file;
-    file.FileName = path;
-    file.DiskId = m.diskId;
-    file.StoredPath = m.storedPath;
-    return BuildFileRow(file, media, row);
+    const PathMedium m = mediumOfPath(drives, path);
+    FoundFile file;
+    file.fileName = path;
+    file.diskId = m.diskId;
+    file.storedPath = m.storedPath;
+    return buildFileRow(file, media, row);
 }
 
-void BM_BareRead(benchmark::State &state)
+void bmBareRead(benchmark::State &state)
 {
     if (!haveLibrary(state))
         return;
@@ -140,16 +140,16 @@ void BM_BareRead(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
 }
 
-void BM_ReadRows(benchmark::State &state)
+void bmReadRows(benchmark::State &state)
 {
     if (!haveLibrary(state))
         return;
     warmCache();
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     for (auto _ : state) {
         int ok = 0;
         for (const QString &f : libraryFiles()) {
-            TMainDataRecComplete row;
+            ArchiveRow row;
             ok += readRow(drives, f, row) ? 1 : 0;
         }
         benchmark::DoNotOptimize(ok);
@@ -157,14 +157,14 @@ void BM_ReadRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
 }
 
-void BM_InsertRows(benchmark::State &state)
+void bmInsertRows(benchmark::State &state)
 {
     if (!haveLibrary(state))
         return;
-    const DriveList drives = BuildDriveList();
-    QList<TMainDataRecComplete> rows;
+    const PresentVolumes drives = listPresentVolumes();
+    QList<ArchiveRow> rows;
     for (const QString &f : libraryFiles()) {
-        TMainDataRecComplete row;
+        ArchiveRow row;
         if (readRow(drives, f, row))
             rows.append(row);
     }
@@ -174,9 +174,9 @@ void BM_InsertRows(benchmark::State &state)
         state.ResumeTiming();
         {
             Transaction t(archive->db, Transaction::Kind::Immediate);
-            for (const TMainDataRecComplete &row : rows) {
-                benchmark::DoNotOptimize(FindRow(archive->db, row.Path, row.DiskId));
-                AppendRow(archive->db, row);
+            for (const ArchiveRow &row : rows) {
+                benchmark::DoNotOptimize(findRow(archive->db, row.path, row.diskId));
+                appendRow(archive->db, row);
             }
             t.commit();
         }
@@ -187,21 +187,21 @@ void BM_InsertRows(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * rows.size());
 }
 
-qint64 addLibrary(Connection &db, const MediaRowContext &media, const DriveList &drives)
+qint64 addLibrary(Connection &db, const MediaRowContext &media, const PresentVolumes &drives)
 {
     AddSession session(db, media, drives);
     AddProgress progress;
     ScanResult run;
-    AddFolder(libraryFolder(), true, masksOfFormats(int(AddFormat::All)), session, progress, run);
+    addFolder(libraryFolder(), true, masksOfFormats(int(AddFormat::All)), session, progress, run);
     return run.counts.added + run.counts.existing;
 }
 
-void BM_AddNew(benchmark::State &state)
+void bmAddNew(benchmark::State &state)
 {
     if (!haveLibrary(state))
         return;
     warmCache();
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     for (auto _ : state) {
         state.PauseTiming();
         auto archive = std::make_unique<NewArchive>();
@@ -214,12 +214,12 @@ void BM_AddNew(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * libraryFiles().size());
 }
 
-void BM_AddAgain(benchmark::State &state)
+void bmAddAgain(benchmark::State &state)
 {
     if (!haveLibrary(state))
         return;
     warmCache();
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     NewArchive archive;
     addLibrary(archive.db, archive.media, drives);
     for (auto _ : state)
@@ -229,11 +229,11 @@ void BM_AddAgain(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReadRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_InsertRows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_AddNew)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_AddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bmBareRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bmReadRows)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bmInsertRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmAddNew)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bmAddAgain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
 
 int main(int argc, char **argv)
 {

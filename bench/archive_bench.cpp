@@ -11,7 +11,7 @@
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
-#include "archive/maindatarec.h"
+#include "archive/archiverow.h"
 #include "archive/recordaccess.h"
 #include "archive/transaction.h"
 
@@ -65,35 +65,35 @@ QString pathOf(int i)
         .arg(i);
 }
 
-TMainDataRecComplete rowOf(int i)
+ArchiveRow rowOf(int i)
 {
-    TMainDataRecComplete r;
-    r.GroupId = 1;
-    r.Format = 2;
-    r.Year = 1960 + i % 60;
-    r.Track = i % 12 + 1;
-    r.FileSize = 2000 + i % 9000;
-    r.DriveTypeNo = 3;
-    r.MpegVersion = 1;
-    r.MpegLayer = 3;
-    r.MpegBitRate = 128 + 32 * (i % 6);
-    r.ChannelMode = 1;
-    r.MpegFrequency = 44100;
-    r.MpegFrames = 5000 + i % 20000;
-    r.Title = QStringLiteral("Track title number %1").arg(i);
-    r.Artist = QStringLiteral("Artist %1").arg(i / 2000);
-    r.Album = QStringLiteral("Album %1").arg(i / 12);
-    r.Comment = QStringLiteral("Ripped with care");
-    r.Genre = QStringLiteral("Rock");
-    r.Encoder = QStringLiteral("LAME 3.100");
-    r.Path = pathOf(i);
-    r.DiskId = diskIdOf(i);
-    r.DriveLabel = QStringLiteral("MUSIC");
-    r.MpegEncoder = QStringLiteral("LAME");
-    r.MpegOriginal = true;
-    r.Length = 120.0 + i % 300;
-    r.DateAdded = QDateTime(QDate(2024, 1, 1).addDays(i % 365), QTime(12, 0));
-    r.FileDate = QDateTime(QDate(2020, 1, 1).addDays(i % 1000), QTime(0, 0));
+    ArchiveRow r;
+    r.groupId = 1;
+    r.format = 2;
+    r.year = 1960 + i % 60;
+    r.track = i % 12 + 1;
+    r.fileSize = 2000 + i % 9000;
+    r.driveTypeNo = 3;
+    r.mpegVersion = 1;
+    r.mpegLayer = 3;
+    r.mpegBitRate = 128 + 32 * (i % 6);
+    r.channelMode = 1;
+    r.mpegFrequency = 44100;
+    r.mpegFrames = 5000 + i % 20000;
+    r.title = QStringLiteral("Track title number %1").arg(i);
+    r.artist = QStringLiteral("Artist %1").arg(i / 2000);
+    r.album = QStringLiteral("Album %1").arg(i / 12);
+    r.comment = QStringLiteral("Ripped with care");
+    r.genre = QStringLiteral("Rock");
+    r.encoder = QStringLiteral("LAME 3.100");
+    r.path = pathOf(i);
+    r.diskId = diskIdOf(i);
+    r.driveLabel = QStringLiteral("MUSIC");
+    r.mpegEncoder = QStringLiteral("LAME");
+    r.mpegOriginal = true;
+    r.length = 120.0 + i % 300;
+    r.dateAdded = QDateTime(QDate(2024, 1, 1).addDays(i % 365), QTime(12, 0));
+    r.fileDate = QDateTime(QDate(2020, 1, 1).addDays(i % 1000), QTime(0, 0));
     return r;
 }
 
@@ -104,26 +104,26 @@ void appendRows(Connection &db, int from, int to, int perTransaction)
         Transaction t(db);
         const int end = std::min(to, start + perTransaction);
         for (int i = start; i < end; ++i)
-            AppendRow(db, rowOf(i));
+            appendRow(db, rowOf(i));
         t.commit();
     }
 }
 
 // The same with the records made beforehand, so only the insert path is timed.
-void appendRecords(Connection &db, const QList<TMainDataRecComplete> &records, int perTransaction)
+void appendRecords(Connection &db, const QList<ArchiveRow> &records, int perTransaction)
 {
     for (qsizetype start = 0; start < records.size(); start += perTransaction) {
         Transaction t(db);
         const qsizetype end = std::min(records.size(), start + perTransaction);
         for (qsizetype i = start; i < end; ++i)
-            AppendRow(db, records.at(i));
+            appendRow(db, records.at(i));
         t.commit();
     }
 }
 
-QList<TMainDataRecComplete> records(int from, int count)
+QList<ArchiveRow> records(int from, int count)
 {
-    QList<TMainDataRecComplete> list;
+    QList<ArchiveRow> list;
     list.reserve(count);
     for (int i = from; i < from + count; ++i)
         list.append(rowOf(i));
@@ -161,11 +161,11 @@ const QString &bigArchive()
     return path;
 }
 
-void BM_AppendRowsInTransactions(benchmark::State &state)
+void bmAppendRowsInTransactions(benchmark::State &state)
 {
     const int perTransaction = int(state.range(0));
     const int rows = 20000;
-    const QList<TMainDataRecComplete> recs = records(0, rows);
+    const QList<ArchiveRow> recs = records(0, rows);
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -180,27 +180,27 @@ void BM_AppendRowsInTransactions(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_AppendRowsInTransactions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmAppendRowsInTransactions)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Appending to the large archive: the unique index and the other indexes are deep there.
-void BM_AppendRowsToLargeArchive(benchmark::State &state)
+void bmAppendRowsToLargeArchive(benchmark::State &state)
 {
     Connection db;
     QuietUi ui;
     openArchive(db, {bigArchive(), 4096}, ui);
     const int rows = 10000;
-    const QList<TMainDataRecComplete> recs = records(rowCount() + 1, rows);
+    const QList<ArchiveRow> recs = records(rowCount() + 1, rows);
     for (auto _ : state) {
         Transaction t(db);
-        for (const TMainDataRecComplete &r : recs)
-            AppendRow(db, r);
+        for (const ArchiveRow &r : recs)
+            appendRow(db, r);
         t.rollback();   // leave the archive as it was
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_AppendRowsToLargeArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmAppendRowsToLargeArchive)->Unit(benchmark::kMillisecond);
 
-void BM_FindRow(benchmark::State &state)
+void bmFindRow(benchmark::State &state)
 {
     Connection db;
     QuietUi ui;
@@ -215,27 +215,27 @@ void BM_FindRow(benchmark::State &state)
     qsizetype n = 0;
     for (auto _ : state) {
         const auto &k = keys.at(n++ % keys.size());
-        const int id = FindRow(db, k.first, k.second);
+        const int id = findRow(db, k.first, k.second);
         benchmark::DoNotOptimize(id);
         if ((id >= 0) != existing)
             state.SkipWithError("FindRow gave a wrong answer");
     }
 }
-BENCHMARK(BM_FindRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmFindRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-void BM_CountArchiveFiles(benchmark::State &state)
+void bmCountArchiveFiles(benchmark::State &state)
 {
     Connection db;
     QuietUi ui;
     openArchive(db, {bigArchive(), 4096}, ui);
     for (auto _ : state)
-        benchmark::DoNotOptimize(CountArchiveFiles(db));
+        benchmark::DoNotOptimize(countArchiveFiles(db));
 }
-BENCHMARK(BM_CountArchiveFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmCountArchiveFiles)->Unit(benchmark::kMillisecond);
 
 // The whole opening sequence of start-up: connect, test, checks and upgrades (none needed),
 // column widths and the count.
-void BM_OpenArchive(benchmark::State &state)
+void bmOpenArchive(benchmark::State &state)
 {
     const QString path = bigArchive();
     QuietUi ui;
@@ -246,18 +246,18 @@ void BM_OpenArchive(benchmark::State &state)
         db.close();
     }
 }
-BENCHMARK(BM_OpenArchive)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmOpenArchive)->Unit(benchmark::kMillisecond);
 
 // The full index test (PRAGMA quick_check) that small archives and unclean ends get at opening.
-void BM_TestArchiveFull(benchmark::State &state)
+void bmTestArchiveFull(benchmark::State &state)
 {
     Connection db;
     QuietUi ui;
     openArchive(db, {bigArchive(), 4096}, ui);
     for (auto _ : state)
-        benchmark::DoNotOptimize(TestArchive(db, ui, TestMode::Silent, TestDepth::Full));
+        benchmark::DoNotOptimize(testArchive(db, ui, TestMode::Silent, TestDepth::Full));
 }
-BENCHMARK(BM_TestArchiveFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmTestArchiveFull)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

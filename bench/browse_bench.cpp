@@ -11,7 +11,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
-#include "browse/tfbrowse.h"
+#include "browse/browsewindow.h"
 #include "lists/mediastate.h"
 #include "lists/rowsource.h"
 #include "settings/settingsstore.h"
@@ -106,7 +106,7 @@ struct Fixture {
         context.settings = &settings;
         context.rows = &rows;
         context.media = &media;
-        settings.WriteRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), topLevelIndex);
+        settings.writeRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), topLevelIndex);
     }
 };
 
@@ -117,14 +117,14 @@ void paint(QWidget &w)
     QApplication::processEvents();
 }
 
-void BM_FlatListFirstRows(benchmark::State &state)
+void bmFlatListFirstRows(benchmark::State &state)
 {
     archive();
     for (auto _ : state) {
         Fixture f(3);
         QElapsedTimer timer;
         timer.start();
-        TFBrowse w(f.context);
+        BrowseWindow w(f.context);
         w.resize(1200, 800);
         w.show();
         paint(w);
@@ -134,32 +134,32 @@ void BM_FlatListFirstRows(benchmark::State &state)
     state.counters["peak_kb"] = peakKilobytes();
     state.counters["peak_bytes_per_row"] = peakKilobytes() * 1024.0 / bench::rowCount();
 }
-BENCHMARK(BM_FlatListFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmFlatListFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FlatListSortByArtist(benchmark::State &state)
+void bmFlatListSortByArtist(benchmark::State &state)
 {
     Fixture f(3);
-    TFBrowse w(f.context);
+    BrowseWindow w(f.context);
     w.resize(1200, 800);
     w.show();
     paint(w);
     ResultList *list = w.resultList();
-    const int artist = SectionOfKind(list->model()->columns(), KindArtist);
+    const int artist = sectionOfKind(list->model()->columns(), KindArtist);
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        list->SortByColumn(artist, false);   // toggles: ascending, descending, ...
+        list->sortByColumn(artist, false);   // toggles: ascending, descending, ...
         paint(w);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["peak_kb"] = peakKilobytes();
 }
-BENCHMARK(BM_FlatListSortByArtist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmFlatListSortByArtist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ExpandArtistNode(benchmark::State &state)
+void bmExpandArtistNode(benchmark::State &state)
 {
     Fixture f(0);
-    TFBrowse w(f.context);
+    BrowseWindow w(f.context);
     w.resize(1200, 800);
     w.show();
     paint(w);
@@ -178,7 +178,7 @@ void BM_ExpandArtistNode(benchmark::State &state)
     }
     state.counters["nodes"] = m->rowCount();
 }
-BENCHMARK(BM_ExpandArtistNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(bmExpandArtistNode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -4,7 +4,7 @@
 //   KOLVANE_BENCH_MP3_DIR=build/bench-mp3 build/dev/bench/bench_mpeg_read
 // Run it twice (or with --benchmark_repetitions) so that the files are in the page cache.
 #include "tags/filesource.h"
-#include "tags/mpegaudio.h"
+#include "tags/mpegaudiofile.h"
 
 #include <QDir>
 #include <QStringList>
@@ -69,7 +69,7 @@ qint64 readSameBlocks(const QString &path)
     return bytes;
 }
 
-void BM_BareLoopSameBlocks(benchmark::State &state)
+void bmBareLoopSameBlocks(benchmark::State &state)
 {
     const QStringList files = benchFiles();
     if (files.isEmpty()) {
@@ -85,7 +85,7 @@ void BM_BareLoopSameBlocks(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * files.size());
 }
 
-void BM_MpegAudioWithTags(benchmark::State &state)
+void bmMpegAudioWithTags(benchmark::State &state)
 {
     const QStringList files = benchFiles();
     if (files.isEmpty()) {
@@ -95,10 +95,10 @@ void BM_MpegAudioWithTags(benchmark::State &state)
     for (auto _ : state) {
         int valid = 0;
         for (const QString &f : files) {
-            TMPEGaudio m;
-            if (m.ReadFile(f) && m.IsValid() && m.Id3v2().Present() && m.Id3v1().Present())
+            MpegAudioFile m;
+            if (m.readFile(f) && m.isValid() && m.id3v2().present() && m.id3v1().present())
                 ++valid;
-            benchmark::DoNotOptimize(m.EncoderText());
+            benchmark::DoNotOptimize(m.encoderText());
         }
         if (valid != files.size())
             state.SkipWithError("some files were not read as valid MP3 files with both tags");
@@ -108,7 +108,7 @@ void BM_MpegAudioWithTags(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_BareLoopSameBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_MpegAudioWithTags)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bmBareLoopSameBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(bmMpegAudioWithTags)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

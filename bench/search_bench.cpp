@@ -8,7 +8,8 @@
 
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
-#include "archive/maindatarec.h"
+#include "archive/archiverow.h"
+#include "archive/rowsummary.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
@@ -120,7 +121,7 @@ const char *queryName(int q)
 }
 
 // Building the statement from the form.
-void BM_Statement(benchmark::State &state)
+void bmStatement(benchmark::State &state)
 {
     const SimpleSearch f = queryForm(int(state.range(0)));
     for (auto _ : state)
@@ -129,7 +130,7 @@ void BM_Statement(benchmark::State &state)
 }
 
 // The engine alone: every row stepped, no column read.
-void BM_Engine(benchmark::State &state)
+void bmEngine(benchmark::State &state)
 {
     const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
     Connection &c = archive();
@@ -141,17 +142,17 @@ void BM_Engine(benchmark::State &state)
 }
 
 // Filling the list: every row read into its record and the texts of the list's columns.
-void BM_Fill(benchmark::State &state)
+void bmFill(benchmark::State &state)
 {
     const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
     Connection &c = archive();
     int rows = 0;
     for (auto _ : state) {
-        QList<TMainDataRec> records;
+        QList<RowSummary> records;
         QList<QStringList> texts;
         rows = runSearch(c, s, [&](const Statement &row) {
-                   TMainDataRec rec;
-                   ReadRow(rec, row, -1);
+                   RowSummary rec;
+                   readRow(rec, row, -1);
                    records.append(rec);
                    QStringList t;
                    for (int col = 3; col < 19; ++col)
@@ -166,9 +167,9 @@ void BM_Fill(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Statement)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Fill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmStatement)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv)
 {

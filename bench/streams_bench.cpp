@@ -11,9 +11,9 @@
 
 #include "tags/apetag.h"
 #include "tags/filesource.h"
-#include "tags/monkey.h"
+#include "tags/monkeysaudiofile.h"
 #include "tags/oggpage.h"
-#include "tags/oggvorbis.h"
+#include "tags/oggvorbisfile.h"
 #include "tags/wavfile.h"
 
 #include <QCoreApplication>
@@ -116,12 +116,12 @@ QStringList files(const QString &kind)
             if (f.open(QIODevice::WriteOnly))
                 f.write(monkeyFile(rng));
             f.close();
-            TAPEtag tag;
-            tag.SetTitle(QStringLiteral("Title %1").arg(i));
-            tag.SetArtist(QStringLiteral("Artist"));
-            tag.SetAlbum(QStringLiteral("Album"));
-            tag.SetTrack(quint8(i));
-            tag.WriteFile(p);
+            ApeTag tag;
+            tag.setTitle(QStringLiteral("Title %1").arg(i));
+            tag.setArtist(QStringLiteral("Artist"));
+            tag.setAlbum(QStringLiteral("Album"));
+            tag.setTrack(quint8(i));
+            tag.writeFile(p);
         }
     }
     made.insert(kind, paths);
@@ -149,16 +149,16 @@ QList<Blocks> blocksOf(const QString &kind)
             b.ranges = {{0, 10}, {0, packet.endPageEnd}, {qMax<qint64>(0, size - OggPage::kMaxPageSize),
                                                           qMin(size, OggPage::kMaxPageSize)}};
         } else if (kind == QLatin1String("wav")) {
-            TWAVfile wav;
-            wav.ReadFrom(s);
+            WavFile wav;
+            wav.readFrom(s);
             b.ranges = {{0, 12}};
             for (const RiffChunk &c : wav.chunks())
                 b.ranges.append({c.dataOffset - 8, c.id == "fmt " ? 8 + c.size : 8});
         } else {
-            TAPEtag tag;
-            tag.ReadFrom(s);
+            ApeTag tag;
+            tag.readFrom(s);
             b.ranges = {{size - 128, 128}, {0, 10}, {size - 32, 32},
-                        {size - tag.TagSize(), tag.TagSize() - 32}, {0, 76}};
+                        {size - tag.tagSize(), tag.tagSize() - 32}, {0, 76}};
         }
         all.append(b);
     }
@@ -198,49 +198,49 @@ void bareLoop(benchmark::State &state, const QString &kind)
     state.SetItemsProcessed(n);
 }
 
-void BM_OggVorbis(benchmark::State &state)
+void bmOggVorbis(benchmark::State &state)
 {
     readerLoop(state, QStringLiteral("ogg"), [](const QString &p) {
-        TOggVorbis ogg;
-        return ogg.ReadFile(p) && ogg.IsValid();
+        OggVorbisFile ogg;
+        return ogg.readFile(p) && ogg.isValid();
     });
 }
-void BM_OggBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ogg")); }
+void bmOggBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ogg")); }
 
-void BM_WAVfile(benchmark::State &state)
+void bmWaVfile(benchmark::State &state)
 {
     readerLoop(state, QStringLiteral("wav"), [](const QString &p) {
-        TWAVfile wav;
-        return wav.ReadFile(p) && wav.Valid();
+        WavFile wav;
+        return wav.readFile(p) && wav.valid();
     });
 }
-void BM_WavBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("wav")); }
+void bmWavBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("wav")); }
 
-void BM_Monkey(benchmark::State &state)
+void bmMonkey(benchmark::State &state)
 {
     readerLoop(state, QStringLiteral("ape"), [](const QString &p) {
-        TMonkey m;
-        return m.ReadFile(p) && m.IsValid();
+        MonkeysAudioFile m;
+        return m.readFile(p) && m.isValid();
     });
 }
-void BM_APEtag(benchmark::State &state)
+void bmApEtag(benchmark::State &state)
 {
     readerLoop(state, QStringLiteral("ape"), [](const QString &p) {
-        TAPEtag tag;
-        return tag.ReadFile(p) && tag.Present();
+        ApeTag tag;
+        return tag.readFile(p) && tag.present();
     });
 }
-void BM_ApeBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ape")); }
+void bmApeBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ape")); }
 
 } // namespace
 
-BENCHMARK(BM_OggVorbis)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OggBareRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WAVfile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WavBareRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Monkey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_APEtag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApeBareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmOggVorbis)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmOggBareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmWaVfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmWavBareRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmMonkey)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmApEtag)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmApeBareRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -6,21 +6,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    using kolvane::tags::TAPEtag;
+    using kolvane::tags::ApeTag;
     const QString path = kolvane::fuzz::writeInput(data, size);
-    TAPEtag tag;
-    if (!tag.ReadFile(path))
+    ApeTag tag;
+    if (!tag.readFile(path))
         return 0;
-    const QString before = tag.Artist();
-    tag.SetTitle(size % 2 ? QStringLiteral("Title \u4e00") : QStringLiteral("T\u00e9"));
-    tag.SetTrack(quint8(size));
-    if (tag.WriteFile(path)) {
-        TAPEtag again;
-        if (!again.ReadFile(path) || again.Title() != tag.Title() || again.Track() != tag.Track())
+    const QString before = tag.artist();
+    tag.setTitle(size % 2 ? QStringLiteral("Title \u4e00") : QStringLiteral("T\u00e9"));
+    tag.setTrack(quint8(size));
+    if (tag.writeFile(path)) {
+        ApeTag again;
+        if (!again.readFile(path) || again.title() != tag.title() || again.track() != tag.track())
             std::abort();
-        if (again.Artist() != before)
+        if (again.artist() != before)
             std::abort();
-        again.RemoveFromFile(path);
+        again.removeFromFile(path);
     }
     return 0;
 }

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kolvane::tags::TAPEtag tag;
-    tag.ReadFile(kolvane::fuzz::writeInput(data, size));
+    kolvane::tags::ApeTag tag;
+    tag.readFile(kolvane::fuzz::writeInput(data, size));
     for (const auto &item : tag.items())
         (void)tag.itemText(item);
     return 0;

@@ -1,5 +1,5 @@
 // Fuzzes the ID3v1 reader: the last 128 bytes of the input are a tag record.
-#include "tags/id3v1.h"
+#include "tags/id3v1tag.h"
 
 #include <QByteArray>
 
@@ -10,16 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kolvane::tags;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    TID3v1 tag;
-    tag.Parse(bytes.size() >= TID3v1::kSize ? bytes.right(TID3v1::kSize) : bytes);
-    if (!tag.Present())
+    Id3v1Tag tag;
+    tag.parse(bytes.size() >= Id3v1Tag::kSize ? bytes.right(Id3v1Tag::kSize) : bytes);
+    if (!tag.present())
         return 0;
     // What was read is written back the same way.
-    TID3v1 again;
-    again.Parse(tag.Render());
-    if (again.Title() != tag.Title() || again.Artist() != tag.Artist() || again.GenreIndex() != tag.GenreIndex()
-        || again.Track() != tag.Track())
+    Id3v1Tag again;
+    again.parse(tag.render());
+    if (again.title() != tag.title() || again.artist() != tag.artist() || again.genreIndex() != tag.genreIndex()
+        || again.track() != tag.track())
         std::abort();
-    (void)tag.GenreName();
+    (void)tag.genreName();
     return 0;
 }

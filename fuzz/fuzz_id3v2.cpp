@@ -1,5 +1,5 @@
 // Fuzzes the ID3v2 reader over the start of a file held in memory.
-#include "tags/id3v2.h"
+#include "tags/id3v2tag.h"
 
 #include <QByteArray>
 
@@ -9,10 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kolvane::tags;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    TID3v2 tag;
-    tag.ReadBytes(bytes, bytes.size());
+    Id3v2Tag tag;
+    tag.readBytes(bytes, bytes.size());
     // A shorter view of the same bytes (a file cut inside its tag) must be just as safe.
-    TID3v2 cut;
-    cut.ReadBytes(bytes.left(bytes.size() / 2), bytes.size());
+    Id3v2Tag cut;
+    cut.readBytes(bytes.left(bytes.size() / 2), bytes.size());
     return 0;
 }

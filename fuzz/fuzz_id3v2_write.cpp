@@ -1,6 +1,6 @@
 // Fuzzes ID3v2 writing over a fuzzed old tag: the new 2.3 tag is planned from the old frames,
 // rendered, and read back. The changed fields must read back as set; nothing may crash.
-#include "tags/id3v2.h"
+#include "tags/id3v2tag.h"
 #include "tags/id3v2slots.h"
 
 #include <QByteArray>
@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return offset >= 0 && offset <= bytes.size() ? bytes.mid(offset, length) : QByteArray();
     };
     const id3v2::LoadedTag old = id3v2::loadTag(fetch, bytes.size(), -1, {});
-    TID3v2 read;
-    read.ReadBytes(bytes, bytes.size());
+    Id3v2Tag read;
+    read.readBytes(bytes, bytes.size());
 
     // The fields as read, with a few changed: a title outside ISO-8859-1, a new track, no genre.
-    Id3v2Fields wanted = read.Fields();
+    Id3v2Fields wanted = read.fields();
     wanted.title = QString::fromUtf16(u"T\u263a\u00e9 fuzz");
     wanted.track = quint16(wanted.track + 1);
     wanted.genre.clear();
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<QByteArray> tag = id3v2::renderTag23(frames, 64);
     if (!tag)
         return 0;
-    TID3v2 back;
-    if (!back.ReadBytes(*tag, tag->size()) || !back.Present() || back.TagVersion() != 3)
+    Id3v2Tag back;
+    if (!back.readBytes(*tag, tag->size()) || !back.present() || back.tagVersion() != 3)
         std::abort();
-    if (back.Title() != wanted.title || back.Track() != wanted.track || !back.Genre().isEmpty())
+    if (back.title() != wanted.title || back.track() != wanted.track || !back.genre().isEmpty())
         std::abort();
     return 0;
 }

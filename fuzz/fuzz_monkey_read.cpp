@@ -1,15 +1,15 @@
 // Reads a Monkey's Audio header and its tags from arbitrary bytes.
 #include "fuzzinput.h"
-#include "tags/monkey.h"
+#include "tags/monkeysaudiofile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kolvane::tags::TMonkey monkey;
-    if (monkey.ReadFile(kolvane::fuzz::writeInput(data, size))) {
-        (void)monkey.Duration();
-        (void)monkey.BitsPerSample();
-        (void)kolvane::tags::PeakLevelPercent(monkey.Header().formatFlags, monkey.Header().peakLevel);
-        (void)kolvane::tags::MonkeyVersionText(monkey.Header().versionNumber);
+    kolvane::tags::MonkeysAudioFile monkey;
+    if (monkey.readFile(kolvane::fuzz::writeInput(data, size))) {
+        (void)monkey.duration();
+        (void)monkey.bitsPerSample();
+        (void)kolvane::tags::peakLevelPercent(monkey.header().formatFlags, monkey.header().peakLevel);
+        (void)kolvane::tags::monkeyVersionText(monkey.header().versionNumber);
     }
     return 0;
 }

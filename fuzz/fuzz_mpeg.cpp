@@ -1,5 +1,5 @@
 // Fuzzes the MPEG audio analysis (with its two tags) over a whole file held in memory.
-#include "tags/mpegaudio.h"
+#include "tags/mpegaudiofile.h"
 
 #include <QByteArray>
 
@@ -9,12 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace kolvane::tags;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    TMPEGaudio m;
-    m.ReadBytes(bytes);
-    volatile double sink = m.Duration() + m.BitRate() + m.FrameCount() + m.SampleRate() + m.EncoderId();
+    MpegAudioFile m;
+    m.readBytes(bytes);
+    volatile double sink = m.duration() + m.bitRate() + m.frameCount() + m.sampleRate() + m.encoderId();
     (void)sink;
-    (void)m.IsValid();
-    (void)m.EncoderText();
-    (void)MpegVersionName(m.Version());
+    (void)m.isValid();
+    (void)m.encoderText();
+    (void)mpegVersionName(m.version());
     return 0;
 }

@@ -4,8 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kolvane::tags::TWAVfile wav;
-    if (wav.ReadFile(kolvane::fuzz::writeInput(data, size)))
-        (void)wav.Duration();
+    kolvane::tags::WavFile wav;
+    if (wav.readFile(kolvane::fuzz::writeInput(data, size)))
+        (void)wav.duration();
     return 0;
 }

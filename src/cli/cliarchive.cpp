@@ -20,7 +20,7 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     archive.path = QFileInfo(ownArchive ? archiveFilePath(archiveFolder(archive.store)) : ctx.archivePath).absoluteFilePath();
     ArchiveOpenOptions options;
     options.path = archive.path;
-    options.storedIndexPageSize = ownArchive ? archive.store.ReadRegInt(reg::INDEX_PAGE_SIZE) : -1;
+    options.storedIndexPageSize = ownArchive ? archive.store.readRegInt(keys::INDEX_PAGE_SIZE) : -1;
     TerminalUi ui(ctx.err);
     try {
         archive.opened = openArchive(archive.connection, options, ui);
@@ -31,7 +31,7 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
     if (ownArchive && archive.opened.indexPageSizeToStore >= 1)
-        archive.store.WriteRegInt(reg::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
+        archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
     return true;
 }
 

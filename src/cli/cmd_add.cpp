@@ -9,7 +9,7 @@
 #include "archive/databaseerror.h"
 #include "import/addfiles.h"
 #include "settings/generalsettings.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -22,11 +22,11 @@ namespace kolvane::cli {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+volatile std::sig_atomic_t gInterrupted = 0;
 
 extern "C" void onInterrupt(int)
 {
-    g_interrupted = 1;
+    gInterrupted = 1;
     std::signal(SIGINT, SIG_DFL);   // a second Ctrl+C ends the program at once
 }
 
@@ -41,7 +41,7 @@ public:
     void setPosition(qint64 position) override { m_position = position; }
     void showCounts(const AddCounts &counts) override
     {
-        if (g_interrupted && isRunning())
+        if (gInterrupted && isRunning())
             cancelNow();
         m_counts = counts;
         const qint64 now = m_clock.elapsed();
@@ -149,24 +149,24 @@ int runAdd(CliContext &ctx)
     TerminalProgress progress(ctx.err);
     ScanResult run;
     QString stopError;
-    g_interrupted = 0;
+    gInterrupted = 0;
     std::signal(SIGINT, onInterrupt);
     try {
-        AddSession session(archive.connection, media, BuildDriveList());
+        AddSession session(archive.connection, media, listPresentVolumes());
         for (const QString &path : paths) {
             if (!progress.isRunning())
                 break;
             const QFileInfo info(path);
             if (info.isDir()) {
                 QString error;
-                if (!AddFolder(path, subfolders, masksOfFormats(formats), session, progress, run, &error)) {
+                if (!addFolder(path, subfolders, masksOfFormats(formats), session, progress, run, &error)) {
                     ++run.counts.invalid;
                     run.invalid.append({path, error});
                 }
                 continue;
             }
             ++run.counts.found;
-            const AddFileResult r = AddFileToArchive(path, session);
+            const AddFileResult r = addFileToArchive(path, session);
             switch (r.code) {
             case AddFileAdded:
                 ++run.counts.added;
@@ -179,7 +179,7 @@ int runAdd(CliContext &ctx)
                 run.invalid.append({path, r.reason.isEmpty() ? r.message : r.reason});   // the message repeats the path
                 break;
             }
-            ShowAddProgress(progress, run.counts);
+            showAddProgress(progress, run.counts);
         }
     } catch (const DatabaseError &e) {
         stopError = e.message();

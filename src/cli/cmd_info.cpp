@@ -28,7 +28,7 @@ int runInfo(CliContext &ctx)
     const bool ownArchive = ctx.archivePath.isEmpty();
     ArchiveOpenOptions options;
     options.path = QFileInfo(ownArchive ? archiveFilePath(archiveFolder(store)) : ctx.archivePath).absoluteFilePath();
-    options.storedIndexPageSize = ownArchive ? store.ReadRegInt(reg::INDEX_PAGE_SIZE) : -1;
+    options.storedIndexPageSize = ownArchive ? store.readRegInt(keys::INDEX_PAGE_SIZE) : -1;
 
     Connection db;
     TerminalUi ui(ctx.err);
@@ -42,7 +42,7 @@ int runInfo(CliContext &ctx)
     if (r.status != ArchiveOpenResult::Status::Opened)
         return 1;
     if (ownArchive && r.indexPageSizeToStore >= 1)
-        store.WriteRegInt(reg::INDEX_PAGE_SIZE, r.indexPageSizeToStore);
+        store.writeRegInt(keys::INDEX_PAGE_SIZE, r.indexPageSizeToStore);
     if (r.created)
         print(ctx.err, QStringLiteral("Created a new archive.\n"));
 

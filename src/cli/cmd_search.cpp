@@ -13,7 +13,7 @@
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -101,9 +101,9 @@ QJsonValue dateOf(const Statement &row, const char *column)
 
 // The columns of a flat result list in their order, with their stored visibility: the FIELD_*
 // values are read in their fixed order and the first missing one ends the reading.
-QList<OutColumn> visibleColumns(const SettingsStore &settings, const DriveList &drives)
+QList<OutColumn> visibleColumns(const SettingsStore &settings, const PresentVolumes &drives)
 {
-    using namespace reg;
+    using namespace keys;
     const auto text = [](const char *c) { return [c](const Statement &r) { return textOf(r, c); }; };
     const auto number = [](const char *c) { return [c](const Statement &r) { return numberOf(r, c); }; };
     const auto date = [](const char *c) { return [c](const Statement &r) { return dateOf(r, c); }; };
@@ -121,7 +121,7 @@ QList<OutColumn> visibleColumns(const SettingsStore &settings, const DriveList &
              const QString diskId = r.toText(QStringLiteral("dDriveSerialNumber"));
              if (diskId.startsWith(QLatin1String("//")))
                  return QStringLiteral("-");
-             const QString mount = DriveLetterOf(drives, diskId);
+             const QString mount = mountPointOf(drives, diskId);
              return mount.isEmpty() ? QStringLiteral("?") : mount;
          }},
         {QStringLiteral("Encoder"), FIELD_ENCODER, false, text("dEncoder")},
@@ -196,7 +196,7 @@ int runSearch(CliContext &ctx)
                 return fail(ctx, QStringLiteral("at most %1 criteria (--where)").arg(kSearchGridRows));
             if (i + 3 >= args.size())
                 return fail(ctx, QStringLiteral("--where needs FIELD CONDITION VALUE"));
-            TSearchCriterion &row = grid[size_t(whereRows++)];
+            SearchCriterion &row = grid[size_t(whereRows++)];
             row.field = args.at(i + 1);
             row.condition = args.at(i + 2);
             row.value = args.at(i + 3);
@@ -274,7 +274,7 @@ int runSearch(CliContext &ctx)
         return 1;
     }
 
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     const QList<OutColumn> columns = visibleColumns(settings, drives);
     QJsonArray jsonRows;
     QList<QStringList> tableRows;

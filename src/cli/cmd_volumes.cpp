@@ -2,7 +2,7 @@
 #include "clitable.h"
 #include "commands.h"
 
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,15 +25,15 @@ int runVolumes(CliContext &ctx)
         }
     }
 
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     if (json) {
         QJsonArray list;
-        for (const TDriveRec &d : drives) {
+        for (const PresentVolume &d : drives) {
             QJsonObject o;
-            o.insert(QStringLiteral("mountPoint"), d.Letter);
-            o.insert(QStringLiteral("identifier"), d.Serial);
+            o.insert(QStringLiteral("mountPoint"), d.mountPoint);
+            o.insert(QStringLiteral("identifier"), d.diskId);
             o.insert(QStringLiteral("label"), d.volume.label);
-            o.insert(QStringLiteral("type"), DriveTypeText(d.volume.typeCode));
+            o.insert(QStringLiteral("type"), driveTypeText(d.volume.typeCode));
             o.insert(QStringLiteral("typeCode"), d.volume.typeCode);
             o.insert(QStringLiteral("filesystem"), d.volume.fsType);
             o.insert(QStringLiteral("source"), d.volume.source);
@@ -49,8 +49,8 @@ int runVolumes(CliContext &ctx)
     const QStringList headers{QStringLiteral("MOUNT POINT"), QStringLiteral("IDENTIFIER"), QStringLiteral("LABEL"),
                               QStringLiteral("TYPE"), QStringLiteral("FILESYSTEM")};
     QList<QStringList> rows;
-    for (const TDriveRec &d : drives)
-        rows.append({d.Letter, d.Serial, d.volume.label, DriveTypeText(d.volume.typeCode), d.volume.fsType});
+    for (const PresentVolume &d : drives)
+        rows.append({d.mountPoint, d.diskId, d.volume.label, driveTypeText(d.volume.typeCode), d.volume.fsType});
     printTable(ctx.out, headers, rows);
     if (rows.isEmpty())
         print(ctx.out, QStringLiteral("(no volumes with an identifier)\n"));

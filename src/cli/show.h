@@ -10,12 +10,12 @@
 #include <QVariant>
 
 #include "media/mediafile.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 namespace kolvane::tags {
-class TID3v1;
-class TID3v2;
-class TAPEtag;
+class Id3v1Tag;
+class Id3v2Tag;
+class ApeTag;
 } // namespace kolvane::tags
 
 namespace kolvane::cli {
@@ -45,11 +45,11 @@ struct ShowReport
 using ShowReader = bool (*)(const QString &path, ShowReport &report);
 
 // The sections of the two ID3 tags, shared by every format that carries them.
-ShowSection id3v2Section(const tags::TID3v2 &tag);
-ShowSection id3v1Section(const tags::TID3v1 &tag);
+ShowSection id3v2Section(const tags::Id3v2Tag &tag);
+ShowSection id3v1Section(const tags::Id3v1Tag &tag);
 
 // The APE tag's section (Monkey's Audio files).
-ShowSection apeSection(const tags::TAPEtag &tag);
+ShowSection apeSection(const tags::ApeTag &tag);
 
 // A text value as shown: very long values (embedded pictures) are cut, with their length said.
 QString shownValue(const QString &text);
@@ -65,7 +65,7 @@ bool showOggFile(const QString &path, ShowReport &report);
 struct RowShowContext
 {
     MediaRowContext media;
-    DriveList drives;
+    PresentVolumes drives;
 };
 RowShowContext rowShowContext(const QString &archivePath);
 // Appends the "Archive row" section (every column, with the disk identifier, the path below the

@@ -2,7 +2,7 @@
 #include "show.h"
 
 #include "tags/apetag.h"
-#include "tags/monkey.h"
+#include "tags/monkeysaudiofile.h"
 
 #include <algorithm>
 
@@ -16,22 +16,22 @@ QString shownValue(const QString &text)
     return text.left(kShown) + QStringLiteral("... (%1 characters)").arg(text.size());
 }
 
-ShowSection apeSection(const tags::TAPEtag &tag)
+ShowSection apeSection(const tags::ApeTag &tag)
 {
     ShowSection s{QStringLiteral("APE tag"), {}};
-    s.add(QStringLiteral("Present"), tag.Present());
-    if (!tag.Present())
+    s.add(QStringLiteral("Present"), tag.present());
+    if (!tag.present())
         return s;
-    s.add(QStringLiteral("Version"), tag.TagVersion());
-    s.add(QStringLiteral("Size"), tag.TagSize());
-    s.add(QStringLiteral("Title"), tag.Title());
-    s.add(QStringLiteral("Artist"), tag.Artist());
-    s.add(QStringLiteral("Album"), tag.Album());
-    s.add(QStringLiteral("Track"), int(tag.Track()));
-    s.add(QStringLiteral("Year"), tag.Year());
-    s.add(QStringLiteral("Genre"), tag.Genre());
-    s.add(QStringLiteral("Comment"), tag.Comment());
-    s.add(QStringLiteral("Copyright"), tag.Copyright());
+    s.add(QStringLiteral("Version"), tag.tagVersion());
+    s.add(QStringLiteral("Size"), tag.tagSize());
+    s.add(QStringLiteral("Title"), tag.title());
+    s.add(QStringLiteral("Artist"), tag.artist());
+    s.add(QStringLiteral("Album"), tag.album());
+    s.add(QStringLiteral("Track"), int(tag.track()));
+    s.add(QStringLiteral("Year"), tag.year());
+    s.add(QStringLiteral("Genre"), tag.genre());
+    s.add(QStringLiteral("Comment"), tag.comment());
+    s.add(QStringLiteral("Copyright"), tag.copyright());
     for (const tags::ApeItem &item : tag.items()) {
         const QString value = item.isText()
             ? shownValue(tag.itemText(item))
@@ -46,31 +46,31 @@ ShowSection apeSection(const tags::TAPEtag &tag)
 
 namespace {
 
-ShowSection monkeySection(const tags::TMonkey &m)
+ShowSection monkeySection(const tags::MonkeysAudioFile &m)
 {
     ShowSection s{QStringLiteral("Monkey's Audio"), {}};
-    const tags::MonkeyHeader &h = m.Header();
-    s.add(QStringLiteral("Valid"), m.IsValid());
-    s.add(QStringLiteral("FileLength"), m.FileLength());
-    s.add(QStringLiteral("HeaderPosition"), m.Id3v2Size());
+    const tags::MonkeyHeader &h = m.header();
+    s.add(QStringLiteral("Valid"), m.isValid());
+    s.add(QStringLiteral("FileLength"), m.fileLength());
+    s.add(QStringLiteral("HeaderPosition"), m.id3v2Size());
     if (h.headerId.isEmpty())
         return s;
     s.add(QStringLiteral("Layout"), h.hasDescriptor() ? QStringLiteral("descriptor and header")
                                                       : QStringLiteral("single header"));
-    s.add(QStringLiteral("Version"), QStringLiteral("%1 (%2)").arg(tags::MonkeyVersionText(h.versionNumber).trimmed())
+    s.add(QStringLiteral("Version"), QStringLiteral("%1 (%2)").arg(tags::monkeyVersionText(h.versionNumber).trimmed())
                                           .arg(h.versionNumber));
     s.add(QStringLiteral("CompressionLevel"), int(h.compressionLevel));
     s.add(QStringLiteral("FormatFlags"), int(h.formatFlags));
-    s.add(QStringLiteral("Channels"), QStringLiteral("%1 (%2)").arg(tags::MonkeyChannelName(h.channels)).arg(h.channels));
+    s.add(QStringLiteral("Channels"), QStringLiteral("%1 (%2)").arg(tags::monkeyChannelName(h.channels)).arg(h.channels));
     s.add(QStringLiteral("SampleRate"), qint64(h.sampleRate));
-    s.add(QStringLiteral("BitsPerSample"), int(m.BitsPerSample()));
-    s.add(QStringLiteral("BlocksPerFrame"), m.BlocksPerFrame());
+    s.add(QStringLiteral("BitsPerSample"), int(m.bitsPerSample()));
+    s.add(QStringLiteral("BlocksPerFrame"), m.blocksPerFrame());
     s.add(QStringLiteral("TotalFrames"), qint64(h.totalFrames));
     s.add(QStringLiteral("FinalFrameBlocks"), qint64(h.finalFrameBlocks));
-    s.add(QStringLiteral("SampleCount"), m.SampleCount());
-    s.add(QStringLiteral("Duration"), m.Duration());
+    s.add(QStringLiteral("SampleCount"), m.sampleCount());
+    s.add(QStringLiteral("Duration"), m.duration());
     s.add(QStringLiteral("PeakLevel"), qint64(h.peakLevel));
-    s.add(QStringLiteral("PeakLevelPercent"), tags::PeakLevelPercent(h.formatFlags, h.peakLevel));
+    s.add(QStringLiteral("PeakLevelPercent"), tags::peakLevelPercent(h.formatFlags, h.peakLevel));
     s.add(QStringLiteral("SeekElements"), qint64(h.seekElements));
     s.add(QStringLiteral("WavHeaderBytes"), qint64(h.wavHeaderBytes));
     s.add(QStringLiteral("WavTerminatingBytes"), qint64(h.wavTerminatingBytes));
@@ -81,14 +81,14 @@ ShowSection monkeySection(const tags::TMonkey &m)
 
 bool showMonkeyFile(const QString &path, ShowReport &report)
 {
-    tags::TMonkey m;
-    if (!m.ReadFile(path)) {
+    tags::MonkeysAudioFile m;
+    if (!m.readFile(path)) {
         report.error = QStringLiteral("cannot be read");
         return false;
     }
-    report.sections.append(apeSection(m.ApeTag()));
-    report.sections.append(id3v2Section(m.Id3v2()));
-    report.sections.append(id3v1Section(m.Id3v1()));
+    report.sections.append(apeSection(m.apeTag()));
+    report.sections.append(id3v2Section(m.id3v2()));
+    report.sections.append(id3v1Section(m.id3v1()));
     report.sections.append(monkeySection(m));
     return true;
 }

@@ -2,43 +2,43 @@
 #include "show.h"
 
 #include "tags/filesource.h"
-#include "tags/mpegaudio.h"
+#include "tags/mpegaudiofile.h"
 
 namespace kolvane::cli {
 
 namespace {
 
-ShowSection mpegSection(const tags::TMPEGaudio &mpeg)
+ShowSection mpegSection(const tags::MpegAudioFile &mpeg)
 {
     ShowSection s{QStringLiteral("MPEG audio"), {}};
-    s.add(QStringLiteral("Valid"), mpeg.IsValid());
-    if (!mpeg.Frame().Found)
+    s.add(QStringLiteral("Valid"), mpeg.isValid());
+    if (!mpeg.frame().found)
         return s;
     const auto indexed = [&s](const QString &name, int index, const QString &word) {
         s.add(name, QStringLiteral("%1 (%2)").arg(word).arg(index));
     };
-    indexed(QStringLiteral("Version"), mpeg.Version(), tags::MpegVersionName(mpeg.Version()));
-    indexed(QStringLiteral("Layer"), mpeg.Layer(), tags::MpegLayerName(mpeg.Layer()));
-    s.add(QStringLiteral("BitRate"), int(mpeg.BitRate()));
-    s.add(QStringLiteral("SampleRate"), int(mpeg.SampleRate()));
-    indexed(QStringLiteral("ChannelMode"), mpeg.ChannelMode(), tags::ChannelModeName(mpeg.ChannelMode()));
-    indexed(QStringLiteral("Emphasis"), mpeg.Emphasis(), tags::EmphasisName(mpeg.Emphasis()));
-    s.add(QStringLiteral("CrcProtected"), mpeg.CrcProtected());
-    s.add(QStringLiteral("Copyrighted"), mpeg.Copyrighted());
-    s.add(QStringLiteral("Original"), mpeg.Original());
-    s.add(QStringLiteral("FrameCount"), mpeg.FrameCount());
-    s.add(QStringLiteral("Duration"), mpeg.Duration());
-    s.add(QStringLiteral("FirstFrame"), qint64(mpeg.Frame().Position));
-    s.add(QStringLiteral("FrameSize"), int(mpeg.Frame().Size));
-    const tags::VBRData &vbr = mpeg.Vbr();
-    s.add(QStringLiteral("VbrHeader"), vbr.Present ? QString::fromLatin1(vbr.Kind) : QStringLiteral("none"));
-    if (vbr.Present) {
-        s.add(QStringLiteral("VbrFrames"), vbr.FrameCount);
-        s.add(QStringLiteral("VbrBytes"), vbr.ByteCount);
-        s.add(QStringLiteral("VbrQuality"), int(vbr.Quality));
+    indexed(QStringLiteral("Version"), mpeg.version(), tags::mpegVersionName(mpeg.version()));
+    indexed(QStringLiteral("Layer"), mpeg.layer(), tags::mpegLayerName(mpeg.layer()));
+    s.add(QStringLiteral("BitRate"), int(mpeg.bitRate()));
+    s.add(QStringLiteral("SampleRate"), int(mpeg.sampleRate()));
+    indexed(QStringLiteral("ChannelMode"), mpeg.channelMode(), tags::channelModeName(mpeg.channelMode()));
+    indexed(QStringLiteral("Emphasis"), mpeg.emphasis(), tags::emphasisName(mpeg.emphasis()));
+    s.add(QStringLiteral("CrcProtected"), mpeg.crcProtected());
+    s.add(QStringLiteral("Copyrighted"), mpeg.copyrighted());
+    s.add(QStringLiteral("Original"), mpeg.original());
+    s.add(QStringLiteral("FrameCount"), mpeg.frameCount());
+    s.add(QStringLiteral("Duration"), mpeg.duration());
+    s.add(QStringLiteral("FirstFrame"), qint64(mpeg.frame().position));
+    s.add(QStringLiteral("FrameSize"), int(mpeg.frame().size));
+    const tags::VBRData &vbr = mpeg.vbr();
+    s.add(QStringLiteral("VbrHeader"), vbr.present ? QString::fromLatin1(vbr.kind) : QStringLiteral("none"));
+    if (vbr.present) {
+        s.add(QStringLiteral("VbrFrames"), vbr.frameCount);
+        s.add(QStringLiteral("VbrBytes"), vbr.byteCount);
+        s.add(QStringLiteral("VbrQuality"), int(vbr.quality));
     }
-    indexed(QStringLiteral("EncoderId"), mpeg.EncoderId(), tags::MpegEncoderName(mpeg.EncoderId()));
-    s.add(QStringLiteral("EncoderText"), mpeg.EncoderText());
+    indexed(QStringLiteral("EncoderId"), mpeg.encoderId(), tags::mpegEncoderName(mpeg.encoderId()));
+    s.add(QStringLiteral("EncoderText"), mpeg.encoderText());
     return s;
 }
 
@@ -51,20 +51,20 @@ bool showMpegFile(const QString &path, ShowReport &report)
         report.error = source.errorString();
         return false;
     }
-    tags::TMPEGaudio mpeg;
-    if (!mpeg.ReadFrom(source)) {
+    tags::MpegAudioFile mpeg;
+    if (!mpeg.readFrom(source)) {
         report.error = source.size() < 10 ? QStringLiteral("shorter than 10 bytes") : QStringLiteral("cannot be read");
         return false;
     }
-    if (mpeg.Frame().Found) {
-        report.sections.append(id3v2Section(mpeg.Id3v2()));
-        report.sections.append(id3v1Section(mpeg.Id3v1()));
+    if (mpeg.frame().found) {
+        report.sections.append(id3v2Section(mpeg.id3v2()));
+        report.sections.append(id3v1Section(mpeg.id3v1()));
     } else {
         // Without a stream the analysis keeps no tags; read them on their own from the same file.
-        tags::TID3v2 id3v2;
-        tags::TID3v1 id3v1;
-        id3v2.ReadFrom(source);
-        id3v1.ReadFrom(source);
+        tags::Id3v2Tag id3v2;
+        tags::Id3v1Tag id3v1;
+        id3v2.readFrom(source);
+        id3v1.readFrom(source);
         report.sections.append(id3v2Section(id3v2));
         report.sections.append(id3v1Section(id3v1));
     }

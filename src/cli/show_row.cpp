@@ -11,7 +11,7 @@
 #include "media/mediafile.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,77 +42,77 @@ RowShowContext rowShowContext(const QString &archivePath)
             Connection db;
             db.open(path, Connection::OpenMode::ReadOnly);
             TerminalUi ui(stderr);
-            c.media.widths = ReadColumnWidths(db, ui);
+            c.media.widths = readColumnWidths(db, ui);
         } catch (const std::exception &) {
             // Not an archive: the widths of a new one.
         }
     }
-    c.drives = BuildDriveList();
+    c.drives = listPresentVolumes();
     return c;
 }
 
 void addArchiveRowSection(const QString &path, ShowReport &report, const RowShowContext &context)
 {
-    if (FormatOfFile(path) == FormatUnknown || !QFileInfo(path).isFile())
+    if (formatOfFile(path) == FormatUnknown || !QFileInfo(path).isFile())
         return;
     ShowSection s;
     s.title = QStringLiteral("Archive row");
-    TMediaFileRec file;
-    file.FileName = QFileInfo(path).canonicalFilePath();
-    const PathMedium medium = MediumOfPath(context.drives, file.FileName);
+    FoundFile file;
+    file.fileName = QFileInfo(path).canonicalFilePath();
+    const PathMedium medium = mediumOfPath(context.drives, file.fileName);
     if (!medium.isValid()) {
         s.add(QStringLiteral("error"), QString(QStringLiteral("Couldn't find disk identifier: ") + medium.error));
         report.sections.append(s);
         return;
     }
-    file.DiskId = medium.diskId;
-    file.DriveTypeCode = medium.typeCode;
-    file.DriveLabel = medium.label;
-    file.DriveLetter = medium.driveLetter;
-    file.StoredPath = medium.storedPath;
-    file.SizeKb = int(QFileInfo(path).size() / 1024);
-    TMainDataRecComplete r;
+    file.diskId = medium.diskId;
+    file.driveTypeCode = medium.typeCode;
+    file.driveLabel = medium.label;
+    file.driveLetter = medium.driveLetter;
+    file.storedPath = medium.storedPath;
+    file.sizeKb = int(QFileInfo(path).size() / 1024);
+    ArchiveRow r;
     QString error;
-    if (!BuildFileRow(file, context.media, r, &error)) {
+    if (!buildFileRow(file, context.media, r, &error)) {
         s.add(QStringLiteral("error"), QString(QStringLiteral("not added: ") + error));
         report.sections.append(s);
         return;
     }
     s.add(QStringLiteral("mount point"), medium.driveLetter);
-    s.add(QStringLiteral("dPath"), r.Path);
-    s.add(QStringLiteral("dDriveSerialNumber"), r.DiskId);
-    s.add(QStringLiteral("dDriveLabel"), r.DriveLabel);
-    s.add(QStringLiteral("dDriveType"), r.DriveTypeNo);
-    s.add(QStringLiteral("dDriveLetter"), r.DriveLetter);
-    s.add(QStringLiteral("dFormat"), r.Format);
-    s.add(QStringLiteral("dFileSize"), r.FileSize);
-    s.add(QStringLiteral("dFileDate"), dateText(r.FileDate));
-    s.add(QStringLiteral("dDateAdded"), dateText(r.DateAdded));
-    s.add(QStringLiteral("dGroupId"), r.GroupId);
-    s.add(QStringLiteral("dTitle"), r.Title);
-    s.add(QStringLiteral("dArtist"), r.Artist);
-    s.add(QStringLiteral("dAlbum"), r.Album);
-    s.add(QStringLiteral("dYear"), r.Year);
-    s.add(QStringLiteral("dTrack"), r.Track);
-    s.add(QStringLiteral("dGenre"), r.Genre);
-    s.add(QStringLiteral("dComment"), r.Comment);
-    s.add(QStringLiteral("dComposer"), r.Composer);
-    s.add(QStringLiteral("dEncoder"), r.Encoder);
-    s.add(QStringLiteral("dCopyright"), r.Copyright);
-    s.add(QStringLiteral("dLanguage"), r.Language);
-    s.add(QStringLiteral("dLink"), r.Link);
-    s.add(QStringLiteral("dMPEGVersion"), r.MpegVersion);
-    s.add(QStringLiteral("dMPEGLayer"), r.MpegLayer);
-    s.add(QStringLiteral("dMPEGBitrate"), r.MpegBitRate);
-    s.add(QStringLiteral("dMPEGFrequency"), r.MpegFrequency);
-    s.add(QStringLiteral("dChannelMode"), r.ChannelMode);
-    s.add(QStringLiteral("dLength"), r.Length);
-    s.add(QStringLiteral("dMPEGFrames"), r.MpegFrames);
-    s.add(QStringLiteral("dMPEGCRC"), r.MpegCrc);
-    s.add(QStringLiteral("dMPEGCopyright"), r.MpegCopyright);
-    s.add(QStringLiteral("dMPEGOriginal"), r.MpegOriginal);
-    s.add(QStringLiteral("dMPEGEmphasis"), r.MpegEmphasis);
-    s.add(QStringLiteral("dMPEGEncoder"), r.MpegEncoder);
+    s.add(QStringLiteral("dPath"), r.path);
+    s.add(QStringLiteral("dDriveSerialNumber"), r.diskId);
+    s.add(QStringLiteral("dDriveLabel"), r.driveLabel);
+    s.add(QStringLiteral("dDriveType"), r.driveTypeNo);
+    s.add(QStringLiteral("dDriveLetter"), r.driveLetter);
+    s.add(QStringLiteral("dFormat"), r.format);
+    s.add(QStringLiteral("dFileSize"), r.fileSize);
+    s.add(QStringLiteral("dFileDate"), dateText(r.fileDate));
+    s.add(QStringLiteral("dDateAdded"), dateText(r.dateAdded));
+    s.add(QStringLiteral("dGroupId"), r.groupId);
+    s.add(QStringLiteral("dTitle"), r.title);
+    s.add(QStringLiteral("dArtist"), r.artist);
+    s.add(QStringLiteral("dAlbum"), r.album);
+    s.add(QStringLiteral("dYear"), r.year);
+    s.add(QStringLiteral("dTrack"), r.track);
+    s.add(QStringLiteral("dGenre"), r.genre);
+    s.add(QStringLiteral("dComment"), r.comment);
+    s.add(QStringLiteral("dComposer"), r.composer);
+    s.add(QStringLiteral("dEncoder"), r.encoder);
+    s.add(QStringLiteral("dCopyright"), r.copyright);
+    s.add(QStringLiteral("dLanguage"), r.language);
+    s.add(QStringLiteral("dLink"), r.link);
+    s.add(QStringLiteral("dMPEGVersion"), r.mpegVersion);
+    s.add(QStringLiteral("dMPEGLayer"), r.mpegLayer);
+    s.add(QStringLiteral("dMPEGBitrate"), r.mpegBitRate);
+    s.add(QStringLiteral("dMPEGFrequency"), r.mpegFrequency);
+    s.add(QStringLiteral("dChannelMode"), r.channelMode);
+    s.add(QStringLiteral("dLength"), r.length);
+    s.add(QStringLiteral("dMPEGFrames"), r.mpegFrames);
+    s.add(QStringLiteral("dMPEGCRC"), r.mpegCrc);
+    s.add(QStringLiteral("dMPEGCopyright"), r.mpegCopyright);
+    s.add(QStringLiteral("dMPEGOriginal"), r.mpegOriginal);
+    s.add(QStringLiteral("dMPEGEmphasis"), r.mpegEmphasis);
+    s.add(QStringLiteral("dMPEGEncoder"), r.mpegEncoder);
     report.sections.append(s);
 }
 

@@ -21,9 +21,9 @@ TEST(FirstTimeUsage, WelcomeOnceAndTheFlagIsStoredBeforeItShows)
 
     EXPECT_TRUE(takeFirstTimeUsage(settings, store));
     EXPECT_FALSE(settings.firstTimeUsage);
-    EXPECT_EQ(store.ReadRegInt(reg::FIRST_TIME_USAGE), 0);
+    EXPECT_EQ(store.readRegInt(keys::FIRST_TIME_USAGE), 0);
     // The whole group is written, not just the one value.
-    EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), 1);
+    EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), 1);
 
     EXPECT_FALSE(takeFirstTimeUsage(settings, store));
     GeneralSettings nextRun = loadGeneralSettings(store);
@@ -35,10 +35,10 @@ TEST(FirstTimeUsage, StoredValueOtherThanOneMeansNoWelcome)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
-    ASSERT_TRUE(store.WriteRegInt(reg::FIRST_TIME_USAGE, 2));
+    ASSERT_TRUE(store.writeRegInt(keys::FIRST_TIME_USAGE, 2));
     GeneralSettings settings = loadGeneralSettings(store);
     EXPECT_FALSE(takeFirstTimeUsage(settings, store));
-    EXPECT_EQ(store.ReadRegInt(reg::FIRST_TIME_USAGE), 2);   // nothing written
+    EXPECT_EQ(store.readRegInt(keys::FIRST_TIME_USAGE), 2);   // nothing written
 }
 
 TEST(BrowseAtStartup, OnlyExactlyOne)
@@ -52,7 +52,7 @@ TEST(BrowseAtStartup, OnlyExactlyOne)
         bool opens;
     } cases[] = {{"1", true}, {"0", false}, {"2", false}, {"yes", false}};
     for (const auto &c : cases) {
-        ASSERT_TRUE(store.WriteRegString(reg::BROWSE_WINDOW_STARTUP, QString::fromLatin1(c.stored)));
+        ASSERT_TRUE(store.writeRegString(keys::BROWSE_WINDOW_STARTUP, QString::fromLatin1(c.stored)));
         EXPECT_EQ(browseWindowAtStartup(store), c.opens) << c.stored;
     }
 }

@@ -6,44 +6,44 @@
 
 namespace kolvane::test {
 
-TMainDataRecComplete sampleRow(int n, const QString &diskId)
+ArchiveRow sampleRow(int n, const QString &diskId)
 {
-    TMainDataRecComplete r;
+    ArchiveRow r;
     const QString s = QString::number(n);
-    r.GroupId = 1;
-    r.Format = 2;
-    r.Year = 1990 + n % 30;
-    r.Track = n % 20;
-    r.FileSize = 3000 + n;
-    r.DriveTypeNo = 2;
-    r.MpegVersion = 1;
-    r.MpegLayer = 3;
-    r.MpegBitRate = 192;
-    r.ChannelMode = 1;
-    r.MpegFrequency = 44100;
-    r.MpegFrames = 7000 + n;
-    r.MpegEmphasis = 0;
-    r.Title = QStringLiteral("Title ") + s;
-    r.Artist = QStringLiteral("Artist ") + QString::number(n % 7);
-    r.Album = QStringLiteral("Album ") + QString::number(n % 11);
-    r.Comment = QStringLiteral("it's comment ") + s;
-    r.Genre = QStringLiteral("Rock");
-    r.Encoder = QStringLiteral("enc");
-    r.Composer = QStringLiteral("Composer");
-    r.Copyright = QStringLiteral("(c)");
-    r.Language = QStringLiteral("eng");
-    r.Link = QStringLiteral("http://example.org/") + s;
-    r.Path = QStringLiteral("/Music/Folder ") + QString::number(n / 100) + QStringLiteral("/track ") + s
+    r.groupId = 1;
+    r.format = 2;
+    r.year = 1990 + n % 30;
+    r.track = n % 20;
+    r.fileSize = 3000 + n;
+    r.driveTypeNo = 2;
+    r.mpegVersion = 1;
+    r.mpegLayer = 3;
+    r.mpegBitRate = 192;
+    r.channelMode = 1;
+    r.mpegFrequency = 44100;
+    r.mpegFrames = 7000 + n;
+    r.mpegEmphasis = 0;
+    r.title = QStringLiteral("Title ") + s;
+    r.artist = QStringLiteral("Artist ") + QString::number(n % 7);
+    r.album = QStringLiteral("Album ") + QString::number(n % 11);
+    r.comment = QStringLiteral("it's comment ") + s;
+    r.genre = QStringLiteral("Rock");
+    r.encoder = QStringLiteral("enc");
+    r.composer = QStringLiteral("Composer");
+    r.copyright = QStringLiteral("(c)");
+    r.language = QStringLiteral("eng");
+    r.link = QStringLiteral("http://example.org/") + s;
+    r.path = QStringLiteral("/Music/Folder ") + QString::number(n / 100) + QStringLiteral("/track ") + s
              + QStringLiteral(".mp3");
-    r.DiskId = diskId;
-    r.DriveLabel = QStringLiteral("USB");
-    r.MpegEncoder = QStringLiteral("LAME");
-    r.MpegCrc = n % 2 == 0;
-    r.MpegCopyright = n % 3 == 0;
-    r.MpegOriginal = true;
-    r.Length = 180.25 + n;
-    r.DateAdded = QDateTime(QDate(2020, 1, 1).addDays(n % 300), QTime(0, 0));
-    r.FileDate = QDateTime(QDate(2019, 6, 1).addDays(n % 200), QTime(0, 0));
+    r.diskId = diskId;
+    r.driveLabel = QStringLiteral("USB");
+    r.mpegEncoder = QStringLiteral("LAME");
+    r.mpegCrc = n % 2 == 0;
+    r.mpegCopyright = n % 3 == 0;
+    r.mpegOriginal = true;
+    r.length = 180.25 + n;
+    r.dateAdded = QDateTime(QDate(2020, 1, 1).addDays(n % 300), QTime(0, 0));
+    r.fileDate = QDateTime(QDate(2019, 6, 1).addDays(n % 200), QTime(0, 0));
     return r;
 }
 

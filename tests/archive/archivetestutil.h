@@ -1,14 +1,15 @@
 #pragma once
 
 #include "archive/connection.h"
-#include "archive/maindatarec.h"
+#include "archive/archiverow.h"
+#include "archive/rowsummary.h"
 
 #include <QString>
 
 namespace kolvane::test {
 
 // A row with every column filled from a number, so rows can be told apart.
-TMainDataRecComplete sampleRow(int n, const QString &diskId = QStringLiteral("ABCD1234"));
+ArchiveRow sampleRow(int n, const QString &diskId = QStringLiteral("ABCD1234"));
 
 // Creates an archive file in an older shape: dPath CHAR(pathWidth), dDriveSerialNumber
 // CHAR(diskIdWidth), with or without dFileDate, with `rows` rows (ids 1..rows, then the rows

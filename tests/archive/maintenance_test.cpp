@@ -83,15 +83,15 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         // Old rows have an empty file date; the indexes and the id counter survived.
         Statement q(db, QStringLiteral("select * from maindata order by id"));
         ASSERT_TRUE(q.next());
-        TMainDataRecComplete first;
-        ReadRowComplete(first, q);
-        EXPECT_TRUE(isZeroDate(first.FileDate));
-        EXPECT_EQ(first.DateAdded.date(), QDate(2004, 5, 6));
+        ArchiveRow first;
+        readRowComplete(first, q);
+        EXPECT_TRUE(isZeroDate(first.fileDate));
+        EXPECT_EQ(first.dateAdded.date(), QDate(2004, 5, 6));
         Statement idx(db, QStringLiteral("select group_concat(name) from (select name from sqlite_master "
                                          "where type = 'index' and tbl_name = 'maindata' order by name)"));
         ASSERT_TRUE(idx.next());
         EXPECT_EQ(idx.toText(0), QStringLiteral("old_artist,old_path"));
-        EXPECT_GT(AppendRow(db, sampleRow(1)), 120);   // the deleted top id 119 is never given again
+        EXPECT_GT(appendRow(db, sampleRow(1)), 120);   // the deleted top id 119 is never given again
 
         // The second opening changes nothing.
         db.close();
@@ -111,7 +111,7 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     RecordingUi ui;
     openArchive(db, {path}, ui);
     for (int i = 1; i <= 60; ++i)
-        AppendRow(db, sampleRow(i));
+        appendRow(db, sampleRow(i));
     db.exec(QStringLiteral("delete from maindata where id in (3, 60)"));
     const QStringList before = dumpRows(db);
 
@@ -122,18 +122,18 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     const QString artist = held.toText(0);
     held.reset();
 
-    ResizeColumn(db, ui, QStringLiteral("dArtist"), 37);
+    resizeColumn(db, ui, QStringLiteral("dArtist"), 37);
     ASSERT_TRUE(held.next());
     EXPECT_EQ(held.toText(0), artist);
     held.reset();
     EXPECT_EQ(ui.events.last(), QStringLiteral("hide"));
     EXPECT_TRUE(ui.events.contains(QStringLiteral("message:Updating database structure, resizing field \"dArtist\"...")));
     EXPECT_EQ(dumpRows(db), before);
-    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 37);
-    EXPECT_EQ(FindRow(db, sampleRow(10).Path, QStringLiteral("ABCD1234")), 10);
-    EXPECT_EQ(AppendRow(db, sampleRow(61)), 61);
+    EXPECT_EQ(readColumnWidths(db, ui).artist, 37);
+    EXPECT_EQ(findRow(db, sampleRow(10).path, QStringLiteral("ABCD1234")), 10);
+    EXPECT_EQ(appendRow(db, sampleRow(61)), 61);
     // The unique index was recreated.
-    EXPECT_THROW(AppendRow(db, sampleRow(61)), DatabaseError);
+    EXPECT_THROW(appendRow(db, sampleRow(61)), DatabaseError);
     {
         Statement idx(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
         ASSERT_TRUE(idx.next());
@@ -143,23 +143,23 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     // Only the six columns, only widths 1..200; nothing changes otherwise.
     for (const auto &[column, width] : {std::pair{QStringLiteral("dPath"), 100}, {QStringLiteral("dArtist"), 0},
                                         {QStringLiteral("dArtist"), 201}, {QStringLiteral("x\"; drop table maindata; --"), 5}})
-        EXPECT_THROW(ResizeColumn(db, ui, column, width), DatabaseError) << column.toStdString() << width;
-    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 37);
-    EXPECT_EQ(CountArchiveFiles(db), 59);
+        EXPECT_THROW(resizeColumn(db, ui, column, width), DatabaseError) << column.toStdString() << width;
+    EXPECT_EQ(readColumnWidths(db, ui).artist, 37);
+    EXPECT_EQ(countArchiveFiles(db), 59);
 
     // A statement in the middle of its rows blocks the rebuild: an error, and nothing changed.
     {
         Statement reading(db, QStringLiteral("select id from maindata"));
         ASSERT_TRUE(reading.next());
         ui.events.clear();
-        EXPECT_THROW(ResizeColumn(db, ui, QStringLiteral("dArtist"), 40), DatabaseError);
+        EXPECT_THROW(resizeColumn(db, ui, QStringLiteral("dArtist"), 40), DatabaseError);
         EXPECT_EQ(ui.events.last(), QStringLiteral("hide"));
         EXPECT_EQ(ui.busyDepth, 0);
     }
-    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 37);
-    EXPECT_EQ(CountArchiveFiles(db), 59);
-    ResizeColumn(db, ui, QStringLiteral("dArtist"), 40);
-    EXPECT_EQ(ReadColumnWidths(db, ui).artist, 40);
+    EXPECT_EQ(readColumnWidths(db, ui).artist, 37);
+    EXPECT_EQ(countArchiveFiles(db), 59);
+    resizeColumn(db, ui, QStringLiteral("dArtist"), 40);
+    EXPECT_EQ(readColumnWidths(db, ui).artist, 40);
 }
 
 TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
@@ -170,7 +170,7 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
     RecordingUi ui;
     openArchive(db, {path, -1, 300}, ui);
     for (int i = 1; i <= 200; ++i)
-        AppendRow(db, sampleRow(i));
+        appendRow(db, sampleRow(i));
     db.exec(QStringLiteral("delete from maindata where id > 100"));
     const QStringList before = dumpRows(db);
 
@@ -183,7 +183,7 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
         ASSERT_TRUE(read.next());
         ui.events.clear();
         ui.answers = {true};
-        PackArchive(db, ui);
+        packArchive(db, ui);
         EXPECT_EQ(ui.windowsClosed, 1);
         EXPECT_EQ(ui.events,
                   (QStringList{QStringLiteral("ask:Kolvane needs to close all windows to perform this operation. Other "
@@ -206,13 +206,13 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
     // "No" stops at once.
     ui.events.clear();
     ui.answers = {false};
-    PackArchive(db, ui);
+    packArchive(db, ui);
     EXPECT_EQ(ui.events.size(), 1);
 
     // Alone, it packs.
     ui.events.clear();
     ui.answers = {true};
-    PackArchive(db, ui);
+    packArchive(db, ui);
     EXPECT_TRUE(ui.events.contains(QStringLiteral("info:Database packed successfully."))) << ui.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dumpRows(db), before);
     db.close();
@@ -229,25 +229,25 @@ TEST(ArchiveMaintenance, EmptyingKeepsTheCollections)
     int stale = 0;
     db.setContentsChangedHandler([&stale] { ++stale; });
     for (int i = 1; i <= 5; ++i)
-        AppendRow(db, sampleRow(i));
+        appendRow(db, sampleRow(i));
     db.exec(QStringLiteral("insert into SubColl (dName) values ('Best'), ('Other');"
                            "insert into SubCollD (dSubCollectionId, dDataId) values (1, 1), (1, 2), (2, 3)"));
 
     for (const QList<bool> &answers : {QList<bool>{false}, QList<bool>{true, false}}) {
         ui.events.clear();
         ui.answers = answers;
-        EmptyArchive(db, ui);
+        emptyArchive(db, ui);
         EXPECT_EQ(ui.eventsStartingWith(QStringLiteral("ask:")).size(), answers.size());
-        EXPECT_EQ(CountArchiveFiles(db), 5);
+        EXPECT_EQ(countArchiveFiles(db), 5);
     }
     ui.events.clear();
     ui.answers = {true, true};
-    EmptyArchive(db, ui);
+    emptyArchive(db, ui);
     EXPECT_EQ(ui.events, (QStringList{QStringLiteral("ask:Delete every entry in the database (Collections will also be deleted) ?"),
                                       QStringLiteral("ask:Empty database, Are you sure?")}));
-    EXPECT_EQ(CountArchiveFiles(db), 0);
+    EXPECT_EQ(countArchiveFiles(db), 0);
     EXPECT_EQ(ui.fileCount, 0);
-    EXPECT_EQ(FileCountText(ui.fileCount), QStringLiteral("Files in archive: 0"));
+    EXPECT_EQ(fileCountText(ui.fileCount), QStringLiteral("Files in archive: 0"));
     EXPECT_EQ(ui.refreshed, 1);
     EXPECT_EQ(stale, 1);
     Statement members(db, QStringLiteral("select (select count(*) from SubCollD), (select count(*) from SubColl)"));
@@ -266,14 +266,14 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         c.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA page_size=512; VACUUM"));
         archiveschema::createSchema(c);
         for (int i = 1; i <= 30; ++i)
-            AppendRow(c, sampleRow(i));
+            appendRow(c, sampleRow(i));
     }
     Connection db;
     RecordingUi ui;
     // Checked before: nothing happens.
     ArchiveOpenResult r = openArchive(db, {path, 1024}, ui);
     EXPECT_EQ(r.indexPageSizeToStore, -1);
-    EXPECT_EQ(GetIndexPageSize(db), 512);
+    EXPECT_EQ(getIndexPageSize(db), 512);
 
     // Shared by another connection: the rebuild fails with the plain message; nothing stored.
     {
@@ -286,7 +286,7 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         ASSERT_EQ(plain.size(), 1);
         EXPECT_TRUE(plain.first().startsWith(QStringLiteral("plain:Error opening the table exclusive:5\n")))
             << plain.first().toStdString();
-        EXPECT_EQ(GetIndexPageSize(db), 512);
+        EXPECT_EQ(getIndexPageSize(db), 512);
     }
     // Alone: rebuilt to 1024 and stored; the rows are kept.
     for (int stored : {-1, 0}) {
@@ -298,10 +298,10 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         }
         r = openArchive(db, {path, stored}, ui);
         EXPECT_EQ(r.indexPageSizeToStore, 1024);
-        EXPECT_EQ(GetIndexPageSize(db), 1024);
+        EXPECT_EQ(getIndexPageSize(db), 1024);
         EXPECT_EQ(r.fileCount, 30);
     }
-    EXPECT_EQ(CheckIndexPageSize(db, ui, -1), 1024);   // larger pages are stored as they are
+    EXPECT_EQ(checkIndexPageSize(db, ui, -1), 1024);   // larger pages are stored as they are
 }
 
 } // namespace

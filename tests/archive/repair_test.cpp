@@ -40,11 +40,11 @@ DamagedArchive buildDamaged(const QString &path, const QString &index, const QSt
         {
             c.exec(QStringLiteral("BEGIN"));
             for (int i = 1; i <= rows; ++i)
-                AppendRow(c, sampleRow(i));
+                appendRow(c, sampleRow(i));
             c.exec(QStringLiteral("COMMIT"));
         }
         d.rows = dumpRows(c);
-        d.pageSize = GetIndexPageSize(c);
+        d.pageSize = getIndexPageSize(c);
         Statement q(c, which == QLatin1String("root")
                            ? QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?")
                            : QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "
@@ -89,9 +89,9 @@ TEST(ArchiveRepair, DamagedIndexesAreRebuiltAndTheRowsKept)
             Connection c1;
             c1.open(path);
             RecordingUi silent;
-            EXPECT_FALSE(TestArchive(c1, silent, TestMode::Silent));
+            EXPECT_FALSE(testArchive(c1, silent, TestMode::Silent));
             EXPECT_TRUE(silent.events.isEmpty());
-            EXPECT_FALSE(TestArchive(c1, silent, TestMode::Silent));
+            EXPECT_FALSE(testArchive(c1, silent, TestMode::Silent));
         }
 
         Connection db;
@@ -105,7 +105,7 @@ TEST(ArchiveRepair, DamagedIndexesAreRebuiltAndTheRowsKept)
         EXPECT_TRUE(errors.first().endsWith(kIndexErrorAdvice));
         EXPECT_EQ(r.fileCount, 3000);
         EXPECT_EQ(dumpRows(db), d.rows);
-        EXPECT_EQ(FindRow(db, sampleRow(1234).Path, QStringLiteral("ABCD1234")), 1234);
+        EXPECT_EQ(findRow(db, sampleRow(1234).path, QStringLiteral("ABCD1234")), 1234);
         Statement check(db, QStringLiteral("PRAGMA integrity_check"));
         ASSERT_TRUE(check.next());
         EXPECT_EQ(check.toText(0), QStringLiteral("ok"));

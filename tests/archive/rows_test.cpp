@@ -31,37 +31,37 @@ protected:
 
 TEST_F(RowsTest, AppendedRowReadsBackCompletely)
 {
-    TMainDataRecComplete in = sampleRow(42);
-    in.Title = QStringLiteral("Ünïcode 'quoted' \"title\"");
-    in.FileDate = QDateTime();   // the empty date
-    const int id = AppendRow(db, in);
+    ArchiveRow in = sampleRow(42);
+    in.title = QStringLiteral("Ünïcode 'quoted' \"title\"");
+    in.fileDate = QDateTime();   // the empty date
+    const int id = appendRow(db, in);
     EXPECT_EQ(id, 1);
 
     Statement q(db, QStringLiteral("select * from maindata"));
     ASSERT_TRUE(q.next());
-    TMainDataRecComplete out;
-    ReadRowComplete(out, q);
-    in.Id = id;
-    const auto fields = [](const TMainDataRecComplete &r) {
-        return std::make_tuple(r.Id, r.GroupId, r.Format, r.Year, r.Track, r.FileSize, r.DriveTypeNo, r.MpegVersion,
-                               r.MpegLayer, r.MpegBitRate, r.ChannelMode, r.MpegFrequency, r.MpegFrames,
-                               r.MpegEmphasis, r.Title, r.Artist, r.Album, r.Comment, r.Genre, r.Encoder, r.Composer,
-                               r.Copyright, r.Language, r.Link, r.Path, r.DiskId, r.DriveLabel, r.DriveLetter,
-                               r.MpegEncoder, r.MpegCrc, r.MpegCopyright, r.MpegOriginal, r.Length, r.DateAdded,
-                               r.FileDate);
+    ArchiveRow out;
+    readRowComplete(out, q);
+    in.id = id;
+    const auto fields = [](const ArchiveRow &r) {
+        return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.mpegVersion,
+                               r.mpegLayer, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames,
+                               r.mpegEmphasis, r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer,
+                               r.copyright, r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter,
+                               r.mpegEncoder, r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded,
+                               r.fileDate);
     };
     EXPECT_TRUE(fields(in) == fields(out));
-    EXPECT_TRUE(isZeroDate(out.FileDate));
-    EXPECT_EQ(out.DriveLetter, QStringLiteral(" "));
+    EXPECT_TRUE(isZeroDate(out.fileDate));
+    EXPECT_EQ(out.driveLetter, QStringLiteral(" "));
 
-    TMainDataRec shortRec;
-    ReadRow(shortRec, q, -1);
-    EXPECT_EQ(shortRec.Id, id);
-    EXPECT_EQ(shortRec.MpegFrames, in.MpegFrames);
-    EXPECT_EQ(shortRec.MpegCrc, in.MpegCrc);
-    EXPECT_EQ(shortRec.CollectionId, -1);
-    EXPECT_EQ(shortRec.MemberId, 0);
-    EXPECT_FALSE(shortRec.Enabled);
+    RowSummary shortRec;
+    readRow(shortRec, q, -1);
+    EXPECT_EQ(shortRec.id, id);
+    EXPECT_EQ(shortRec.mpegFrames, in.mpegFrames);
+    EXPECT_EQ(shortRec.mpegCrc, in.mpegCrc);
+    EXPECT_EQ(shortRec.collectionId, -1);
+    EXPECT_EQ(shortRec.memberId, 0);
+    EXPECT_FALSE(shortRec.enabled);
 }
 
 TEST_F(RowsTest, FlagsAreTrueOnlyForOne)
@@ -70,69 +70,69 @@ TEST_F(RowsTest, FlagsAreTrueOnlyForOne)
                            "values ('/a', 'X', 2, -1, 1)"));
     Statement q(db, QStringLiteral("select * from maindata"));
     ASSERT_TRUE(q.next());
-    TMainDataRecComplete r;
-    ReadRowComplete(r, q);
-    EXPECT_FALSE(r.MpegCrc);
-    EXPECT_FALSE(r.MpegCopyright);
-    EXPECT_TRUE(r.MpegOriginal);
+    ArchiveRow r;
+    readRowComplete(r, q);
+    EXPECT_FALSE(r.mpegCrc);
+    EXPECT_FALSE(r.mpegCopyright);
+    EXPECT_TRUE(r.mpegOriginal);
 }
 
 TEST_F(RowsTest, ReadRowOfACollectionJoinReadsTheMemberColumns)
 {
-    const int id = AppendRow(db, sampleRow(1));
+    const int id = appendRow(db, sampleRow(1));
     db.exec(QStringLiteral("insert into SubCollD (id, dSubCollectionId, dDataId, dPosition, dEnabled, dLogical) "
                            "values (77, 5, %1, 3.5, 1, 0)")
                 .arg(id));
     Statement q(db, QStringLiteral("select * from maindata, SubCollD where SubCollD.dDataId = maindata.id "
                                    "and SubCollD.dSubCollectionId = 5"));
     ASSERT_TRUE(q.next());
-    TMainDataRec r;
-    ReadRow(r, q, 5);
-    EXPECT_EQ(r.Id, id);
-    EXPECT_EQ(r.DataId, id);
-    EXPECT_EQ(r.MemberId, 77);
-    EXPECT_DOUBLE_EQ(r.Position, 3.5);
-    EXPECT_TRUE(r.Enabled);
-    EXPECT_EQ(r.Logical, 0);
-    EXPECT_EQ(r.CollectionId, 5);
+    RowSummary r;
+    readRow(r, q, 5);
+    EXPECT_EQ(r.id, id);
+    EXPECT_EQ(r.dataId, id);
+    EXPECT_EQ(r.memberId, 77);
+    EXPECT_DOUBLE_EQ(r.position, 3.5);
+    EXPECT_TRUE(r.enabled);
+    EXPECT_EQ(r.logical, 0);
+    EXPECT_EQ(r.collectionId, 5);
 }
 
 TEST_F(RowsTest, FindRowByPathAndDiskIdWithOrWithoutDriveLetter)
 {
-    EXPECT_EQ(GetMaxId(db), 0);
-    const int a = AppendRow(db, sampleRow(1, QStringLiteral("AAAA0001")));
-    TMainDataRecComplete quoted = sampleRow(2, QStringLiteral("AAAA0001"));
-    quoted.Path = QStringLiteral("/it's a ' quote%_.mp3");
-    const int b = AppendRow(db, quoted);
-    const int c = AppendRow(db, sampleRow(1, QStringLiteral("BBBB0002")));   // same path, other medium
-    EXPECT_EQ(GetMaxId(db), c);
+    EXPECT_EQ(getMaxId(db), 0);
+    const int a = appendRow(db, sampleRow(1, QStringLiteral("AAAA0001")));
+    ArchiveRow quoted = sampleRow(2, QStringLiteral("AAAA0001"));
+    quoted.path = QStringLiteral("/it's a ' quote%_.mp3");
+    const int b = appendRow(db, quoted);
+    const int c = appendRow(db, sampleRow(1, QStringLiteral("BBBB0002")));   // same path, other medium
+    EXPECT_EQ(getMaxId(db), c);
 
-    EXPECT_EQ(FindRow(db, sampleRow(1).Path, QStringLiteral("AAAA0001")), a);
-    EXPECT_EQ(FindRow(db, QStringLiteral("E:") + sampleRow(1).Path, QStringLiteral("AAAA0001")), a);
-    EXPECT_EQ(FindRow(db, sampleRow(1).Path, QStringLiteral("BBBB0002")), c);
-    EXPECT_EQ(FindRow(db, quoted.Path, QStringLiteral("AAAA0001")), b);
-    EXPECT_EQ(FindRow(db, QStringLiteral("/it's a ' quote__.mp3"), QStringLiteral("AAAA0001")), -1);
-    EXPECT_EQ(FindRow(db, sampleRow(1).Path, QStringLiteral("aaaa0001")), -1);
-    EXPECT_EQ(FindRow(db, sampleRow(1).Path, QStringLiteral("CCCC0003")), -1);
-    EXPECT_EQ(FindRow(db, QStringLiteral("' or '1'='1"), QStringLiteral("' or '1'='1")), -1);
+    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("AAAA0001")), a);
+    EXPECT_EQ(findRow(db, QStringLiteral("E:") + sampleRow(1).path, QStringLiteral("AAAA0001")), a);
+    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("BBBB0002")), c);
+    EXPECT_EQ(findRow(db, quoted.path, QStringLiteral("AAAA0001")), b);
+    EXPECT_EQ(findRow(db, QStringLiteral("/it's a ' quote__.mp3"), QStringLiteral("AAAA0001")), -1);
+    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("aaaa0001")), -1);
+    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("CCCC0003")), -1);
+    EXPECT_EQ(findRow(db, QStringLiteral("' or '1'='1"), QStringLiteral("' or '1'='1")), -1);
 }
 
 TEST_F(RowsTest, DeleteRowDeletesOneRowAndMarksPickListsStale)
 {
-    const int a = AppendRow(db, sampleRow(1));
-    const int b = AppendRow(db, sampleRow(2));
-    EXPECT_EQ(DeleteRow(db, nullptr), 0);
+    const int a = appendRow(db, sampleRow(1));
+    const int b = appendRow(db, sampleRow(2));
+    EXPECT_EQ(deleteRow(db, nullptr), 0);
     EXPECT_EQ(staleMarks, 0);
-    TMainDataRec rec;
-    rec.Id = a;
-    EXPECT_EQ(DeleteRow(db, &rec), 0);
+    RowSummary rec;
+    rec.id = a;
+    EXPECT_EQ(deleteRow(db, &rec), 0);
     EXPECT_EQ(staleMarks, 1);
-    EXPECT_EQ(FindRow(db, sampleRow(1).Path, QStringLiteral("ABCD1234")), -1);
-    EXPECT_EQ(FindRow(db, sampleRow(2).Path, QStringLiteral("ABCD1234")), b);
+    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("ABCD1234")), -1);
+    EXPECT_EQ(findRow(db, sampleRow(2).path, QStringLiteral("ABCD1234")), b);
     // Ids only grow, also after the highest row is deleted.
-    rec.Id = b;
-    DeleteRow(db, &rec);
-    EXPECT_GT(AppendRow(db, sampleRow(3)), b);
+    rec.id = b;
+    deleteRow(db, &rec);
+    EXPECT_GT(appendRow(db, sampleRow(3)), b);
 }
 
 TEST(FullPath, RebuildsThePathFromThePresentVolumes)
@@ -156,14 +156,14 @@ TEST(FullPath, RebuildsThePathFromThePresentVolumes)
         {"//OTHER/share/a.mp3", "//OTHER", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FullPath(QString::fromUtf8(c.path), QString::fromUtf8(c.diskId), volumes), QString::fromUtf8(c.expected))
+        EXPECT_EQ(fullPath(QString::fromUtf8(c.path), QString::fromUtf8(c.diskId), volumes), QString::fromUtf8(c.expected))
             << c.path << " " << c.diskId;
 
-    TMainDataRecComplete rec;
-    rec.Path = QStringLiteral("/x/y.ogg");
-    rec.DiskId = QStringLiteral("ABCD1234");
-    EXPECT_EQ(RowFullPath(rec, volumes), QStringLiteral("/media/usb/x/y.ogg"));
-    EXPECT_EQ(RowFullPath(rec, {}), QString());
+    ArchiveRow rec;
+    rec.path = QStringLiteral("/x/y.ogg");
+    rec.diskId = QStringLiteral("ABCD1234");
+    EXPECT_EQ(rowFullPath(rec, volumes), QStringLiteral("/media/usb/x/y.ogg"));
+    EXPECT_EQ(rowFullPath(rec, {}), QString());
 }
 
 } // namespace

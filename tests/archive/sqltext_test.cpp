@@ -14,30 +14,30 @@ namespace {
 
 TEST(SqlText, DoublesQuotesAndCutsAtNul)
 {
-    EXPECT_EQ(SqlText(QStringLiteral("it's")), QStringLiteral("it''s"));
-    EXPECT_EQ(SqlText(QStringLiteral("''")), QStringLiteral("''''"));
+    EXPECT_EQ(sqlText(QStringLiteral("it's")), QStringLiteral("it''s"));
+    EXPECT_EQ(sqlText(QStringLiteral("''")), QStringLiteral("''''"));
     const QString withNul = QStringLiteral("abc") + QChar(0) + QStringLiteral("' or 1=1 --");
-    EXPECT_EQ(SqlText(withNul), QStringLiteral("abc"));
+    EXPECT_EQ(sqlText(withNul), QStringLiteral("abc"));
 
     // The literal stands for exactly the text in a real statement.
     QTemporaryDir dir;
     Connection db;
     db.open(dir.filePath(QStringLiteral("t.db")), Connection::OpenMode::ReadWriteCreate);
     for (const QString &text : {QStringLiteral("O'Neil"), QStringLiteral("'; drop table x; --"), QStringLiteral("\"%_\\")}) {
-        Statement q(db, QStringLiteral("select '") + SqlText(text) + QStringLiteral("'"));
+        Statement q(db, QStringLiteral("select '") + sqlText(text) + QStringLiteral("'"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.toText(0), text);
     }
-    Statement list(db, QStringLiteral("select 'x''y' in ") + QuotedList({QStringLiteral("y"), QStringLiteral("z")}, QStringLiteral("x'")));
+    Statement list(db, QStringLiteral("select 'x''y' in ") + quotedList({QStringLiteral("y"), QStringLiteral("z")}, QStringLiteral("x'")));
     ASSERT_TRUE(list.next());
     EXPECT_EQ(list.toInt(0), 1);
 }
 
 TEST(SqlText, IdListsAndBatchesOfFifty)
 {
-    EXPECT_EQ(IdList({}), QString());
+    EXPECT_EQ(idList({}), QString());
     const QList<int> three{3, 1, 20};
-    EXPECT_EQ(IdList(three), QStringLiteral("(3,1,20)"));
+    EXPECT_EQ(idList(three), QStringLiteral("(3,1,20)"));
     EXPECT_EQ(three.size(), 3);
 
     QList<int> ids;
@@ -45,83 +45,83 @@ TEST(SqlText, IdListsAndBatchesOfFifty)
         ids.append(i);
     QStringList batches;
     while (!ids.isEmpty())
-        batches.append(NextIdBatch(ids));
+        batches.append(nextIdBatch(ids));
     ASSERT_EQ(batches.size(), 3);
     EXPECT_EQ(batches[0].count(QLatin1Char(',')) + 1, 50);
     EXPECT_EQ(batches[1].count(QLatin1Char(',')) + 1, 50);
     EXPECT_EQ(batches[2].count(QLatin1Char(',')) + 1, 20);
     EXPECT_TRUE(batches[0].startsWith(QStringLiteral("(1,2,")));
     EXPECT_TRUE(batches[1].startsWith(QStringLiteral("(51,")));
-    EXPECT_EQ(batches[2], IdList([] {
+    EXPECT_EQ(batches[2], idList([] {
                   QList<int> l;
                   for (int i = 101; i <= 120; ++i)
                       l.append(i);
                   return l;
               }()));
-    EXPECT_EQ(NextIdBatch(ids), QString());
-    EXPECT_EQ(QuotedList({}), QString());
-    EXPECT_EQ(QuotedList({QStringLiteral("a'b"), QStringLiteral("c")}), QStringLiteral("('a''b','c')"));
+    EXPECT_EQ(nextIdBatch(ids), QString());
+    EXPECT_EQ(quotedList({}), QString());
+    EXPECT_EQ(quotedList({QStringLiteral("a'b"), QStringLiteral("c")}), QStringLiteral("('a''b','c')"));
 }
 
 TEST(SqlText, IsoDates)
 {
-    EXPECT_EQ(IsoDate(QDate(2024, 3, 9)), QStringLiteral("2024-03-09"));
-    EXPECT_EQ(IsoDate(QDate(99, 12, 31)), QStringLiteral("1999-12-31"));
-    EXPECT_EQ(IsoDate(QDate(50, 1, 1)), QStringLiteral("1950-01-01"));
-    EXPECT_EQ(IsoDate(QDate(49, 1, 1)), QStringLiteral("2049-01-01"));
-    EXPECT_EQ(IsoDate(QDateTime(QDate(1899, 12, 30), QTime(13, 0))), QStringLiteral("1899-12-30"));
+    EXPECT_EQ(isoDate(QDate(2024, 3, 9)), QStringLiteral("2024-03-09"));
+    EXPECT_EQ(isoDate(QDate(99, 12, 31)), QStringLiteral("1999-12-31"));
+    EXPECT_EQ(isoDate(QDate(50, 1, 1)), QStringLiteral("1950-01-01"));
+    EXPECT_EQ(isoDate(QDate(49, 1, 1)), QStringLiteral("2049-01-01"));
+    EXPECT_EQ(isoDate(QDateTime(QDate(1899, 12, 30), QTime(13, 0))), QStringLiteral("1899-12-30"));
 }
 
 TEST(ColumnCaptions, TwentyColumnsLookedUpIgnoringCase)
 {
-    ASSERT_EQ(ColumnCaptions().size(), 20);
-    EXPECT_EQ(ColumnCaptions().first().caption, QStringLiteral("Album"));
-    EXPECT_EQ(ColumnCaptions().last().column, QStringLiteral("dYear"));
-    EXPECT_EQ(KindOfCaption(QStringLiteral("bit RATE")), QStringLiteral("I"));
-    EXPECT_EQ(ColumnOfCaption(QStringLiteral("filename")), QStringLiteral("dpath"));
-    EXPECT_EQ(KindOfCaption(QStringLiteral("Date Added")), QStringLiteral("D"));
-    EXPECT_EQ(KindOfCaption(QStringLiteral("Serialno (media)")), QStringLiteral("C"));
-    EXPECT_EQ(KindOfCaption(QStringLiteral("Nope")), QString());
-    EXPECT_EQ(ColumnOfCaption(QString()), QString());
+    ASSERT_EQ(columnCaptions().size(), 20);
+    EXPECT_EQ(columnCaptions().first().caption, QStringLiteral("Album"));
+    EXPECT_EQ(columnCaptions().last().column, QStringLiteral("dYear"));
+    EXPECT_EQ(kindOfCaption(QStringLiteral("bit RATE")), QStringLiteral("I"));
+    EXPECT_EQ(columnOfCaption(QStringLiteral("filename")), QStringLiteral("dpath"));
+    EXPECT_EQ(kindOfCaption(QStringLiteral("Date Added")), QStringLiteral("D"));
+    EXPECT_EQ(kindOfCaption(QStringLiteral("Serialno (media)")), QStringLiteral("C"));
+    EXPECT_EQ(kindOfCaption(QStringLiteral("Nope")), QString());
+    EXPECT_EQ(columnOfCaption(QString()), QString());
 }
 
 TEST(TextHelpers, ProperCaseZeroPadAndNames)
 {
-    EXPECT_EQ(ProperCase(QStringLiteral("hELLO wORLD")), QStringLiteral("Hello World"));
-    EXPECT_EQ(ProperCase(QStringLiteral("ac/dc & the.band")), QStringLiteral("Ac/Dc & The.Band"));
-    EXPECT_EQ(ProperCase(QStringLiteral("rock&roll")), QStringLiteral("Rock&Roll"));
-    EXPECT_EQ(ProperCase(QStringLiteral("élan ÉTÉ")), QStringLiteral("Élan Été"));
-    EXPECT_EQ(ProperCase(QString()), QString());
+    EXPECT_EQ(properCase(QStringLiteral("hELLO wORLD")), QStringLiteral("Hello World"));
+    EXPECT_EQ(properCase(QStringLiteral("ac/dc & the.band")), QStringLiteral("Ac/Dc & The.Band"));
+    EXPECT_EQ(properCase(QStringLiteral("rock&roll")), QStringLiteral("Rock&Roll"));
+    EXPECT_EQ(properCase(QStringLiteral("élan ÉTÉ")), QStringLiteral("Élan Été"));
+    EXPECT_EQ(properCase(QString()), QString());
 
-    EXPECT_EQ(ZeroPad(7, 3), QStringLiteral("007"));
-    EXPECT_EQ(ZeroPad(12345, 3), QStringLiteral("123"));
-    EXPECT_EQ(ZeroPad(42, 2), QStringLiteral("42"));
+    EXPECT_EQ(zeroPad(7, 3), QStringLiteral("007"));
+    EXPECT_EQ(zeroPad(12345, 3), QStringLiteral("123"));
+    EXPECT_EQ(zeroPad(42, 2), QStringLiteral("42"));
 
-    EXPECT_EQ(FirstDotCut(QStringLiteral("a.b.c")), QStringLiteral("a"));
-    EXPECT_EQ(FirstDotCut(QStringLiteral("abc")), QStringLiteral("abc"));
-    EXPECT_EQ(TagFormatName(QStringLiteral("/x.y/Song.mp3")), QStringLiteral("MP3"));
-    EXPECT_EQ(TagFormatName(QStringLiteral("a.Ogg")), QStringLiteral("OGG"));
-    EXPECT_EQ(TagFormatName(QStringLiteral("a.mac")), QStringLiteral("MAC"));
-    EXPECT_EQ(TagFormatName(QStringLiteral("a.wav")), QString());
-    EXPECT_EQ(TagFormatName(QStringLiteral("dir.mp3/noext")), QString());
+    EXPECT_EQ(firstDotCut(QStringLiteral("a.b.c")), QStringLiteral("a"));
+    EXPECT_EQ(firstDotCut(QStringLiteral("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(tagFormatName(QStringLiteral("/x.y/Song.mp3")), QStringLiteral("MP3"));
+    EXPECT_EQ(tagFormatName(QStringLiteral("a.Ogg")), QStringLiteral("OGG"));
+    EXPECT_EQ(tagFormatName(QStringLiteral("a.mac")), QStringLiteral("MAC"));
+    EXPECT_EQ(tagFormatName(QStringLiteral("a.wav")), QString());
+    EXPECT_EQ(tagFormatName(QStringLiteral("dir.mp3/noext")), QString());
 }
 
 TEST(TextHelpers, TimeTexts)
 {
     const QChar colon = QLatin1Char(':');
-    EXPECT_EQ(TimeText(3723, colon), QStringLiteral("1:02:03"));
-    EXPECT_EQ(TimeText(360000, colon), QStringLiteral("100:00:00"));
-    EXPECT_EQ(TimeText(59, QLatin1Char('.')), QStringLiteral("0.00.59"));
-    EXPECT_EQ(MinutesText(3723, colon), QStringLiteral("62:03"));
-    EXPECT_EQ(MinutesText(5, colon), QStringLiteral("0:05"));
-    EXPECT_EQ(ClockText(3723), QStringLiteral("01:02:03"));
-    EXPECT_EQ(ClockText(86399), QStringLiteral("23:59:59"));
-    EXPECT_FALSE(TimeSeparator().isNull());
+    EXPECT_EQ(timeText(3723, colon), QStringLiteral("1:02:03"));
+    EXPECT_EQ(timeText(360000, colon), QStringLiteral("100:00:00"));
+    EXPECT_EQ(timeText(59, QLatin1Char('.')), QStringLiteral("0.00.59"));
+    EXPECT_EQ(minutesText(3723, colon), QStringLiteral("62:03"));
+    EXPECT_EQ(minutesText(5, colon), QStringLiteral("0:05"));
+    EXPECT_EQ(clockText(3723), QStringLiteral("01:02:03"));
+    EXPECT_EQ(clockText(86399), QStringLiteral("23:59:59"));
+    EXPECT_FALSE(timeSeparator().isNull());
 
     const QDateTime a(QDate(2020, 1, 1), QTime(12, 0, 0));
-    EXPECT_EQ(SecondsBetween(a, a), 0.0);
-    EXPECT_DOUBLE_EQ(SecondsBetween(a.addSecs(90), a), 90.0);
-    EXPECT_DOUBLE_EQ(SecondsBetween(a, a.addMSecs(1500)), -1.5);
+    EXPECT_EQ(secondsBetween(a, a), 0.0);
+    EXPECT_DOUBLE_EQ(secondsBetween(a.addSecs(90), a), 90.0);
+    EXPECT_DOUBLE_EQ(secondsBetween(a, a.addMSecs(1500)), -1.5);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The add-files dialog and the adding progress window.
-#include "addfiles/tfaddfiles.h"
-#include "addfiles/tfseldir2.h"
+#include "addfiles/addingprogressdialog.h"
+#include "addfiles/addfolderdialog.h"
 #include "modalanswerer.h"
 #include "settings/settingsstore.h"
 
@@ -25,10 +25,10 @@ struct TempSettings {
 };
 } // namespace
 
-TEST(TFSelDir2, EnablingFollowsTheChoices)
+TEST(AddFolderDialog, EnablingFollowsTheChoices)
 {
     TempSettings s;
-    TFSelDir2 d(s.store);
+    AddFolderDialog d(s.store);
     EXPECT_TRUE(d.allDrivesButton()->isChecked());
     EXPECT_FALSE(d.folderEdit()->isEnabled());
     EXPECT_FALSE(d.browseButton()->isEnabled());
@@ -47,11 +47,11 @@ TEST(TFSelDir2, EnablingFollowsTheChoices)
     EXPECT_EQ(d.masks(), QStringList({"MAC", "APE"}));
 }
 
-TEST(TFSelDir2, ChoicesAreStoredAndRestored)
+TEST(AddFolderDialog, ChoicesAreStoredAndRestored)
 {
     TempSettings s;
     {
-        TFSelDir2 d(s.store);
+        AddFolderDialog d(s.store);
         d.folderButton()->setChecked(true);
         d.subfoldersBox()->setChecked(false);
         d.formatBox(0)->setChecked(false);
@@ -59,20 +59,20 @@ TEST(TFSelDir2, ChoicesAreStoredAndRestored)
         d.formatBox(4)->setChecked(true);
         d.storeChoices();
     }
-    EXPECT_EQ(s.store.ReadRegInt(QStringLiteral("ADDFILES_SEARCHTYPE")), 1);
-    EXPECT_EQ(s.store.ReadRegInt(QStringLiteral("ADDFILES_INCLUDE_SUB")), 0);
-    EXPECT_EQ(s.store.ReadRegInt(QStringLiteral("ADD_FILES_FORMATS_ALL")), 0);
-    EXPECT_EQ(s.store.ReadRegInt(QStringLiteral("ADD_FILES_FORMATS_WAVE")), 1);
-    TFSelDir2 again(s.store);
+    EXPECT_EQ(s.store.readRegInt(QStringLiteral("ADDFILES_SEARCHTYPE")), 1);
+    EXPECT_EQ(s.store.readRegInt(QStringLiteral("ADDFILES_INCLUDE_SUB")), 0);
+    EXPECT_EQ(s.store.readRegInt(QStringLiteral("ADD_FILES_FORMATS_ALL")), 0);
+    EXPECT_EQ(s.store.readRegInt(QStringLiteral("ADD_FILES_FORMATS_WAVE")), 1);
+    AddFolderDialog again(s.store);
     EXPECT_TRUE(again.folderButton()->isChecked());
     EXPECT_FALSE(again.subfoldersBox()->isChecked());
     EXPECT_EQ(again.masks(), QStringList({"MP3", "WAV"}));
 }
 
-TEST(TFSelDir2, SearchNeedsAFolderAndRemembersIt)
+TEST(AddFolderDialog, SearchNeedsAFolderAndRemembersIt)
 {
     TempSettings s;
-    TFSelDir2 d(s.store);
+    AddFolderDialog d(s.store);
     d.folderButton()->setChecked(true);
     d.chooseFolder = [](QWidget *, const QString &) { return QStringLiteral("/music/new"); };
     // An empty folder: the information box, the dialog stays; then Browse... and Search.
@@ -89,28 +89,28 @@ TEST(TFSelDir2, SearchNeedsAFolderAndRemembersIt)
     mode = d.run();
     ASSERT_EQ(answerer.texts.size(), 1);
     EXPECT_EQ(answerer.texts[0], QStringLiteral("You have to choose a folder first. Press the \"Browse\" button."));
-    EXPECT_EQ(mode, TFSelDir2::FolderWithSubfolders);
+    EXPECT_EQ(mode, AddFolderDialog::FolderWithSubfolders);
     EXPECT_EQ(d.folder(), QStringLiteral("/music/new"));
-    EXPECT_EQ(s.store.ReadRegString(QStringLiteral("SEARCH_PATH")), QStringLiteral("/music/new"));
+    EXPECT_EQ(s.store.readRegString(QStringLiteral("SEARCH_PATH")), QStringLiteral("/music/new"));
     // Shown again: the stored folder is in the edit; all drives gives mode 1.
     QTimer::singleShot(0, &d, [&] {
         EXPECT_EQ(d.folderEdit()->text(), QStringLiteral("/music/new"));
         d.allDrivesButton()->setChecked(true);
         d.searchButton()->click();
     });
-    EXPECT_EQ(d.run(), TFSelDir2::FlatOrAllDrives);
+    EXPECT_EQ(d.run(), AddFolderDialog::FlatOrAllDrives);
     EXPECT_TRUE(d.allDrives());
 }
 
-TEST(TFAddFiles, ShowsTheRunAndAsksBeforeCancelling)
+TEST(AddingProgressDialog, ShowsTheRunAndAsksBeforeCancelling)
 {
-    TFAddFiles w;
+    AddingProgressDialog w;
     w.show();
     AddMediumText medium{QStringLiteral("Removable"), QStringLiteral("/media/usb"), QStringLiteral("USB"),
                          QStringLiteral("ABCD1234")};
     AddCounts mirrored;
     w.countsShown = [&](const AddCounts &c) { mirrored = c; };
-    ShowAddProgress(w, AddCounts{12, 7, 2, 3}, &medium);
+    showAddProgress(w, AddCounts{12, 7, 2, 3}, &medium);
     EXPECT_EQ(w.labelText(QStringLiteral("Media type:")), QStringLiteral("Removable"));
     EXPECT_EQ(w.labelText(QStringLiteral("Drive Letter:")), QStringLiteral("/media/usb"));
     EXPECT_EQ(w.labelText(QStringLiteral("Serial no:")), QStringLiteral("ABCD1234"));

@@ -1,7 +1,8 @@
 // The browse window over a small archive: nodes, expansion, colours, sorting, find, selection,
 // column chooser, technical panel, drops.
-#include "browse/tfbrowse.h"
-#include "lists/listdialogs.h"
+#include "browse/browsewindow.h"
+#include "lists/findtextdialog.h"
+#include "lists/visiblefieldsdialog.h"
 #include "lists/mediastate.h"
 #include "lists/techpanel.h"
 #include "settings/settingsstore.h"
@@ -53,10 +54,10 @@ protected:
         context.media = &media;
     }
 
-    std::unique_ptr<TFBrowse> open(int topLevelIndex)
+    std::unique_ptr<BrowseWindow> open(int topLevelIndex)
     {
-        settings.WriteRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), topLevelIndex);
-        return std::make_unique<TFBrowse>(context);
+        settings.writeRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), topLevelIndex);
+        return std::make_unique<BrowseWindow>(context);
     }
 
     QStringList topCaptions(ResultListModel *m)
@@ -107,7 +108,7 @@ TEST_F(BrowseTest, ArtistNodesFoldCaseAndExpandToTheirFiles)
     // Rows without an artist, empty or null, ordered by title.
     EXPECT_EQ(childTitles(m, nodeNamed(m, QString())), QStringList({"Alpha", "Zeta"}));
     // The Title column is hidden in a tree; the first column shows artist nodes and titles.
-    const int title = SectionOfKind(m->columns(), KindTitle);
+    const int title = sectionOfKind(m->columns(), KindTitle);
     EXPECT_FALSE(w->resultList()->isColumnVisible(title));
 }
 
@@ -146,7 +147,7 @@ TEST_F(BrowseTest, TopLevelChoiceIsStoredAndAnOutOfRangeValueGivesTheFlatList)
     EXPECT_EQ(w->topLevelKind(), TopFlat);
     EXPECT_EQ(w->resultList()->model()->rowCount(), 6);
     w->topLevelCombo()->setCurrentIndex(1);
-    EXPECT_EQ(settings.ReadRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL")), 1);
+    EXPECT_EQ(settings.readRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL")), 1);
     EXPECT_EQ(w->resultList()->model()->columns().first().caption, QStringLiteral("Album"));
 }
 
@@ -155,7 +156,7 @@ TEST_F(BrowseTest, RowsAreColouredByWhetherTheirMediumIsPresent)
     auto w = open(3);
     ResultList *list = w->resultList();
     ResultListModel *m = list->model();
-    const int drive = SectionOfKind(m->columns(), KindDriveLetter);
+    const int drive = sectionOfKind(m->columns(), KindDriveLetter);
     auto rowOf = [&](int id) {
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->rowId(m->index(r, 0)) == id)
@@ -179,16 +180,16 @@ TEST_F(BrowseTest, RowsAreColouredByWhetherTheirMediumIsPresent)
     media.addComputer(QStringLiteral("//server"));
     int changed = 0;
     QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++changed; });
-    list->ColourAllRows();
+    list->colourAllRows();
     EXPECT_GT(changed, 0);
     EXPECT_EQ(colour(idAcdc), QColor(232, 255, 232));
     EXPECT_EQ(driveText(idAcdc), QStringLiteral("/media/disk"));
     EXPECT_EQ(colour(idAbba1), QColor(255, 215, 215));
     EXPECT_EQ(driveText(idAbba1), QStringLiteral("?"));
     EXPECT_EQ(colour(idNet), QColor(232, 255, 232));
-    EXPECT_EQ(list->ItemFullPath(m->index(rowOf(idNet), 0)), QStringLiteral("/mnt/share/n.mp3"));
-    EXPECT_EQ(list->ItemFullPath(m->index(rowOf(idAcdc), 0)), QStringLiteral("/media/disk/m/acdc.mp3"));
-    EXPECT_EQ(list->ItemFullPath(m->index(rowOf(idAbba1), 0)), QString());
+    EXPECT_EQ(list->itemFullPath(m->index(rowOf(idNet), 0)), QStringLiteral("/mnt/share/n.mp3"));
+    EXPECT_EQ(list->itemFullPath(m->index(rowOf(idAcdc), 0)), QStringLiteral("/media/disk/m/acdc.mp3"));
+    EXPECT_EQ(list->itemFullPath(m->index(rowOf(idAbba1), 0)), QString());
 }
 
 TEST_F(BrowseTest, SortingTogglesAndDatesSortAsDates)
@@ -200,16 +201,16 @@ TEST_F(BrowseTest, SortingTogglesAndDatesSortAsDates)
     auto w = open(3);
     ResultList *list = w->resultList();
     ResultListModel *m = list->model();
-    const int fileDate = SectionOfKind(m->columns(), KindFileDate);
-    list->SortByColumn(fileDate, false);
+    const int fileDate = sectionOfKind(m->columns(), KindFileDate);
+    list->sortByColumn(fileDate, false);
     EXPECT_EQ(m->rowId(m->index(0, 0)), idAbba2);
     EXPECT_EQ(m->rowId(m->index(1, 0)), idAbba1);
-    list->SortByColumn(fileDate, false);
+    list->sortByColumn(fileDate, false);
     EXPECT_EQ(m->rowId(m->index(5, 0)), idAbba2);
     EXPECT_EQ(m->rowId(m->index(4, 0)), idAbba1);
 
-    const int title = SectionOfKind(m->columns(), KindTitle);
-    list->SortByColumn(title, true);
+    const int title = sectionOfKind(m->columns(), KindTitle);
+    list->sortByColumn(title, true);
     QStringList titles;
     for (int r = 0; r < m->rowCount(); ++r)
         titles.append(m->cellText(m->index(r, 0), title));
@@ -227,25 +228,25 @@ TEST_F(BrowseTest, SelectionSurvivesASort)
             row = r;
     list->view()->selectionModel()->select(m->index(row, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->SortByColumn(SectionOfKind(m->columns(), KindTitle), false);
-    EXPECT_EQ(list->CollectSelectedIds(), QList<qint32>({idAcdc}));
+    list->sortByColumn(sectionOfKind(m->columns(), KindTitle), false);
+    EXPECT_EQ(list->collectSelectedIds(), QList<qint32>({idAcdc}));
 }
 
 TEST_F(BrowseTest, FindLooksOnlyInVisibleColumns)
 {
     auto w = open(3);
     ResultList *list = w->resultList();
-    list->FindNextInList();   // before any find: nothing happens
+    list->findNextInList();   // before any find: nothing happens
     EXPECT_FALSE(list->view()->selectionModel()->hasSelection());
     // The genre is shown: found. Hidden: not found.
     EXPECT_TRUE(list->findText(QStringLiteral("rock")));
-    const int genre = SectionOfKind(list->model()->columns(), KindGenre);
+    const int genre = sectionOfKind(list->model()->columns(), KindGenre);
     list->setColumnVisible(genre, false);
     EXPECT_FALSE(list->findText(QStringLiteral("jazz")));
     EXPECT_TRUE(list->findText(QStringLiteral("ABBA")));
-    const qint32 first = list->CollectSelectedIds().value(0);
-    list->FindNextInList();
-    const qint32 second = list->CollectSelectedIds().value(0);
+    const qint32 first = list->collectSelectedIds().value(0);
+    list->findNextInList();
+    const qint32 second = list->collectSelectedIds().value(0);
     EXPECT_NE(first, second);
     EXPECT_EQ(QSet<qint32>({first, second}), QSet<qint32>({idAbba1, idAbba2}));
 }
@@ -260,11 +261,11 @@ TEST_F(BrowseTest, SelectedGroupNodeStandsForAllItsFiles)
     auto *sel = list->view()->selectionModel();
     sel->select(abba, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     sel->select(acdc, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(list->CollectSelectedIds(), QList<qint32>({idAbba2, idAbba1, idAcdc}));
+    EXPECT_EQ(list->collectSelectedIds(), QList<qint32>({idAbba2, idAbba1, idAcdc}));
     // AC/DC's medium is absent: kept as its bare path only when asked.
-    EXPECT_EQ(list->CollectSelectedPaths(false, true),
+    EXPECT_EQ(list->collectSelectedPaths(false, true),
               QStringList({"/media/usb/m/abba2.mp3", "/media/usb/m/abba1.mp3", "/m/acdc.mp3"}));
-    EXPECT_EQ(list->CollectSelectedPaths(false, false),
+    EXPECT_EQ(list->collectSelectedPaths(false, false),
               QStringList({"/media/usb/m/abba2.mp3", "/media/usb/m/abba1.mp3"}));
 }
 
@@ -272,11 +273,11 @@ TEST_F(BrowseTest, ColumnChooserShowsAndStoresColumns)
 {
     auto w = open(3);
     ResultList *list = w->resultList();
-    const int year = SectionOfKind(list->model()->columns(), KindYear);
-    const int fileDate = SectionOfKind(list->model()->columns(), KindFileDate);
+    const int year = sectionOfKind(list->model()->columns(), KindYear);
+    const int fileDate = sectionOfKind(list->model()->columns(), KindFileDate);
     int boxes = 0;
     QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<TFViewFields *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<VisibleFieldsDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Set visible fields"));
         boxes = int(dialog->columnBoxes().size());
@@ -288,13 +289,13 @@ TEST_F(BrowseTest, ColumnChooserShowsAndStoresColumns)
         dialog->findChild<QPushButton *>()->click();
     });
     const bool yearBefore = list->isColumnVisible(year);
-    list->ShowColumnChooser();
+    list->showColumnChooser();
     EXPECT_EQ(boxes, 22);
     EXPECT_EQ(list->isColumnVisible(year), !yearBefore);
     EXPECT_FALSE(list->isColumnVisible(fileDate));
-    EXPECT_EQ(settings.ReadRegInt(QStringLiteral("FIELD_YEAR")), yearBefore ? 0 : 1);
+    EXPECT_EQ(settings.readRegInt(QStringLiteral("FIELD_YEAR")), yearBefore ? 0 : 1);
     // File date has no key: a new list shows it again.
-    auto again = std::make_unique<TFBrowse>(context);
+    auto again = std::make_unique<BrowseWindow>(context);
     EXPECT_TRUE(again->resultList()->isColumnVisible(fileDate));
     EXPECT_EQ(again->resultList()->isColumnVisible(year), !yearBefore);
 }
@@ -304,7 +305,7 @@ TEST_F(BrowseTest, ViewColumnsMenuTogglesForThisListOnly)
     auto w = open(3);
     ResultList *list = w->resultList();
     QMenu menu;
-    list->BuildViewColumnsMenu(&menu);
+    list->buildViewColumnsMenu(&menu);
     const QList<QAction *> actions = menu.actions();
     ASSERT_EQ(actions.size(), 2 + 22);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Set..."));
@@ -313,7 +314,7 @@ TEST_F(BrowseTest, ViewColumnsMenuTogglesForThisListOnly)
     EXPECT_TRUE(artist->isChecked());
     artist->trigger();
     EXPECT_FALSE(list->isColumnVisible(0));
-    EXPECT_EQ(settings.ReadRegInt(QStringLiteral("FIELD_ARTIST")), -1);
+    EXPECT_EQ(settings.readRegInt(QStringLiteral("FIELD_ARTIST")), -1);
 }
 
 TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
@@ -335,8 +336,8 @@ TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
     EXPECT_EQ(list->techPanel()->valueOf(QStringLiteral("Length")), QStringLiteral("2 seconds"));
     list->techPanelAction()->trigger();   // raised: hidden, and remembered for new windows
     EXPECT_EQ(list->techPanel()->visibleFormat(), 0);
-    EXPECT_EQ(settings.ReadRegInt(QStringLiteral("HIDE_TECHPANEL")), 1);
-    auto second = std::make_unique<TFBrowse>(context);
+    EXPECT_EQ(settings.readRegInt(QStringLiteral("HIDE_TECHPANEL")), 1);
+    auto second = std::make_unique<BrowseWindow>(context);
     EXPECT_FALSE(second->resultList()->techPanelAction()->isChecked());
 }
 
@@ -400,9 +401,9 @@ TEST_F(BrowseTest, FlatListSortsByArtistThroughTheArchiveWithoutTakingNewRows)
     late.path = QStringLiteral("/m/zappa.mp3");
     late.diskId = QStringLiteral("AAAA0001");
     archive.add(late);
-    const int artist = SectionOfKind(m->columns(), KindArtist);
-    list->SortByColumn(artist, false);   // ascending
-    list->SortByColumn(artist, false);   // descending
+    const int artist = sectionOfKind(m->columns(), KindArtist);
+    list->sortByColumn(artist, false);   // ascending
+    list->sortByColumn(artist, false);   // descending
     const QStringList descending = artists();
     EXPECT_EQ(descending.size(), 6);
     EXPECT_EQ(descending.first(), QStringLiteral("Net"));
@@ -418,10 +419,10 @@ TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
     ResultListModel *m = list->model();
     const QModelIndex acdc = nodeNamed(m, QStringLiteral("Ac/Dc"));
     list->view()->setCurrentIndex(acdc);
-    EXPECT_FALSE(list->ExploreFocused());   // a group node
+    EXPECT_FALSE(list->exploreFocused());   // a group node
     m->loadChildren(acdc);
     list->view()->setCurrentIndex(m->index(0, 0, acdc));
-    EXPECT_FALSE(list->ExploreFocused());   // its medium is not mounted
+    EXPECT_FALSE(list->exploreFocused());   // its medium is not mounted
     QMenu *menu = list->buildContextMenu();
     for (QAction *a : menu->actions()) {
         if (a->text() == QStringLiteral("Explore (Ctrl-e)")) {

@@ -1,13 +1,13 @@
-#include "common/tfconfirm.h"
-#include "common/tftips.h"
+#include "common/confirmdialog.h"
+#include "common/tipswindow.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mdiclientarea.h"
 #include "shell/systemmessagewindow.h"
-#include "shell/taboutbox.h"
-#include "shell/tfinit.h"
-#include "shell/tfwelcome.h"
+#include "shell/aboutdialog.h"
+#include "shell/startupprogresswindow.h"
+#include "shell/welcomedialog.h"
 #include "shell/windowbar.h"
 
 #include <QAction>
@@ -28,9 +28,9 @@ using kolvane::test::ModalAnswerer;
 
 namespace {
 
-TEST(TfConfirmDialog, AnswersFollowTheButtonsAndTheBox)
+TEST(ConfirmDialog, AnswersFollowTheButtonsAndTheBox)
 {
-    TfConfirm dialog;
+    ConfirmDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Confirm"));
     const struct {
         const char *checkBox;
@@ -46,7 +46,7 @@ TEST(TfConfirmDialog, AnswersFollowTheButtonsAndTheBox)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.button);
         ModalAnswerer answerer({{QString::fromLatin1(c.button), QString::fromLatin1(c.checkBox)}});
-        const ConfirmationAnswer a = dialog.AskConfirmation(QStringLiteral("Rename 3 files?"), 19);
+        const ConfirmationAnswer a = dialog.askConfirmation(QStringLiteral("Rename 3 files?"), 19);
         EXPECT_EQ(a.ok, c.ok);
         EXPECT_EQ(a.dontAskAgain, c.dontAsk);
         ASSERT_EQ(answerer.texts.size(), 1);
@@ -54,29 +54,29 @@ TEST(TfConfirmDialog, AnswersFollowTheButtonsAndTheBox)
     }
 }
 
-TEST(TfConfirmDialog, TheBoxIsClearedAndHelpFollowsTheContext)
+TEST(ConfirmDialog, TheBoxIsClearedAndHelpFollowsTheContext)
 {
-    TfConfirm dialog;
+    ConfirmDialog dialog;
     dialog.dontShowBox()->setChecked(true);
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        dialog.AskConfirmation(QStringLiteral("Remove selected items from collection?"), -1);
+        dialog.askConfirmation(QStringLiteral("Remove selected items from collection?"), -1);
     }
     EXPECT_FALSE(dialog.dontShowBox()->isChecked());   // cleared before showing
     EXPECT_FALSE(dialog.helpButton()->isEnabled());
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        dialog.AskConfirmation(QStringLiteral("Remove tag?"), 0);
+        dialog.askConfirmation(QStringLiteral("Remove tag?"), 0);
     }
     EXPECT_TRUE(dialog.helpButton()->isEnabled());
 }
 
-TEST(TFTipsWindow, ClosingWithTheBoxHidesTheKindForGood)
+TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
-    TFTips tips(store);
+    TipsWindow tips(store);
     EXPECT_EQ(tips.windowTitle(), QStringLiteral("Kolvane - Tips"));
     EXPECT_FALSE(tips.isModal());
 
@@ -86,13 +86,13 @@ TEST(TFTipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_TRUE(tips.dontShowBox()->isChecked());   // checked when first shown
     // A second call while visible only replaces the texts.
     tips.dontShowBox()->setChecked(false);
-    tips.ShowTip(QStringLiteral("Playlists 2"), QStringLiteral("More."), TipKind::Playlist, 7);
+    tips.showTip(QStringLiteral("Playlists 2"), QStringLiteral("More."), TipKind::Playlist, 7);
     EXPECT_FALSE(tips.dontShowBox()->isChecked());
     EXPECT_EQ(tips.titleText(), QStringLiteral("Playlists 2"));
     EXPECT_EQ(tips.bodyText(), QStringLiteral("More."));
     tips.close();
     EXPECT_FALSE(tips.isVisible());
-    EXPECT_EQ(store.ReadRegInt(reg::HINT_HIDE_PLAYLIST), -1);   // box clear: nothing written
+    EXPECT_EQ(store.readRegInt(keys::HINT_HIDE_PLAYLIST), -1);   // box clear: nothing written
 
     showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
                     TipKind::Playlist, 7);
@@ -102,7 +102,7 @@ TEST(TFTipsWindow, ClosingWithTheBoxHidesTheKindForGood)
         if (b->text() == QStringLiteral("&Close"))
             b->click();
     EXPECT_FALSE(tips.isVisible());
-    EXPECT_EQ(store.ReadRegInt(reg::HINT_HIDE_PLAYLIST), 1);
+    EXPECT_EQ(store.readRegInt(keys::HINT_HIDE_PLAYLIST), 1);
 
     showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
                     TipKind::Playlist, 7);
@@ -116,9 +116,9 @@ TEST(TFTipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_TRUE(shouldShowTip(store, TipKind::Search));
 }
 
-TEST(TfWelcomeDialog, ReportsWhetherSearchWasPressed)
+TEST(WelcomeDialog, ReportsWhetherSearchWasPressed)
 {
-    TfWelcome welcome;
+    WelcomeDialog welcome;
     EXPECT_EQ(welcome.windowTitle(), QStringLiteral("Welcome to Kolvane"));
     {
         ModalAnswerer answerer({{QStringLiteral("Search"), QString()}});
@@ -134,7 +134,7 @@ TEST(TfWelcomeDialog, ReportsWhetherSearchWasPressed)
 
 TEST(StartupWindows, InitAndSystemMessageShowTheirTextOnTop)
 {
-    TFInit init;
+    StartupProgressWindow init;
     EXPECT_EQ(init.windowTitle(), QStringLiteral("Kolvane - initializing"));
     EXPECT_TRUE(init.windowFlags() & Qt::WindowStaysOnTopHint);
     init.showStep(QStringLiteral("Collecting info about local drives"));
@@ -153,8 +153,8 @@ TEST(StartupWindows, InitAndSystemMessageShowTheirTextOnTop)
     EXPECT_EQ(message.text(), QStringLiteral("Updating database structure"));
     message.hide();
 
-    EXPECT_EQ(TAboutBox::versionText().count(QLatin1Char('.')), 3);
-    EXPECT_TRUE(TAboutBox::versionText().startsWith(QStringLiteral("Version ")));
+    EXPECT_EQ(AboutDialog::versionText().count(QLatin1Char('.')), 3);
+    EXPECT_TRUE(AboutDialog::versionText().startsWith(QStringLiteral("Version ")));
 }
 
 TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
@@ -167,11 +167,11 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
     auto *first = area.addSubWindow(new QLabel(QStringLiteral("one")));
     first->setWindowTitle(QStringLiteral("Search - Artist"));
     first->show();
-    bar.AddWindowButton(first);
+    bar.addWindowButton(first);
     auto *second = area.addSubWindow(new QLabel(QStringLiteral("two")));
     second->setWindowTitle(QStringLiteral("Browse"));
     second->show();
-    bar.AddWindowButton(second);
+    bar.addWindowButton(second);
 
     ASSERT_EQ(bar.buttonCount(), 2);
     QToolButton *button = bar.buttonFor(first);

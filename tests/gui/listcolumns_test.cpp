@@ -10,7 +10,7 @@ using namespace kolvane::gui;
 
 namespace {
 
-QStringList captionsOf(const QList<TListViewColumn> &cols)
+QStringList captionsOf(const QList<ListColumn> &cols)
 {
     QStringList out;
     for (const auto &c : cols)
@@ -18,7 +18,7 @@ QStringList captionsOf(const QList<TListViewColumn> &cols)
     return out;
 }
 
-QStringList hiddenOf(const QList<TListViewColumn> &cols)
+QStringList hiddenOf(const QList<ListColumn> &cols)
 {
     QStringList out;
     for (const auto &c : cols)
@@ -56,14 +56,14 @@ TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
         const auto withPos = defaultColumns(c.top, true);
         ASSERT_EQ(withPos.size(), 23);
         EXPECT_EQ(withPos.last().caption, QStringLiteral("POS"));
-        EXPECT_FALSE(withPos.last().Choosable);
+        EXPECT_FALSE(withPos.last().choosable);
     }
 }
 
 TEST(ListColumns, FirstStartShowsTheInitialSet)
 {
     TempSettings s;
-    const auto cols = BuildColumns(TopFlat, true, &s.store);
+    const auto cols = buildColumns(TopFlat, true, &s.store);
     EXPECT_EQ(hiddenOf(cols), QStringList({"Copyright", "Encoder", "Language", "Link", "Track", "POS"}));
 }
 
@@ -73,8 +73,8 @@ TEST(ListColumns, ReadingStopsAtTheFirstMissingKey)
     // Stored up to FIELD_TRACK, all hidden; FIELD_GENRE stored later in the order is not reached.
     for (const char *key : {"FIELD_ARTIST", "FIELD_TITLE", "FIELD_ALBUM", "FIELD_COMPOSER", "FIELD_YEAR", "FIELD_TRACK",
                             "FIELD_GENRE"})
-        s.store.WriteRegInt(QString::fromLatin1(key), 0);
-    const auto cols = BuildColumns(TopFlat, false, &s.store);
+        s.store.writeRegInt(QString::fromLatin1(key), 0);
+    const auto cols = buildColumns(TopFlat, false, &s.store);
     EXPECT_EQ(hiddenOf(cols), QStringList({"Artist", "Title", "Album", "Composer", "Copyright", "Encoder",
                                            "Language", "Link", "Track", "Year"}));
 }
@@ -85,12 +85,12 @@ TEST(ListColumns, SavingWritesEveryKeyButFileDate)
     auto cols = defaultColumns(TopFlat, false);
     for (auto &c : cols)
         c.visible = false;
-    ASSERT_TRUE(SaveColumnVisibility(cols, s.store));
+    ASSERT_TRUE(saveColumnVisibility(cols, s.store));
     for (const QString &key : visibilityReadingOrder())
-        EXPECT_EQ(s.store.ReadRegInt(key), 0) << key.toStdString();
-    const auto again = BuildColumns(TopFlat, false, &s.store);
+        EXPECT_EQ(s.store.readRegInt(key), 0) << key.toStdString();
+    const auto again = buildColumns(TopFlat, false, &s.store);
     EXPECT_EQ(hiddenOf(again).size(), 21);   // File date has no key and shows again
-    EXPECT_TRUE(again[SectionOfKind(again, KindFileDate)].visible);
+    EXPECT_TRUE(again[sectionOfKind(again, KindFileDate)].visible);
 }
 
 TEST(ListColumns, LengthAsMinutesAndSeconds)

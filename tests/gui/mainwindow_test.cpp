@@ -4,8 +4,8 @@
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mdiclientarea.h"
-#include "shell/tfinit.h"
-#include "shell/tfmain.h"
+#include "shell/startupprogresswindow.h"
+#include "shell/mainwindow.h"
 #include "shell/windowbar.h"
 #include "testsupport.h"
 
@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
     {
         auto w = makeWindow();
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        w->FormShow();
+        w->formShow();
         EXPECT_TRUE(w->startupDone());
         EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Welcome to Kolvane")});
         EXPECT_FALSE(w->generalSettings().firstTimeUsage);
@@ -53,11 +53,11 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         w->close();
     }
-    EXPECT_EQ(SettingsStore(settingsFile()).ReadRegInt(reg::FIRST_TIME_USAGE), 0);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::FIRST_TIME_USAGE), 0);
     {
         auto w = makeWindow();
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        w->FormShow();
+        w->formShow();
         EXPECT_TRUE(answerer.captions.isEmpty());   // no welcome the second time
         w->close();
     }
@@ -65,14 +65,14 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
 
 TEST_F(MainWindowTest, StartupStepsInTheirOrder)
 {
-    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
+    SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->FormShow();
+    w->formShow();
     EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
                                   QStringLiteral("Checking network connections"),
                                   QStringLiteral("Connecting to database")}));
     EXPECT_FALSE(w->initWindow()->isVisible());
-    w->FormShow();   // runs once
+    w->formShow();   // runs once
     EXPECT_EQ(steps.size(), 3);
 }
 
@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, ConfirmationThroughTheConfirmDialog)
         EXPECT_EQ(answerer.texts.value(0), QStringLiteral("Remove tag?"));
     }
     EXPECT_FALSE(w->generalSettings().confirmDeleteTag);
-    EXPECT_EQ(SettingsStore(settingsFile()).ReadRegInt(reg::CONFIRM_DELETE_TAG), 0);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::CONFIRM_DELETE_TAG), 0);
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
         EXPECT_TRUE(w->confirm(confirmDeleteTag()));   // no longer asks
@@ -120,9 +120,9 @@ TEST_F(MainWindowTest, ExitDeletesOnlyTheTemporaryPlaylists)
 
 TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistory)
 {
-    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
+    SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->FormShow();   // reads the (empty) history
+    w->formShow();   // reads the (empty) history
     QStringList closed;
     for (const char *title : {"first", "second", "third"}) {
         auto *label = new QLabel(QString::fromLatin1(title));
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
     EXPECT_EQ(closed, QStringList({QStringLiteral("third"), QStringLiteral("second"),
                                    QStringLiteral("first")}));
     const std::optional<QByteArray> stored =
-        SettingsStore(settingsFile()).readBinary(reg::SEARCH_HISTORY);
+        SettingsStore(settingsFile()).readBinary(keys::SEARCH_HISTORY);
     ASSERT_TRUE(stored);
     EXPECT_EQ(SearchHistory::fromBytes(*stored), w->searchHistory());
     EXPECT_TRUE(w->searchHistory().isUsed(4));
@@ -148,9 +148,9 @@ TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
 {
     // A child window that uses the archive when it is destroyed, as list windows do with their
     // statements.
-    SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0);
+    SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->FormShow();
+    w->formShow();
     ASSERT_TRUE(w->connection().isOpen());
     bool connectionOpenAtChildDestruction = false;
     auto *child = new QLabel(QStringLiteral("list"));

@@ -2,8 +2,8 @@
 
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "shell/tfinit.h"
-#include "shell/tfmain.h"
+#include "shell/startupprogresswindow.h"
+#include "shell/mainwindow.h"
 
 #include <QDir>
 #include <QStringList>
@@ -16,7 +16,7 @@
 namespace kolvane::test {
 
 // A main window over a settings file, an archive folder and a temporary folder of its own.
-// The start-up sequence runs only when a test calls FormShow(); the step texts it shows are
+// The start-up sequence runs only when a test calls formShow(); the step texts it shows are
 // collected in `steps`.
 class MainWindowFixture : public ::testing::Test
 {
@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("tmp"));
         SettingsStore store(settingsFile());
-        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, archiveFolder()));
+        ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, archiveFolder()));
     }
 
     QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
@@ -34,15 +34,15 @@ protected:
     QString archivePath() const { return archiveFolder() + QStringLiteral("/kolvane.db"); }
     QString tempFolder() const { return dir.filePath(QStringLiteral("tmp")); }
 
-    std::unique_ptr<gui::TFMain> makeWindow()
+    std::unique_ptr<gui::MainWindow> makeWindow()
     {
         gui::MainWindowOptions options;
         options.settingsFile = settingsFile();
         options.temporaryFolder = tempFolder();
         options.startOnShow = false;
-        auto w = std::make_unique<gui::TFMain>(options);
+        auto w = std::make_unique<gui::MainWindow>(options);
         steps.clear();
-        QObject::connect(w->initWindow(), &gui::TFInit::stepShown,
+        QObject::connect(w->initWindow(), &gui::StartupProgressWindow::stepShown,
                          [this](const QString &text) { steps << text; });
         w->show();
         return w;

@@ -19,14 +19,14 @@ QString valueOf(const ListRow &r, const QString &caption)
 TEST(TechPanel, ValuesByFormat)
 {
     ListRow mp3;
-    mp3.Format = 2;
-    mp3.MpegVersion = 3;
-    mp3.MpegLayer = 1;
-    mp3.MpegFrequency = 44100;
-    mp3.ChannelMode = 1;
-    mp3.MpegEmphasis = 7;
-    mp3.MpegOriginal = true;
-    mp3.Length = 3.5;
+    mp3.format = 2;
+    mp3.mpegVersion = 3;
+    mp3.mpegLayer = 1;
+    mp3.mpegFrequency = 44100;
+    mp3.channelMode = 1;
+    mp3.mpegEmphasis = 7;
+    mp3.mpegOriginal = true;
+    mp3.length = 3.5;
     EXPECT_EQ(valueOf(mp3, QStringLiteral("MPEG type")), QStringLiteral("MPEG 1 Layer III"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Sample rate")), QStringLiteral("44100 Hz"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Channel mode")), QStringLiteral("Joint Stereo"));
@@ -36,28 +36,28 @@ TEST(TechPanel, ValuesByFormat)
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Length")), QStringLiteral("4 seconds"));
 
     ListRow wav;
-    wav.Format = 5;
-    wav.MpegVersion = 1;
-    wav.MpegLayer = 4;
-    wav.MpegFrames = 176400;
-    wav.ChannelMode = 2;
+    wav.format = 5;
+    wav.mpegVersion = 1;
+    wav.mpegLayer = 4;
+    wav.mpegFrames = 176400;
+    wav.channelMode = 2;
     EXPECT_EQ(valueOf(wav, QStringLiteral("Format")), QStringLiteral("Windows PCM"));
     EXPECT_EQ(valueOf(wav, QStringLiteral("Block align")), QStringLiteral("4 bytes"));
     EXPECT_EQ(valueOf(wav, QStringLiteral("Bytes per second")), QStringLiteral("176400"));
     EXPECT_EQ(valueOf(wav, QStringLiteral("Channel mode")), QStringLiteral("Stereo"));
 
     ListRow ape;
-    ape.Format = 13;
-    ape.MpegVersion = 3990;
-    ape.MpegEmphasis = 4;        // peak level present, 16 bits
-    ape.MpegLayer = 16384;
+    ape.format = 13;
+    ape.mpegVersion = 3990;
+    ape.mpegEmphasis = 4;        // peak level present, 16 bits
+    ape.mpegLayer = 16384;
     EXPECT_EQ(valueOf(ape, QStringLiteral("Version")), QStringLiteral("3.99"));
     EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("50.00% - 16384"));
-    ape.MpegEmphasis = 0;
+    ape.mpegEmphasis = 0;
     EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("00.00% - 16384"));
 
     ListRow other;
-    other.Format = 7;
+    other.format = 7;
     EXPECT_TRUE(techPanelValues(other).isEmpty());
 }
 

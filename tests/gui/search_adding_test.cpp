@@ -1,10 +1,10 @@
 // The search window's adding modes over a small archive, with the adding operations faked in the
 // test: the run reports through the progress interface, the rows added are listed, closing the
 // window cancels the run and keeps what was added, dropped files list their failures.
-#include "addfiles/tfaddfiles.h"
+#include "addfiles/addingprogressdialog.h"
 #include "archive/recordaccess.h"
 #include "lists/mediastate.h"
-#include "search/tfsearch.h"
+#include "search/searchwindow.h"
 #include "settings/settingsstore.h"
 #include "testarchive.h"
 
@@ -33,7 +33,7 @@ protected:
         context.settings = &settings;
         context.rows = &rows;
         context.media = &media;
-        context.maxId = [this] { return GetMaxId(archive.connection()); };
+        context.maxId = [this] { return getMaxId(archive.connection()); };
         // Adds `files` rows, one per report, while the progress runs.
         context.addFolder = [this](const QString &folder, bool, const QStringList &masks, AddProgress &progress,
                                    QString *) {
@@ -43,7 +43,7 @@ protected:
                                  QStringLiteral("AAAA0001")};
             AddCounts counts;
             counts.found = files;
-            ShowAddProgress(progress, counts, &medium);
+            showAddProgress(progress, counts, &medium);
             for (int i = 0; i < files && progress.isRunning(); ++i) {
                 TestRow r;
                 r.artist = QStringLiteral("New");
@@ -52,7 +52,7 @@ protected:
                 r.diskId = QStringLiteral("AAAA0001");
                 archive.add(r);
                 ++counts.added;
-                ShowAddProgress(progress, counts);
+                showAddProgress(progress, counts);
                 if (onFile)
                     onFile(i);
             }
@@ -80,7 +80,7 @@ TEST_F(SearchAddingTest, FolderRunReportsAndListsTheRowsAdded)
     AddRequest request;
     request.folder = QStringLiteral("/music");
     request.masks = {QStringLiteral("MP3")};
-    TFSearch w(context, TFSearch::FolderMode, request);
+    SearchWindow w(context, SearchWindow::FolderMode, request);
     w.show();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Files added"));
     EXPECT_EQ(w.headerText(), QStringLiteral("Add to archive"));
@@ -88,7 +88,7 @@ TEST_F(SearchAddingTest, FolderRunReportsAndListsTheRowsAdded)
     bool progressSeen = false;
     onFile = [&](int) { progressSeen = progressSeen || (w.progressWindow() && w.progressWindow()->isVisible()); };
     int changed = 0;
-    QObject::connect(&w, &TFSearch::archiveChanged, [&] { ++changed; });
+    QObject::connect(&w, &SearchWindow::archiveChanged, [&] { ++changed; });
     w.runAdding();
     EXPECT_TRUE(progressSeen);
     EXPECT_EQ(seenFolder, QStringLiteral("/music"));
@@ -110,7 +110,7 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
     area.show();
     AddRequest request;
     request.folder = QStringLiteral("/music");
-    auto *w = new TFSearch(context, TFSearch::FolderMode, request);
+    auto *w = new SearchWindow(context, SearchWindow::FolderMode, request);
     QMdiSubWindow *sub = area.addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->show();
@@ -123,7 +123,7 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());   // closed once the run unwound
-    EXPECT_EQ(GetMaxId(archive.connection()), 1 + 3);   // the three rows added before the cancel stay
+    EXPECT_EQ(getMaxId(archive.connection()), 1 + 3);   // the three rows added before the cancel stay
 }
 
 TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
@@ -145,7 +145,7 @@ TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
     };
     AddRequest request;
     request.droppedFiles = {QStringLiteral("/d/a.mp3"), QStringLiteral("/d/b.txt"), QStringLiteral("/d/c.mp3")};
-    TFSearch w(context, TFSearch::DroppedMode, request);
+    SearchWindow w(context, SearchWindow::DroppedMode, request);
     w.show();
     w.runAdding();
     EXPECT_EQ(w.listedIds().size(), 2);

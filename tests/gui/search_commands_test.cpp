@@ -7,7 +7,7 @@
 #include "modalanswerer.h"
 #include "search/searchformswidget.h"
 #include "shell/mdiclientarea.h"
-#include "shell/tfmain.h"
+#include "shell/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,19 +28,19 @@ namespace {
 class SearchCommandsTest : public kolvane::test::MainWindowFixture
 {
 protected:
-    std::unique_ptr<TFMain> start()
+    std::unique_ptr<MainWindow> start()
     {
         QDir().mkpath(archiveFolder());
         auto w = makeWindow();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
-        w->FormShow();
+        w->formShow();
         return w;
     }
 
-    static TFSearch *searchWindow(TFMain &w)
+    static SearchWindow *searchWindow(MainWindow &w)
     {
         QMdiSubWindow *sub = w.mdiArea()->activeSubWindow();
-        return sub ? qobject_cast<TFSearch *>(sub->widget()) : nullptr;
+        return sub ? qobject_cast<SearchWindow *>(sub->widget()) : nullptr;
     }
 
     static QStringList historyMenuTexts(ViewCommands *v)
@@ -60,18 +60,18 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
     {
         auto w = start();
         for (const char *artist : {"Miles Davis", "Nina Simone", "Miles Ahead Band"}) {
-            TMainDataRecComplete rec;
-            rec.Artist = QString::fromUtf8(artist);
-            rec.Title = QStringLiteral("Song");
-            rec.Path = QStringLiteral("/") + rec.Artist + QStringLiteral(".mp3");
-            rec.DiskId = QStringLiteral("FEEDBEEF");
-            AppendRow(w->connection(), rec);
+            ArchiveRow rec;
+            rec.artist = QString::fromUtf8(artist);
+            rec.title = QStringLiteral("Song");
+            rec.path = QStringLiteral("/") + rec.artist + QStringLiteral(".mp3");
+            rec.diskId = QStringLiteral("FEEDBEEF");
+            appendRow(w->connection(), rec);
         }
         ViewCommands *v = w->views();
         EXPECT_TRUE(v->searchAction()->isEnabled());
         EXPECT_EQ(historyMenuTexts(v), QStringList({"(no searches yet)"}));
         v->searchAction()->trigger();
-        TFSearch *search = searchWindow(*w);
+        SearchWindow *search = searchWindow(*w);
         ASSERT_NE(search, nullptr);
         EXPECT_FALSE(search->isAdding());
         v->searchAction()->trigger();
@@ -83,7 +83,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
         forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(QStringLiteral("Artist")));
         forms->conditionBox()->setCurrentIndex(forms->conditionBox()->findText(QStringLiteral("Contains")));
         forms->pickListBox()->setEditText(QStringLiteral("miles"));
-        search->RunSearch();
+        search->runSearch();
         EXPECT_EQ(search->listedIds().size(), 2);
         EXPECT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
         w->close();   // saves the history
@@ -92,7 +92,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
     ViewCommands *v = w->views();
     ASSERT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
     v->searchHistoryMenu()->actions().first()->trigger();
-    TFSearch *search = searchWindow(*w);
+    SearchWindow *search = searchWindow(*w);
     ASSERT_NE(search, nullptr);
     SearchFormsWidget *forms = search->forms();
     EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Artist"));
@@ -103,7 +103,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
     // A second choice restores into the same window.
     v->searchHistoryMenu()->actions().first()->trigger();
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
-    search->RunSearch();
+    search->runSearch();
     EXPECT_EQ(search->listedIds().size(), 2);
     w->close();
 }

@@ -3,7 +3,7 @@
 // into the history and come back from it after a restart without running, re-listing drops
 // deleted rows, "Abort search" keeps the rows found so far, and kolvane-cli search agrees with
 // the window.
-#include "addfiles/tfaddfiles.h"
+#include "addfiles/addingprogressdialog.h"
 #include "archive/recordaccess.h"
 #include "lists/mediastate.h"
 #include "search/picklists.h"
@@ -11,7 +11,7 @@
 #include "search/searchhistory.h"
 #include "search/searchservices.h"
 #include "search/searchsettings.h"
-#include "search/tfsearch.h"
+#include "search/searchwindow.h"
 #include "settings/settingsstore.h"
 #include "testarchive.h"
 #include "testsupport.h"
@@ -73,9 +73,9 @@ protected:
         return archive.add(r);
     }
 
-    std::unique_ptr<TFSearch> window()
+    std::unique_ptr<SearchWindow> window()
     {
-        auto w = std::make_unique<TFSearch>(context, TFSearch::SearchMode);
+        auto w = std::make_unique<SearchWindow>(context, SearchWindow::SearchMode);
         w->show();
         return w;
     }
@@ -308,20 +308,20 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
         auto w = window();
         choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Exact match"));
         w->forms()->textEdit()->setText(QStringLiteral("waterloo"));
-        w->RunSearch();
+        w->runSearch();
         w->forms()->setAdvanced(true);
         w->forms()->setGridCell(0, GridColumn::Field, QStringLiteral("Year"));
         w->forms()->setGridCell(0, GridColumn::Condition, QStringLiteral("<"));
         w->forms()->setGridCell(0, GridColumn::Value, QStringLiteral("1975"));
-        w->RunSearch();
+        w->runSearch();
         EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
-        ASSERT_TRUE(SaveSearchHistory(history, *settings));
+        ASSERT_TRUE(saveSearchHistory(history, *settings));
     }
     // Restart: a new store over the same file, the history read back, a new window.
     settings = std::make_unique<SettingsStore>(settingsDir.path() + QStringLiteral("/Kolvane.conf"));
     context.settings = settings.get();
     history = SearchHistory();
-    LoadSearchHistory(history, *settings);
+    loadSearchHistory(history, *settings);
     const auto entries = history.menuEntries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].text, QStringLiteral("Title Exact match 'WATERLOO'"));
@@ -329,7 +329,7 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
 
     auto w = window();
     EXPECT_TRUE(w->forms()->isAdvanced());   // the form shown last
-    ASSERT_TRUE(w->RestoreSearch(entries[0].slot));
+    ASSERT_TRUE(w->restoreSearch(entries[0].slot));
     SearchFormsWidget *forms = w->forms();
     EXPECT_FALSE(forms->isAdvanced());
     EXPECT_TRUE(forms->simpleForm()->isVisibleTo(w.get()));
@@ -340,7 +340,7 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Search"));
     EXPECT_EQ(history.menuEntries().size(), 2);
 
-    ASSERT_TRUE(w->RestoreSearch(entries[1].slot));
+    ASSERT_TRUE(w->restoreSearch(entries[1].slot));
     EXPECT_TRUE(forms->isAdvanced());
     EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QStringLiteral("Year"));
     EXPECT_EQ(forms->gridCell(0, GridColumn::Value), QStringLiteral("1975"));
@@ -348,9 +348,9 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     int unused = 0;
     while (unused == entries[0].slot || unused == entries[1].slot)
         ++unused;
-    EXPECT_FALSE(w->RestoreSearch(unused));   // an unused slot changes nothing
+    EXPECT_FALSE(w->restoreSearch(unused));   // an unused slot changes nothing
     EXPECT_TRUE(forms->isAdvanced());
-    w->RunSearch();   // the restored criteria search as they were
+    w->runSearch();   // the restored criteria search as they were
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
 }
 
@@ -361,7 +361,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     auto w = window();
     choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Exact match"));
     w->forms()->pickListBox()->setEditText(QStringLiteral("many"));
-    w->RunSearch();
+    w->runSearch();
     ASSERT_EQ(w->listedIds().size(), 120);
     archive.exec(QStringLiteral("delete from maindata where id in (5, 60, 61, 124)"));
     w->refreshRows();   // the main window's RefreshViews
@@ -388,14 +388,14 @@ TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
         buttonShown = w->abortAction()->isVisible() && w->isSearching();
         w->abortAction()->trigger();
     });
-    w->RunSearch();
+    w->runSearch();
     EXPECT_TRUE(buttonShown);
     EXPECT_FALSE(w->isSearching());
     EXPECT_FALSE(w->abortAction()->isVisible());
     const int found = int(w->listedIds().size());
     EXPECT_LT(found, 400);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found %1 rows").arg(found));
-    w->RunSearch();   // the next search runs to its end
+    w->runSearch();   // the next search runs to its end
     EXPECT_EQ(w->listedIds().size(), 400);
 }
 
@@ -432,7 +432,7 @@ TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         auto w = window();
         c.fill(w->forms());
-        w->RunSearch();
+        w->runSearch();
         const RunResult r = runProgram(cliPath(), QStringList{QStringLiteral("--archive"),
                                                               archive.folder() + QStringLiteral("/kolvane.db"),
                                                               QStringLiteral("search")}

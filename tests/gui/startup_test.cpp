@@ -9,8 +9,8 @@
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/systemmessagewindow.h"
-#include "shell/tfinit.h"
-#include "shell/tfmain.h"
+#include "shell/startupprogresswindow.h"
+#include "shell/mainwindow.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -32,14 +32,14 @@ namespace {
 class StartupTest : public kolvane::test::MainWindowFixture
 {
 protected:
-    void noWelcome() { ASSERT_TRUE(SettingsStore(settingsFile()).WriteRegInt(reg::FIRST_TIME_USAGE, 0)); }
+    void noWelcome() { ASSERT_TRUE(SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0)); }
 
     // Shows a main window and runs its start-up, answering the modal windows with `answers`.
-    std::unique_ptr<TFMain> start(QList<ModalAnswerer::Step> answers)
+    std::unique_ptr<MainWindow> start(QList<ModalAnswerer::Step> answers)
     {
         auto w = makeWindow();
         answerer = std::make_unique<ModalAnswerer>(std::move(answers));
-        w->FormShow();
+        w->formShow();
         EXPECT_TRUE(w->startupDone());
         EXPECT_FALSE(w->initWindow()->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -47,7 +47,7 @@ protected:
         return w;
     }
 
-    QStringList comboItems(TFMain &w)
+    QStringList comboItems(MainWindow &w)
     {
         auto *combo = w.findChild<QComboBox *>(QStringLiteral("CollectionsCombo"));
         QStringList items;
@@ -71,7 +71,7 @@ TEST_F(StartupTest, FirstRunCreatesTheArchiveAndShowsNoFiles)
     EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
                                   QStringLiteral("Checking network connections"),
                                   QStringLiteral("Connecting to database")}));
-    EXPECT_GE(SettingsStore(settingsFile()).ReadRegInt(reg::INDEX_PAGE_SIZE), 513);
+    EXPECT_GE(SettingsStore(settingsFile()).readRegInt(keys::INDEX_PAGE_SIZE), 513);
     EXPECT_GT(w->columnWidths().artist, 0);
     EXPECT_FALSE(w->rereadRequestedAtStartup());
     EXPECT_TRUE(comboItems(*w).isEmpty());
@@ -86,7 +86,7 @@ TEST_F(StartupTest, CountAndCollectionsOfAnExistingArchive)
         SilentArchiveUi ui;
         openArchive(c, {archivePath()}, ui);
         for (int i = 1; i <= 3; ++i)
-            AppendRow(c, test::sampleRow(i));
+            appendRow(c, test::sampleRow(i));
         for (const char *name : {"Road trip", "jazz", "Ambient"}) {
             Statement q(c, QStringLiteral("insert into SubColl (dName) values (?)"));
             q.bind(1, QString::fromLatin1(name));
@@ -119,7 +119,7 @@ TEST_F(StartupTest, OlderArchiveIsUpgradedAndTheUserAskedAboutReReading)
                                  "wish to do this now?"));
         EXPECT_EQ(w->rereadRequestedAtStartup(), QLatin1String(answer) == QLatin1String("&Yes"));
         EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 2"));
-        EXPECT_TRUE(HasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
+        EXPECT_TRUE(hasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
         EXPECT_FALSE(w->systemMessageWindow()->isVisible());
         w->close();
     }
@@ -136,9 +136,9 @@ void buildDamagedArchive(const QString &path, int rows, const QString &pageQuery
         openArchive(c, {path}, ui);
         c.exec(QStringLiteral("BEGIN"));
         for (int i = 1; i <= rows; ++i)
-            AppendRow(c, test::sampleRow(i));
+            appendRow(c, test::sampleRow(i));
         c.exec(QStringLiteral("COMMIT"));
-        pageSize = GetIndexPageSize(c);
+        pageSize = getIndexPageSize(c);
         Statement q(c, pageQuery);
         while (q.next())
             pages << q.toInt(0);
@@ -198,7 +198,7 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
                                        QStringLiteral("love")));
     const QByteArray storedHistory = history.toBytes();
     ASSERT_TRUE(SettingsStore(settingsFile())
-                    .writeBinary(reg::SEARCH_HISTORY, storedHistory, QStringLiteral("SEARCH_HISTORY")));
+                    .writeBinary(keys::SEARCH_HISTORY, storedHistory, QStringLiteral("SEARCH_HISTORY")));
     auto w = start({{QStringLiteral("OK"), QString()}});
     ASSERT_EQ(answerer->texts.size(), 1);
     EXPECT_TRUE(answerer->texts[0].contains(archivePath())) << answerer->texts[0].toStdString();
@@ -209,7 +209,7 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
     EXPECT_TRUE(w->generalSettings().firstTimeUsage);
     // The stored search history was never read, so closing leaves it alone.
     w->close();
-    EXPECT_EQ(SettingsStore(settingsFile()).readBinary(reg::SEARCH_HISTORY), storedHistory);
+    EXPECT_EQ(SettingsStore(settingsFile()).readBinary(keys::SEARCH_HISTORY), storedHistory);
     // The file was left as it was.
     EXPECT_EQ(test::readFile(archivePath()),
               QByteArray("this is not a database, just some text\n").repeated(200));

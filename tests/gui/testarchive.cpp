@@ -11,21 +11,21 @@ TestArchive::TestArchive()
 
 int TestArchive::add(const TestRow &r)
 {
-    kolvane::TMainDataRecComplete rec;
-    rec.Artist = r.artist;
-    rec.Title = r.title;
-    rec.Album = r.album;
-    rec.Genre = r.genre;
-    rec.Path = r.path;
-    rec.DiskId = r.diskId;
-    rec.Format = r.format;
-    rec.Year = r.year;
-    rec.Length = r.length;
-    rec.MpegBitRate = 128;
-    rec.MpegFrequency = 44100;
-    rec.DriveTypeNo = 3;
-    rec.DateAdded = QDateTime(QDate(2026, 12, 1), QTime(10, 0));
-    const int id = kolvane::AppendRow(m_connection, rec);
+    kolvane::ArchiveRow rec;
+    rec.artist = r.artist;
+    rec.title = r.title;
+    rec.album = r.album;
+    rec.genre = r.genre;
+    rec.path = r.path;
+    rec.diskId = r.diskId;
+    rec.format = r.format;
+    rec.year = r.year;
+    rec.length = r.length;
+    rec.mpegBitRate = 128;
+    rec.mpegFrequency = 44100;
+    rec.driveTypeNo = 3;
+    rec.dateAdded = QDateTime(QDate(2026, 12, 1), QTime(10, 0));
+    const int id = kolvane::appendRow(m_connection, rec);
     if (r.artist.isNull())
         exec(QStringLiteral("update maindata set dArtist = null where id = %1").arg(id));
     return id;

@@ -1,14 +1,14 @@
 // The main window's view commands: menus, enabling by the active window, the browse window
 // opened once, start-up's browse window, re-colouring after a media change.
 #include "archive/recordaccess.h"
-#include "browse/tfbrowse.h"
+#include "browse/browsewindow.h"
 #include "mainwindow/viewcommands.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mdiclientarea.h"
-#include "shell/tfmain.h"
-#include "search/tfsearch.h"
+#include "shell/mainwindow.h"
+#include "search/searchwindow.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -35,21 +35,21 @@ protected:
     void SetUp() override
     {
         SettingsStore store(settingsFile());
-        ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
-        store.WriteRegInt(reg::BROWSE_WINDOW_STARTUP, browseAtStartup ? 1 : 0);
+        ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
+        store.writeRegInt(keys::BROWSE_WINDOW_STARTUP, browseAtStartup ? 1 : 0);
     }
     QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
 
-    std::unique_ptr<TFMain> start()
+    std::unique_ptr<MainWindow> start()
     {
         MainWindowOptions options;
         options.settingsFile = settingsFile();
         options.temporaryFolder = dir.path();
         options.startOnShow = false;
-        auto w = std::make_unique<TFMain>(options);
+        auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
-        w->FormShow();
+        w->formShow();
         return w;
     }
 
@@ -57,7 +57,7 @@ protected:
     bool browseAtStartup = false;
 };
 
-QStringList menuTitles(TFMain &w)
+QStringList menuTitles(MainWindow &w)
 {
     QStringList out;
     for (QAction *a : w.menuBar()->actions())
@@ -97,28 +97,28 @@ TEST_F(ViewCommandsTest, StartUpOpensTheBrowseWindowWhenAskedAndMediaChangesReco
     {
         QDir().mkpath(dir.filePath(QStringLiteral("archive")));
         auto w0 = start();   // creates the archive
-        TMainDataRecComplete rec;
-        rec.Artist = QStringLiteral("Artist");
-        rec.Title = QStringLiteral("Song");
-        rec.Path = QStringLiteral("/a.mp3");
-        rec.DiskId = QStringLiteral("FEEDBEEF");
-        AppendRow(w0->connection(), rec);
+        ArchiveRow rec;
+        rec.artist = QStringLiteral("Artist");
+        rec.title = QStringLiteral("Song");
+        rec.path = QStringLiteral("/a.mp3");
+        rec.diskId = QStringLiteral("FEEDBEEF");
+        appendRow(w0->connection(), rec);
         w0->close();
     }
     auto w = start();
     const QList<QMdiSubWindow *> subs = w->mdiArea()->subWindowList();
     ASSERT_EQ(subs.size(), 1);
-    auto *browse = qobject_cast<TFBrowse *>(subs[0]->widget());
+    auto *browse = qobject_cast<BrowseWindow *>(subs[0]->widget());
     ASSERT_NE(browse, nullptr);
     ResultListModel *m = browse->resultList()->model();
     browse->topLevelCombo()->setCurrentIndex(3);
     ASSERT_EQ(m->rowCount(), 1);
-    const int drive = SectionOfKind(m->columns(), KindDriveLetter);
+    const int drive = sectionOfKind(m->columns(), KindDriveLetter);
     EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(255, 215, 215));
     EXPECT_EQ(m->cellText(m->index(0, 0), drive), QStringLiteral("?"));
     // The volume arrives.
     w->views()->media().setVolumes({{QStringLiteral("FEEDBEEF"), {}, QStringLiteral("/media/stick")}});
-    w->views()->RefreshTreesAfterDriveChange();
+    w->views()->refreshTreesAfterDriveChange();
     EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(232, 255, 232));
     EXPECT_EQ(m->cellText(m->index(0, 0), drive), QStringLiteral("/media/stick"));
     w->close();
@@ -161,14 +161,14 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     request.folder = music;
     request.subfolders = true;
     request.masks = {QStringLiteral("MP3")};
-    TFSearch *adding = w->views()->openAddingWindow(TFSearch::FolderMode, request);
+    SearchWindow *adding = w->views()->openAddingWindow(SearchWindow::FolderMode, request);
     adding->runAdding();
     EXPECT_EQ(adding->listedIds().size(), 2);
     EXPECT_EQ(adding->addPanelText(QStringLiteral("Files added")), QStringLiteral("2"));
     EXPECT_EQ(w->fileCount(), 2);
 
     // The same folder again: nothing new.
-    TFSearch *again = w->views()->openAddingWindow(TFSearch::FolderMode, request);
+    SearchWindow *again = w->views()->openAddingWindow(SearchWindow::FolderMode, request);
     again->runAdding();
     EXPECT_EQ(again->listedIds().size(), 0);
     EXPECT_EQ(again->addPanelText(QStringLiteral("Files already in archive:")), QStringLiteral("2"));
@@ -178,9 +178,9 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     w->views()->filesDroppedOnMain({music + QStringLiteral("/three.mp3"), music + QStringLiteral("/one.mp3"),
                                     music + QStringLiteral("/notes.txt"), music + QStringLiteral("/list.m3u")});
     QCoreApplication::processEvents();
-    TFSearch *dropped = nullptr;
+    SearchWindow *dropped = nullptr;
     for (QMdiSubWindow *sub : w->mdiArea()->subWindowList(QMdiArea::CreationOrder))
-        if (auto *s = qobject_cast<TFSearch *>(sub->widget()); s && s->mode() == TFSearch::DroppedMode)
+        if (auto *s = qobject_cast<SearchWindow *>(sub->widget()); s && s->mode() == SearchWindow::DroppedMode)
             dropped = s;
     ASSERT_NE(dropped, nullptr);
     dropped->runAdding();
@@ -209,7 +209,7 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     AddRequest request;
     request.folder = dir.path();
     request.masks = {QStringLiteral("MP3")};
-    auto *adding = new TFSearch(context, TFSearch::FolderMode, request);
+    auto *adding = new SearchWindow(context, SearchWindow::FolderMode, request);
     w->addChildWindow(adding);
     adding->runAdding();
     EXPECT_EQ(reported, 3);   // the close cancelled the run

@@ -74,7 +74,7 @@ protected:
         options.path = tmp.filePath(QStringLiteral("kolvane.db"));
         opened = openArchive(db, options, ui);
         media.widths = opened.widths;
-        drives = BuildDriveList();
+        drives = listPresentVolumes();
     }
 
     void TearDown() override
@@ -89,7 +89,7 @@ protected:
         ScanResult run;
         AddSession session(db, media, drives);
         QString error;
-        EXPECT_TRUE(AddFolder(root, subfolders, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
+        EXPECT_TRUE(kolvane::addFolder(root, subfolders, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
             << error.toStdString();
         return run;
     }
@@ -99,7 +99,7 @@ protected:
     Connection db;
     ArchiveOpenResult opened;
     MediaRowContext media;
-    DriveList drives;
+    PresentVolumes drives;
 };
 
 TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
@@ -119,30 +119,30 @@ TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
                                     QStringLiteral("text.ogg")}));
     EXPECT_TRUE(progress.messages.contains(QStringLiteral("Invalid File ") + root + QStringLiteral("/empty.mp3")));
     ASSERT_FALSE(progress.media.isEmpty());
-    const PathMedium medium = MediumOfPath(drives, root);
+    const PathMedium medium = mediumOfPath(drives, root);
     EXPECT_EQ(progress.media.at(0).diskId, medium.diskId);
 
     // Every row: the path below the volume, the identifier, the values of the media layer.
     Statement s(db, QStringLiteral("SELECT * FROM maindata ORDER BY id"));
     QStringList paths;
     while (s.next()) {
-        TMainDataRecComplete row;
-        ReadRowComplete(row, s);
-        paths.append(row.Path);
-        EXPECT_EQ(row.DiskId, medium.diskId);
-        EXPECT_EQ(row.DriveTypeNo, medium.typeCode);
-        EXPECT_EQ(FullPath(drives, row.DiskId, row.Path).isEmpty(), false);
-        EXPECT_TRUE(QFileInfo::exists(FullPath(drives, row.DiskId, row.Path))) << row.Path.toStdString();
-        TMainDataRecComplete expected;
-        TMediaFileRec file;
-        file.FileName = FullPath(drives, row.DiskId, row.Path);
-        file.StoredPath = row.Path;
-        file.DiskId = row.DiskId;
-        file.DriveTypeCode = row.DriveTypeNo;
-        ASSERT_TRUE(BuildFileRow(file, media, expected));
-        EXPECT_EQ(row.Title, expected.Title);
-        EXPECT_EQ(row.MpegBitRate, expected.MpegBitRate);
-        EXPECT_EQ(row.Format, expected.Format);
+        ArchiveRow row;
+        readRowComplete(row, s);
+        paths.append(row.path);
+        EXPECT_EQ(row.diskId, medium.diskId);
+        EXPECT_EQ(row.driveTypeNo, medium.typeCode);
+        EXPECT_EQ(fullPath(drives, row.diskId, row.path).isEmpty(), false);
+        EXPECT_TRUE(QFileInfo::exists(fullPath(drives, row.diskId, row.path))) << row.path.toStdString();
+        ArchiveRow expected;
+        FoundFile file;
+        file.fileName = fullPath(drives, row.diskId, row.path);
+        file.storedPath = row.path;
+        file.diskId = row.diskId;
+        file.driveTypeCode = row.driveTypeNo;
+        ASSERT_TRUE(buildFileRow(file, media, expected));
+        EXPECT_EQ(row.title, expected.title);
+        EXPECT_EQ(row.mpegBitRate, expected.mpegBitRate);
+        EXPECT_EQ(row.format, expected.format);
     }
     const QString below = medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath;
     EXPECT_EQ(paths, (QStringList{below + QStringLiteral("/five.ape"), below + QStringLiteral("/four.wav"),
@@ -173,25 +173,25 @@ TEST_F(AddFilesTest, AddFileToArchiveResultCodesAndMessages)
 {
     AddSession session(db, media, drives);
     const QString one = root + QStringLiteral("/Artist/Album/01 one.mp3");
-    AddFileResult r = AddFileToArchive(one, session);
+    AddFileResult r = addFileToArchive(one, session);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.message.isEmpty());
-    r = AddFileToArchive(one, session);
+    r = addFileToArchive(one, session);
     EXPECT_EQ(r.code, -3);
     EXPECT_EQ(r.message, QStringLiteral("File already exists in database \"") + one + u'"');
-    r = AddFileToArchive(root + QStringLiteral("/cut.mp3"), session);
+    r = addFileToArchive(root + QStringLiteral("/cut.mp3"), session);
     EXPECT_EQ(r.code, -4);
     EXPECT_EQ(r.message, QStringLiteral("Invalid File ") + root + QStringLiteral("/cut.mp3"));
     EXPECT_FALSE(r.reason.isEmpty());
-    r = AddFileToArchive(root + QStringLiteral("/notes.txt"), session);
+    r = addFileToArchive(root + QStringLiteral("/notes.txt"), session);
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.message, QStringLiteral("Invalid file extension \"") + root + QStringLiteral("/notes.txt\""));
-    r = AddFileToArchive(root + QStringLiteral("/missing.mp3"), session);
+    r = addFileToArchive(root + QStringLiteral("/missing.mp3"), session);
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.message, QStringLiteral("File not found \"") + root + QStringLiteral("/missing.mp3\""));
     QStringList opened;
     session.openPlaylist = [&](const QString &p) { opened.append(p); };
-    r = AddFileToArchive(root + QStringLiteral("/list.M3U"), session);
+    r = addFileToArchive(root + QStringLiteral("/list.M3U"), session);
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.message, QStringLiteral("Playlist \"") + root + QStringLiteral("/list.M3U\" opened"));
     EXPECT_EQ(opened.size(), 1);
@@ -209,27 +209,27 @@ TEST_F(AddFilesTest, FilesOnANetworkShareGetTheComputerAndTheirWholeNetworkPath)
     VolumeEnvironment env;
     env.mountInfoPath = tmp.filePath(QStringLiteral("mountinfo"));
     writeFile(env.mountInfoPath, "40 1 0:52 / " + QFile::encodeName(gvfs) + " rw - fuse.gvfsd-fuse gvfsd-fuse rw\n");
-    const DriveList network = BuildDriveList(env);
+    const PresentVolumes network = listPresentVolumes(env);
     ASSERT_EQ(network.size(), 1);
 
     AddSession session(db, media, network);
     CountingProgress progress;
     ScanResult run;
     QString error;
-    ASSERT_TRUE(AddFolder(share, true, masksOfFormats(int(AddFormat::Mp3)), session, progress, run, &error))
+    ASSERT_TRUE(kolvane::addFolder(share, true, masksOfFormats(int(AddFormat::Mp3)), session, progress, run, &error))
         << error.toStdString();
     EXPECT_EQ(run.counts.added, 1);
     ASSERT_FALSE(progress.media.isEmpty());
     EXPECT_EQ(progress.media.at(0).typeText, QStringLiteral("Remote"));
     EXPECT_EQ(progress.media.at(0).diskId, QStringLiteral("//mediaserver"));
-    const int id = FindRow(db, QStringLiteral("//mediaserver/mp3/dir/a.mp3"), QStringLiteral("//mediaserver"));
+    const int id = findRow(db, QStringLiteral("//mediaserver/mp3/dir/a.mp3"), QStringLiteral("//mediaserver"));
     ASSERT_GT(id, 0);
     Statement s(db, QStringLiteral("SELECT * FROM maindata WHERE id = ?"));
     s.bind(1, id);
     ASSERT_TRUE(s.next());
-    TMainDataRecComplete row;
-    ReadRowComplete(row, s);
-    EXPECT_EQ(row.DriveTypeNo, 4);
-    EXPECT_TRUE(row.DriveLabel.isEmpty());
-    EXPECT_EQ(FullPath(network, row.DiskId, row.Path), share + QStringLiteral("/dir/a.mp3"));
+    ArchiveRow row;
+    readRowComplete(row, s);
+    EXPECT_EQ(row.driveTypeNo, 4);
+    EXPECT_TRUE(row.driveLabel.isEmpty());
+    EXPECT_EQ(fullPath(network, row.diskId, row.path), share + QStringLiteral("/dir/a.mp3"));
 }

@@ -3,7 +3,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -166,9 +166,9 @@ TEST_F(CliAddTest, ShowPrintsTheRowTheArchiveWouldStore)
             row = s.toObject().value(QStringLiteral("fields")).toObject();
     }
     ASSERT_FALSE(row.isEmpty()) << r.out.constData();
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     const QString real = QFileInfo(good + QStringLiteral("/sub/c.wav")).canonicalFilePath();
-    const PathMedium medium = MediumOfPath(drives, real);
+    const PathMedium medium = mediumOfPath(drives, real);
     EXPECT_EQ(row.value(QStringLiteral("dDriveSerialNumber")).toString(), medium.diskId);
     EXPECT_EQ(row.value(QStringLiteral("dPath")).toString(), medium.storedPath);
     EXPECT_EQ(row.value(QStringLiteral("dDriveType")).toInt(), medium.typeCode);

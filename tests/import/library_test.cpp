@@ -37,12 +37,12 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     const ArchiveOpenResult opened = openArchive(db, options, ui);
     MediaRowContext media;
     media.widths = opened.widths;
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     {
         AddSession session(db, media, drives);
         AddProgress progress;
         ScanResult run;
-        ASSERT_TRUE(AddFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
         EXPECT_EQ(run.counts.found, 60);
         EXPECT_EQ(run.counts.added, 60);
         EXPECT_EQ(run.counts.invalid, 0);
@@ -50,39 +50,39 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
 
     const QStringList lines = QString::fromUtf8(readFile(library + QStringLiteral("/manifest.tsv"))).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 61);
-    const PathMedium medium = MediumOfPath(drives, library);
+    const PathMedium medium = mediumOfPath(drives, library);
     for (const QString &line : lines.mid(1)) {
         const QStringList f = line.split(u'\t');
         ASSERT_EQ(f.size(), 9) << line.toStdString();
         const QString stored = (medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath) + u'/' + f.at(0);
-        const int id = FindRow(db, stored, medium.diskId);
+        const int id = findRow(db, stored, medium.diskId);
         ASSERT_GT(id, 0) << stored.toStdString();
         Statement s(db, QStringLiteral("SELECT * FROM maindata WHERE id = ?"));
         s.bind(1, id);
         ASSERT_TRUE(s.next());
-        TMainDataRecComplete row;
-        ReadRowComplete(row, s);
+        ArchiveRow row;
+        readRowComplete(row, s);
         const QString kind = f.at(1);
-        EXPECT_EQ(row.Title, f.at(3)) << line.toStdString();
-        EXPECT_EQ(row.Artist, f.at(4)) << line.toStdString();
-        EXPECT_EQ(row.Album, f.at(5)) << line.toStdString();
+        EXPECT_EQ(row.title, f.at(3)) << line.toStdString();
+        EXPECT_EQ(row.artist, f.at(4)) << line.toStdString();
+        EXPECT_EQ(row.album, f.at(5)) << line.toStdString();
         // Ogg Vorbis rows do not take the date comment.
-        EXPECT_EQ(row.Year, kind == QLatin1String("ogg") ? 0 : f.at(6).toInt()) << line.toStdString();
-        EXPECT_EQ(row.Track, f.at(7).toInt()) << line.toStdString();
-        EXPECT_EQ(row.Genre, f.at(8)) << line.toStdString();
-        EXPECT_EQ(row.Format, kind == QLatin1String("ogg") ? 11 : kind == QLatin1String("wav") ? 5 : 2);
+        EXPECT_EQ(row.year, kind == QLatin1String("ogg") ? 0 : f.at(6).toInt()) << line.toStdString();
+        EXPECT_EQ(row.track, f.at(7).toInt()) << line.toStdString();
+        EXPECT_EQ(row.genre, f.at(8)) << line.toStdString();
+        EXPECT_EQ(row.format, kind == QLatin1String("ogg") ? 11 : kind == QLatin1String("wav") ? 5 : 2);
         if (kind == QLatin1String("cbr")) {
-            EXPECT_EQ(row.MpegBitRate, 128);
+            EXPECT_EQ(row.mpegBitRate, 128);
         }
-        EXPECT_EQ(row.DiskId, medium.diskId);
-        EXPECT_GT(row.Length, 0.9);
+        EXPECT_EQ(row.diskId, medium.diskId);
+        EXPECT_GT(row.length, 0.9);
     }
 
     // Again: nothing new.
     AddSession session(db, media, drives);
     AddProgress progress;
     ScanResult again;
-    ASSERT_TRUE(AddFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, again));
+    ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, again));
     EXPECT_EQ(again.counts.added, 0);
     EXPECT_EQ(again.counts.existing, 60);
 }

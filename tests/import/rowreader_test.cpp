@@ -28,18 +28,18 @@ protected:
         context.widths.driveLabel = 50;
     }
 
-    TMediaFileRec file(const QString &name) const
+    FoundFile file(const QString &name) const
     {
-        TMediaFileRec f;
-        f.FileName = tmp.filePath(name);
-        f.StoredPath = QStringLiteral("/music/") + name;
-        f.DiskId = QStringLiteral("ABCD1234");
+        FoundFile f;
+        f.fileName = tmp.filePath(name);
+        f.storedPath = QStringLiteral("/music/") + name;
+        f.diskId = QStringLiteral("ABCD1234");
         return f;
     }
 
-    QList<TMediaFileRec> files(const QStringList &names) const
+    QList<FoundFile> files(const QStringList &names) const
     {
-        QList<TMediaFileRec> list;
+        QList<FoundFile> list;
         for (const QString &n : names)
             list.append(file(n));
         return list;
@@ -64,17 +64,17 @@ TEST_F(RowReaderTest, RowsComeInTheOrderTheFilesWereSubmittedAcrossBatches)
     EXPECT_EQ(reader.pending(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         const RowReader::Result r = reader.take();
-        ASSERT_EQ(r.file.FileName, tmp.filePath(names.at(i))) << i;
+        ASSERT_EQ(r.file.fileName, tmp.filePath(names.at(i))) << i;
         if (i == 7) {
             EXPECT_FALSE(r.ok);
             EXPECT_TRUE(r.reason.startsWith(QStringLiteral("cannot open the file: "))) << r.reason.toStdString();
             continue;
         }
         ASSERT_TRUE(r.ok) << i << r.reason.toStdString();
-        EXPECT_EQ(r.row.Path, QStringLiteral("/music/") + names.at(i));
-        EXPECT_EQ(r.row.Format, names.at(i).endsWith(QLatin1String(".mp3")) ? FormatMp3 : FormatWav);
-        if (r.row.Format == FormatMp3) {
-            EXPECT_EQ(r.row.Title, QStringLiteral("Song"));
+        EXPECT_EQ(r.row.path, QStringLiteral("/music/") + names.at(i));
+        EXPECT_EQ(r.row.format, names.at(i).endsWith(QLatin1String(".mp3")) ? FormatMp3 : FormatWav);
+        if (r.row.format == FormatMp3) {
+            EXPECT_EQ(r.row.title, QStringLiteral("Song"));
         }
     }
     EXPECT_EQ(reader.pending(), 0);
@@ -94,7 +94,7 @@ TEST_F(RowReaderTest, CancelDropsWhatWasNotTakenAndTheNextBatchStartsClean)
 
     reader.submit(files({QStringLiteral("b.wav")}));
     const RowReader::Result r = reader.take();
-    EXPECT_EQ(r.file.FileName, tmp.filePath(QStringLiteral("b.wav")));
+    EXPECT_EQ(r.file.fileName, tmp.filePath(QStringLiteral("b.wav")));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(reader.pending(), 0);
 }

@@ -42,11 +42,11 @@ void makeFile(const QString &path, qint64 size = 3000)
     writeFile(path, QByteArray(size, 'x'));
 }
 
-QStringList relativeNames(const QString &root, const QList<TMediaFileRec> &found)
+QStringList relativeNames(const QString &root, const QList<FoundFile> &found)
 {
     QStringList names;
-    for (const TMediaFileRec &r : found)
-        names.append(QDir(root).relativeFilePath(r.FileName));
+    for (const FoundFile &r : found)
+        names.append(QDir(root).relativeFilePath(r.fileName));
     return names;
 }
 
@@ -68,7 +68,7 @@ protected:
         QFile::link(root, root + QStringLiteral("/sub/back"));
         QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/alias"));
         QFile::link(root + QStringLiteral("/nowhere.mp3"), root + QStringLiteral("/dangling.mp3"));
-        drives = BuildDriveList();
+        drives = listPresentVolumes();
     }
 
     ScanResult scan(const QStringList &masks, bool subfolders, RecordingProgress &progress)
@@ -77,13 +77,13 @@ protected:
         ScanOptions options;
         options.masks = masks;
         options.subfolders = subfolders;
-        ScanFolder(root, options, 0, drives, progress, result);
+        scanFolder(root, options, 0, drives, progress, result);
         return result;
     }
 
     QTemporaryDir tmp;
     QString root;
-    DriveList drives;
+    PresentVolumes drives;
 };
 
 TEST_F(ScanFolderTest, FindsTheMaskedFilesInMaskOrderSkippingDotNamesAndLoops)
@@ -107,12 +107,12 @@ TEST_F(ScanFolderTest, FindsTheMaskedFilesInMaskOrderSkippingDotNamesAndLoops)
     EXPECT_EQ(progress.tasks.value(0), QStringLiteral("Looking for files"));
     EXPECT_EQ(progress.maximum, 4);      // alias, folder.mp3, sub, zz; .dotdir is skipped
     // Every candidate carries its volume's identity and the path below the mount point.
-    const PathMedium medium = MediumOfPath(drives, root);
+    const PathMedium medium = mediumOfPath(drives, root);
     ASSERT_TRUE(medium.isValid()) << medium.error.toStdString();
-    for (const TMediaFileRec &f : r.found) {
-        EXPECT_EQ(f.DiskId, medium.diskId);
-        EXPECT_EQ(f.DriveTypeCode, medium.typeCode);
-        EXPECT_EQ(f.StoredPath, PathBelowDrive(drives, f.FileName));
+    for (const FoundFile &f : r.found) {
+        EXPECT_EQ(f.diskId, medium.diskId);
+        EXPECT_EQ(f.driveTypeCode, medium.typeCode);
+        EXPECT_EQ(f.storedPath, pathBelowMountPoint(drives, f.fileName));
     }
 }
 
@@ -140,8 +140,8 @@ TEST_F(ScanFolderTest, CancellingStopsTheScan)
     // The mask's loop stops after the file that saw the cancel; no later mask takes more than its
     // first file, and no subfolder is entered.
     EXPECT_LE(r.counts.found, 6);
-    for (const TMediaFileRec &f : r.found)
-        EXPECT_FALSE(f.FileName.contains(QStringLiteral("/sub/")));
+    for (const FoundFile &f : r.found)
+        EXPECT_FALSE(f.fileName.contains(QStringLiteral("/sub/")));
 }
 
 TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
@@ -165,8 +165,8 @@ TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
         << reasons.join(u'\n').toStdString();
     EXPECT_TRUE(reasons.contains(QStringLiteral("dir\\xFF: the folder name is not valid UTF-8; its files were left out")))
         << reasons.join(u'\n').toStdString();
-    for (const TMediaFileRec &f : r.found)
-        EXPECT_FALSE(f.FileName.contains(QChar::ReplacementCharacter));
+    for (const FoundFile &f : r.found)
+        EXPECT_FALSE(f.fileName.contains(QChar::ReplacementCharacter));
     ::unlink(badFile.constData());
     ::unlink(inner.constData());
     ::rmdir(badDir.constData());

@@ -7,44 +7,44 @@ using namespace kolvane;
 
 TEST(MediaRecords, CutTextCountsCharacters)
 {
-    EXPECT_EQ(CutText(QStringLiteral("abcdef"), 3), QStringLiteral("abc"));
-    EXPECT_EQ(CutText(QStringLiteral("abc"), 3), QStringLiteral("abc"));
-    EXPECT_EQ(CutText(QStringLiteral("abc"), 0), QString());
-    EXPECT_EQ(CutText(QStringLiteral("\u00e9t\u00e9"), 2), QStringLiteral("\u00e9t"));
+    EXPECT_EQ(cutText(QStringLiteral("abcdef"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(cutText(QStringLiteral("abc"), 3), QStringLiteral("abc"));
+    EXPECT_EQ(cutText(QStringLiteral("abc"), 0), QString());
+    EXPECT_EQ(cutText(QStringLiteral("\u00e9t\u00e9"), 2), QStringLiteral("\u00e9t"));
     // Characters outside the basic plane are one character each, never cut in half.
     const QString notes = QString::fromUtf8("\xF0\x9D\x84\x9E\xF0\x9D\x84\x9Ex");
-    EXPECT_EQ(CutText(notes, 1), QString::fromUtf8("\xF0\x9D\x84\x9E"));
-    EXPECT_EQ(CutText(notes, 2), QString::fromUtf8("\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E"));
-    EXPECT_EQ(CutText(QString(300, u'x'), 230).size(), 230);
+    EXPECT_EQ(cutText(notes, 1), QString::fromUtf8("\xF0\x9D\x84\x9E"));
+    EXPECT_EQ(cutText(notes, 2), QString::fromUtf8("\xF0\x9D\x84\x9E\xF0\x9D\x84\x9E"));
+    EXPECT_EQ(cutText(QString(300, u'x'), 230).size(), 230);
 }
 
 TEST(MediaRecords, ClampInt)
 {
-    EXPECT_EQ(ClampInt(99999, 32000), 32000);
-    EXPECT_EQ(ClampInt(-99999, 32000), -32000);
-    EXPECT_EQ(ClampInt(40000, 32000), 32000);
-    EXPECT_EQ(ClampInt(1999, 32000), 1999);
-    EXPECT_EQ(ClampInt(5000000000LL, 2000000000), 2000000000);
+    EXPECT_EQ(clampInt(99999, 32000), 32000);
+    EXPECT_EQ(clampInt(-99999, 32000), -32000);
+    EXPECT_EQ(clampInt(40000, 32000), 32000);
+    EXPECT_EQ(clampInt(1999, 32000), 1999);
+    EXPECT_EQ(clampInt(5000000000LL, 2000000000), 2000000000);
 }
 
 TEST(MediaRecords, ClearingEmptiesEveryField)
 {
-    TCommentInfoType c;
-    c.Title = QStringLiteral("t");
-    c.Link = QStringLiteral("l");
-    c.Track = 4;
-    ClearCommentInfo(c);
-    EXPECT_TRUE(c.Title.isEmpty());
-    EXPECT_TRUE(c.Link.isEmpty());
-    EXPECT_EQ(c.Track, 0);
-    TEncoderInfoType e;
-    e.Duration = 3.5;
-    e.EncoderText = QStringLiteral("LAME");
-    e.Emphasis = 2;
-    ClearEncoderInfo(e);
-    EXPECT_EQ(e.Duration, 0.0);
-    EXPECT_TRUE(e.EncoderText.isEmpty());
-    EXPECT_EQ(e.Emphasis, 0);
+    TagFields c;
+    c.title = QStringLiteral("t");
+    c.link = QStringLiteral("l");
+    c.track = 4;
+    clearCommentInfo(c);
+    EXPECT_TRUE(c.title.isEmpty());
+    EXPECT_TRUE(c.link.isEmpty());
+    EXPECT_EQ(c.track, 0);
+    StreamInfo e;
+    e.duration = 3.5;
+    e.encoderText = QStringLiteral("LAME");
+    e.emphasis = 2;
+    clearEncoderInfo(e);
+    EXPECT_EQ(e.duration, 0.0);
+    EXPECT_TRUE(e.encoderText.isEmpty());
+    EXPECT_EQ(e.emphasis, 0);
 }
 
 TEST(MediaRecords, FormatOfFileByExtension)
@@ -55,17 +55,17 @@ TEST(MediaRecords, FormatOfFileByExtension)
     } cases[] = {{"/a/b.mp3", 2}, {"/a/b.MP3", 2}, {"b.Wav", 5}, {"/x/y.ogg", 11}, {"c.APE", 13}, {"c.mac", 13},
                  {"c.m3u", -1}, {"noext", -1}, {"/dir.mp3/file", -1}, {"/a/.mp3", 2}, {"a.mp3.txt", -1}};
     for (const auto &c : cases)
-        EXPECT_EQ(FormatOfFile(QString::fromUtf8(c.path)), c.format) << c.path;
+        EXPECT_EQ(formatOfFile(QString::fromUtf8(c.path)), c.format) << c.path;
 }
 
 TEST(MediaRecords, TagTypeNames)
 {
-    EXPECT_EQ(TagTypeName(0), QStringLiteral("Id3v2"));
-    EXPECT_EQ(TagTypeName(1), QStringLiteral("Ogg tag"));
-    EXPECT_EQ(TagTypeName(2), QStringLiteral("Id3v1"));
-    EXPECT_EQ(TagTypeName(3), QStringLiteral("Ape v1.0"));
-    EXPECT_EQ(TagTypeName(4), QString());
-    EXPECT_EQ(TagTypeName(-1), QString());
+    EXPECT_EQ(tagTypeName(0), QStringLiteral("Id3v2"));
+    EXPECT_EQ(tagTypeName(1), QStringLiteral("Ogg tag"));
+    EXPECT_EQ(tagTypeName(2), QStringLiteral("Id3v1"));
+    EXPECT_EQ(tagTypeName(3), QStringLiteral("Ape v1.0"));
+    EXPECT_EQ(tagTypeName(4), QString());
+    EXPECT_EQ(tagTypeName(-1), QString());
 }
 
 TEST(MediaRecords, PrimaryTagTypeFollowsTheSettings)
@@ -82,11 +82,11 @@ TEST(MediaRecords, PrimaryTagTypeFollowsTheSettings)
         {5, 0, 0, false, 3, -1}, {-1, 0, 0, false, 3, -1},
     };
     for (const auto &c : cases) {
-        GeneralSettings s = SetGeneralDefaults();
+        GeneralSettings s = setGeneralDefaults();
         s.mp3PrimaryTag = c.mp3;
         s.macPrimaryTag = c.mac;
         s.oggUseId3 = c.oggId3;
-        EXPECT_EQ(PrimaryTagType(c.format, s, c.defaultType), c.expected)
+        EXPECT_EQ(primaryTagType(c.format, s, c.defaultType), c.expected)
             << c.format << " mp3=" << c.mp3 << " mac=" << c.mac << " ogg=" << c.oggId3;
     }
 }
@@ -108,15 +108,15 @@ TEST(MediaRecords, FieldsEachTagHolds)
     };
     for (const auto &c : cases) {
         const QString f = QString::fromLatin1(c.field);
-        EXPECT_EQ(TagTypeHoldsField(TagId3v2, f), c.id3v2) << c.field;
-        EXPECT_EQ(TagTypeHoldsField(TagOgg, f), c.ogg) << c.field;
-        EXPECT_EQ(TagTypeHoldsField(TagId3v1, f), c.id3v1) << c.field;
-        EXPECT_EQ(TagTypeHoldsField(TagApe, f), c.ape) << c.field;
+        EXPECT_EQ(tagTypeHoldsField(TagId3v2, f), c.id3v2) << c.field;
+        EXPECT_EQ(tagTypeHoldsField(TagOgg, f), c.ogg) << c.field;
+        EXPECT_EQ(tagTypeHoldsField(TagId3v1, f), c.id3v1) << c.field;
+        EXPECT_EQ(tagTypeHoldsField(TagApe, f), c.ape) << c.field;
     }
-    GeneralSettings s = SetGeneralDefaults();
-    EXPECT_FALSE(TagFieldSupported(FormatOgg, QStringLiteral("DYEAR"), s));
-    EXPECT_TRUE(TagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
+    GeneralSettings s = setGeneralDefaults();
+    EXPECT_FALSE(tagFieldSupported(FormatOgg, QStringLiteral("DYEAR"), s));
+    EXPECT_TRUE(tagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
     s.mp3PrimaryTag = 1;
-    EXPECT_FALSE(TagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
-    EXPECT_FALSE(TagFieldSupported(FormatWav, QStringLiteral("DTITLE"), s));
+    EXPECT_FALSE(tagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
+    EXPECT_FALSE(tagFieldSupported(FormatWav, QStringLiteral("DTITLE"), s));
 }

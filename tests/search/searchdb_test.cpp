@@ -47,7 +47,7 @@ struct Case {
     QList<int> expected;
 };
 
-SimpleSearch simpleOf(const TSearchCriterion &r)
+SimpleSearch simpleOf(const SearchCriterion &r)
 {
     SimpleSearch s;
     s.field = searchFieldIndex(r.field);
@@ -60,10 +60,10 @@ SimpleSearch simpleOf(const TSearchCriterion &r)
 Case simpleCase(const QString &name, const QString &field, const QString &condition, const QString &value,
                 QList<int> expected)
 {
-    return Case{name, false, SearchGrid{TSearchCriterion{field, condition, value, QString()}}, expected};
+    return Case{name, false, SearchGrid{SearchCriterion{field, condition, value, QString()}}, expected};
 }
 
-TSearchCriterion row(const QString &f, const QString &c, const QString &v, const QString &combine)
+SearchCriterion row(const QString &f, const QString &c, const QString &v, const QString &combine)
 {
     return {f, c, v, combine};
 }
@@ -76,66 +76,66 @@ TEST(SearchArchiveCases, BadInputFindsTheRightRows)
     SearchArchive archive;
     fill(archive);
     const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
-    const QString A = QStringLiteral("Artist"), T = QStringLiteral("Title"), Al = QStringLiteral("Album"),
-                  Y = QStringLiteral("Year"), D = QStringLiteral("Date Added"), G = QStringLiteral("Genre");
-    const QString C = QStringLiteral("Contains"), X = QStringLiteral("Exact match");
+    const QString a = QStringLiteral("Artist"), t = QStringLiteral("Title"), al = QStringLiteral("Album"),
+                  y = QStringLiteral("Year"), d = QStringLiteral("Date Added"), g = QStringLiteral("Genre");
+    const QString c = QStringLiteral("Contains"), x = QStringLiteral("Exact match");
     const QString nul = QString(QChar(0));
     const QDate today = QDate::currentDate();
 
     const QList<Case> cases{
-        simpleCase("contains ignores case", A, C, "beat", {1, 6}),
-        simpleCase("exact match ignores case", A, X, "the beatles", {1}),
-        simpleCase("exact match is whole", A, X, "beatles", {}),
-        simpleCase("quote inside a word", A, C, "o'brien", {2}),
-        simpleCase("a lone quote", A, C, "'", {2}),
-        simpleCase("exact match with quote", A, X, "O'BRIEN", {2}),
-        simpleCase("double quotes", T, C, "\"hi\"", {6}),
-        simpleCase("backslash is an ordinary character", A, C, "\\", {3}),
-        simpleCase("backslash in a word", A, C, "back\\slash", {3}),
-        simpleCase("percent is a wildcard", A, C, "100%", {8}),
-        simpleCase("percent in the text too", T, C, "100%", {2}),
-        simpleCase("underscore is one character", Al, C, "a_b", {2, 3}),
-        simpleCase("underscore alone: any character", T, C, "_", all),
-        simpleCase("percent alone: everything", T, C, "%", all),
-        simpleCase("empty value: everything", A, C, "", all),
-        simpleCase("value ends at NUL", A, C, QStringLiteral("bea") + nul + QStringLiteral("' OR 1=1"), {1, 6}),
-        simpleCase("exact match ends at NUL", A, X, QStringLiteral("o'brien") + nul + QStringLiteral("x"), {2}),
-        simpleCase("very long text", A, C, QString(100000, QLatin1Char('x')), {}),
-        simpleCase("very long exact text", A, X, QString(100000, QLatin1Char('x')), {}),
-        simpleCase("very long run of percent", A, C, QString(60000, QLatin1Char('%')), all),
-        simpleCase("very long pattern", A, C, QString(30000, QLatin1Char('a')) + QString(30000, QLatin1Char('_')), {}),
-        simpleCase("statement text in a value", A, C, "x'); delete from maindata; --", {}),
-        simpleCase("accented letters fold", A, C, QString::fromUtf8("émilie ñ"), {4}),
-        simpleCase("sharp s folds to SS", T, C, QStringLiteral("strasse"), {4}),
-        simpleCase("sharp s in the value", T, X, QString::fromUtf8("STRAßE"), {4}),
-        simpleCase("Cyrillic", A, C, QString::fromUtf8("ЧАЙКОВ"), {5}),
-        simpleCase("CJK", T, C, QString::fromUtf8("東京"), {5}),
-        simpleCase("accented album", Al, X, QString::fromUtf8("été"), {4}),
-        simpleCase("number with letters is 0", Y, "=", "12abc", {7}),
-        simpleCase("decimal number is cut", Y, "=", "7.9", {2}),
-        simpleCase("negative decimal is cut toward zero", Y, "=", "-7.9", {}),
-        simpleCase("number with blanks", Y, "<", " 13 ", {2, 3, 7}),
-        simpleCase("statement text as a number", Y, "=", "'; drop table maindata; --", {7}),
-        simpleCase("greater", Y, ">", "1990", {6, 8}),
-        simpleCase("greater or equal", Y, ">=", "1990", {4, 6, 8}),
-        simpleCase("not equal", Y, "<>", "0", {1, 2, 3, 4, 5, 6, 8}),
+        simpleCase("contains ignores case", a, c, "beat", {1, 6}),
+        simpleCase("exact match ignores case", a, x, "the beatles", {1}),
+        simpleCase("exact match is whole", a, x, "beatles", {}),
+        simpleCase("quote inside a word", a, c, "o'brien", {2}),
+        simpleCase("a lone quote", a, c, "'", {2}),
+        simpleCase("exact match with quote", a, x, "O'BRIEN", {2}),
+        simpleCase("double quotes", t, c, "\"hi\"", {6}),
+        simpleCase("backslash is an ordinary character", a, c, "\\", {3}),
+        simpleCase("backslash in a word", a, c, "back\\slash", {3}),
+        simpleCase("percent is a wildcard", a, c, "100%", {8}),
+        simpleCase("percent in the text too", t, c, "100%", {2}),
+        simpleCase("underscore is one character", al, c, "a_b", {2, 3}),
+        simpleCase("underscore alone: any character", t, c, "_", all),
+        simpleCase("percent alone: everything", t, c, "%", all),
+        simpleCase("empty value: everything", a, c, "", all),
+        simpleCase("value ends at NUL", a, c, QStringLiteral("bea") + nul + QStringLiteral("' OR 1=1"), {1, 6}),
+        simpleCase("exact match ends at NUL", a, x, QStringLiteral("o'brien") + nul + QStringLiteral("x"), {2}),
+        simpleCase("very long text", a, c, QString(100000, QLatin1Char('x')), {}),
+        simpleCase("very long exact text", a, x, QString(100000, QLatin1Char('x')), {}),
+        simpleCase("very long run of percent", a, c, QString(60000, QLatin1Char('%')), all),
+        simpleCase("very long pattern", a, c, QString(30000, QLatin1Char('a')) + QString(30000, QLatin1Char('_')), {}),
+        simpleCase("statement text in a value", a, c, "x'); delete from maindata; --", {}),
+        simpleCase("accented letters fold", a, c, QString::fromUtf8("émilie ñ"), {4}),
+        simpleCase("sharp s folds to SS", t, c, QStringLiteral("strasse"), {4}),
+        simpleCase("sharp s in the value", t, x, QString::fromUtf8("STRAßE"), {4}),
+        simpleCase("Cyrillic", a, c, QString::fromUtf8("ЧАЙКОВ"), {5}),
+        simpleCase("CJK", t, c, QString::fromUtf8("東京"), {5}),
+        simpleCase("accented album", al, x, QString::fromUtf8("été"), {4}),
+        simpleCase("number with letters is 0", y, "=", "12abc", {7}),
+        simpleCase("decimal number is cut", y, "=", "7.9", {2}),
+        simpleCase("negative decimal is cut toward zero", y, "=", "-7.9", {}),
+        simpleCase("number with blanks", y, "<", " 13 ", {2, 3, 7}),
+        simpleCase("statement text as a number", y, "=", "'; drop table maindata; --", {7}),
+        simpleCase("greater", y, ">", "1990", {6, 8}),
+        simpleCase("greater or equal", y, ">=", "1990", {4, 6, 8}),
+        simpleCase("not equal", y, "<>", "0", {1, 2, 3, 4, 5, 6, 8}),
         simpleCase("bit rate", QStringLiteral("Bit rate"), "=", "192", {3, 4}),
-        simpleCase("date equal", D, "=", "2024-01-05", {1, 2, 7, 8}),
-        simpleCase("date greater", D, ">", "2024-01-05", {3, 5, 6}),
-        simpleCase("date less or equal", D, "<=", "2023-12-31", {4}),
+        simpleCase("date equal", d, "=", "2024-01-05", {1, 2, 7, 8}),
+        simpleCase("date greater", d, ">", "2024-01-05", {3, 5, 6}),
+        simpleCase("date less or equal", d, "<=", "2023-12-31", {4}),
         // The advanced grid, validated first as the window does.
         {"A AND B IGNORE C AND: A and B only", true,
-         {row(A, C, "beat", "AND"), row(G, X, "rock", "IGNORE"), row(Y, "=", "1970", "AND")}, {1, 6}},
-        {"first row IGNORE stands alone", true, {row(Y, ">", "1990", "IGNORE"), row(A, C, "x", "AND")}, {6, 8}},
+         {row(a, c, "beat", "AND"), row(g, x, "rock", "IGNORE"), row(y, "=", "1970", "AND")}, {1, 6}},
+        {"first row IGNORE stands alone", true, {row(y, ">", "1990", "IGNORE"), row(a, c, "x", "AND")}, {6, 8}},
         {"A OR B AND C is A OR (B AND C)", true,
-         {row(A, C, "beat", "OR"), row(Y, ">", "1980", "AND"), row(G, X, "pop", "IGNORE")}, {1, 4, 6, 8}},
-        {"grid value with quote and wildcard", true, {row(A, C, "o'b%n", "IGNORE")}, {2}},
-        {"grid <= becomes =", true, {row(Y, "<=", "7", "IGNORE")}, {2}},
-        {"grid number with letters becomes 0", true, {row(Y, "=", "12abc", "IGNORE")}, {7}},
-        {"grid date in the short format", true, {row(D, "=", "1/5/24", "IGNORE")}, {1, 2, 7, 8}},
-        {"grid date as YYYY-MM-DD", true, {row(D, "=", "2024-01-05", "IGNORE")}, {1, 2, 7, 8}},
-        {"grid date in another format becomes today", true, {row(D, "=", "05.01.2024", "")}, {}},
-        {"grid date that is no date becomes today", true, {row(D, ">", "'); --", "")}, {}},
+         {row(a, c, "beat", "OR"), row(y, ">", "1980", "AND"), row(g, x, "pop", "IGNORE")}, {1, 4, 6, 8}},
+        {"grid value with quote and wildcard", true, {row(a, c, "o'b%n", "IGNORE")}, {2}},
+        {"grid <= becomes =", true, {row(y, "<=", "7", "IGNORE")}, {2}},
+        {"grid number with letters becomes 0", true, {row(y, "=", "12abc", "IGNORE")}, {7}},
+        {"grid date in the short format", true, {row(d, "=", "1/5/24", "IGNORE")}, {1, 2, 7, 8}},
+        {"grid date as YYYY-MM-DD", true, {row(d, "=", "2024-01-05", "IGNORE")}, {1, 2, 7, 8}},
+        {"grid date in another format becomes today", true, {row(d, "=", "05.01.2024", "")}, {}},
+        {"grid date that is no date becomes today", true, {row(d, ">", "'); --", "")}, {}},
         {"grid empty", true, {}, {}},
     };
 
@@ -163,7 +163,7 @@ TEST(SearchArchiveCases, BadInputFindsTheRightRows)
 
     // A row added today is what the corrected date row finds.
     const int todays = archive.add({QStringLiteral("New"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, today, {}});
-    SearchGrid grid{row(D, "=", "05.01.2024", "")};
+    SearchGrid grid{row(d, "=", "05.01.2024", "")};
     validateSearchGrid(grid, today, kUs);
     EXPECT_EQ(idsOf(archive.connection(), advancedSearchStatement(grid, kUs)), QList<int>{todays});
 }
@@ -191,7 +191,7 @@ TEST(SearchPickListsTest, FilledOncePerStaleMarkAndInProperCase)
 
     // With refreshing off, a new artist stays out of a list that was filled once...
     archive.add({QStringLiteral("zz top"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, QDate(2024, 1, 1), {}});
-    RunStatement(archive.connection(), QStringLiteral("update maindata set dComment = 'x' where id = 1"), MarkStale::Yes);
+    runStatement(archive.connection(), QStringLiteral("update maindata set dComment = 'x' where id = 1"), MarkStale::Yes);
     EXPECT_TRUE(lists.isStale(4));
     EXPECT_FALSE(lists.load(archive.connection(), QStringLiteral("dArtist"), false).contains(QStringLiteral("Zz Top")));
     // ... and comes in when stale lists are refreshed.
@@ -209,7 +209,7 @@ TEST(SearchRunTest, RelistInBatchesSkipsDeletedRows)
     QList<int> shown;
     for (int id = 120; id >= 1; --id)
         shown << id;   // listed in descending order
-    RunStatement(archive.connection(), QStringLiteral("delete from maindata where id in (7, 60, 119)"), MarkStale::Yes);
+    runStatement(archive.connection(), QStringLiteral("delete from maindata where id in (7, 60, 119)"), MarkStale::Yes);
 
     const QList<SearchStatement> batches = relistStatements(shown);
     ASSERT_EQ(batches.size(), 3);

@@ -55,20 +55,20 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
     EXPECT_EQ(m.date(), QDate::currentDate());
 
     ASSERT_TRUE(m.setField(kArtist));
-    EXPECT_EQ(settings.ReadRegInt(reg::LASTSEARCHFIELD), kArtist);
+    EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHFIELD), kArtist);
     EXPECT_EQ(m.valueEditor(), SimpleValueEditor::PickList);
     EXPECT_EQ(m.pickListTexts(), (QStringList{"Abba", "The Beatles"}));
     EXPECT_EQ(m.value(), QStringLiteral("Abba"));   // the pick list's first value
     EXPECT_EQ(m.conditions(), (QStringList{"Contains", "Exact match"}));
     EXPECT_EQ(m.condition(), -1);
     ASSERT_TRUE(m.setCondition(1));
-    EXPECT_EQ(settings.ReadRegInt(reg::LASTSEARCHCONDITION_CHAR), 1);
+    EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHCONDITION_CHAR), 1);
 
     ASSERT_TRUE(m.setField(kTrack));
     EXPECT_EQ(m.valueEditor(), SimpleValueEditor::Number);
     EXPECT_EQ(m.condition(), -1);   // numbers keep their own condition
     ASSERT_TRUE(m.setCondition(3));
-    EXPECT_EQ(settings.ReadRegInt(reg::LASTSEARCHCONDITION_INT), 3);
+    EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHCONDITION_INT), 3);
     ASSERT_TRUE(m.setField(kDateAdded));
     EXPECT_EQ(m.simpleSearch().conditionText(), QStringLiteral("<>"));   // dates share it
     ASSERT_TRUE(m.setField(kArtist));
@@ -80,7 +80,7 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
     EXPECT_EQ(next.field(), kArtist);
     EXPECT_EQ(next.simpleSearch().conditionText(), QStringLiteral("Exact match"));
     ASSERT_TRUE(next.setAdvanced(true));
-    EXPECT_EQ(settings.ReadRegInt(reg::LASTSEARCHTYPE), 1);
+    EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHTYPE), 1);
     SearchFormModel third = model();
     third.load();
     EXPECT_TRUE(third.isAdvanced());
@@ -120,7 +120,7 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
     other.load();
     ASSERT_TRUE(other.restore(4 - 1));
     EXPECT_FALSE(other.isAdvanced());
-    EXPECT_EQ(settings.ReadRegInt(reg::LASTSEARCHTYPE), 0);
+    EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHTYPE), 0);
     EXPECT_EQ(other.simpleSearch().caption(), QStringLiteral("Year"));
     EXPECT_EQ(other.simpleSearch().conditionText(), QStringLiteral("="));
     EXPECT_EQ(other.value(), QStringLiteral("1974.9"));   // Year offers a pick list: the stored text

@@ -6,12 +6,12 @@ using namespace kolvane;
 
 namespace {
 
-TSearchHistoryEntry simpleEntry(const QString &value)
+SearchHistoryEntry simpleEntry(const QString &value)
 {
     return makeSimpleHistoryEntry(QStringLiteral("Artist"), QStringLiteral("Contains"), value);
 }
 
-TSearchHistoryEntry advancedEntry()
+SearchHistoryEntry advancedEntry()
 {
     SearchGrid rows;
     rows[0] = {QStringLiteral("Year"), QStringLiteral(">"), QStringLiteral("1990"), QStringLiteral("AND")};
@@ -117,7 +117,7 @@ TEST(SearchHistory, SixthSearchPushesOutTheFirstAndRepeatsAreKept)
 TEST(SearchHistory, TextsAreCutToTheirStoredSizes)
 {
     const QString longText(200, QLatin1Char('x'));
-    const TSearchCriterion cut = cutCriterion({longText, longText, longText, longText});
+    const SearchCriterion cut = cutCriterion({longText, longText, longText, longText});
     EXPECT_EQ(cut.field.size(), 16);
     EXPECT_EQ(cut.condition.size(), 10);
     EXPECT_EQ(cut.value.size(), 40);
@@ -152,7 +152,7 @@ TEST(SearchHistory, SimpleDescriptionIsBuiltInCutSteps)
 {
     EXPECT_EQ(simpleEntry(QStringLiteral("THE BEATLES")).description, QStringLiteral("Artist Contains 'THE BEATLES'"));
     // The value fills the description up to 69 characters, then the closing quote.
-    const TSearchHistoryEntry e = simpleEntry(QString(100, QLatin1Char('v')));
+    const SearchHistoryEntry e = simpleEntry(QString(100, QLatin1Char('v')));
     EXPECT_EQ(e.description, QStringLiteral("Artist Contains '") + QString(52, QLatin1Char('v')) + QLatin1Char('\''));
     EXPECT_EQ(e.description.size(), 70);
     EXPECT_EQ(e.simple.value, QString(40, QLatin1Char('v')));

@@ -41,12 +41,12 @@ TEST_F(SearchSettingsTest, HistorySurvivesARestartSlotForSlot)
                                            QStringLiteral("O'BRIEN %1").arg(i)));
     {
         SettingsStore s = store();
-        ASSERT_TRUE(SaveSearchHistory(history, s));
-        EXPECT_EQ(s.readBinary(reg::SEARCH_HISTORY)->size(), 2795);
+        ASSERT_TRUE(saveSearchHistory(history, s));
+        EXPECT_EQ(s.readBinary(keys::SEARCH_HISTORY)->size(), 2795);
     }
     SearchHistory next;
     next.add(makeSimpleHistoryEntry(QStringLiteral("Year"), QStringLiteral("="), QStringLiteral("1")));
-    LoadSearchHistory(next, store());   // clears what was there first
+    loadSearchHistory(next, store());   // clears what was there first
     EXPECT_EQ(next, history);
     EXPECT_EQ(next.toBytes(), history.toBytes());
     EXPECT_TRUE(reported.isEmpty());
@@ -56,13 +56,13 @@ TEST_F(SearchSettingsTest, MissingOrWrongKindOfHistoryIsEmpty)
 {
     SearchHistory h;
     h.add(makeSimpleHistoryEntry(QStringLiteral("Year"), QStringLiteral("="), QStringLiteral("1")));
-    LoadSearchHistory(h, store());
+    loadSearchHistory(h, store());
     EXPECT_TRUE(h.menuEntries().isEmpty());
 
     SettingsStore s = store();
-    ASSERT_TRUE(s.WriteRegString(reg::SEARCH_HISTORY, QStringLiteral("not binary")));
+    ASSERT_TRUE(s.writeRegString(keys::SEARCH_HISTORY, QStringLiteral("not binary")));
     h.add(makeSimpleHistoryEntry(QStringLiteral("Year"), QStringLiteral("="), QStringLiteral("1")));
-    LoadSearchHistory(h, s);
+    loadSearchHistory(h, s);
     EXPECT_TRUE(h.menuEntries().isEmpty());
     EXPECT_TRUE(reported.isEmpty());
 }
@@ -70,7 +70,7 @@ TEST_F(SearchSettingsTest, MissingOrWrongKindOfHistoryIsEmpty)
 TEST_F(SearchSettingsTest, FailedSaveIsReported)
 {
     SettingsStore s = blockedStore();
-    EXPECT_FALSE(SaveSearchHistory(SearchHistory(), s));
+    EXPECT_FALSE(saveSearchHistory(SearchHistory(), s));
     EXPECT_FALSE(writeLastSearchAdvanced(s, true));
     EXPECT_FALSE(writeLastSearchField(s, 3));
     EXPECT_FALSE(writeLastSearchCondition(s, SearchValueKind::Text, 1));
@@ -95,11 +95,11 @@ TEST_F(SearchSettingsTest, LastFormFieldAndConditions)
     ASSERT_TRUE(writeLastSearchCondition(s, SearchValueKind::Text, 1));
     ASSERT_TRUE(writeLastSearchCondition(s, SearchValueKind::Number, 5));
     EXPECT_TRUE(readLastSearchAdvanced(s));
-    EXPECT_EQ(s.ReadRegInt(reg::LASTSEARCHTYPE), 1);
+    EXPECT_EQ(s.readRegInt(keys::LASTSEARCHTYPE), 1);
     EXPECT_EQ(readLastSearchField(s), 19);
     EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::Text), 1);
     EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::Date), 5);   // numbers and dates share it
-    EXPECT_EQ(s.ReadRegInt(reg::LASTSEARCHCONDITION_INT), 5);
+    EXPECT_EQ(s.readRegInt(keys::LASTSEARCHCONDITION_INT), 5);
     EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::None), -1);
 
     // Indexes outside the lists count as nothing chosen.

@@ -24,7 +24,7 @@ SimpleSearch simple(const QString &caption, const QString &condition, const QStr
     return s;
 }
 
-TSearchCriterion row(const char *field, const char *condition, const char *value, const char *combine)
+SearchCriterion row(const char *field, const char *condition, const char *value, const char *combine)
 {
     return {QString::fromUtf8(field), QString::fromUtf8(condition), QString::fromUtf8(value),
             QString::fromUtf8(combine)};
@@ -208,8 +208,8 @@ TEST(SearchGridValidation, RowsAreCorrectedAsTheGridDoes)
 {
     const QDate today(2026, 12, 14);
     struct Case {
-        TSearchCriterion before;
-        TSearchCriterion after;
+        SearchCriterion before;
+        SearchCriterion after;
     };
     const Case cases[] = {
         {row("", "Contains", "x", "AND"), row("", "", "x", "AND")},
@@ -258,7 +258,7 @@ TEST(SearchStatements, CaptionsAndHistoryEntries)
     EXPECT_EQ(simpleSearchCaption(s, QStringLiteral("beat"), 3), QStringLiteral("\"Artist Contains beat\" - found 3 rows"));
     EXPECT_EQ(advancedSearchCaption(0), QStringLiteral("Advanced search - found 0 rows"));
 
-    TSearchHistoryEntry e = simpleHistoryEntry(s, kUs);
+    SearchHistoryEntry e = simpleHistoryEntry(s, kUs);
     EXPECT_TRUE(e.used);
     EXPECT_FALSE(e.advanced);
     EXPECT_EQ(e.simple, row("Artist", "Contains", "BEAT", ""));

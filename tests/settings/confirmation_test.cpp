@@ -16,7 +16,7 @@ class ScriptedAsker : public ConfirmationAsker
 {
 public:
     explicit ScriptedAsker(ConfirmationAnswer a) : answer(a) {}
-    ConfirmationAnswer AskConfirmation(const QString &message, int helpContext) override
+    ConfirmationAnswer askConfirmation(const QString &message, int helpContext) override
     {
         asked << message;
         helps << helpContext;
@@ -50,7 +50,7 @@ TEST_F(ConfirmationTest, AnswersDecideWhetherToRunAndWhetherToAskAgain)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.ok << c.dontAsk);
-        store.remove(reg::CONFIRM_RENAME_FILES);
+        store.remove(keys::CONFIRM_RENAME_FILES);
         GeneralSettings settings = loadGeneralSettings(store);
         ScriptedAsker asker({c.ok, c.dontAsk});
         EXPECT_EQ(confirmOperation(confirmRenameFiles(3), settings, store, asker), c.runs);
@@ -65,7 +65,7 @@ TEST_F(ConfirmationTest, AnswersDecideWhetherToRunAndWhetherToAskAgain)
 TEST_F(ConfirmationTest, SwitchedOffSettingRunsWithoutAsking)
 {
     // CONFIRM_MASS_UPDATE stored as 2 is not 1: the update runs without asking.
-    ASSERT_TRUE(store.WriteRegInt(reg::CONFIRM_MASS_UPDATE, 2));
+    ASSERT_TRUE(store.writeRegInt(keys::CONFIRM_MASS_UPDATE, 2));
     GeneralSettings settings = loadGeneralSettings(store);
     ScriptedAsker asker({false, false});
     EXPECT_TRUE(confirmOperation(confirmMassUpdate(10), settings, store, asker));
@@ -136,9 +136,9 @@ TEST_F(ConfirmationTest, BriefHelpHideValuesByKind)
         if (c.value) {
             EXPECT_EQ(tipHideSetting(c.kind), QString::fromLatin1(c.value));
             EXPECT_FALSE(shouldShowTip(store, c.kind));
-            EXPECT_EQ(store.ReadRegInt(QString::fromLatin1(c.value)), 1);
+            EXPECT_EQ(store.readRegInt(QString::fromLatin1(c.value)), 1);
             // Any value other than 1 shows the help again.
-            store.WriteRegInt(QString::fromLatin1(c.value), 2);
+            store.writeRegInt(QString::fromLatin1(c.value), 2);
             EXPECT_TRUE(shouldShowTip(store, c.kind));
         } else {
             EXPECT_FALSE(tipHideSetting(c.kind));

@@ -21,8 +21,8 @@ TEST(ErrorLog, LinesAreAppendedWithDateTimeAndText)
 
     const QDateTime first(QDate(2024, 3, 7), QTime(9, 5, 1));
     const QDateTime second(QDate(2025, 12, 31), QTime(23, 59, 58));
-    ASSERT_TRUE(WriteErrorLog(folder, QStringLiteral("Tag of a.mp3 unreadable"), reporter, first));
-    ASSERT_TRUE(WriteErrorLog(folder, QStringLiteral("Ünïcødé"), reporter, second));
+    ASSERT_TRUE(writeErrorLog(folder, QStringLiteral("Tag of a.mp3 unreadable"), reporter, first));
+    ASSERT_TRUE(writeErrorLog(folder, QStringLiteral("Ünïcødé"), reporter, second));
 
     const QLocale locale = QLocale::system();
     const QString expected = QStringLiteral("20240307 ")
@@ -42,7 +42,7 @@ TEST(ErrorLog, FailureIsReportedNotThrown)
     // errorlog.txt is a folder: it cannot be opened for appending, whoever runs this.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("errorlog.txt")));
     QStringList reported;
-    EXPECT_FALSE(WriteErrorLog(dir.path(), QStringLiteral("Disk gone"),
+    EXPECT_FALSE(writeErrorLog(dir.path(), QStringLiteral("Disk gone"),
                                [&](const QString &m) { reported << m; }));
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Disk gone. Cannot update \"errorlog.txt\". ")))

@@ -34,7 +34,7 @@ protected:
 TEST_F(GeneralSettingsTest, FreshProfileAsksEverythingAndUsesTheUsualTags)
 {
     const GeneralSettings s = loadGeneralSettings(SettingsStore(confPath()));
-    EXPECT_EQ(s, SetGeneralDefaults());
+    EXPECT_EQ(s, setGeneralDefaults());
     EXPECT_TRUE(s.confirmDelete && s.confirmDeleteIfInCollections && s.confirmDeleteTag
                 && s.confirmMassUpdate && s.confirmRenameFiles && s.confirmOrganizeFiles);
     EXPECT_TRUE(s.firstTimeUsage);
@@ -92,7 +92,7 @@ TEST_F(GeneralSettingsTest, ReadingStartsFromTheValuesGiven)
     GeneralSettings s;
     s.confirmRenameFiles = false;
     s.mp3PrimaryTag = 1;
-    ReadGeneralSettings(storeWith("CONFIRM_DELETE=0\n"), s);
+    readGeneralSettings(storeWith("CONFIRM_DELETE=0\n"), s);
     EXPECT_FALSE(s.confirmRenameFiles);   // absent: left as it was
     EXPECT_EQ(s.mp3PrimaryTag, 1);
     EXPECT_FALSE(s.confirmDelete);
@@ -112,20 +112,20 @@ TEST_F(GeneralSettingsTest, WriteThenReadGivesTheSameGroupWithInvertedValuesStor
     s.diskOrgReplaceDeleteIllegalCharacters = true;
     s.diskOrgReplaceIllegalCharacters = false;
     s.diskOrgReplaceWithCharacter = QChar(0x00e9);
-    ASSERT_TRUE(WriteGeneralSettings(store, s));
+    ASSERT_TRUE(writeGeneralSettings(store, s));
     EXPECT_EQ(loadGeneralSettings(store), s);
 
-    EXPECT_EQ(store.ReadRegInt(reg::SEARCH_DONT_USE_COMBOS), 1);
-    EXPECT_EQ(store.ReadRegInt(reg::DISKORG_DELETE_ILLEGAL_CHARACTERS), 1);
-    EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), 0);
-    EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_RENAME_FILES), 1);
-    EXPECT_EQ(store.ReadRegInt(reg::MP3_PRIMARY_TAG), 7);
-    EXPECT_EQ(store.ReadRegString(reg::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral("\u00e9"));
+    EXPECT_EQ(store.readRegInt(keys::SEARCH_DONT_USE_COMBOS), 1);
+    EXPECT_EQ(store.readRegInt(keys::DISKORG_DELETE_ILLEGAL_CHARACTERS), 1);
+    EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), 0);
+    EXPECT_EQ(store.readRegInt(keys::CONFIRM_RENAME_FILES), 1);
+    EXPECT_EQ(store.readRegInt(keys::MP3_PRIMARY_TAG), 7);
+    EXPECT_EQ(store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral("\u00e9"));
 
     // The blank survives the INI file's trimming of values.
-    ASSERT_TRUE(WriteGeneralSettings(store, SetGeneralDefaults()));
-    EXPECT_EQ(store.ReadRegString(reg::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral(" "));
-    EXPECT_EQ(loadGeneralSettings(store), SetGeneralDefaults());
+    ASSERT_TRUE(writeGeneralSettings(store, setGeneralDefaults()));
+    EXPECT_EQ(store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral(" "));
+    EXPECT_EQ(loadGeneralSettings(store), setGeneralDefaults());
     EXPECT_TRUE(reported.isEmpty());
 }
 
@@ -134,8 +134,8 @@ TEST_F(GeneralSettingsTest, NullReplacementIsNotWritten)
     SettingsStore store = storeWith("DISKORG_REPLACE_WITH_CHARACTER=#\n");
     GeneralSettings s;
     s.diskOrgReplaceWithCharacter = QChar();
-    ASSERT_TRUE(WriteGeneralSettings(store, s));
-    EXPECT_EQ(store.ReadRegString(reg::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral("#"));
+    ASSERT_TRUE(writeGeneralSettings(store, s));
+    EXPECT_EQ(store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER), QStringLiteral("#"));
 }
 
 TEST_F(GeneralSettingsTest, WriteFailureIsReportedAsGeneralKeys)
@@ -143,7 +143,7 @@ TEST_F(GeneralSettingsTest, WriteFailureIsReportedAsGeneralKeys)
     test::writeFile(dir.filePath(QStringLiteral("file")), "x");
     SettingsStore store(dir.filePath(QStringLiteral("file/Kolvane.conf")),
                         [this](const QString &m) { reported << m; });
-    EXPECT_FALSE(WriteGeneralSettings(store, SetGeneralDefaults()));
+    EXPECT_FALSE(writeGeneralSettings(store, setGeneralDefaults()));
     EXPECT_EQ(reported,
               QStringList{QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS).")});
 }

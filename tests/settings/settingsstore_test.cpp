@@ -62,8 +62,8 @@ TEST_F(SettingsStoreTest, IntegerValuesThatDoNotReadAsIntegersCountAsAbsent)
             ini += QByteArray("MP3_PRIMARY_TAG=") + c.stored + "\n";
         SettingsStore store = storeWith(ini);
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
-        EXPECT_EQ(store.ReadRegInt(reg::MP3_PRIMARY_TAG), c.expected);
-        EXPECT_EQ(store.readIntOr(reg::MP3_PRIMARY_TAG, 99), c.expected == -1 ? 99 : c.expected);
+        EXPECT_EQ(store.readRegInt(keys::MP3_PRIMARY_TAG), c.expected);
+        EXPECT_EQ(store.readIntOr(keys::MP3_PRIMARY_TAG, 99), c.expected == -1 ? 99 : c.expected);
     }
 }
 
@@ -83,14 +83,14 @@ TEST_F(SettingsStoreTest, BooleansAreAnyIntegerOtherThanZero)
             ini += QByteArray("FIELD_ARTIST=") + c.stored + "\n";
         SettingsStore store = storeWith(ini);
         SCOPED_TRACE(c.stored ? c.stored : "(absent)");
-        EXPECT_EQ(store.readBoolOr(reg::FIELD_ARTIST, c.fallback), c.expected);
+        EXPECT_EQ(store.readBoolOr(keys::FIELD_ARTIST, c.fallback), c.expected);
     }
 }
 
 TEST_F(SettingsStoreTest, TextsReadAsWrittenAndAbsentAsEmpty)
 {
     SettingsStore store(confPath(), [this](const QString &m) { reported << m; });
-    EXPECT_EQ(store.ReadRegString(reg::RENAME_FORMAT), QString());
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QString());
 
     const QString values[] = {
         QStringLiteral("%1 - %2"), QStringLiteral(" leading and trailing "),
@@ -98,9 +98,9 @@ TEST_F(SettingsStoreTest, TextsReadAsWrittenAndAbsentAsEmpty)
         QStringLiteral("12"), QString(),
     };
     for (const QString &v : values) {
-        ASSERT_TRUE(store.WriteRegString(reg::DISK_ORG_BASE_DIR, v));
+        ASSERT_TRUE(store.writeRegString(keys::DISK_ORG_BASE_DIR, v));
         // A second store over the same file sees exactly what was written.
-        EXPECT_EQ(SettingsStore(confPath()).ReadRegString(reg::DISK_ORG_BASE_DIR), v);
+        EXPECT_EQ(SettingsStore(confPath()).readRegString(keys::DISK_ORG_BASE_DIR), v);
     }
     EXPECT_TRUE(reported.isEmpty());
 }
@@ -108,23 +108,23 @@ TEST_F(SettingsStoreTest, TextsReadAsWrittenAndAbsentAsEmpty)
 TEST_F(SettingsStoreTest, TextValuesOfAnotherKindReadAsEmpty)
 {
     SettingsStore store = storeWith("[General]\nSEARCH_PATH=a, b\nRENAME_FORMAT=@ByteArray(x)\n");
-    EXPECT_EQ(store.ReadRegString(reg::SEARCH_PATH), QString());
-    EXPECT_EQ(store.ReadRegString(reg::RENAME_FORMAT), QString());
+    EXPECT_EQ(store.readRegString(keys::SEARCH_PATH), QString());
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QString());
 }
 
 TEST_F(SettingsStoreTest, IntegersRoundTripAsNumbersInTheFile)
 {
     SettingsStore store(confPath());
-    ASSERT_TRUE(store.WriteRegInt(reg::LASTSEARCHTYPE, 3));
-    ASSERT_TRUE(store.WriteRegInt(reg::INDEX_PAGE_SIZE, -2000000000));
-    ASSERT_TRUE(store.writeValues({{reg::CHECK_FIXED_DRIVES, true},
-                                   {reg::CHECK_INDIVIDUAL_FILES, false}},
+    ASSERT_TRUE(store.writeRegInt(keys::LASTSEARCHTYPE, 3));
+    ASSERT_TRUE(store.writeRegInt(keys::INDEX_PAGE_SIZE, -2000000000));
+    ASSERT_TRUE(store.writeValues({{keys::CHECK_FIXED_DRIVES, true},
+                                   {keys::CHECK_INDIVIDUAL_FILES, false}},
                                   QString()));
     SettingsStore again(confPath());
-    EXPECT_EQ(again.ReadRegInt(reg::LASTSEARCHTYPE), 3);
-    EXPECT_EQ(again.readInt(reg::INDEX_PAGE_SIZE), -2000000000);
-    EXPECT_EQ(again.ReadRegInt(reg::CHECK_FIXED_DRIVES), 1);
-    EXPECT_EQ(again.ReadRegInt(reg::CHECK_INDIVIDUAL_FILES), 0);
+    EXPECT_EQ(again.readRegInt(keys::LASTSEARCHTYPE), 3);
+    EXPECT_EQ(again.readInt(keys::INDEX_PAGE_SIZE), -2000000000);
+    EXPECT_EQ(again.readRegInt(keys::CHECK_FIXED_DRIVES), 1);
+    EXPECT_EQ(again.readRegInt(keys::CHECK_INDIVIDUAL_FILES), 0);
     const QByteArray file = test::readFile(confPath());
     EXPECT_NE(file.indexOf("LASTSEARCHTYPE=3\n"), -1) << file.constData();
     EXPECT_NE(file.indexOf("CHECK_FIXED_DRIVES=1\n"), -1) << file.constData();
@@ -134,22 +134,22 @@ TEST_F(SettingsStoreTest, BinaryValuesRoundTripAndOtherKindsAreAbsent)
 {
     SettingsStore store(confPath());
     QByteArray blob("\x00\x01\xff text \n\x7f", 11);
-    ASSERT_TRUE(store.writeBinary(reg::SEARCH_HISTORY, blob, QStringLiteral("SEARCH_HISTORY")));
-    EXPECT_EQ(SettingsStore(confPath()).readBinary(reg::SEARCH_HISTORY), blob);
+    ASSERT_TRUE(store.writeBinary(keys::SEARCH_HISTORY, blob, QStringLiteral("SEARCH_HISTORY")));
+    EXPECT_EQ(SettingsStore(confPath()).readBinary(keys::SEARCH_HISTORY), blob);
 
     SettingsStore other = storeWith("[General]\nSEARCH_HISTORY=12\n");
-    EXPECT_FALSE(other.readBinary(reg::SEARCH_HISTORY).has_value());
-    EXPECT_FALSE(other.readBinary(reg::RENAME_FORMAT).has_value());
+    EXPECT_FALSE(other.readBinary(keys::SEARCH_HISTORY).has_value());
+    EXPECT_FALSE(other.readBinary(keys::RENAME_FORMAT).has_value());
 }
 
 TEST_F(SettingsStoreTest, FolderOfTheFileIsCreatedOnFirstWrite)
 {
     const QString deep = dir.filePath(QStringLiteral("new/config/Kolvane/Kolvane.conf"));
     SettingsStore store(deep);
-    EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), -1);
-    ASSERT_TRUE(store.WriteRegInt(reg::CONFIRM_DELETE, 0));
+    EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), -1);
+    ASSERT_TRUE(store.writeRegInt(keys::CONFIRM_DELETE, 0));
     EXPECT_TRUE(QFile::exists(deep));
-    EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), 0);
+    EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), 0);
 }
 
 TEST_F(SettingsStoreTest, WriteFailuresAreReportedWithTheValueName)
@@ -159,10 +159,10 @@ TEST_F(SettingsStoreTest, WriteFailuresAreReportedWithTheValueName)
     SettingsStore store(dir.filePath(QStringLiteral("blocker/Kolvane.conf")),
                         [this](const QString &m) { reported << m; });
 
-    EXPECT_FALSE(store.WriteRegInt(reg::HINT_HIDE_MAIN, 1));
-    EXPECT_FALSE(store.WriteRegString(reg::RENAME_FORMAT, QStringLiteral("%2")));
-    EXPECT_FALSE(store.writeBinary(reg::SEARCH_HISTORY, "x", QStringLiteral("SEARCH_HISTORY")));
-    EXPECT_FALSE(store.writeValues({{reg::MASS_UPDATE_SYNC, 1}}, QString()));   // silent save
+    EXPECT_FALSE(store.writeRegInt(keys::HINT_HIDE_MAIN, 1));
+    EXPECT_FALSE(store.writeRegString(keys::RENAME_FORMAT, QStringLiteral("%2")));
+    EXPECT_FALSE(store.writeBinary(keys::SEARCH_HISTORY, "x", QStringLiteral("SEARCH_HISTORY")));
+    EXPECT_FALSE(store.writeValues({{keys::MASS_UPDATE_SYNC, 1}}, QString()));   // silent save
     EXPECT_EQ(reported, QStringList({QStringLiteral("Couldn't write to registry (HINT_HIDE_MAIN)."),
                                      QStringLiteral("Couldn't write to registry (RENAME_FORMAT)."),
                                      QStringLiteral("Couldn't write to registry (SEARCH_HISTORY).")}));
@@ -201,8 +201,8 @@ TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsAWriteFailure)
     {
         UnprivilegedScope scope;
         ASSERT_TRUE(scope.unprivileged());
-        EXPECT_EQ(store.ReadRegInt(reg::CONFIRM_DELETE), 1);
-        EXPECT_FALSE(store.WriteRegInt(reg::CONFIRM_DELETE, 0));
+        EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), 1);
+        EXPECT_FALSE(store.writeRegInt(keys::CONFIRM_DELETE, 0));
     }
     EXPECT_EQ(reported, QStringList{QStringLiteral("Couldn't write to registry (CONFIRM_DELETE).")});
     EXPECT_EQ(test::readFile(lastPath), QByteArray("[General]\nCONFIRM_DELETE=1\n"));
@@ -221,17 +221,17 @@ TEST(SettingTable, EveryNameOnceWithItsKindAndDefault)
         SettingDefault def;
         int intDefault;
     } expected[] = {
-        {reg::CONFIRM_DELETE, SettingKind::Integer, SettingDefault::Value, 1},
-        {reg::FIRST_TIME_USAGE, SettingKind::Integer, SettingDefault::Value, 1},
-        {reg::SEARCH_DONT_USE_COMBOS, SettingKind::Integer, SettingDefault::Value, 0},
-        {reg::MAC_PRIMARY_TAG, SettingKind::Integer, SettingDefault::Value, 0},
-        {reg::BROWSE_WINDOW_STARTUP, SettingKind::Integer, SettingDefault::NotOne, 0},
-        {reg::HINT_HIDE_PLAYLIST, SettingKind::Integer, SettingDefault::NotOne, 0},
-        {reg::FIELD_FREQUENCY, SettingKind::Bool, SettingDefault::Special, 0},
-        {reg::CHECK_NETWORK_COMPUTERS, SettingKind::Bool, SettingDefault::LastUsed, 0},
-        {reg::SEARCH_HISTORY, SettingKind::Binary, SettingDefault::Special, 0},
-        {reg::DISK_ORG_FILE_NAMES, SettingKind::Integer, SettingDefault::LastUsed, 0},
-        {reg::LAST_DUPLACTE_SEARCH_METHOD, SettingKind::Integer, SettingDefault::Value, 0},
+        {keys::CONFIRM_DELETE, SettingKind::Integer, SettingDefault::Value, 1},
+        {keys::FIRST_TIME_USAGE, SettingKind::Integer, SettingDefault::Value, 1},
+        {keys::SEARCH_DONT_USE_COMBOS, SettingKind::Integer, SettingDefault::Value, 0},
+        {keys::MAC_PRIMARY_TAG, SettingKind::Integer, SettingDefault::Value, 0},
+        {keys::BROWSE_WINDOW_STARTUP, SettingKind::Integer, SettingDefault::NotOne, 0},
+        {keys::HINT_HIDE_PLAYLIST, SettingKind::Integer, SettingDefault::NotOne, 0},
+        {keys::FIELD_FREQUENCY, SettingKind::Bool, SettingDefault::Special, 0},
+        {keys::CHECK_NETWORK_COMPUTERS, SettingKind::Bool, SettingDefault::LastUsed, 0},
+        {keys::SEARCH_HISTORY, SettingKind::Binary, SettingDefault::Special, 0},
+        {keys::DISK_ORG_FILE_NAMES, SettingKind::Integer, SettingDefault::LastUsed, 0},
+        {keys::LAST_DUPLACTE_SEARCH_METHOD, SettingKind::Integer, SettingDefault::Value, 0},
     };
     for (const auto &e : expected) {
         const std::optional<SettingInfo> info = findSetting(e.name);
@@ -240,8 +240,8 @@ TEST(SettingTable, EveryNameOnceWithItsKindAndDefault)
         EXPECT_EQ(info->defaultKind, e.def) << e.name.data();
         EXPECT_EQ(info->intDefault, e.intDefault) << e.name.data();
     }
-    EXPECT_EQ(findSetting(reg::RENAME_FORMAT)->textDefault, QLatin1String("%1 - %2"));
-    EXPECT_EQ(findSetting(reg::DISKORG_REPLACE_WITH_CHARACTER)->textDefault, QLatin1String(" "));
+    EXPECT_EQ(findSetting(keys::RENAME_FORMAT)->textDefault, QLatin1String("%1 - %2"));
+    EXPECT_EQ(findSetting(keys::DISKORG_REPLACE_WITH_CHARACTER)->textDefault, QLatin1String(" "));
     EXPECT_FALSE(findSetting(QStringLiteral("NO_SUCH_VALUE")));
 }
 
@@ -251,9 +251,9 @@ TEST_F(SettingsStoreTest, ArchiveFolderIsTheSettingOrTheDataFolder)
     EXPECT_EQ(archiveFolder(store),
               QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
                   + QStringLiteral("/kolvane"));
-    ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, QStringLiteral("/srv/music//archive/")));
+    ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, QStringLiteral("/srv/music//archive/")));
     EXPECT_EQ(archiveFolder(store), QStringLiteral("/srv/music/archive"));
-    ASSERT_TRUE(store.WriteRegString(reg::ARCHIVE_FOLDER, QStringLiteral("   ")));
+    ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, QStringLiteral("   ")));
     EXPECT_EQ(archiveFolder(store), defaultArchiveFolder());
     EXPECT_EQ(kolvaneIniPath(store), dir.filePath(QStringLiteral("Kolvane/kolvane.ini")));
 }

@@ -97,12 +97,12 @@ TEST_F(ApeTagTest, ReadsTextOfBothVersions)
             SCOPED_TRACE(std::string(c.name) + (withId3v1 ? " before ID3v1" : ""));
             TagSpec spec{c.version, {apeItem(c.key, c.value), apeItem("Track", "7/12")}, c.version == 2000};
             const QString p = file(audioBytes() + apeTag(spec) + (withId3v1 ? id3v1Tag() : QByteArray()));
-            TAPEtag tag;
-            ASSERT_TRUE(tag.ReadFile(p));
-            EXPECT_TRUE(tag.Present());
-            EXPECT_EQ(tag.TagVersion(), int(c.version));
-            EXPECT_EQ(tag.Title(), c.title);
-            EXPECT_EQ(tag.Track(), 7);
+            ApeTag tag;
+            ASSERT_TRUE(tag.readFile(p));
+            EXPECT_TRUE(tag.present());
+            EXPECT_EQ(tag.tagVersion(), int(c.version));
+            EXPECT_EQ(tag.title(), c.title);
+            EXPECT_EQ(tag.track(), 7);
         }
     }
 }
@@ -113,23 +113,23 @@ TEST_F(ApeTagTest, KnownKeysTrackAndLaterItems)
                  {apeItem("ARTIST", "First"), apeItem("artist", "Second"), apeItem("Album", "A"),
                   apeItem("Track", "300"), apeItem("Year", "1999"), apeItem("Genre", "Jazz"),
                   apeItem("Comment", "C"), apeItem("Copyright", "(c)"), apeItem("Other", "x")}};
-    TAPEtag tag;
-    ASSERT_TRUE(tag.ReadFile(file(audioBytes() + apeTag(spec))));
-    EXPECT_EQ(tag.Artist(), QStringLiteral("Second"));
-    EXPECT_EQ(tag.Track(), 44);   // the low byte of 300
-    EXPECT_EQ(tag.Album(), QStringLiteral("A"));
-    EXPECT_EQ(tag.Year(), QStringLiteral("1999"));
-    EXPECT_EQ(tag.Genre(), QStringLiteral("Jazz"));
-    EXPECT_EQ(tag.Comment(), QStringLiteral("C"));
-    EXPECT_EQ(tag.Copyright(), QStringLiteral("(c)"));
+    ApeTag tag;
+    ASSERT_TRUE(tag.readFile(file(audioBytes() + apeTag(spec))));
+    EXPECT_EQ(tag.artist(), QStringLiteral("Second"));
+    EXPECT_EQ(tag.track(), 44);   // the low byte of 300
+    EXPECT_EQ(tag.album(), QStringLiteral("A"));
+    EXPECT_EQ(tag.year(), QStringLiteral("1999"));
+    EXPECT_EQ(tag.genre(), QStringLiteral("Jazz"));
+    EXPECT_EQ(tag.comment(), QStringLiteral("C"));
+    EXPECT_EQ(tag.copyright(), QStringLiteral("(c)"));
     EXPECT_EQ(tag.items().size(), 9);
 
-    TAPEtag none;
-    ASSERT_TRUE(none.ReadFile(file(audioBytes())));
-    EXPECT_FALSE(none.Present());
-    TAPEtag tooShort;
-    EXPECT_FALSE(tooShort.ReadFile(file("short")));
-    EXPECT_FALSE(tooShort.ReadFile(dir.filePath(QStringLiteral("missing.ape"))));
+    ApeTag none;
+    ASSERT_TRUE(none.readFile(file(audioBytes())));
+    EXPECT_FALSE(none.present());
+    ApeTag tooShort;
+    EXPECT_FALSE(tooShort.readFile(file("short")));
+    EXPECT_FALSE(tooShort.readFile(dir.filePath(QStringLiteral("missing.ape"))));
 }
 
 TEST_F(ApeTagTest, LyingSizesEndReadingAndRefuseWriting)
@@ -153,15 +153,15 @@ TEST_F(ApeTagTest, LyingSizesEndReadingAndRefuseWriting)
         SCOPED_TRACE(c.name);
         const QByteArray bytes = audioBytes() + apeTag(c.spec);
         const QString p = file(bytes);
-        TAPEtag tag;
-        ASSERT_TRUE(tag.ReadFile(p));
-        EXPECT_TRUE(tag.Present());
+        ApeTag tag;
+        ASSERT_TRUE(tag.readFile(p));
+        EXPECT_TRUE(tag.present());
         EXPECT_EQ(tag.items().size(), c.itemsRead);
-        tag.SetGenre(QStringLiteral("Changed"));
-        EXPECT_EQ(tag.WriteFile(p), c.writable);
+        tag.setGenre(QStringLiteral("Changed"));
+        EXPECT_EQ(tag.writeFile(p), c.writable);
         if (!c.writable) {
             EXPECT_EQ(readFile(p), bytes);
-            EXPECT_FALSE(tag.RemoveFromFile(p));
+            EXPECT_FALSE(tag.removeFromFile(p));
             EXPECT_EQ(readFile(p), bytes);
         }
     }
@@ -170,39 +170,39 @@ TEST_F(ApeTagTest, LyingSizesEndReadingAndRefuseWriting)
 TEST_F(ApeTagTest, WritesVersion1000WithoutHeaderForLatin1Values)
 {
     const QString p = file(audioBytes());
-    TAPEtag tag;
-    tag.SetTitle(QStringLiteral("  Hello\t"));
-    ASSERT_TRUE(tag.WriteFile(p)) << tag.errorString().toStdString();
+    ApeTag tag;
+    tag.setTitle(QStringLiteral("  Hello\t"));
+    ASSERT_TRUE(tag.writeFile(p)) << tag.errorString().toStdString();
     // One item "Title" (no zero byte after the value) and a footer; no header.
     const QByteArray expected = audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Hello")}});
     EXPECT_EQ(readFile(p), expected);
     EXPECT_EQ(readFile(p).size() - audioBytes().size(), 32 + 5 + 5 + 9);
 
-    TAPEtag back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Title(), QStringLiteral("Hello"));
-    EXPECT_EQ(back.TagVersion(), 1000);
+    ApeTag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.title(), QStringLiteral("Hello"));
+    EXPECT_EQ(back.tagVersion(), 1000);
 
-    back.SetTitle(QStringLiteral("\u65e5\u672c"));
-    back.SetTrack(5);
-    ASSERT_TRUE(back.WriteFile(p));
+    back.setTitle(QStringLiteral("\u65e5\u672c"));
+    back.setTrack(5);
+    ASSERT_TRUE(back.writeFile(p));
     const QByteArray utf8 = audioBytes()
         + apeTag(TagSpec{2000, {apeItem("Title", "\xe6\x97\xa5\xe6\x9c\xac"), apeItem("Track", "5")}, true});
     EXPECT_EQ(readFile(p), utf8);
-    TAPEtag again;
-    ASSERT_TRUE(again.ReadFile(p));
-    EXPECT_EQ(again.Title(), QStringLiteral("\u65e5\u672c"));
-    EXPECT_EQ(again.Track(), 5);
+    ApeTag again;
+    ASSERT_TRUE(again.readFile(p));
+    EXPECT_EQ(again.title(), QStringLiteral("\u65e5\u672c"));
+    EXPECT_EQ(again.track(), 5);
 
-    ASSERT_TRUE(again.RemoveFromFile(p));
+    ASSERT_TRUE(again.removeFromFile(p));
     EXPECT_EQ(readFile(p), audioBytes());
-    EXPECT_TRUE(again.RemoveFromFile(p));   // nothing to remove
+    EXPECT_TRUE(again.removeFromFile(p));   // nothing to remove
 
     // A file too short to hold a footer in front of its ID3v1 tag gets the tag in front of it.
     const QString tiny = file("abc" + id3v1Tag());
-    TAPEtag t;
-    t.SetTitle(QStringLiteral("Hello"));
-    ASSERT_TRUE(t.WriteFile(tiny));
+    ApeTag t;
+    t.setTitle(QStringLiteral("Hello"));
+    ASSERT_TRUE(t.writeFile(tiny));
     EXPECT_EQ(readFile(tiny), "abc" + apeTag(TagSpec{1000, {apeItem("Title", "Hello")}}) + id3v1Tag());
 }
 
@@ -214,30 +214,30 @@ TEST_F(ApeTagTest, WriteKeepsOtherItemsLongValuesAndTheId3v1Tag)
                                   apeItem("Cover Art (Front)", binary, 2), apeItem("REPLAYGAIN_TRACK_GAIN", "-3 dB"),
                                   apeItem("Artist", "Zo\xc3\xab")};
     const QString p = file(audioBytes() + apeTag(TagSpec{2000, items, true}) + id3v1Tag());
-    TAPEtag tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_EQ(tag.Comment().size(), 250);
-    tag.SetTitle(QStringLiteral("New"));
-    ASSERT_TRUE(tag.WriteFile(p)) << tag.errorString().toStdString();
+    ApeTag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_EQ(tag.comment().size(), 250);
+    tag.setTitle(QStringLiteral("New"));
+    ASSERT_TRUE(tag.writeFile(p)) << tag.errorString().toStdString();
 
     // The kept UTF-8 "Zoë" needs version 2000; every other item is carried byte for byte in its
     // place, the long value whole.
     const QList<QByteArray> kept{apeItem("Title", "New"), items[1], items[2], items[3], items[4]};
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, kept, true}) + id3v1Tag());
 
-    TAPEtag back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Title(), QStringLiteral("New"));
-    EXPECT_EQ(back.Artist(), QStringLiteral("Zo\u00eb"));
+    ApeTag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.title(), QStringLiteral("New"));
+    EXPECT_EQ(back.artist(), QStringLiteral("Zo\u00eb"));
     // Once every value fits ISO-8859-1 the tag is written as version 1000, without a header.
-    back.SetComment(QStringLiteral("short"));
-    back.SetArtist(QStringLiteral("Plain"));
-    ASSERT_TRUE(back.WriteFile(p));
+    back.setComment(QStringLiteral("short"));
+    back.setArtist(QStringLiteral("Plain"));
+    ASSERT_TRUE(back.writeFile(p));
     const QList<QByteArray> latin{apeItem("Title", "New"), apeItem("Comment", "short"), items[2], items[3],
                                   apeItem("Artist", "Plain")};
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{1000, latin}) + id3v1Tag());
 
-    ASSERT_TRUE(back.RemoveFromFile(p));
+    ASSERT_TRUE(back.removeFromFile(p));
     EXPECT_EQ(readFile(p), audioBytes() + id3v1Tag());
 }
 
@@ -248,18 +248,18 @@ TEST_F(ApeTagTest, FailedWriteLeavesTheFileAlone)
     const QString limited = file(bytes);
     {
         FileSizeLimit limit(bytes.size() + 100);
-        TAPEtag big;
-        ASSERT_TRUE(big.ReadFile(limited));
-        big.SetComment(QString(5000, QLatin1Char('c')));
-        EXPECT_FALSE(big.WriteFile(limited));
+        ApeTag big;
+        ASSERT_TRUE(big.readFile(limited));
+        big.setComment(QString(5000, QLatin1Char('c')));
+        EXPECT_FALSE(big.writeFile(limited));
         EXPECT_FALSE(big.errorString().isEmpty());
     }
     EXPECT_EQ(readFile(limited), bytes);
 
     const QString p = dir.filePath(QStringLiteral("no-such-file.ape"));
-    TAPEtag tag;
-    tag.SetTitle(QStringLiteral("x"));
-    EXPECT_FALSE(tag.WriteFile(p));
+    ApeTag tag;
+    tag.setTitle(QStringLiteral("x"));
+    EXPECT_FALSE(tag.writeFile(p));
     EXPECT_FALSE(QFile::exists(p));
     EXPECT_FALSE(tag.errorString().isEmpty());
 }
@@ -295,14 +295,14 @@ print("{}")
         const QJsonObject before = mutagenApe(p).value(QStringLiteral("items")).toObject();
         ASSERT_EQ(before.size(), 6);
 
-        TAPEtag tag;
-        ASSERT_TRUE(tag.ReadFile(p));
-        EXPECT_EQ(tag.Title(), QStringLiteral("Caf\u00e9 \U0001F3B5"));
-        EXPECT_EQ(tag.Artist(), QStringLiteral("Someone"));
-        EXPECT_EQ(tag.Track(), 3);
-        EXPECT_EQ(tag.Comment(), QString(250, QLatin1Char('c')));
-        tag.SetArtist(QStringLiteral("Else"));
-        ASSERT_TRUE(tag.WriteFile(p)) << tag.errorString().toStdString();
+        ApeTag tag;
+        ASSERT_TRUE(tag.readFile(p));
+        EXPECT_EQ(tag.title(), QStringLiteral("Caf\u00e9 \U0001F3B5"));
+        EXPECT_EQ(tag.artist(), QStringLiteral("Someone"));
+        EXPECT_EQ(tag.track(), 3);
+        EXPECT_EQ(tag.comment(), QString(250, QLatin1Char('c')));
+        tag.setArtist(QStringLiteral("Else"));
+        ASSERT_TRUE(tag.writeFile(p)) << tag.errorString().toStdString();
 
         QJsonObject after = mutagenApe(p).value(QStringLiteral("items")).toObject();
         EXPECT_EQ(after.value(QStringLiteral("Artist")).toArray().at(1).toString(),
@@ -333,18 +333,18 @@ TEST_F(ApeTagTest, MovingToVersion2000ReencodesKeptTextItems)
     const QByteArray binary("\x00\xe9\xff", 3);
     const QString p = file(audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Caf\xe9"), apeItem("Custom", "na\xefve"),
                                                               apeItem("Blob", binary, 2)}}));
-    TAPEtag tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_EQ(tag.Title(), QStringLiteral("Caf\u00e9"));
-    tag.SetArtist(QStringLiteral("\u65e5\u672c"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    ApeTag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_EQ(tag.title(), QStringLiteral("Caf\u00e9"));
+    tag.setArtist(QStringLiteral("\u65e5\u672c"));
+    ASSERT_TRUE(tag.writeFile(p));
     const QList<QByteArray> utf8{apeItem("Title", "Caf\xc3\xa9"), apeItem("Custom", "na\xc3\xafve"), apeItem("Blob", binary, 2),
                                  apeItem("Artist", "\xe6\x97\xa5\xe6\x9c\xac")};
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, utf8, true}));
-    TAPEtag back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Title(), QStringLiteral("Caf\u00e9"));
-    EXPECT_EQ(back.Artist(), QStringLiteral("\u65e5\u672c"));
+    ApeTag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.title(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(back.artist(), QStringLiteral("\u65e5\u672c"));
 }
 
 TEST_F(ApeTagTest, TagSizesBeyondAnyRealTagAreNotBelieved)
@@ -359,11 +359,11 @@ TEST_F(ApeTagTest, TagSizesBeyondAnyRealTagAreNotBelieved)
         ASSERT_TRUE(f.seek(f.size()));
         ASSERT_EQ(f.write(footer), footer.size());
     }
-    TAPEtag tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_TRUE(tag.Present());
+    ApeTag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_TRUE(tag.present());
     EXPECT_TRUE(tag.items().isEmpty());
-    EXPECT_FALSE(tag.RemoveFromFile(p));
+    EXPECT_FALSE(tag.removeFromFile(p));
     EXPECT_EQ(QFileInfo(p).size(), 70 * 1024 * 1024 + footer.size());
 }
 
@@ -375,12 +375,12 @@ TEST_F(ApeTagTest, TheTagsOwnHeaderIsNotTakenForAnId3v1Tag)
     const QByteArray tag = apeTag(TagSpec{2000, {apeItem("Title", value)}, true});
     ASSERT_EQ(tag.size(), 131);
     const QString p = file(audioBytes() + tag);
-    TAPEtag read;
-    ASSERT_TRUE(read.ReadFile(p));
-    EXPECT_TRUE(read.Present());
-    EXPECT_EQ(read.Title(), QString::fromLatin1(value));
-    read.SetArtist(QStringLiteral("A"));
-    ASSERT_TRUE(read.WriteFile(p));
+    ApeTag read;
+    ASSERT_TRUE(read.readFile(p));
+    EXPECT_TRUE(read.present());
+    EXPECT_EQ(read.title(), QString::fromLatin1(value));
+    read.setArtist(QStringLiteral("A"));
+    ASSERT_TRUE(read.writeFile(p));
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", value), apeItem("Artist", "A")}}));
 }
 
@@ -390,13 +390,13 @@ TEST_F(ApeTagTest, KnownKeysWithOtherFlagsKeepTheirTextAcrossWrites)
     // for its own values keeps version 2000 for it, so the artist reads the same afterwards.
     const QByteArray artist = apeItem("Artist", "Zo\xc3\xab", 2);
     const QString p = file(audioBytes() + apeTag(TagSpec{2000, {artist}, true}));
-    TAPEtag tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_EQ(tag.Artist(), QStringLiteral("Zo\u00eb"));
-    tag.SetTitle(QStringLiteral("Plain"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    ApeTag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_EQ(tag.artist(), QStringLiteral("Zo\u00eb"));
+    tag.setTitle(QStringLiteral("Plain"));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, {artist, apeItem("Title", "Plain")}, true}));
-    TAPEtag back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Artist(), QStringLiteral("Zo\u00eb"));
+    ApeTag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.artist(), QStringLiteral("Zo\u00eb"));
 }

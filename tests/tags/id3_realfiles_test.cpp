@@ -1,7 +1,7 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
-#include "tags/id3v1.h"
-#include "tags/id3v2.h"
+#include "tags/id3v1tag.h"
+#include "tags/id3v2tag.h"
 
 #include <QTemporaryDir>
 
@@ -58,33 +58,33 @@ TEST(Id3RealFiles, TagsWrittenByMutagenReadAsMutagenReadsThem)
         writeFile(p, audio);
         ASSERT_EQ(runPython(QString::fromUtf8(kTagScript), {p, QString::number(c.version), QString::number(c.encoding)}).exitCode, 0);
         const bool latin1 = c.encoding == 0;
-        TID3v2 t;
-        ASSERT_TRUE(t.ReadFile(p));
-        ASSERT_TRUE(t.Present());
-        EXPECT_EQ(t.TagVersion(), c.version);
-        EXPECT_EQ(t.Title(), latin1 ? U(u"Gr\u00fc\u00dfe ? Title") : U(u"Gr\u00fc\u00dfe \u263a Title"));
-        EXPECT_EQ(t.Artist(), U(u"Artist \u00c5"));
-        EXPECT_EQ(t.Album(), QStringLiteral("Album"));
-        EXPECT_EQ(t.Track(), 4);
-        EXPECT_EQ(t.TrackText(), QStringLiteral("4/11"));
-        EXPECT_EQ(t.Year(), QStringLiteral("2003"));
-        EXPECT_EQ(t.Genre(), QStringLiteral("Rock"));
-        EXPECT_EQ(t.Comment(), U(u"A comment \u00e9"));
-        EXPECT_EQ(t.Composer(), QStringLiteral("Composer"));
-        EXPECT_EQ(t.Encoder(), QStringLiteral("Encoded by"));
-        EXPECT_EQ(t.Copyright(), QStringLiteral("(c) someone"));
-        EXPECT_EQ(t.Language(), QStringLiteral("eng"));
-        EXPECT_EQ(t.Link(), QStringLiteral("http://example.org/x"));
+        Id3v2Tag t;
+        ASSERT_TRUE(t.readFile(p));
+        ASSERT_TRUE(t.present());
+        EXPECT_EQ(t.tagVersion(), c.version);
+        EXPECT_EQ(t.title(), latin1 ? u(u"Gr\u00fc\u00dfe ? Title") : u(u"Gr\u00fc\u00dfe \u263a Title"));
+        EXPECT_EQ(t.artist(), u(u"Artist \u00c5"));
+        EXPECT_EQ(t.album(), QStringLiteral("Album"));
+        EXPECT_EQ(t.track(), 4);
+        EXPECT_EQ(t.trackText(), QStringLiteral("4/11"));
+        EXPECT_EQ(t.year(), QStringLiteral("2003"));
+        EXPECT_EQ(t.genre(), QStringLiteral("Rock"));
+        EXPECT_EQ(t.comment(), u(u"A comment \u00e9"));
+        EXPECT_EQ(t.composer(), QStringLiteral("Composer"));
+        EXPECT_EQ(t.encoder(), QStringLiteral("Encoded by"));
+        EXPECT_EQ(t.copyright(), QStringLiteral("(c) someone"));
+        EXPECT_EQ(t.language(), QStringLiteral("eng"));
+        EXPECT_EQ(t.link(), QStringLiteral("http://example.org/x"));
         const QByteArray bytes = readFile(p);
-        EXPECT_EQ(bytes.mid(t.TagSize(), 4), audio.left(4)) << "the audio begins behind the tag";
+        EXPECT_EQ(bytes.mid(t.tagSize(), 4), audio.left(4)) << "the audio begins behind the tag";
 
-        TID3v1 v1;
-        ASSERT_TRUE(v1.ReadFile(p));
-        ASSERT_TRUE(v1.Present());
-        EXPECT_EQ(v1.Title(), U(u"Gr\u00fc\u00dfe ? Title"));
-        EXPECT_EQ(v1.Artist(), U(u"Artist \u00c5"));
-        EXPECT_EQ(v1.Track(), 4);
-        EXPECT_EQ(v1.GenreName(), QStringLiteral("Rock"));
-        EXPECT_EQ(v1.Year(), QStringLiteral("2003"));
+        Id3v1Tag v1;
+        ASSERT_TRUE(v1.readFile(p));
+        ASSERT_TRUE(v1.present());
+        EXPECT_EQ(v1.title(), u(u"Gr\u00fc\u00dfe ? Title"));
+        EXPECT_EQ(v1.artist(), u(u"Artist \u00c5"));
+        EXPECT_EQ(v1.track(), 4);
+        EXPECT_EQ(v1.genreName(), QStringLiteral("Rock"));
+        EXPECT_EQ(v1.year(), QStringLiteral("2003"));
     }
 }

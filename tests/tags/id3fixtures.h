@@ -9,7 +9,7 @@
 namespace kolvane::test {
 
 // A text from a UTF-16 literal.
-inline QString U(const char16_t *s)
+inline QString u(const char16_t *s)
 {
     return QString::fromUtf16(s);
 }

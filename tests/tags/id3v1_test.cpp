@@ -1,7 +1,7 @@
 #include "id3fixtures.h"
 #include "tags/apetag.h"
 #include "tags/genres.h"
-#include "tags/id3v1.h"
+#include "tags/id3v1tag.h"
 #include "testsupport.h"
 
 #include <QFile>
@@ -14,16 +14,16 @@ using namespace kolvane::test;
 
 TEST(Genres, TableAndLookup)
 {
-    ASSERT_EQ(GenreNames().size(), kGenreCount);
-    EXPECT_EQ(GenreNameAt(0), QStringLiteral("Blues"));
-    EXPECT_EQ(GenreNameAt(79), QStringLiteral("Hard Rock"));
-    EXPECT_EQ(GenreNameAt(147), QStringLiteral("Synthpop"));
-    EXPECT_TRUE(GenreNameAt(148).isEmpty());
-    EXPECT_TRUE(GenreNameAt(255).isEmpty());
-    EXPECT_EQ(GenreIndexOf(QStringLiteral("rock")), 17);
-    EXPECT_EQ(GenreIndexOf(QStringLiteral("Rock ")), -1);
-    EXPECT_EQ(GenreIndexOf(QStringLiteral("DRUM & BASS")), 127);
-    EXPECT_EQ(GenreIndexOf(QStringLiteral("nothing")), -1);
+    ASSERT_EQ(genreNames().size(), kGenreCount);
+    EXPECT_EQ(genreNameAt(0), QStringLiteral("Blues"));
+    EXPECT_EQ(genreNameAt(79), QStringLiteral("Hard Rock"));
+    EXPECT_EQ(genreNameAt(147), QStringLiteral("Synthpop"));
+    EXPECT_TRUE(genreNameAt(148).isEmpty());
+    EXPECT_TRUE(genreNameAt(255).isEmpty());
+    EXPECT_EQ(genreIndexOf(QStringLiteral("rock")), 17);
+    EXPECT_EQ(genreIndexOf(QStringLiteral("Rock ")), -1);
+    EXPECT_EQ(genreIndexOf(QStringLiteral("DRUM & BASS")), 127);
+    EXPECT_EQ(genreIndexOf(QStringLiteral("nothing")), -1);
 }
 
 TEST(Id3v1, VersionDetectionFromTheCommentBytes)
@@ -45,26 +45,26 @@ TEST(Id3v1, VersionDetectionFromTheCommentBytes)
         QByteArray comment("abcdefghijklmnopqrstuvwxyzAB");
         comment += char(c.b125);
         comment += char(c.b126);
-        TID3v1 tag;
-        tag.Parse(id3v1Record("Title  \t", comment, 17));
-        ASSERT_TRUE(tag.Present()) << c.name;
-        EXPECT_EQ(tag.TagVersion(), c.version) << c.name;
-        EXPECT_EQ(tag.Comment(), QString::fromLatin1(c.comment)) << c.name;
-        EXPECT_EQ(tag.Track(), c.track) << c.name;
-        EXPECT_EQ(tag.Title(), QStringLiteral("Title")) << c.name;
-        EXPECT_EQ(tag.GenreName(), QStringLiteral("Rock")) << c.name;
+        Id3v1Tag tag;
+        tag.parse(id3v1Record("Title  \t", comment, 17));
+        ASSERT_TRUE(tag.present()) << c.name;
+        EXPECT_EQ(tag.tagVersion(), c.version) << c.name;
+        EXPECT_EQ(tag.comment(), QString::fromLatin1(c.comment)) << c.name;
+        EXPECT_EQ(tag.track(), c.track) << c.name;
+        EXPECT_EQ(tag.title(), QStringLiteral("Title")) << c.name;
+        EXPECT_EQ(tag.genreName(), QStringLiteral("Rock")) << c.name;
     }
 }
 
 TEST(Id3v1, TextsAreIso88591AndInnerZerosStay)
 {
-    TID3v1 tag;
-    tag.Parse(id3v1Record(QByteArray("Caf\xE9\0X", 6), QByteArray(), 200));
-    EXPECT_EQ(tag.Title(), U(u"Caf\u00e9") + QChar(0) + u"X");
-    EXPECT_EQ(tag.GenreIndex(), 200);
-    EXPECT_TRUE(tag.GenreName().isEmpty());
-    tag.Parse(QByteArray(128, 'x'));
-    EXPECT_FALSE(tag.Present());
+    Id3v1Tag tag;
+    tag.parse(id3v1Record(QByteArray("Caf\xE9\0X", 6), QByteArray(), 200));
+    EXPECT_EQ(tag.title(), u(u"Caf\u00e9") + QChar(0) + u"X");
+    EXPECT_EQ(tag.genreIndex(), 200);
+    EXPECT_TRUE(tag.genreName().isEmpty());
+    tag.parse(QByteArray(128, 'x'));
+    EXPECT_FALSE(tag.present());
 }
 
 TEST(Id3v1, FilesShorterThanATagAndMissingFiles)
@@ -73,12 +73,12 @@ TEST(Id3v1, FilesShorterThanATagAndMissingFiles)
     for (int n = 0; n <= 10; ++n) {
         const QString p = dir.filePath(QStringLiteral("short%1").arg(n));
         writeFile(p, QByteArray(n, 'T'));
-        TID3v1 tag;
-        EXPECT_TRUE(tag.ReadFile(p));
-        EXPECT_FALSE(tag.Present());
+        Id3v1Tag tag;
+        EXPECT_TRUE(tag.readFile(p));
+        EXPECT_FALSE(tag.present());
     }
-    TID3v1 tag;
-    EXPECT_FALSE(tag.ReadFile(dir.filePath(QStringLiteral("missing"))));
+    Id3v1Tag tag;
+    EXPECT_FALSE(tag.readFile(dir.filePath(QStringLiteral("missing"))));
 }
 
 TEST(Id3v1, WriteReplaceAndRemove)
@@ -88,33 +88,33 @@ TEST(Id3v1, WriteReplaceAndRemove)
     const QByteArray audio(1000, '\x55');
     writeFile(p, audio);
 
-    TID3v1 tag;
-    tag.SetTitle(U(u"Stra\u00dfe \u263A and a title that is far too long"));
-    tag.SetArtist(QStringLiteral("Artist  "));
-    tag.SetYear(QStringLiteral("20245"));
-    tag.SetComment(QStringLiteral("123456789012345678901234567890"));
-    tag.SetTrack(9);
-    tag.SetGenreIndex(255);
-    ASSERT_TRUE(tag.WriteFile(p));
-    ASSERT_TRUE(tag.WriteFile(p)); // twice: still one tag
+    Id3v1Tag tag;
+    tag.setTitle(u(u"Stra\u00dfe \u263A and a title that is far too long"));
+    tag.setArtist(QStringLiteral("Artist  "));
+    tag.setYear(QStringLiteral("20245"));
+    tag.setComment(QStringLiteral("123456789012345678901234567890"));
+    tag.setTrack(9);
+    tag.setGenreIndex(255);
+    ASSERT_TRUE(tag.writeFile(p));
+    ASSERT_TRUE(tag.writeFile(p)); // twice: still one tag
     QByteArray bytes = readFile(p);
     ASSERT_EQ(bytes.size(), audio.size() + 128);
     EXPECT_EQ(bytes.left(audio.size()), audio);
 
-    TID3v1 back;
-    ASSERT_TRUE(back.ReadFile(p));
-    ASSERT_TRUE(back.Present());
-    EXPECT_EQ(back.TagVersion(), 2);
-    EXPECT_EQ(back.Title(), U(u"Stra\u00dfe ? and a title that is f"));
-    EXPECT_EQ(back.Artist(), QStringLiteral("Artist"));
-    EXPECT_EQ(back.Year(), QStringLiteral("2024"));
-    EXPECT_EQ(back.Comment(), QStringLiteral("1234567890123456789012345678"));
-    EXPECT_EQ(back.Track(), 9);
-    EXPECT_TRUE(back.GenreName().isEmpty());
+    Id3v1Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    ASSERT_TRUE(back.present());
+    EXPECT_EQ(back.tagVersion(), 2);
+    EXPECT_EQ(back.title(), u(u"Stra\u00dfe ? and a title that is f"));
+    EXPECT_EQ(back.artist(), QStringLiteral("Artist"));
+    EXPECT_EQ(back.year(), QStringLiteral("2024"));
+    EXPECT_EQ(back.comment(), QStringLiteral("1234567890123456789012345678"));
+    EXPECT_EQ(back.track(), 9);
+    EXPECT_TRUE(back.genreName().isEmpty());
 
-    EXPECT_TRUE(TID3v1::RemoveFromFile(p));
+    EXPECT_TRUE(Id3v1Tag::removeFromFile(p));
     EXPECT_EQ(readFile(p), audio);
-    EXPECT_TRUE(TID3v1::RemoveFromFile(p)); // nothing to remove
+    EXPECT_TRUE(Id3v1Tag::removeFromFile(p)); // nothing to remove
     EXPECT_EQ(readFile(p), audio);
 }
 
@@ -138,28 +138,28 @@ TEST(Id3v1, TheTagOfAnApeTagEndingTheFileIsNoId3v1Tag)
     const QString p = dir.filePath(QStringLiteral("a.mp3"));
     const QByteArray audio(1000, '\x55');
     writeFile(p, audio + ape);
-    TID3v1 tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_FALSE(tag.Present());
-    TID3v1 parsed;
-    parsed.Parse(QByteArray(audio + ape).right(TID3v1::kSize));
-    EXPECT_FALSE(parsed.Present());
+    Id3v1Tag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_FALSE(tag.present());
+    Id3v1Tag parsed;
+    parsed.parse(QByteArray(audio + ape).right(Id3v1Tag::kSize));
+    EXPECT_FALSE(parsed.present());
 
     // Removing finds nothing; writing appends after the APE tag and leaves it whole.
-    EXPECT_TRUE(TID3v1::RemoveFromFile(p));
+    EXPECT_TRUE(Id3v1Tag::removeFromFile(p));
     EXPECT_EQ(readFile(p), audio + ape);
-    TID3v1 mine;
-    mine.SetTitle(QStringLiteral("Mine"));
-    ASSERT_TRUE(mine.WriteFile(p));
+    Id3v1Tag mine;
+    mine.setTitle(QStringLiteral("Mine"));
+    ASSERT_TRUE(mine.writeFile(p));
     const QByteArray bytes = readFile(p);
-    ASSERT_EQ(bytes.size(), audio.size() + ape.size() + TID3v1::kSize);
+    ASSERT_EQ(bytes.size(), audio.size() + ape.size() + Id3v1Tag::kSize);
     EXPECT_EQ(bytes.left(audio.size() + ape.size()), audio + ape);
-    TAPEtag apeBack;
-    ASSERT_TRUE(apeBack.ReadFile(p));
-    EXPECT_EQ(apeBack.Title(), QString::fromLatin1(value));
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_EQ(tag.Title(), QStringLiteral("Mine"));
-    EXPECT_TRUE(TID3v1::RemoveFromFile(p));
+    ApeTag apeBack;
+    ASSERT_TRUE(apeBack.readFile(p));
+    EXPECT_EQ(apeBack.title(), QString::fromLatin1(value));
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_EQ(tag.title(), QStringLiteral("Mine"));
+    EXPECT_TRUE(Id3v1Tag::removeFromFile(p));
     EXPECT_EQ(readFile(p), audio + ape);
 }
 
@@ -169,8 +169,8 @@ TEST(Id3v1, WriteMakesAReadOnlyFileWritable)
     const QString p = dir.filePath(QStringLiteral("ro.mp3"));
     writeFile(p, QByteArray(300, 'a'));
     QFile::setPermissions(p, QFile::ReadOwner);
-    TID3v1 tag;
-    tag.SetTitle(QStringLiteral("x"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    Id3v1Tag tag;
+    tag.setTitle(QStringLiteral("x"));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(readFile(p).size(), 428);
 }

@@ -1,8 +1,8 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
-#include "tags/id3v1.h"
-#include "tags/id3v2.h"
-#include "tags/mpegaudio.h"
+#include "tags/id3v1tag.h"
+#include "tags/id3v2tag.h"
+#include "tags/mpegaudiofile.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,9 +83,9 @@ QString makeTaggedMp3(const QTemporaryDir &dir, const QString &name, int version
 // The bytes behind the ID3v2 tag.
 QByteArray audioOf(const QString &path)
 {
-    TID3v2 t;
-    EXPECT_TRUE(t.ReadFile(path));
-    return readFile(path).mid(t.TagSize());
+    Id3v2Tag t;
+    EXPECT_TRUE(t.readFile(path));
+    return readFile(path).mid(t.tagSize());
 }
 
 } // namespace
@@ -102,12 +102,12 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
         const QByteArray audio = audioOf(p);
         ASSERT_GT(before.size(), 15);
 
-        TID3v2 tag;
-        ASSERT_TRUE(tag.ReadFile(p));
-        EXPECT_EQ(tag.Composer(), QString(499, u'C')); // cut when read...
-        tag.SetTitle(U(u"New \u263a title"));
+        Id3v2Tag tag;
+        ASSERT_TRUE(tag.readFile(p));
+        EXPECT_EQ(tag.composer(), QString(499, u'C')); // cut when read...
+        tag.setTitle(u(u"New \u263a title"));
         QString error;
-        ASSERT_TRUE(tag.WriteFile(p, &error)) << error.toStdString();
+        ASSERT_TRUE(tag.writeFile(p, &error)) << error.toStdString();
 
         QJsonObject after = framesSeen(p);
         EXPECT_EQ(after.value(QStringLiteral("TIT2")).toObject().value(QStringLiteral("text")).toString(),
@@ -120,16 +120,16 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
                                    << QJsonDocument(after).toJson().constData();
         EXPECT_EQ(audioOf(p), audio) << "the audio and the ID3v1 tag are untouched";
 
-        TID3v2 back;
-        ASSERT_TRUE(back.ReadFile(p));
-        EXPECT_EQ(back.TagVersion(), 3);
-        Id3v2Fields wanted = tag.Fields();
-        EXPECT_EQ(back.Fields(), wanted);
-        EXPECT_EQ(back.TrackText(), QStringLiteral("3/12")); // ...and kept whole
-        EXPECT_EQ(back.Genre(), QStringLiteral("Rock"));
-        TMPEGaudio mpeg;
-        ASSERT_TRUE(mpeg.ReadFile(p));
-        EXPECT_TRUE(mpeg.IsValid());
+        Id3v2Tag back;
+        ASSERT_TRUE(back.readFile(p));
+        EXPECT_EQ(back.tagVersion(), 3);
+        Id3v2Fields wanted = tag.fields();
+        EXPECT_EQ(back.fields(), wanted);
+        EXPECT_EQ(back.trackText(), QStringLiteral("3/12")); // ...and kept whole
+        EXPECT_EQ(back.genre(), QStringLiteral("Rock"));
+        MpegAudioFile mpeg;
+        ASSERT_TRUE(mpeg.readFile(p));
+        EXPECT_TRUE(mpeg.isValid());
     }
 }
 
@@ -141,13 +141,13 @@ TEST(Id3v2Write, ChangedFieldsReplaceTheirFramesOnly)
     const QString p = makeTaggedMp3(dir, QStringLiteral("edit.mp3"), 3);
     ASSERT_FALSE(p.isEmpty());
     const QJsonObject before = framesSeen(p);
-    TID3v2 tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    tag.SetTrack(5);
-    tag.SetComment(QStringLiteral("New comment"));
-    tag.SetGenre(QStringLiteral("Jazz"));
-    tag.SetComposer(QString());
-    ASSERT_TRUE(tag.WriteFile(p));
+    Id3v2Tag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    tag.setTrack(5);
+    tag.setComment(QStringLiteral("New comment"));
+    tag.setGenre(QStringLiteral("Jazz"));
+    tag.setComposer(QString());
+    ASSERT_TRUE(tag.writeFile(p));
 
     const QJsonObject after = framesSeen(p);
     const auto text = [&after](const char *key) {
@@ -161,10 +161,10 @@ TEST(Id3v2Write, ChangedFieldsReplaceTheirFramesOnly)
     EXPECT_EQ(after.value(QStringLiteral("APIC:cover ☺")), before.value(QStringLiteral("APIC:cover ☺")));
     EXPECT_EQ(after.size(), before.size() - 1);
 
-    TID3v2 back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Fields(), [&] {
-        Id3v2Fields f = tag.Fields();
+    Id3v2Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.fields(), [&] {
+        Id3v2Fields f = tag.fields();
         f.trackText = QStringLiteral("5");
         return f;
     }());
@@ -181,17 +181,17 @@ TEST(Id3v2Write, Version22FramesAreCarriedAs23)
     body += id3Frame(2, "XYZ", QByteArray("\0unknown", 8));
     writeFile(p, id3Tag(2, body, 20) + QByteArray(500, '\x33'));
 
-    TID3v2 tag;
-    ASSERT_TRUE(tag.ReadFile(p));
-    EXPECT_EQ(tag.Year(), QStringLiteral("1970"));
-    tag.SetArtist(QStringLiteral("Someone"));
-    ASSERT_TRUE(tag.WriteFile(p));
-    TID3v2 back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.TagVersion(), 3);
-    EXPECT_EQ(back.Title(), QStringLiteral("Old"));
-    EXPECT_EQ(back.Artist(), QStringLiteral("Someone"));
-    EXPECT_EQ(back.Year(), QStringLiteral("1970")); // the stand-in had no 2.3 slot: written as a year
+    Id3v2Tag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    EXPECT_EQ(tag.year(), QStringLiteral("1970"));
+    tag.setArtist(QStringLiteral("Someone"));
+    ASSERT_TRUE(tag.writeFile(p));
+    Id3v2Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.tagVersion(), 3);
+    EXPECT_EQ(back.title(), QStringLiteral("Old"));
+    EXPECT_EQ(back.artist(), QStringLiteral("Someone"));
+    EXPECT_EQ(back.year(), QStringLiteral("1970")); // the stand-in had no 2.3 slot: written as a year
     const QByteArray bytes = readFile(p);
     EXPECT_TRUE(bytes.contains(QByteArray("APIC")));
     EXPECT_TRUE(bytes.contains(QByteArray("image/jpeg\0\x03" "desc", 16)));
@@ -214,51 +214,51 @@ TEST(Id3v2Write, SizesInPlaceAndRebuilds)
 
     // No tag: the file grows by 4096.
     writeFile(p, audio);
-    TID3v2 tag;
-    tag.SetTitle(QStringLiteral("Title"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    Id3v2Tag tag;
+    tag.setTitle(QStringLiteral("Title"));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(readFile(p).size(), audio.size() + 4096);
     EXPECT_TRUE(readFile(p).endsWith(audio));
 
     // A 2048-byte tag with room: rewritten in place, same length.
     writeFile(p, id3Tag(3, title, 2048 - 10 - title.size()) + audio);
-    ASSERT_TRUE(tag.WriteFile(p));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(readFile(p).size(), 2048 + audio.size());
-    TID3v2 back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Title(), QStringLiteral("Title"));
-    EXPECT_EQ(back.TagSize(), 2048);
+    Id3v2Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.title(), QStringLiteral("Title"));
+    EXPECT_EQ(back.tagSize(), 2048);
 
     // A tag larger than 4096 bytes whose frames fit: rebuilt down to 4096.
     writeFile(p, id3Tag(3, title, 9000) + audio);
-    ASSERT_TRUE(tag.WriteFile(p));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(readFile(p).size(), 4096 + audio.size());
 
     // Frames of more than 4096 bytes: no padding at all.
-    tag.SetComment(QString(5000, u'x'));
-    ASSERT_TRUE(tag.WriteFile(p));
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.TagSize(), 10 + 11 + 5 + 11 + 4 + 5000);
+    tag.setComment(QString(5000, u'x'));
+    ASSERT_TRUE(tag.writeFile(p));
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.tagSize(), 10 + 11 + 5 + 11 + 4 + 5000);
     EXPECT_TRUE(readFile(p).endsWith(audio));
 
     // The needed size counts the frames carried from the old tag: a picture that fills most of a
     // 2048-byte tag leaves no room for a longer title, so the file is rebuilt with room to spare.
     const QByteArray picture = id3Frame(3, "APIC", QByteArray("\0image/png\0\3\0", 14) + QByteArray(1900, '\x89'));
     writeFile(p, id3Tag(3, title + picture, 2048 - 10 - title.size() - picture.size()) + audio);
-    TID3v2 small;
-    ASSERT_TRUE(small.ReadFile(p));
-    small.SetTitle(QStringLiteral("Short"));
-    ASSERT_TRUE(small.WriteFile(p));
+    Id3v2Tag small;
+    ASSERT_TRUE(small.readFile(p));
+    small.setTitle(QStringLiteral("Short"));
+    ASSERT_TRUE(small.writeFile(p));
     EXPECT_EQ(readFile(p).size(), 2048 + audio.size()) << "fits: in place";
-    small.SetTitle(QString(200, u't'));
-    ASSERT_TRUE(small.WriteFile(p));
+    small.setTitle(QString(200, u't'));
+    ASSERT_TRUE(small.writeFile(p));
     EXPECT_EQ(readFile(p).size(), 4096 + audio.size()) << "does not fit: rebuilt";
     EXPECT_TRUE(readFile(p).contains(picture));
 
     // Track 0 and an empty comment write no frames.
-    TID3v2 bare;
-    bare.SetTitle(QStringLiteral("Only"));
-    ASSERT_TRUE(bare.WriteFile(p));
+    Id3v2Tag bare;
+    bare.setTitle(QStringLiteral("Only"));
+    ASSERT_TRUE(bare.writeFile(p));
     const QByteArray bytes = readFile(p);
     EXPECT_FALSE(bytes.left(4096).contains("TRCK"));
     EXPECT_FALSE(bytes.left(4096).contains("COMM"));
@@ -269,23 +269,23 @@ TEST(Id3v2Write, EncodingsFollowTheText)
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("e.mp3"));
     writeFile(p, QByteArray(100, '\x22'));
-    TID3v2 tag;
-    tag.SetTitle(U(u"Caf\u00e9"));
-    tag.SetArtist(U(u"\u041f\u0451\u0442\u0440 \U0001F3B5"));
-    tag.SetComment(U(u"\u65e5\u672c"));
-    tag.SetGenre(QStringLiteral("(live) set"));
-    tag.SetLink(U(u"http://example.org/\u00e9\u263a"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    Id3v2Tag tag;
+    tag.setTitle(u(u"Caf\u00e9"));
+    tag.setArtist(u(u"\u041f\u0451\u0442\u0440 \U0001F3B5"));
+    tag.setComment(u(u"\u65e5\u672c"));
+    tag.setGenre(QStringLiteral("(live) set"));
+    tag.setLink(u(u"http://example.org/\u00e9\u263a"));
+    ASSERT_TRUE(tag.writeFile(p));
     const QByteArray bytes = readFile(p);
     EXPECT_TRUE(bytes.contains(QByteArray("TIT2\0\0\0\x05\0\0\0Caf\xE9", 15)));
     EXPECT_TRUE(bytes.contains(QByteArray(QByteArray("TPE1", 4) + be32(1 + 2 + 2 * 7) + QByteArray("\0\0\1\xFF\xFE", 5))));
-    TID3v2 back;
-    ASSERT_TRUE(back.ReadFile(p));
-    EXPECT_EQ(back.Title(), tag.Title());
-    EXPECT_EQ(back.Artist(), tag.Artist());
-    EXPECT_EQ(back.Comment(), tag.Comment());
-    EXPECT_EQ(back.Genre(), QStringLiteral("(live) set"));
-    EXPECT_EQ(back.Link(), QStringLiteral("http://example.org/\u00e9%E2%98%BA"));
+    Id3v2Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.title(), tag.title());
+    EXPECT_EQ(back.artist(), tag.artist());
+    EXPECT_EQ(back.comment(), tag.comment());
+    EXPECT_EQ(back.genre(), QStringLiteral("(live) set"));
+    EXPECT_EQ(back.link(), QStringLiteral("http://example.org/\u00e9%E2%98%BA"));
 }
 
 TEST(Id3v2Write, FailuresLeaveTheFileAlone)
@@ -295,13 +295,13 @@ TEST(Id3v2Write, FailuresLeaveTheFileAlone)
     const QByteArray original = id3Tag(3, id3Frame(3, "TIT2", latin1Text(QStringLiteral("T"))), 5000)
                                 + QByteArray(700, '\x66');
     writeFile(p, original);
-    TID3v2 tag;
-    tag.SetTitle(QStringLiteral("Other"));
+    Id3v2Tag tag;
+    tag.setTitle(QStringLiteral("Other"));
 
     // The temporary name is taken by a folder: the rebuild cannot start.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("f.mp3~")));
     QString error;
-    EXPECT_FALSE(tag.WriteFile(p, &error));
+    EXPECT_FALSE(tag.writeFile(p, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(p), original);
     ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("f.mp3~")));
@@ -310,14 +310,14 @@ TEST(Id3v2Write, FailuresLeaveTheFileAlone)
     const QString v5 = dir.filePath(QStringLiteral("v5.mp3"));
     const QByteArray v5bytes = id3Tag(5, QByteArray(40, 'Z')) + QByteArray(100, '\x66');
     writeFile(v5, v5bytes);
-    EXPECT_FALSE(tag.WriteFile(v5));
+    EXPECT_FALSE(tag.writeFile(v5));
     EXPECT_EQ(readFile(v5), v5bytes);
 
     // Missing file; removing where there is no tag.
-    EXPECT_FALSE(tag.WriteFile(dir.filePath(QStringLiteral("missing.mp3"))));
+    EXPECT_FALSE(tag.writeFile(dir.filePath(QStringLiteral("missing.mp3"))));
     const QString plain = dir.filePath(QStringLiteral("plain.mp3"));
     writeFile(plain, QByteArray(300, '\x66'));
-    EXPECT_FALSE(TID3v2::RemoveFromFile(plain));
+    EXPECT_FALSE(Id3v2Tag::removeFromFile(plain));
     EXPECT_EQ(readFile(plain), QByteArray(300, '\x66'));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no \"~\" file is left";
 }
@@ -329,12 +329,12 @@ TEST(Id3v2Write, RemoveAndPermissions)
     const QByteArray audio(900, '\x77');
     writeFile(p, id3Tag(4, id3Frame(4, "TIT2", latin1Text(QStringLiteral("T"))), 100) + audio + id3v1Record("x", "", 1));
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    TID3v2 tag;
-    tag.SetTitle(QStringLiteral("Longer title than before, so that it is rebuilt"));
-    ASSERT_TRUE(tag.WriteFile(p));
+    Id3v2Tag tag;
+    tag.setTitle(QStringLiteral("Longer title than before, so that it is rebuilt"));
+    ASSERT_TRUE(tag.writeFile(p));
     EXPECT_EQ(QFileInfo(p).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup),
               QFile::ReadGroup | QFile::ReadOther);
-    ASSERT_TRUE(TID3v2::RemoveFromFile(p));
+    ASSERT_TRUE(Id3v2Tag::removeFromFile(p));
     EXPECT_EQ(readFile(p), audio + id3v1Record("x", "", 1));
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 }

@@ -1,6 +1,6 @@
 #include "mutagencheck.h"
 #include "tagbytes.h"
-#include "tags/monkey.h"
+#include "tags/monkeysaudiofile.h"
 #include "testsupport.h"
 
 #include <QTemporaryDir>
@@ -83,21 +83,21 @@ TEST(Monkey, ReadsBothHeaderLayouts)
                                          : QByteArray();
             const QString p = dir.filePath(QStringLiteral("t.ape"));
             writeFile(p, tag + c.header + frameBytes());
-            TMonkey m;
-            ASSERT_TRUE(m.ReadFile(p));
-            ASSERT_TRUE(m.IsValid());
-            EXPECT_EQ(m.Id3v2Size(), tag.size());
-            EXPECT_EQ(m.BitsPerSample(), c.bits);
-            EXPECT_EQ(m.BlocksPerFrame(), c.blocksPerFrame);
-            EXPECT_EQ(m.SampleCount(), c.samples);
-            EXPECT_DOUBLE_EQ(m.Duration(), double(c.samples) / m.Header().sampleRate);
-            EXPECT_EQ(m.FileLength(), tag.size() + c.header.size() + frameBytes().size());
+            MonkeysAudioFile m;
+            ASSERT_TRUE(m.readFile(p));
+            ASSERT_TRUE(m.isValid());
+            EXPECT_EQ(m.id3v2Size(), tag.size());
+            EXPECT_EQ(m.bitsPerSample(), c.bits);
+            EXPECT_EQ(m.blocksPerFrame(), c.blocksPerFrame);
+            EXPECT_EQ(m.sampleCount(), c.samples);
+            EXPECT_DOUBLE_EQ(m.duration(), double(c.samples) / m.header().sampleRate);
+            EXPECT_EQ(m.fileLength(), tag.size() + c.header.size() + frameBytes().size());
         }
     }
-    TMonkey m;
+    MonkeysAudioFile m;
     writeFile(dir.filePath(QStringLiteral("a.ape")), newLayout(s3990));
-    ASSERT_TRUE(m.ReadFile(dir.filePath(QStringLiteral("a.ape"))));
-    EXPECT_NEAR(m.Duration(), 663.18, 0.01);
+    ASSERT_TRUE(m.readFile(dir.filePath(QStringLiteral("a.ape"))));
+    EXPECT_NEAR(m.duration(), 663.18, 0.01);
 }
 
 TEST(Monkey, PeakLevelAndSeekElementsOnlyWithTheirFlags)
@@ -106,18 +106,18 @@ TEST(Monkey, PeakLevelAndSeekElementsOnlyWithTheirFlags)
     const QString p = dir.filePath(QStringLiteral("t.ape"));
     Stream s{3970, 2000, 4, 2, 44100, 2, 10, 0, 0, 16384};
     writeFile(p, oldLayout(s) + frameBytes());
-    TMonkey m;
-    ASSERT_TRUE(m.ReadFile(p));
-    EXPECT_EQ(m.Header().peakLevel, 16384u);
-    EXPECT_EQ(m.Header().seekElements, 0u);
-    EXPECT_DOUBLE_EQ(PeakLevelPercent(m.Header().formatFlags, m.Header().peakLevel), 50.0);
-    EXPECT_DOUBLE_EQ(PeakLevelPercent(8 | 4, 8388608 / 4), 25.0);
-    EXPECT_DOUBLE_EQ(PeakLevelPercent(0, 16384), 0.0);
+    MonkeysAudioFile m;
+    ASSERT_TRUE(m.readFile(p));
+    EXPECT_EQ(m.header().peakLevel, 16384u);
+    EXPECT_EQ(m.header().seekElements, 0u);
+    EXPECT_DOUBLE_EQ(peakLevelPercent(m.header().formatFlags, m.header().peakLevel), 50.0);
+    EXPECT_DOUBLE_EQ(peakLevelPercent(8 | 4, 8388608 / 4), 25.0);
+    EXPECT_DOUBLE_EQ(peakLevelPercent(0, 16384), 0.0);
     s.flags = 16;
     writeFile(p, oldLayout(s) + frameBytes());
-    ASSERT_TRUE(m.ReadFile(p));
-    EXPECT_EQ(m.Header().peakLevel, 0u);
-    EXPECT_EQ(m.Header().seekElements, 0x01020304u);
+    ASSERT_TRUE(m.readFile(p));
+    EXPECT_EQ(m.header().peakLevel, 0u);
+    EXPECT_EQ(m.header().seekElements, 0x01020304u);
 }
 
 TEST(Monkey, InvalidHeadersAndLookups)
@@ -132,20 +132,20 @@ TEST(Monkey, InvalidHeadersAndLookups)
     for (const QByteArray &bytes : {QByteArray("XAC " + newLayout(Stream()).mid(4)), newLayout(noChannels),
                                     lying, newLayout(Stream()).left(60)}) {
         writeFile(p, bytes);
-        TMonkey m;
-        EXPECT_TRUE(m.ReadFile(p));
-        EXPECT_FALSE(m.IsValid());
-        EXPECT_EQ(m.BitsPerSample(), 0);
-        EXPECT_EQ(m.SampleCount(), 0);
-        EXPECT_EQ(m.Duration(), 0.0);
+        MonkeysAudioFile m;
+        EXPECT_TRUE(m.readFile(p));
+        EXPECT_FALSE(m.isValid());
+        EXPECT_EQ(m.bitsPerSample(), 0);
+        EXPECT_EQ(m.sampleCount(), 0);
+        EXPECT_EQ(m.duration(), 0.0);
     }
-    TMonkey m;
-    EXPECT_FALSE(m.ReadFile(dir.filePath(QStringLiteral("missing.ape"))));
+    MonkeysAudioFile m;
+    EXPECT_FALSE(m.readFile(dir.filePath(QStringLiteral("missing.ape"))));
     writeFile(p, "MAC");   // too short for the APE tag reader: not readable
-    EXPECT_FALSE(m.ReadFile(p));
-    EXPECT_EQ(MonkeyVersionText(3990), QStringLiteral("3.99"));
-    EXPECT_EQ(MonkeyVersionText(0), QString());
-    EXPECT_EQ(MonkeyChannelName(1), QStringLiteral("Mono"));
+    EXPECT_FALSE(m.readFile(p));
+    EXPECT_EQ(monkeyVersionText(3990), QStringLiteral("3.99"));
+    EXPECT_EQ(monkeyVersionText(0), QString());
+    EXPECT_EQ(monkeyChannelName(1), QStringLiteral("Mono"));
 }
 
 TEST(Monkey, AgreesWithMutagenAndReadsItsApeTag)
@@ -179,18 +179,18 @@ print(json.dumps({"channels": i.channels, "rate": i.sample_rate, "length": i.len
                   "bits": i.bits_per_sample, "version": i.version}))
 )PY"),
                                             {p});
-        TMonkey m;
-        ASSERT_TRUE(m.ReadFile(p));
-        ASSERT_TRUE(m.IsValid());
-        EXPECT_EQ(m.Header().channels, info.value(QStringLiteral("channels")).toInt());
-        EXPECT_EQ(int(m.Header().sampleRate), info.value(QStringLiteral("rate")).toInt());
-        EXPECT_NEAR(m.Duration(), info.value(QStringLiteral("length")).toDouble(), 1e-6);
-        if (m.Header().hasDescriptor()) {   // mutagen states bits per sample for these only
-            EXPECT_EQ(m.BitsPerSample(), info.value(QStringLiteral("bits")).toInt());
+        MonkeysAudioFile m;
+        ASSERT_TRUE(m.readFile(p));
+        ASSERT_TRUE(m.isValid());
+        EXPECT_EQ(m.header().channels, info.value(QStringLiteral("channels")).toInt());
+        EXPECT_EQ(int(m.header().sampleRate), info.value(QStringLiteral("rate")).toInt());
+        EXPECT_NEAR(m.duration(), info.value(QStringLiteral("length")).toDouble(), 1e-6);
+        if (m.header().hasDescriptor()) {   // mutagen states bits per sample for these only
+            EXPECT_EQ(m.bitsPerSample(), info.value(QStringLiteral("bits")).toInt());
         }
-        EXPECT_TRUE(m.ApeTag().Present());
-        EXPECT_EQ(m.ApeTag().Title(), QStringLiteral("T\u00eftel"));
-        EXPECT_EQ(m.ApeTag().Year(), QStringLiteral("2001"));
+        EXPECT_TRUE(m.apeTag().present());
+        EXPECT_EQ(m.apeTag().title(), QStringLiteral("T\u00eftel"));
+        EXPECT_EQ(m.apeTag().year(), QStringLiteral("2001"));
     }
 }
 
@@ -214,12 +214,12 @@ i.save(sys.argv[1], v1=2)
 print("{}")
 )PY"),
                {p});
-    TMonkey m;
-    ASSERT_TRUE(m.ReadFile(p));
-    ASSERT_TRUE(m.IsValid());
-    EXPECT_GT(m.Id3v2Size(), 0);
-    EXPECT_EQ(m.Id3v2().Title(), QStringLiteral("From ID3v2"));
-    EXPECT_EQ(m.Id3v1().Title(), QStringLiteral("From ID3v2"));
-    EXPECT_EQ(m.ApeTag().Title(), QStringLiteral("From APE"));
-    EXPECT_EQ(m.SampleCount(), 29246288);
+    MonkeysAudioFile m;
+    ASSERT_TRUE(m.readFile(p));
+    ASSERT_TRUE(m.isValid());
+    EXPECT_GT(m.id3v2Size(), 0);
+    EXPECT_EQ(m.id3v2().title(), QStringLiteral("From ID3v2"));
+    EXPECT_EQ(m.id3v1().title(), QStringLiteral("From ID3v2"));
+    EXPECT_EQ(m.apeTag().title(), QStringLiteral("From APE"));
+    EXPECT_EQ(m.sampleCount(), 29246288);
 }

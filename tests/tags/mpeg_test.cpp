@@ -1,6 +1,6 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
-#include "tags/mpegaudio.h"
+#include "tags/mpegaudiofile.h"
 
 #include <QTemporaryDir>
 
@@ -55,10 +55,10 @@ QByteArray xing(const char *magic, quint32 flags, quint32 frameCount, quint32 by
     return x + encoder;
 }
 
-TMPEGaudio analyse(const QByteArray &file)
+MpegAudioFile analyse(const QByteArray &file)
 {
-    TMPEGaudio m;
-    EXPECT_TRUE(m.ReadBytes(file));
+    MpegAudioFile m;
+    EXPECT_TRUE(m.readBytes(file));
     return m;
 }
 
@@ -67,15 +67,15 @@ TMPEGaudio analyse(const QByteArray &file)
 TEST(MpegFrameHeader, TablesAndTests)
 {
     MpegFrame f;
-    DecodeFrameHeader(reinterpret_cast<const quint8 *>(header().constData()), f);
-    EXPECT_EQ(f.VersionIndex, 3);
-    EXPECT_EQ(f.LayerIndex, 1);
-    EXPECT_FALSE(f.CrcProtected);
-    EXPECT_EQ(TableBitRate(f), 128);
-    EXPECT_EQ(TableSampleRate(f), 44100);
-    EXPECT_EQ(FrameLength(f), 417);
-    f.Padded = true;
-    EXPECT_EQ(FrameLength(f), 418);
+    decodeFrameHeader(reinterpret_cast<const quint8 *>(header().constData()), f);
+    EXPECT_EQ(f.versionIndex, 3);
+    EXPECT_EQ(f.layerIndex, 1);
+    EXPECT_FALSE(f.crcProtected);
+    EXPECT_EQ(tableBitRate(f), 128);
+    EXPECT_EQ(tableSampleRate(f), 44100);
+    EXPECT_EQ(frameLength(f), 417);
+    f.padded = true;
+    EXPECT_EQ(frameLength(f), 418);
 
     const struct {
         quint8 b1, b2, b3;
@@ -93,21 +93,21 @@ TEST(MpegFrameHeader, TablesAndTests)
     };
     for (const auto &c : cases) {
         const QByteArray h = header(c.b1, c.b2, c.b3);
-        EXPECT_EQ(IsFrameHeader(reinterpret_cast<const quint8 *>(h.constData())), c.valid) << c.why;
+        EXPECT_EQ(isFrameHeader(reinterpret_cast<const quint8 *>(h.constData())), c.valid) << c.why;
     }
 
-    EXPECT_EQ(MpegVersionName(0), QStringLiteral("MPEG 2.5"));
-    EXPECT_EQ(MpegLayerName(3), QStringLiteral("Layer I"));
-    EXPECT_EQ(ChannelModeName(4), QStringLiteral("Unknown"));
-    EXPECT_EQ(EmphasisName(3), QStringLiteral("CCIT J.17"));
-    EXPECT_EQ(MpegEncoderName(7), QStringLiteral("QDesign"));
-    EXPECT_TRUE(MpegEncoderName(8).isEmpty());
-    EXPECT_TRUE(MpegVersionName(-1).isEmpty());
+    EXPECT_EQ(mpegVersionName(0), QStringLiteral("MPEG 2.5"));
+    EXPECT_EQ(mpegLayerName(3), QStringLiteral("Layer I"));
+    EXPECT_EQ(channelModeName(4), QStringLiteral("Unknown"));
+    EXPECT_EQ(emphasisName(3), QStringLiteral("CCIT J.17"));
+    EXPECT_EQ(mpegEncoderName(7), QStringLiteral("QDesign"));
+    EXPECT_TRUE(mpegEncoderName(8).isEmpty());
+    EXPECT_TRUE(mpegVersionName(-1).isEmpty());
 
-    const TMPEGaudio empty;
-    EXPECT_EQ(MpegVersionName(empty.Version()), QStringLiteral("MPEG ?"));
-    EXPECT_EQ(ChannelModeName(empty.ChannelMode()), QStringLiteral("Unknown"));
-    EXPECT_EQ(EmphasisName(empty.Emphasis()), QStringLiteral("Unknown"));
+    const MpegAudioFile empty;
+    EXPECT_EQ(mpegVersionName(empty.version()), QStringLiteral("MPEG ?"));
+    EXPECT_EQ(channelModeName(empty.channelMode()), QStringLiteral("Unknown"));
+    EXPECT_EQ(emphasisName(empty.emphasis()), QStringLiteral("Unknown"));
 }
 
 TEST(MpegAudio, ConstantBitRateStream)
@@ -115,83 +115,83 @@ TEST(MpegAudio, ConstantBitRateStream)
     // Garbage with a false header whose successor is not a header, then 100 real frames, an ID3v1 tag.
     const QByteArray lead = QByteArray(10, '\x55') + header() + QByteArray(20, '\x55');
     const QByteArray file = lead + frames(100) + id3v1Record("t", "", 0);
-    const TMPEGaudio m = analyse(file);
-    ASSERT_TRUE(m.IsValid());
-    EXPECT_EQ(m.Frame().Position, lead.size());
-    EXPECT_EQ(m.BitRate(), 128);
-    EXPECT_EQ(m.FrameCount(), 100);
-    EXPECT_DOUBLE_EQ(m.Duration(), 100 * 417 * 8.0 / 128000.0);
-    EXPECT_FALSE(m.Vbr().Present);
-    EXPECT_TRUE(m.Id3v1().Present());
-    EXPECT_EQ(m.FileLength(), file.size());
+    const MpegAudioFile m = analyse(file);
+    ASSERT_TRUE(m.isValid());
+    EXPECT_EQ(m.frame().position, lead.size());
+    EXPECT_EQ(m.bitRate(), 128);
+    EXPECT_EQ(m.frameCount(), 100);
+    EXPECT_DOUBLE_EQ(m.duration(), 100 * 417 * 8.0 / 128000.0);
+    EXPECT_FALSE(m.vbr().present);
+    EXPECT_TRUE(m.id3v1().present());
+    EXPECT_EQ(m.fileLength(), file.size());
 }
 
 TEST(MpegAudio, StreamsThatAreNeverFound)
 {
-    EXPECT_FALSE(analyse(frames(50, header(0xFB, 0x00))).IsValid());      // free format
-    EXPECT_FALSE(analyse(frames(50, header(0xEB, 0x90), 417)).IsValid()); // reserved version
-    const TMPEGaudio m = analyse(QByteArray(5000, '\0'));
-    EXPECT_FALSE(m.Frame().Found);
-    EXPECT_EQ(m.FileLength(), 0); // back to the empty state
+    EXPECT_FALSE(analyse(frames(50, header(0xFB, 0x00))).isValid());      // free format
+    EXPECT_FALSE(analyse(frames(50, header(0xEB, 0x90), 417)).isValid()); // reserved version
+    const MpegAudioFile m = analyse(QByteArray(5000, '\0'));
+    EXPECT_FALSE(m.frame().found);
+    EXPECT_EQ(m.fileLength(), 0); // back to the empty state
     // 0.05 s is too short to be valid.
-    const TMPEGaudio shortStream = analyse(frames(2));
-    EXPECT_TRUE(shortStream.Frame().Found);
-    EXPECT_FALSE(shortStream.IsValid());
+    const MpegAudioFile shortStream = analyse(frames(2));
+    EXPECT_TRUE(shortStream.frame().found);
+    EXPECT_FALSE(shortStream.isValid());
 }
 
 TEST(MpegAudio, MiddleBlock)
 {
     // No header in the first block; the middle block (at (length - tag) / 2) holds the stream.
     const QByteArray file = QByteArray(8000, '\0') + frames(30);
-    const TMPEGaudio m = analyse(file);
-    ASSERT_TRUE(m.Frame().Found);
+    const MpegAudioFile m = analyse(file);
+    ASSERT_TRUE(m.frame().found);
     const qint64 middle = file.size() / 2; // inside the frames: the next frame start is the position
     ASSERT_GT(middle, 8000);
-    EXPECT_EQ(m.Frame().Position, (417 - (middle - 8000) % 417) % 417);
-    EXPECT_DOUBLE_EQ(m.Duration(), double(file.size() - m.Frame().Position) / 128 / 1000 * 8);
+    EXPECT_EQ(m.frame().position, (417 - (middle - 8000) % 417) % 417);
+    EXPECT_DOUBLE_EQ(m.duration(), double(file.size() - m.frame().position) / 128 / 1000 * 8);
 }
 
 TEST(MpegAudio, XingHeadersFollowTheirFlags)
 {
     // All four fields present: counts, table of contents, quality, then the LAME text.
-    TMPEGaudio m = analyse(vbrFrame(xing("Xing", 15, 1000, 1000 * 300, "LAME3.99r")) + frames(40));
-    ASSERT_TRUE(m.Vbr().Present);
-    EXPECT_EQ(m.Vbr().Kind, QByteArray("Xing"));
-    EXPECT_EQ(m.FrameCount(), 1000);
-    EXPECT_EQ(m.Vbr().ByteCount, 300000);
-    EXPECT_EQ(m.Vbr().Quality, 77);
-    EXPECT_EQ(m.Vbr().EncoderText, QByteArray("LAME3.99"));
-    EXPECT_EQ(m.BitRate(), int(std::nearbyint(300.0 * 44100 / 144 / 1000)));
-    EXPECT_DOUBLE_EQ(m.Duration(), 144.0 * 1000 * 8 / 44100);
-    EXPECT_EQ(m.EncoderId(), 3);
-    EXPECT_EQ(m.EncoderText(), QStringLiteral("LAME 3.99"));
+    MpegAudioFile m = analyse(vbrFrame(xing("Xing", 15, 1000, 1000 * 300, "LAME3.99r")) + frames(40));
+    ASSERT_TRUE(m.vbr().present);
+    EXPECT_EQ(m.vbr().kind, QByteArray("Xing"));
+    EXPECT_EQ(m.frameCount(), 1000);
+    EXPECT_EQ(m.vbr().byteCount, 300000);
+    EXPECT_EQ(m.vbr().quality, 77);
+    EXPECT_EQ(m.vbr().encoderText, QByteArray("LAME3.99"));
+    EXPECT_EQ(m.bitRate(), int(std::nearbyint(300.0 * 44100 / 144 / 1000)));
+    EXPECT_DOUBLE_EQ(m.duration(), 144.0 * 1000 * 8 / 44100);
+    EXPECT_EQ(m.encoderId(), 3);
+    EXPECT_EQ(m.encoderText(), QStringLiteral("LAME 3.99"));
 
     // Only the byte count: it follows the flags directly, the frame count stays 0.
     m = analyse(vbrFrame(xing("Xing", 2, 0, 5555, "")) + frames(40));
-    EXPECT_EQ(m.Vbr().FrameCount, 0);
-    EXPECT_EQ(m.Vbr().ByteCount, 5555);
-    EXPECT_EQ(m.FrameCount(), 0);
-    EXPECT_EQ(m.BitRate(), 128); // no frame count: the table rate
-    EXPECT_EQ(m.EncoderId(), 1);
+    EXPECT_EQ(m.vbr().frameCount, 0);
+    EXPECT_EQ(m.vbr().byteCount, 5555);
+    EXPECT_EQ(m.frameCount(), 0);
+    EXPECT_EQ(m.bitRate(), 128); // no frame count: the table rate
+    EXPECT_EQ(m.encoderId(), 1);
 
     // An Info header (constant bit rate) is read like a Xing header; its rate is the frame's.
     m = analyse(vbrFrame(xing("Info", 3, 41, 41 * 420, "")) + frames(40));
-    EXPECT_EQ(m.Vbr().Kind, QByteArray("Info"));
-    EXPECT_EQ(m.FrameCount(), 41);
-    EXPECT_EQ(m.BitRate(), 128);
+    EXPECT_EQ(m.vbr().kind, QByteArray("Info"));
+    EXPECT_EQ(m.frameCount(), 41);
+    EXPECT_EQ(m.bitRate(), 128);
 }
 
 TEST(MpegAudio, VbriOnlyAtTheXingOffset)
 {
     QByteArray vbri = QByteArray("VBRI") + QByteArray(5, '\0') + char(60) + be32(200000) + be32(500);
-    TMPEGaudio m = analyse(vbrFrame(vbri) + frames(40));
-    ASSERT_TRUE(m.Vbr().Present);
-    EXPECT_EQ(m.Vbr().Kind, QByteArray("VBRI"));
-    EXPECT_EQ(m.Vbr().Quality, 60);
-    EXPECT_EQ(m.FrameCount(), 500);
-    EXPECT_EQ(m.EncoderId(), 2);
+    MpegAudioFile m = analyse(vbrFrame(vbri) + frames(40));
+    ASSERT_TRUE(m.vbr().present);
+    EXPECT_EQ(m.vbr().kind, QByteArray("VBRI"));
+    EXPECT_EQ(m.vbr().quality, 60);
+    EXPECT_EQ(m.frameCount(), 500);
+    EXPECT_EQ(m.encoderId(), 2);
     m = analyse(vbrFrame(vbri, 40) + frames(40));
-    EXPECT_FALSE(m.Vbr().Present);
+    EXPECT_FALSE(m.vbr().present);
 }
 
 TEST(MpegAudio, EndEncoderText)
@@ -204,29 +204,29 @@ TEST(MpegAudio, EndEncoderText)
     };
     for (const auto &c : cases) {
         const QByteArray file = frames(60) + c.tail + QByteArray(20, '\0');
-        const TMPEGaudio m = analyse(file);
-        EXPECT_EQ(m.EncoderText(), QString::fromLatin1(c.text)) << c.tail.constData();
+        const MpegAudioFile m = analyse(file);
+        EXPECT_EQ(m.encoderText(), QString::fromLatin1(c.text)) << c.tail.constData();
     }
-    EXPECT_EQ(FindEndEncoderText(QByteArray("LAME"), 100), QByteArray());
-    EXPECT_EQ(FindEndEncoderText(QByteArray("LAME3.97"), 100), QByteArray("LAME3.97"));
+    EXPECT_EQ(findEndEncoderText(QByteArray("LAME"), 100), QByteArray());
+    EXPECT_EQ(findEndEncoderText(QByteArray("LAME3.97"), 100), QByteArray("LAME3.97"));
 }
 
 TEST(MpegAudio, TinyAndTruncatedFiles)
 {
     for (int n = 0; n <= 10; ++n) {
-        TMPEGaudio m;
-        EXPECT_EQ(m.ReadBytes(frames(1).left(n)), n == 10) << n;
-        EXPECT_FALSE(m.IsValid());
+        MpegAudioFile m;
+        EXPECT_EQ(m.readBytes(frames(1).left(n)), n == 10) << n;
+        EXPECT_FALSE(m.isValid());
     }
     QTemporaryDir dir;
-    TMPEGaudio m;
-    EXPECT_FALSE(m.ReadFile(dir.filePath(QStringLiteral("missing.mp3"))));
+    MpegAudioFile m;
+    EXPECT_FALSE(m.readFile(dir.filePath(QStringLiteral("missing.mp3"))));
     // A tag that claims more than the file: the search starts at 0.
     QByteArray lying = id3Tag(3, QByteArray());
     lying.replace(6, 4, synchsafe(1000000));
     m = analyse(lying + frames(40));
-    EXPECT_TRUE(m.IsValid());
-    EXPECT_EQ(m.Id3v2().TagSize(), 0);
+    EXPECT_TRUE(m.isValid());
+    EXPECT_EQ(m.id3v2().tagSize(), 0);
 }
 
 TEST(MpegAudio, RealFilesFromLame)
@@ -261,22 +261,22 @@ TEST(MpegAudio, RealFilesFromLame)
                                          {p});
         const QList<QByteArray> ref = info.out.trimmed().split(' ');
         ASSERT_EQ(ref.size(), 2) << info.err.constData();
-        TMPEGaudio m;
-        ASSERT_TRUE(m.ReadFile(p)) << c.name;
-        ASSERT_TRUE(m.IsValid()) << c.name;
-        EXPECT_EQ(m.Version(), c.version) << c.name;
-        EXPECT_EQ(m.ChannelMode(), c.mode) << c.name;
-        EXPECT_EQ(m.SampleRate(), c.sampleRate) << c.name;
-        EXPECT_EQ(int(m.SampleRate()), ref[1].toInt()) << c.name;
-        EXPECT_NEAR(m.Duration(), ref[0].toDouble(), 0.1) << c.name;
-        EXPECT_EQ(m.Vbr().Kind, QByteArray(c.kind)) << c.name;
-        EXPECT_TRUE(m.Id3v2().Present());
-        EXPECT_TRUE(m.Id3v1().Present());
+        MpegAudioFile m;
+        ASSERT_TRUE(m.readFile(p)) << c.name;
+        ASSERT_TRUE(m.isValid()) << c.name;
+        EXPECT_EQ(m.version(), c.version) << c.name;
+        EXPECT_EQ(m.channelMode(), c.mode) << c.name;
+        EXPECT_EQ(m.sampleRate(), c.sampleRate) << c.name;
+        EXPECT_EQ(int(m.sampleRate()), ref[1].toInt()) << c.name;
+        EXPECT_NEAR(m.duration(), ref[0].toDouble(), 0.1) << c.name;
+        EXPECT_EQ(m.vbr().kind, QByteArray(c.kind)) << c.name;
+        EXPECT_TRUE(m.id3v2().present());
+        EXPECT_TRUE(m.id3v1().present());
         if (QByteArray(c.kind).isEmpty()) {
-            EXPECT_EQ(m.BitRate(), 16) << c.name;
+            EXPECT_EQ(m.bitRate(), 16) << c.name;
         } else {
-            EXPECT_EQ(m.EncoderId(), 3) << c.name;
-            EXPECT_TRUE(m.EncoderText().startsWith(QStringLiteral("LAME 3."))) << c.name;
+            EXPECT_EQ(m.encoderId(), 3) << c.name;
+            EXPECT_TRUE(m.encoderText().startsWith(QStringLiteral("LAME 3."))) << c.name;
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "tagbytes.h"
 #include "tags/filesource.h"
 #include "tags/oggpage.h"
-#include "tags/oggvorbis.h"
+#include "tags/oggvorbisfile.h"
 #include "tags/vorbiscomment.h"
 #include "testsupport.h"
 
@@ -104,48 +104,48 @@ TEST_F(OggVorbisTest, ReadsHandMadeStreams)
                                     "ALBUM=Later \xf0\x9f\x8e\xb5"};
     const QString p = path(QStringLiteral("a.ogg"));
     writeFile(p, oggStream(ident, commentPacket(entries), {QByteArray(100, 'x'), QByteArray(100, 'y')}, 441000));
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Channels(), 2);
-    EXPECT_EQ(ogg.SampleRate(), 44100u);
-    EXPECT_EQ(ogg.NominalBitRate(), 128);
-    EXPECT_EQ(ogg.Samples(), 441000);
-    EXPECT_DOUBLE_EQ(ogg.Duration(), 10.0);
-    EXPECT_TRUE(ogg.IsValid());
-    EXPECT_EQ(ogg.Title(), QStringLiteral("Lower"));
-    EXPECT_EQ(ogg.Artist(), QStringLiteral("Perf"));
-    EXPECT_EQ(ogg.Comment(), QStringLiteral("Desc"));
-    EXPECT_EQ(ogg.Track(), 3);
-    EXPECT_EQ(ogg.Date(), QStringLiteral("2001"));
-    EXPECT_EQ(ogg.Album(), QStringLiteral("Later \U0001F3B5"));
-    EXPECT_EQ(ogg.Vendor(), QStringLiteral("test vendor"));
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.channels(), 2);
+    EXPECT_EQ(ogg.sampleRate(), 44100u);
+    EXPECT_EQ(ogg.nominalBitRate(), 128);
+    EXPECT_EQ(ogg.samples(), 441000);
+    EXPECT_DOUBLE_EQ(ogg.duration(), 10.0);
+    EXPECT_TRUE(ogg.isValid());
+    EXPECT_EQ(ogg.title(), QStringLiteral("Lower"));
+    EXPECT_EQ(ogg.artist(), QStringLiteral("Perf"));
+    EXPECT_EQ(ogg.comment(), QStringLiteral("Desc"));
+    EXPECT_EQ(ogg.track(), 3);
+    EXPECT_EQ(ogg.date(), QStringLiteral("2001"));
+    EXPECT_EQ(ogg.album(), QStringLiteral("Later \U0001F3B5"));
+    EXPECT_EQ(ogg.vendor(), QStringLiteral("test vendor"));
     EXPECT_EQ(ogg.comments().size(), entries.size());
 
     // A 96 kHz stream whose granule passes 32 bits, and whose last page is longer than 12 KB.
     writeFile(p, oggStream(identPacket(1, 96000, 0), commentPacket({}), {QByteArray(40000, 'z')}, 5000000000ull));
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.SampleRate(), 96000u);
-    EXPECT_EQ(ogg.Samples(), 5000000000ll);
-    EXPECT_NEAR(ogg.Duration(), 5000000000.0 / 96000, 1e-6);
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.sampleRate(), 96000u);
+    EXPECT_EQ(ogg.samples(), 5000000000ll);
+    EXPECT_NEAR(ogg.duration(), 5000000000.0 / 96000, 1e-6);
 
     // Lying counts end at the end of the packet.
     writeFile(p, oggStream(ident, commentPacket({"TITLE=One", "ARTIST=Two"}, 0x7FFFFFFF), {QByteArray(10, 'x')}, 4410));
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Title(), QStringLiteral("One"));
-    EXPECT_EQ(ogg.Artist(), QStringLiteral("Two"));
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.title(), QStringLiteral("One"));
+    EXPECT_EQ(ogg.artist(), QStringLiteral("Two"));
     QByteArray lyingEntry = commentPacket({"TITLE=One"});
     lyingEntry.replace(7 + 4 + 11 + 4, 4, le32Bytes(0xFFFFFF00));
     writeFile(p, oggStream(ident, lyingEntry, {QByteArray(10, 'x')}, 4410));
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Title(), QString());
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.title(), QString());
 
     // No Ogg page, or no identification header: not readable.
     writeFile(p, QByteArray("ID3\x03\0\0\0\0\0\0", 10) + oggStream(ident, commentPacket({}), {"x"}, 1).mid(4));
-    EXPECT_FALSE(ogg.ReadFile(p));
+    EXPECT_FALSE(ogg.readFile(p));
     writeFile(p, oggStream(QByteArray("\x01vorbiz", 7) + ident.mid(7), commentPacket({}), {"x"}, 1));
-    EXPECT_FALSE(ogg.ReadFile(p));
-    EXPECT_EQ(OggChannelName(2), QStringLiteral("Stereo"));
-    EXPECT_EQ(OggChannelName(3), QString());
+    EXPECT_FALSE(ogg.readFile(p));
+    EXPECT_EQ(oggChannelName(2), QStringLiteral("Stereo"));
+    EXPECT_EQ(oggChannelName(3), QString());
 }
 
 TEST_F(OggVorbisTest, WriteKeepsUnreadCommentsAndLongValues)
@@ -158,11 +158,11 @@ TEST_F(OggVorbisTest, WriteKeepsUnreadCommentsAndLongValues)
     writeFile(p, oggStream(identPacket(2, 44100, 0), commentPacket(entries), audio, 88200));
     const StreamDump before = dumpStream(p);
 
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Comment().size(), 250 - 8);   // the entry, "COMMENT=" included, is read cut to 250 bytes
-    ogg.SetTitle(QStringLiteral(" New "));
-    ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.comment().size(), 250 - 8);   // the entry, "COMMENT=" included, is read cut to 250 bytes
+    ogg.setTitle(QStringLiteral(" New "));
+    ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
 
     const StreamDump after = dumpStream(p);
     EXPECT_TRUE(after.pagesSound);
@@ -185,12 +185,12 @@ TEST_F(OggVorbisTest, CommentHeaderThatOutgrowsItsPageIsLaidOutOverMorePages)
     writeFile(p, oggStream(identPacket(1, 8000, 0), commentPacket({"TITLE=t", "X-OTHER=keep"}), audio, 16000));
     const StreamDump before = dumpStream(p);
 
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
     for (const int size : {150000, 70000, 10, 0}) {
         SCOPED_TRACE(size);
-        ogg.SetComment(QString(size, QChar(u'\u00e9')));   // two bytes each in UTF-8
-        ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+        ogg.setComment(QString(size, QChar(u'\u00e9')));   // two bytes each in UTF-8
+        ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
         const StreamDump after = dumpStream(p);
         EXPECT_TRUE(after.pagesSound);
         ASSERT_EQ(after.packets.size(), before.packets.size());
@@ -198,11 +198,11 @@ TEST_F(OggVorbisTest, CommentHeaderThatOutgrowsItsPageIsLaidOutOverMorePages)
         EXPECT_EQ(after.granules.mid(after.granules.size() - 3), before.granules.mid(before.granules.size() - 3));
         const qsizetype headerPages = after.granules.size() - 3;
         EXPECT_EQ(headerPages, 1 + (after.packets[1].size() + before.packets[2].size()) / 65025 + 1);
-        TOggVorbis back;
-        ASSERT_TRUE(back.ReadFile(p));
-        EXPECT_EQ(back.Comment(), QString(qMin(size, (250 - 8) / 2), QChar(u'\u00e9')));
-        EXPECT_EQ(back.Title(), QStringLiteral("t"));
-        EXPECT_EQ(back.Samples(), 16000);
+        OggVorbisFile back;
+        ASSERT_TRUE(back.readFile(p));
+        EXPECT_EQ(back.comment(), QString(qMin(size, (250 - 8) / 2), QChar(u'\u00e9')));
+        EXPECT_EQ(back.title(), QStringLiteral("t"));
+        EXPECT_EQ(back.samples(), 16000);
     }
 }
 
@@ -218,11 +218,11 @@ TEST_F(OggVorbisTest, FailedWritesLeaveTheFileAlone)
     for (const OggPage &page : pages)
         bytes += page.serialize();
     writeFile(p, bytes);
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Title(), QStringLiteral("a"));
-    ogg.SetTitle(QStringLiteral("b"));
-    EXPECT_FALSE(ogg.WriteFile(p));
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.title(), QStringLiteral("a"));
+    ogg.setTitle(QStringLiteral("b"));
+    EXPECT_FALSE(ogg.writeFile(p));
     EXPECT_EQ(readFile(p), bytes);
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 
@@ -231,16 +231,16 @@ TEST_F(OggVorbisTest, FailedWritesLeaveTheFileAlone)
     writeFile(p, sound);
     {
         FileSizeLimit limit(sound.size() + 100);
-        TOggVorbis grow;
-        ASSERT_TRUE(grow.ReadFile(p));
-        grow.SetComment(QString(20000, QLatin1Char('c')));
-        EXPECT_FALSE(grow.WriteFile(p));
+        OggVorbisFile grow;
+        ASSERT_TRUE(grow.readFile(p));
+        grow.setComment(QString(20000, QLatin1Char('c')));
+        EXPECT_FALSE(grow.writeFile(p));
     }
     EXPECT_EQ(readFile(p), sound);
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 
     writeFile(p, "not an ogg file at all");
-    EXPECT_FALSE(ogg.WriteFile(p));
+    EXPECT_FALSE(ogg.writeFile(p));
     EXPECT_EQ(readFile(p), QByteArray("not an ogg file at all"));
 }
 
@@ -266,23 +266,23 @@ TEST_F(OggVorbisTest, RealFilesOfOggencReadAndWriteAsMutagenSees)
                   .exitCode,
               0);
     const QJsonObject before = mutagenOgg(p);
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
-    ASSERT_TRUE(ogg.IsValid());
-    EXPECT_EQ(ogg.Channels(), 2);
-    EXPECT_EQ(ogg.SampleRate(), 44100u);
-    EXPECT_EQ(ogg.Samples(), 88200);
-    EXPECT_DOUBLE_EQ(ogg.Duration(), before.value(QStringLiteral("length")).toDouble());
-    EXPECT_EQ(ogg.BitRate(), qRound(QFileInfo(p).size() / 2.0 / 125));
-    EXPECT_EQ(ogg.Vendor(), before.value(QStringLiteral("vendor")).toString());
-    EXPECT_EQ(ogg.Title(), QStringLiteral("Caf\u00e9"));
-    EXPECT_EQ(ogg.Track(), 3);
-    EXPECT_EQ(ogg.Comment(), QString(250 - 8, QLatin1Char('x')));
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
+    ASSERT_TRUE(ogg.isValid());
+    EXPECT_EQ(ogg.channels(), 2);
+    EXPECT_EQ(ogg.sampleRate(), 44100u);
+    EXPECT_EQ(ogg.samples(), 88200);
+    EXPECT_DOUBLE_EQ(ogg.duration(), before.value(QStringLiteral("length")).toDouble());
+    EXPECT_EQ(ogg.bitRate(), qRound(QFileInfo(p).size() / 2.0 / 125));
+    EXPECT_EQ(ogg.vendor(), before.value(QStringLiteral("vendor")).toString());
+    EXPECT_EQ(ogg.title(), QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(ogg.track(), 3);
+    EXPECT_EQ(ogg.comment(), QString(250 - 8, QLatin1Char('x')));
     const StreamDump original = dumpStream(p);
 
     // A small change, then one that needs more pages (a cover added by mutagen first), then back.
-    ogg.SetAlbum(QStringLiteral("Other \u65e5"));
-    ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+    ogg.setAlbum(QStringLiteral("Other \u65e5"));
+    ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
     QJsonObject after = mutagenOgg(p);
     EXPECT_EQ(commentsWithout(after, QStringLiteral("ALBUM")), commentsWithout(before, QStringLiteral("ALBUM")));
     EXPECT_TRUE(after.value(QStringLiteral("comments")).toArray().contains(
@@ -303,11 +303,11 @@ print("{}")
 )PY"),
                {p});
     const QJsonObject withCover = mutagenOgg(p);
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Album(), QStringLiteral("Other \u65e5"));
-    ogg.SetTitle(QStringLiteral("Renamed"));
-    ogg.SetTrack(4);
-    ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.album(), QStringLiteral("Other \u65e5"));
+    ogg.setTitle(QStringLiteral("Renamed"));
+    ogg.setTrack(4);
+    ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
     after = mutagenOgg(p);
     const auto withoutTitleAndTrack = [](const QJsonObject &o) {
         QJsonObject copy = o;
@@ -358,17 +358,17 @@ TEST_F(OggVorbisTest, HeadersSpreadOverMorePagesAreLaidOutAgain)
     ASSERT_TRUE(before.pagesSound);
     ASSERT_EQ(before.granules.size(), 7);
 
-    TOggVorbis ogg;
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Title(), QStringLiteral("a"));
-    EXPECT_EQ(ogg.Samples(), 3000);
-    ogg.SetTitle(QStringLiteral("b"));
-    ASSERT_TRUE(ogg.WriteFile(p)) << ogg.errorString().toStdString();
+    OggVorbisFile ogg;
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.title(), QStringLiteral("a"));
+    EXPECT_EQ(ogg.samples(), 3000);
+    ogg.setTitle(QStringLiteral("b"));
+    ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
     const StreamDump after = dumpStream(p);
     EXPECT_TRUE(after.pagesSound);
     EXPECT_EQ(after.granules.size(), 5);
     EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));
     EXPECT_EQ(after.granules.mid(2), before.granules.mid(4));
-    ASSERT_TRUE(ogg.ReadFile(p));
-    EXPECT_EQ(ogg.Title(), QStringLiteral("b"));
+    ASSERT_TRUE(ogg.readFile(p));
+    EXPECT_EQ(ogg.title(), QStringLiteral("b"));
 }

@@ -74,28 +74,28 @@ TEST(WavFile, WalksTheChunkList)
         SCOPED_TRACE(c.name);
         const QString p = dir.filePath(QStringLiteral("t.wav"));
         writeFile(p, c.bytes);
-        TWAVfile wav;
-        ASSERT_TRUE(wav.ReadFile(p));
-        EXPECT_EQ(wav.Valid(), c.valid);
-        EXPECT_EQ(wav.HeaderSize(), c.headerSize);
-        EXPECT_DOUBLE_EQ(wav.Duration(), c.duration);
+        WavFile wav;
+        ASSERT_TRUE(wav.readFile(p));
+        EXPECT_EQ(wav.valid(), c.valid);
+        EXPECT_EQ(wav.headerSize(), c.headerSize);
+        EXPECT_DOUBLE_EQ(wav.duration(), c.duration);
         if (c.valid) {
-            EXPECT_EQ(wav.FormatTag(), 1);
-            EXPECT_EQ(wav.BitsPerSample(), 8);
-            EXPECT_EQ(wav.FileSize(), c.bytes.size());
+            EXPECT_EQ(wav.formatTag(), 1);
+            EXPECT_EQ(wav.bitsPerSample(), 8);
+            EXPECT_EQ(wav.fileSize(), c.bytes.size());
         }
     }
-    TWAVfile missing;
-    EXPECT_FALSE(missing.ReadFile(dir.filePath(QStringLiteral("missing.wav"))));
+    WavFile missing;
+    EXPECT_FALSE(missing.readFile(dir.filePath(QStringLiteral("missing.wav"))));
 }
 
 TEST(WavFile, Lookups)
 {
-    EXPECT_EQ(WavFormatName(1), QStringLiteral("Windows PCM"));
-    EXPECT_EQ(WavFormatName(85), QStringLiteral("MPEG Layer III"));
-    EXPECT_EQ(WavFormatName(3), QString());
-    EXPECT_EQ(WavChannelName(2), QStringLiteral("Stereo"));
-    EXPECT_EQ(WavChannelName(6), QString());
+    EXPECT_EQ(wavFormatName(1), QStringLiteral("Windows PCM"));
+    EXPECT_EQ(wavFormatName(85), QStringLiteral("MPEG Layer III"));
+    EXPECT_EQ(wavFormatName(3), QString());
+    EXPECT_EQ(wavChannelName(2), QStringLiteral("Stereo"));
+    EXPECT_EQ(wavChannelName(6), QString());
 }
 
 TEST(WavFile, ReadsFilesOfSoxAndFfmpegAsMutagenDoes)
@@ -144,11 +144,11 @@ TEST(WavFile, ReadsFilesOfSoxAndFfmpegAsMutagenDoes)
         QStringList args = c.args;
         args.replaceInStrings(QStringLiteral("%1"), p);
         ASSERT_EQ(runProgram(c.program, args).exitCode, 0);
-        TWAVfile wav;
-        ASSERT_TRUE(wav.ReadFile(p));
-        ASSERT_TRUE(wav.Valid());
-        EXPECT_EQ(wav.FormatTag(), c.formatTag);
-        EXPECT_EQ(wav.Extensible(), c.extensible);
+        WavFile wav;
+        ASSERT_TRUE(wav.readFile(p));
+        ASSERT_TRUE(wav.valid());
+        EXPECT_EQ(wav.formatTag(), c.formatTag);
+        EXPECT_EQ(wav.extensible(), c.extensible);
         const bool hasList = std::any_of(wav.chunks().begin(), wav.chunks().end(),
                                          [](const RiffChunk &ch) { return ch.id == "LIST"; });
         EXPECT_EQ(hasList, QByteArray(c.name).contains("with a LIST"));
@@ -160,11 +160,11 @@ print(json.dumps({"channels": f.info.channels, "sample_rate": f.info.sample_rate
                   "bits": f.info.bits_per_sample, "length": f.info.length}))
 )PY"),
                                          {p});
-        EXPECT_EQ(wav.Channels(), m.value(QStringLiteral("channels")).toInt());
-        EXPECT_EQ(int(wav.SampleRate()), m.value(QStringLiteral("sample_rate")).toInt());
-        EXPECT_EQ(wav.BitsPerSample(), m.value(QStringLiteral("bits")).toInt());
-        EXPECT_NEAR(wav.Duration(), 1.5, 0.001);
-        EXPECT_NEAR(wav.Duration(), m.value(QStringLiteral("length")).toDouble(), 0.001);
-        EXPECT_LE(wav.HeaderSize() + wav.DataSize(), QFileInfo(p).size());
+        EXPECT_EQ(wav.channels(), m.value(QStringLiteral("channels")).toInt());
+        EXPECT_EQ(int(wav.sampleRate()), m.value(QStringLiteral("sample_rate")).toInt());
+        EXPECT_EQ(wav.bitsPerSample(), m.value(QStringLiteral("bits")).toInt());
+        EXPECT_NEAR(wav.duration(), 1.5, 0.001);
+        EXPECT_NEAR(wav.duration(), m.value(QStringLiteral("length")).toDouble(), 0.001);
+        EXPECT_LE(wav.headerSize() + wav.dataSize(), QFileInfo(p).size());
     }
 }

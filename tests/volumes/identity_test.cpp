@@ -45,12 +45,12 @@ TEST(VolumeIdentity, DriveTypeTextsAndCodes)
     } cases[] = {{"No Type Information", 0}, {"Root Directory does not exist", 1}, {"Removable", 2},
                  {"Fixed", 3}, {"Remote", 4}, {"CDROM", 5}, {"RamDisk", 6}, {"fixed", 255}, {"", 255}};
     for (const auto &c : cases) {
-        EXPECT_EQ(CodeOfDriveType(QString::fromLatin1(c.text)), c.code) << c.text;
+        EXPECT_EQ(codeOfDriveType(QString::fromLatin1(c.text)), c.code) << c.text;
         if (c.code != 255) {
-            EXPECT_EQ(DriveTypeText(c.code), QString::fromLatin1(c.text));
+            EXPECT_EQ(driveTypeText(c.code), QString::fromLatin1(c.text));
         }
     }
-    EXPECT_EQ(DriveTypeText(255), QString());
+    EXPECT_EQ(driveTypeText(255), QString());
 }
 
 TEST(VolumeIdentity, NetworkSharesFromMountSources)

@@ -5,21 +5,21 @@
 using namespace kolvane;
 
 namespace {
-QStringList g_checked;
+QStringList gChecked;
 bool fakeCheck(const QString &name, int)
 {
-    g_checked << name;
+    gChecked << name;
     return name.compare(QStringLiteral("server"), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
 TEST(Reachability, EachDistinctSpellingIsCheckedAndListedOnce)
 {
-    g_checked.clear();
+    gChecked.clear();
     const QStringList reachable = reachableComputersOf(
         {QStringLiteral("//SERVER"), QStringLiteral("//server"), QStringLiteral("//SERVER"), QStringLiteral("//nas")},
         500, fakeCheck);
-    EXPECT_EQ(g_checked, QStringList({"SERVER", "server", "nas"}));
+    EXPECT_EQ(gChecked, QStringList({"SERVER", "server", "nas"}));
     EXPECT_EQ(reachable, QStringList({"SERVER"}));
     EXPECT_TRUE(reachableComputersOf({}, 500, fakeCheck).isEmpty());
 }

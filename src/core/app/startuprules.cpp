@@ -11,13 +11,13 @@ bool takeFirstTimeUsage(GeneralSettings &settings, SettingsStore &store)
     if (!settings.firstTimeUsage)
         return false;
     settings.firstTimeUsage = false;
-    WriteGeneralSettings(store, settings);   // a failure is reported by the store
+    writeGeneralSettings(store, settings);   // a failure is reported by the store
     return true;
 }
 
 bool browseWindowAtStartup(const SettingsStore &store)
 {
-    return store.ReadRegInt(reg::BROWSE_WINDOW_STARTUP) == 1;
+    return store.readRegInt(keys::BROWSE_WINDOW_STARTUP) == 1;
 }
 
 } // namespace kolvane

@@ -125,12 +125,12 @@ void recreateIndexesFromDefinitions(Connection &connection)
 
 } // namespace
 
-void ConnectArchive(Connection &connection, const QString &archivePath)
+void connectArchive(Connection &connection, const QString &archivePath)
 {
     connection.open(archivePath, Connection::OpenMode::ReadWrite);
 }
 
-void Reconnect(Connection &connection)
+void reconnect(Connection &connection)
 {
     connection.reconnect();
 }
@@ -144,7 +144,7 @@ TestDepth openingTestDepth(const QString &archivePath)
     return TestDepth::Quick;
 }
 
-bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth)
+bool testArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth)
 {
     QString engineMessage;
     try {
@@ -175,12 +175,12 @@ bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth
                      + QStringLiteral("\n\nThe database error reported, may occur if you have upgraded Windows or "
                                       "changed its active language. Kolvane will recreate the index files. Make "
                                       "sure no other instances of Kolvane is running."));
-        DeleteIndexFiles(connection);
+        deleteIndexFiles(connection);
     }
     return false;
 }
 
-void DeleteIndexFiles(Connection &connection)
+void deleteIndexFiles(Connection &connection)
 {
     try {
         connection.reconnect();
@@ -202,7 +202,7 @@ void DeleteIndexFiles(Connection &connection)
     }
 }
 
-int GetIndexPageSize(Connection &connection)
+int getIndexPageSize(Connection &connection)
 {
     try {
         Statement q(connection, QStringLiteral("PRAGMA page_size"));
@@ -212,11 +212,11 @@ int GetIndexPageSize(Connection &connection)
     }
 }
 
-int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize)
+int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize)
 {
     if (storedPageSize >= 1)
         return -1;
-    const int size = GetIndexPageSize(connection);
+    const int size = getIndexPageSize(connection);
     if (size < 0)
         return -1;
     if (size >= 513)
@@ -237,40 +237,40 @@ int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize
     return 1024;
 }
 
-bool WidenPathColumn(Connection &connection, ArchiveUi &ui)
+bool widenPathColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
     const int width = maindataColumnWidth(connection, QStringLiteral("dpath"));
     if (width < 0 || width >= archiveschema::kPathWidth)
         return false;
     SystemMessageScope message(ui, kUpdatingStructure);
-    AlterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dPath"),
+    alterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dPath"),
                     QStringLiteral("CHAR(%1)").arg(archiveschema::kPathWidth));
     return true;
 }
 
-bool WidenDiskIdColumn(Connection &connection, ArchiveUi &ui)
+bool widenDiskIdColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
     const int width = maindataColumnWidth(connection, QStringLiteral("dDriveSerialNumber"));
     if (width < 0 || width >= archiveschema::kMinimumDiskIdWidth)
         return false;
     SystemMessageScope message(ui, kUpdatingStructure);
-    AlterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dDriveSerialNumber"),
+    alterColumnType(connection, QStringLiteral("maindata"), QStringLiteral("dDriveSerialNumber"),
                     QStringLiteral("CHAR(%1)").arg(archiveschema::kDiskIdWidth));
     return true;
 }
 
-bool HasMaindataColumn(Connection &connection, const QString &column)
+bool hasMaindataColumn(Connection &connection, const QString &column)
 {
     Statement q(connection, QStringLiteral("select * from maindata where id = 0"));
     return q.columnIndex(column) >= 0;
 }
 
-bool AddFileDateColumn(Connection &connection, ArchiveUi &ui)
+bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
-    if (HasMaindataColumn(connection, QStringLiteral("dFileDate")))
+    if (hasMaindataColumn(connection, QStringLiteral("dFileDate")))
         return false;
     SystemMessageScope message(ui, QStringLiteral("Updating database structure, adding field \"dFileDate\"..."));
     connection.exec(QStringLiteral("alter table maindata ADD dFileDate DATE"));
@@ -278,7 +278,7 @@ bool AddFileDateColumn(Connection &connection, ArchiveUi &ui)
         "You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
-ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui)
+ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);
     ColumnWidths widths;
@@ -293,7 +293,7 @@ ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui)
     return widths;
 }
 
-void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width)
+void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width)
 {
     if (!ColumnWidths::isResizable(column))
         throw DatabaseError(QStringLiteral("\"%1\" is not a resizable column").arg(column));
@@ -305,10 +305,10 @@ void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, 
     BusyScope busy(ui);
     SystemMessageScope message(ui, QStringLiteral("Updating database structure, resizing field \"") + column
                                        + QStringLiteral("\"..."));
-    AlterColumnType(connection, QStringLiteral("maindata"), column, QStringLiteral("CHAR(%1)").arg(width));
+    alterColumnType(connection, QStringLiteral("maindata"), column, QStringLiteral("CHAR(%1)").arg(width));
 }
 
-void AlterColumnType(Connection &connection, const QString &table, const QString &column,
+void alterColumnType(Connection &connection, const QString &table, const QString &column,
                      const QString &declaredType)
 {
     struct Column
@@ -407,25 +407,25 @@ void AlterColumnType(Connection &connection, const QString &table, const QString
     t.commit();
 }
 
-int CountArchiveFiles(Connection &connection)
+int countArchiveFiles(Connection &connection)
 {
     Statement q(connection, QStringLiteral("select count(*) from maindata"));
     return q.next() ? q.toInt(0) : 0;
 }
 
-QString FileCountText(int count)
+QString fileCountText(int count)
 {
     return QStringLiteral("Files in archive: ") + QString::number(count);
 }
 
-int UpdateFileCount(Connection &connection, ArchiveUi &ui)
+int updateFileCount(Connection &connection, ArchiveUi &ui)
 {
-    const int count = CountArchiveFiles(connection);
+    const int count = countArchiveFiles(connection);
     ui.setFileCount(count);
     return count;
 }
 
-void PackArchive(Connection &connection, ArchiveUi &ui)
+void packArchive(Connection &connection, ArchiveUi &ui)
 {
     if (!ui.askYesNo(QStringLiteral("Kolvane needs to close all windows to perform this operation. Other instances "
                                     "of Kolvane must be closed, continue?")))
@@ -446,7 +446,7 @@ void PackArchive(Connection &connection, ArchiveUi &ui)
             "Kolvane: Exclusive rights to the database is needed. Are there more instances of Kolvane running?"));
 }
 
-void EmptyArchive(Connection &connection, ArchiveUi &ui)
+void emptyArchive(Connection &connection, ArchiveUi &ui)
 {
     if (!ui.askYesNo(QStringLiteral("Delete every entry in the database (Collections will also be deleted) ?")))
         return;
@@ -458,8 +458,8 @@ void EmptyArchive(Connection &connection, ArchiveUi &ui)
         connection.exec(QStringLiteral("delete from maindata"));
         connection.exec(QStringLiteral("delete from SubCollD where dDataId not in (select id from maindata)"));
         t.commit();
-        MarkPickListsStale(connection);
-        UpdateFileCount(connection, ui);
+        markPickListsStale(connection);
+        updateFileCount(connection, ui);
     }
     ui.refreshArchiveWindows();
 }

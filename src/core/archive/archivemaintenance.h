@@ -14,9 +14,9 @@ class Connection;
 // (archiveopen.h), which runs these in the order start-up needs.
 
 // Connects to the archive file (read-write).
-void ConnectArchive(Connection &connection, const QString &archivePath);
+void connectArchive(Connection &connection, const QString &archivePath);
 // Closes and connects the archive again.
-void Reconnect(Connection &connection);
+void reconnect(Connection &connection);
 
 enum class TestMode {
     Silent,           // only tell whether the indexes are usable
@@ -30,7 +30,7 @@ enum class TestDepth {
 // or (Full) damage reported by PRAGMA quick_check (pages of an index; damage of a table itself
 // is reported the same way, and since rebuilding the indexes cannot mend it, the second test
 // fails). Other errors of the engine count as usable; errors of other kinds propagate.
-bool TestArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth = TestDepth::Full);
+bool testArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth = TestDepth::Full);
 
 // The depth openArchive tests with: Full for an archive of at most kFullTestMaxBytes, or when the
 // last session did not close it cleanly (a non-empty write-ahead log lies beside it before it is
@@ -40,53 +40,53 @@ TestDepth openingTestDepth(const QString &archivePath);
 
 // Rebuilds every index of the archive from its table (REINDEX; an index too damaged for that is
 // dropped from the schema and created again). Never fails; the connection is open afterwards.
-void DeleteIndexFiles(Connection &connection);
+void deleteIndexFiles(Connection &connection);
 
 // The page size of the archive in bytes; -1 when it cannot be read.
-int GetIndexPageSize(Connection &connection);
+int getIndexPageSize(Connection &connection);
 
 // Checks the page size once: storedPageSize is the saved INDEX_PAGE_SIZE (-1 when missing).
 // Returns the value to save as INDEX_PAGE_SIZE, or -1 when nothing is to be saved (checked before,
 // size unreadable, or the rebuild to 1024 bytes failed, which is shown as a plain message).
-int CheckIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
+int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
 
 // Structure upgrades of older archives; each is idempotent. The first two return whether they
 // changed the column. AddFileDateColumn returns true when it added the column and the user wants
 // the tags re-read.
-bool WidenPathColumn(Connection &connection, ArchiveUi &ui);
-bool WidenDiskIdColumn(Connection &connection, ArchiveUi &ui);
-bool AddFileDateColumn(Connection &connection, ArchiveUi &ui);
+bool widenPathColumn(Connection &connection, ArchiveUi &ui);
+bool widenDiskIdColumn(Connection &connection, ArchiveUi &ui);
+bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
 
 // Whether `maindata` has a column of that name (any case).
-bool HasMaindataColumn(Connection &connection, const QString &column);
+bool hasMaindataColumn(Connection &connection, const QString &column);
 
 // The declared widths of the six resizable columns (a column declared without a width counts
 // as ColumnWidths::kMaximum).
-ColumnWidths ReadColumnWidths(Connection &connection, ArchiveUi &ui);
+ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui);
 
 // Changes a resizable column of `maindata` to CHAR(width): a table rebuild in one transaction
 // that keeps every row and id and recreates the indexes. Throws DatabaseError for a column that
 // is not one of the six or a width outside 1..200; nothing is changed then.
-void ResizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width);
+void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width);
 
 // Changes the declared type of one column of a table by rebuilding it in one transaction; rows,
 // ids, the AUTOINCREMENT counter and the indexes are kept. `column` must exist.
-void AlterColumnType(Connection &connection, const QString &table, const QString &column,
+void alterColumnType(Connection &connection, const QString &table, const QString &column,
                      const QString &declaredType);
 
 // The number of rows in `maindata`.
-int CountArchiveFiles(Connection &connection);
+int countArchiveFiles(Connection &connection);
 // Counts the rows, gives the count to the UI (ArchiveUi::setFileCount) and returns it.
-int UpdateFileCount(Connection &connection, ArchiveUi &ui);
+int updateFileCount(Connection &connection, ArchiveUi &ui);
 // "Files in archive: " followed by the count.
-QString FileCountText(int count);
+QString fileCountText(int count);
 
 // The command "Pack database": asks, closes the archive windows, compacts the file (VACUUM,
 // which needs the archive to itself) and reports the outcome. Nothing is lost when it fails.
-void PackArchive(Connection &connection, ArchiveUi &ui);
+void packArchive(Connection &connection, ArchiveUi &ui);
 
 // The command "Empty database": after two questions, deletes every row of `maindata` and every
 // collection member; the collections stay, empty.
-void EmptyArchive(Connection &connection, ArchiveUi &ui);
+void emptyArchive(Connection &connection, ArchiveUi &ui);
 
 } // namespace kolvane

@@ -152,22 +152,22 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
             SQLITE_READONLY);
     }
 
-    if (!TestArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
+    if (!testArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
         result.indexesRepaired = true;
-        if (!TestArchive(connection, ui, TestMode::Silent)) {
+        if (!testArchive(connection, ui, TestMode::Silent)) {
             ui.showError(stillDamagedText());
             result.status = ArchiveOpenResult::Status::StillDamaged;
             return result;
         }
     }
-    result.indexPageSizeToStore = CheckIndexPageSize(connection, ui, options.storedIndexPageSize);
-    result.pathColumnWidened = WidenPathColumn(connection, ui);
-    result.diskIdColumnWidened = WidenDiskIdColumn(connection, ui);
-    const bool hadFileDate = HasMaindataColumn(connection, QStringLiteral("dFileDate"));
-    result.rereadRequested = AddFileDateColumn(connection, ui);
+    result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
+    result.pathColumnWidened = widenPathColumn(connection, ui);
+    result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
+    const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
+    result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
-    result.widths = ReadColumnWidths(connection, ui);
-    result.fileCount = UpdateFileCount(connection, ui);
+    result.widths = readColumnWidths(connection, ui);
+    result.fileCount = updateFileCount(connection, ui);
     return result;
 }
 

@@ -6,7 +6,7 @@ namespace {
 
 const ColumnCaption *find(const QString &caption)
 {
-    for (const ColumnCaption &c : ColumnCaptions()) {
+    for (const ColumnCaption &c : columnCaptions()) {
         if (c.caption.compare(caption, Qt::CaseInsensitive) == 0)
             return &c;
     }
@@ -15,7 +15,7 @@ const ColumnCaption *find(const QString &caption)
 
 } // namespace
 
-const QList<ColumnCaption> &ColumnCaptions()
+const QList<ColumnCaption> &columnCaptions()
 {
     static const QList<ColumnCaption> captions{
         {QStringLiteral("dAlbum"), QStringLiteral("Album"), QLatin1Char('C')},
@@ -42,13 +42,13 @@ const QList<ColumnCaption> &ColumnCaptions()
     return captions;
 }
 
-QString KindOfCaption(const QString &caption)
+QString kindOfCaption(const QString &caption)
 {
     const ColumnCaption *c = find(caption);
     return c ? QString(c->kind) : QString();
 }
 
-QString ColumnOfCaption(const QString &caption)
+QString columnOfCaption(const QString &caption)
 {
     const ColumnCaption *c = find(caption);
     return c ? c->column : QString();

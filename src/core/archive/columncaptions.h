@@ -15,11 +15,11 @@ struct ColumnCaption
 };
 
 // The twenty columns, in the order they are offered.
-const QList<ColumnCaption> &ColumnCaptions();
+const QList<ColumnCaption> &columnCaptions();
 
 // The kind ("C", "I" or "D") or the column of a caption, looked up ignoring case; empty when the
 // caption is not in the table.
-QString KindOfCaption(const QString &caption);
-QString ColumnOfCaption(const QString &caption);
+QString kindOfCaption(const QString &caption);
+QString columnOfCaption(const QString &caption);
 
 } // namespace kolvane

@@ -34,25 +34,25 @@ QString joinBelow(const QString &mountPoint, const QString &below)
 
 } // namespace
 
-void MarkPickListsStale(Connection &connection)
+void markPickListsStale(Connection &connection)
 {
     connection.notifyContentsChanged();
 }
 
-void RunStatement(Connection &connection, const QString &sql, MarkStale mark)
+void runStatement(Connection &connection, const QString &sql, MarkStale mark)
 {
     connection.exec(sql);
     if (mark == MarkStale::Yes)
-        MarkPickListsStale(connection);
+        markPickListsStale(connection);
 }
 
-int GetMaxId(Connection &connection)
+int getMaxId(Connection &connection)
 {
     Statement q(connection, QStringLiteral("select max(id) from maindata"));
     return q.next() ? q.toInt(0) : 0;
 }
 
-int FindRow(Connection &connection, const QString &path, const QString &diskId)
+int findRow(Connection &connection, const QString &path, const QString &diskId)
 {
     Statement &q = connection.cachedStatement(
         QStringLiteral("select id from maindata where dPath = ?1 and dDriveSerialNumber = ?2"));
@@ -63,7 +63,7 @@ int FindRow(Connection &connection, const QString &path, const QString &diskId)
     return id;
 }
 
-int AppendRow(Connection &connection, const TMainDataRecComplete &rec)
+int appendRow(Connection &connection, const ArchiveRow &rec)
 {
     Statement &q = connection.cachedStatement(QStringLiteral(
         "insert into maindata (dTitle, dArtist, dAlbum, dComment, dComposer, dGenre, dEncoder, dCopyright, "
@@ -73,43 +73,43 @@ int AppendRow(Connection &connection, const TMainDataRecComplete &rec)
         "dDateAdded, dTimeAdded, dFileDate) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
         "?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35)"));
     int i = 0;
-    for (const QString *text : {&rec.Title, &rec.Artist, &rec.Album, &rec.Comment, &rec.Composer, &rec.Genre,
-                                &rec.Encoder, &rec.Copyright, &rec.Language, &rec.Link})
+    for (const QString *text : {&rec.title, &rec.artist, &rec.album, &rec.comment, &rec.composer, &rec.genre,
+                                &rec.encoder, &rec.copyright, &rec.language, &rec.link})
         q.bind(++i, *text);
-    q.bind(++i, int(rec.Year));
-    q.bind(++i, int(rec.Track));
-    q.bind(++i, rec.Path);
-    q.bind(++i, rec.DiskId);
-    q.bind(++i, rec.DriveLabel);
-    q.bind(++i, rec.DriveLetter);
-    for (int32_t n : {rec.DriveTypeNo, rec.Format, rec.FileSize})
+    q.bind(++i, int(rec.year));
+    q.bind(++i, int(rec.track));
+    q.bind(++i, rec.path);
+    q.bind(++i, rec.diskId);
+    q.bind(++i, rec.driveLabel);
+    q.bind(++i, rec.driveLetter);
+    for (int32_t n : {rec.driveTypeNo, rec.format, rec.fileSize})
         q.bind(++i, int(n));
-    q.bind(++i, rec.Length);
-    for (int32_t n : {rec.MpegVersion, rec.MpegLayer, rec.MpegBitRate, rec.MpegFrequency, rec.ChannelMode,
-                      rec.MpegFrames, rec.MpegEmphasis})
+    q.bind(++i, rec.length);
+    for (int32_t n : {rec.mpegVersion, rec.mpegLayer, rec.mpegBitRate, rec.mpegFrequency, rec.channelMode,
+                      rec.mpegFrames, rec.mpegEmphasis})
         q.bind(++i, int(n));
-    for (bool flag : {rec.MpegCrc, rec.MpegCopyright, rec.MpegOriginal})
+    for (bool flag : {rec.mpegCrc, rec.mpegCopyright, rec.mpegOriginal})
         q.bind(++i, flag ? 1 : 0);
-    q.bind(++i, rec.MpegEncoder);
-    q.bind(++i, int(rec.GroupId));
-    q.bindDateOnly(++i, rec.DateAdded);
-    if (isZeroDate(rec.DateAdded))
+    q.bind(++i, rec.mpegEncoder);
+    q.bind(++i, int(rec.groupId));
+    q.bindDateOnly(++i, rec.dateAdded);
+    if (isZeroDate(rec.dateAdded))
         q.bind(++i, nullptr);
     else
-        q.bind(++i, rec.DateAdded.time());
-    q.bindDateOnly(++i, rec.FileDate);
+        q.bind(++i, rec.dateAdded.time());
+    q.bindDateOnly(++i, rec.fileDate);
     q.exec();
     return int(connection.lastInsertRowId());
 }
 
-int DeleteRow(Connection &connection, const TMainDataRec *rec)
+int deleteRow(Connection &connection, const RowSummary *rec)
 {
     if (!rec)
         return 0;
     Statement q(connection, QStringLiteral("delete from maindata where id = ?"));
-    q.bind(1, int(rec->Id));
+    q.bind(1, int(rec->id));
     q.exec();
-    MarkPickListsStale(connection);
+    markPickListsStale(connection);
     return 0;
 }
 
@@ -119,64 +119,64 @@ namespace {
 template<typename Rec>
 void readSharedColumns(Rec &rec, const Statement &row)
 {
-    rec.Id = row.toInt(QStringLiteral("Id"));
-    rec.Format = row.toInt(QStringLiteral("dFormat"));
-    rec.MpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
-    rec.MpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
-    rec.MpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
-    rec.ChannelMode = row.toInt(QStringLiteral("dChannelMode"));
-    rec.MpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
-    rec.MpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
-    rec.MpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
-    rec.DriveLetter = QStringLiteral(" ");
-    rec.MpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
-    rec.MpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
-    rec.MpegCopyright = row.toInt(QStringLiteral("dMPEGCopyright")) == 1;
-    rec.MpegOriginal = row.toInt(QStringLiteral("dMPEGOriginal")) == 1;
-    rec.Length = row.toDouble(QStringLiteral("dLength"));
-    rec.DateAdded = row.toDateTime(QStringLiteral("dDateAdded"));
-    rec.FileDate = row.toDateTime(QStringLiteral("dFileDate"));
+    rec.id = row.toInt(QStringLiteral("Id"));
+    rec.format = row.toInt(QStringLiteral("dFormat"));
+    rec.mpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
+    rec.mpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
+    rec.mpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
+    rec.channelMode = row.toInt(QStringLiteral("dChannelMode"));
+    rec.mpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
+    rec.mpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
+    rec.mpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
+    rec.driveLetter = QStringLiteral(" ");
+    rec.mpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
+    rec.mpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
+    rec.mpegCopyright = row.toInt(QStringLiteral("dMPEGCopyright")) == 1;
+    rec.mpegOriginal = row.toInt(QStringLiteral("dMPEGOriginal")) == 1;
+    rec.length = row.toDouble(QStringLiteral("dLength"));
+    rec.dateAdded = row.toDateTime(QStringLiteral("dDateAdded"));
+    rec.fileDate = row.toDateTime(QStringLiteral("dFileDate"));
 }
 
 } // namespace
 
-void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row)
+void readRowComplete(ArchiveRow &rec, const Statement &row)
 {
     readSharedColumns(rec, row);
-    rec.GroupId = row.toInt(QStringLiteral("dGroupId"));
-    rec.Year = row.toInt(QStringLiteral("dYear"));
-    rec.Track = row.toInt(QStringLiteral("dTrack"));
-    rec.FileSize = row.toInt(QStringLiteral("dFileSize"));
-    rec.DriveTypeNo = row.toInt(QStringLiteral("dDriveType"));
-    rec.Title = row.toText(QStringLiteral("dTitle"));
-    rec.Artist = row.toText(QStringLiteral("dArtist"));
-    rec.Album = row.toText(QStringLiteral("dAlbum"));
-    rec.Comment = row.toText(QStringLiteral("dComment"));
-    rec.Genre = row.toText(QStringLiteral("dGenre"));
-    rec.Encoder = row.toText(QStringLiteral("dEncoder"));
-    rec.Composer = row.toText(QStringLiteral("dComposer"));
-    rec.Copyright = row.toText(QStringLiteral("dCopyright"));
-    rec.Language = row.toText(QStringLiteral("dLanguage"));
-    rec.Link = row.toText(QStringLiteral("dLink"));
-    rec.Path = row.toText(QStringLiteral("dPath"));
-    rec.DiskId = row.toText(QStringLiteral("dDriveSerialNumber"));
-    rec.DriveLabel = row.toText(QStringLiteral("dDriveLabel"));
+    rec.groupId = row.toInt(QStringLiteral("dGroupId"));
+    rec.year = row.toInt(QStringLiteral("dYear"));
+    rec.track = row.toInt(QStringLiteral("dTrack"));
+    rec.fileSize = row.toInt(QStringLiteral("dFileSize"));
+    rec.driveTypeNo = row.toInt(QStringLiteral("dDriveType"));
+    rec.title = row.toText(QStringLiteral("dTitle"));
+    rec.artist = row.toText(QStringLiteral("dArtist"));
+    rec.album = row.toText(QStringLiteral("dAlbum"));
+    rec.comment = row.toText(QStringLiteral("dComment"));
+    rec.genre = row.toText(QStringLiteral("dGenre"));
+    rec.encoder = row.toText(QStringLiteral("dEncoder"));
+    rec.composer = row.toText(QStringLiteral("dComposer"));
+    rec.copyright = row.toText(QStringLiteral("dCopyright"));
+    rec.language = row.toText(QStringLiteral("dLanguage"));
+    rec.link = row.toText(QStringLiteral("dLink"));
+    rec.path = row.toText(QStringLiteral("dPath"));
+    rec.diskId = row.toText(QStringLiteral("dDriveSerialNumber"));
+    rec.driveLabel = row.toText(QStringLiteral("dDriveLabel"));
 }
 
-void ReadRow(TMainDataRec &rec, const Statement &row, int collectionId)
+void readRow(RowSummary &rec, const Statement &row, int collectionId)
 {
     readSharedColumns(rec, row);
-    rec.CollectionId = collectionId;
+    rec.collectionId = collectionId;
     if (collectionId >= 0) {
-        rec.MemberId = row.toInt(QStringLiteral("Id_1"));
-        rec.DataId = row.toInt(QStringLiteral("Id"));
-        rec.Position = row.toDouble(QStringLiteral("dPosition"));
-        rec.Enabled = true;
-        rec.Logical = 0;
+        rec.memberId = row.toInt(QStringLiteral("Id_1"));
+        rec.dataId = row.toInt(QStringLiteral("Id"));
+        rec.position = row.toDouble(QStringLiteral("dPosition"));
+        rec.enabled = true;
+        rec.logical = 0;
     }
 }
 
-QString FullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes)
+QString fullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes)
 {
     if (isNetworkId(diskId)) {
         for (const MountedVolume &v : volumes) {
@@ -207,9 +207,9 @@ QString FullPath(const QString &path, const QString &diskId, const MountedVolume
     return QString();
 }
 
-QString RowFullPath(const TMainDataRecComplete &rec, const MountedVolumes &volumes)
+QString rowFullPath(const ArchiveRow &rec, const MountedVolumes &volumes)
 {
-    return FullPath(rec.Path, rec.DiskId, volumes);
+    return fullPath(rec.path, rec.diskId, volumes);
 }
 
 } // namespace kolvane

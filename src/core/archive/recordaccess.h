@@ -1,6 +1,7 @@
 #pragma once
 
-#include "archive/maindatarec.h"
+#include "archive/archiverow.h"
+#include "archive/rowsummary.h"
 #include "archive/mountedvolume.h"
 
 #include <QString>
@@ -14,18 +15,18 @@ class Statement;
 
 // Marks the cached search pick lists stale (through the connection's contents-changed handler);
 // called after every statement that changes the archive's contents.
-void MarkPickListsStale(Connection &connection);
+void markPickListsStale(Connection &connection);
 
 // Runs a statement without parameters; with MarkStale::Yes marks the pick lists stale after it.
 enum class MarkStale { No, Yes };
-void RunStatement(Connection &connection, const QString &sql, MarkStale mark);
+void runStatement(Connection &connection, const QString &sql, MarkStale mark);
 
 // The highest id in `maindata`; 0 for an empty table.
-int GetMaxId(Connection &connection);
+int getMaxId(Connection &connection);
 
 // The id of the row of a file (path below its volume and disk identifier); -1 when none.
 // A leading drive letter and colon ("C:/Music/a.mp3") is removed from the path first.
-int FindRow(Connection &connection, const QString &path, const QString &diskId);
+int findRow(Connection &connection, const QString &path, const QString &diskId);
 
 // Appends a row with every column of the record (its Id is ignored) and returns the new id.
 // Texts are stored as given: cutting them to the column widths and clamping the numbers is the
@@ -33,25 +34,25 @@ int FindRow(Connection &connection, const QString &path, const QString &diskId);
 // 'YYYY-MM-DD' literals), dTimeAdded the time of day of DateAdded. Raises
 // DatabaseError (SQLITE_CONSTRAINT_UNIQUE) when the file (dPath, dDriveSerialNumber) is already
 // archived. Does not mark the pick lists stale: callers adding many rows do that once.
-int AppendRow(Connection &connection, const TMainDataRecComplete &rec);
+int appendRow(Connection &connection, const ArchiveRow &rec);
 
 // Deletes the row that a list line stands for and marks the pick lists stale; nothing happens
 // when rec is null. The caller removes the line from its list. Collection members of the row are
 // left alone. Always returns 0.
-int DeleteRow(Connection &connection, const TMainDataRec *rec);
+int deleteRow(Connection &connection, const RowSummary *rec);
 
 // Fill a record from the current row of a select over `maindata` (columns by name, any case).
-void ReadRowComplete(TMainDataRecComplete &rec, const Statement &row);
+void readRowComplete(ArchiveRow &rec, const Statement &row);
 // As ReadRowComplete for its fields; collectionId >= 0 also reads the member columns of a select
 // over `maindata` joined with `SubCollD` (Id_1, dPosition).
-void ReadRow(TMainDataRec &rec, const Statement &row, int collectionId);
+void readRow(RowSummary &rec, const Statement &row, int collectionId);
 
 // The path of a file on this machine now, or an empty text when its medium is not present.
 // Local files: the mount point of the first present volume whose disk identifier equals diskId,
 // followed by the path; a volume with a sharePrefix (a folder of it mounted on its own, such as a
 // btrfs subvolume "/@home") takes only the paths below that folder, without it. Network files (diskId "//SERVER", path "//SERVER/share/dir/a.mp3"): the
 // mount point of the first present share whose prefix begins the path, followed by the rest.
-QString FullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes);
-QString RowFullPath(const TMainDataRecComplete &rec, const MountedVolumes &volumes);
+QString fullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes);
+QString rowFullPath(const ArchiveRow &rec, const MountedVolumes &volumes);
 
 } // namespace kolvane

@@ -2,7 +2,7 @@
 
 namespace kolvane {
 
-QString SqlText(const QString &text)
+QString sqlText(const QString &text)
 {
     QString s = text;
     const qsizetype nul = s.indexOf(QChar(0));
@@ -12,7 +12,7 @@ QString SqlText(const QString &text)
     return s;
 }
 
-QString IdList(const QList<int> &ids)
+QString idList(const QList<int> &ids)
 {
     if (ids.isEmpty())
         return QString();
@@ -23,26 +23,26 @@ QString IdList(const QList<int> &ids)
     return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString NextIdBatch(QList<int> &ids)
+QString nextIdBatch(QList<int> &ids)
 {
     const qsizetype n = std::min<qsizetype>(ids.size(), kIdBatchSize);
-    const QString batch = IdList(ids.mid(0, n));
+    const QString batch = idList(ids.mid(0, n));
     ids.remove(0, n);
     return batch;
 }
 
-QString QuotedList(const QStringList &items, const QString &prefix)
+QString quotedList(const QStringList &items, const QString &prefix)
 {
     if (items.isEmpty())
         return QString();
     QStringList parts;
     parts.reserve(items.size());
     for (const QString &item : items)
-        parts.append(QLatin1Char('\'') + SqlText(prefix + item) + QLatin1Char('\''));
+        parts.append(QLatin1Char('\'') + sqlText(prefix + item) + QLatin1Char('\''));
     return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
-QString IsoDate(const QDate &date)
+QString isoDate(const QDate &date)
 {
     int year = date.year();
     if (year >= 0 && year < 100)
@@ -51,9 +51,9 @@ QString IsoDate(const QDate &date)
            + QLatin1Char('-') + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString IsoDate(const QDateTime &date)
+QString isoDate(const QDateTime &date)
 {
-    return IsoDate(date.date());
+    return isoDate(date.date());
 }
 
 } // namespace kolvane

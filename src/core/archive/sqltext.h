@@ -13,23 +13,23 @@ namespace kolvane {
 
 // The text as the inside of an SQL string literal: cut at its first NUL character, every single
 // quote doubled. The caller puts it between single quotes.
-QString SqlText(const QString &text);
+QString sqlText(const QString &text);
 
 // "(1,2,3)" for the ids; an empty text for an empty list.
-QString IdList(const QList<int> &ids);
+QString idList(const QList<int> &ids);
 
 // Like IdList for at most the first kIdBatchSize ids, which it removes from the list. Callers loop
 // until the list is empty, running one statement per batch.
 inline constexpr int kIdBatchSize = 50;
-QString NextIdBatch(QList<int> &ids);
+QString nextIdBatch(QList<int> &ids);
 
 // "('p1','p2')": each item as a quoted SQL text literal of prefix + item (see SqlText); an empty
 // text for an empty list.
-QString QuotedList(const QStringList &items, const QString &prefix = QString());
+QString quotedList(const QStringList &items, const QString &prefix = QString());
 
 // A date as 'YYYY-MM-DD' text (without the quotes). A year below 100 gets "19" in front when it
 // is 50 or more, "20" otherwise.
-QString IsoDate(const QDate &date);
-QString IsoDate(const QDateTime &date);
+QString isoDate(const QDate &date);
+QString isoDate(const QDateTime &date);
 
 } // namespace kolvane

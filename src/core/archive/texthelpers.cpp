@@ -6,7 +6,7 @@
 
 namespace kolvane {
 
-QString ProperCase(const QString &text)
+QString properCase(const QString &text)
 {
     QString out = text.toLower();
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -22,14 +22,14 @@ QString ProperCase(const QString &text)
     return out;
 }
 
-QString ZeroPad(int value, int width)
+QString zeroPad(int value, int width)
 {
     if (width <= 0)
         return QString();
     return QString::number(value).left(width).rightJustified(width, QLatin1Char('0'));
 }
 
-QChar TimeSeparator()
+QChar timeSeparator()
 {
     const QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
     const qsizetype h = format.indexOf(QLatin1Char('h'), 0, Qt::CaseInsensitive);
@@ -50,25 +50,25 @@ QString twoDigits(qint64 n)
 
 } // namespace
 
-QString TimeText(qint64 seconds, QChar separator)
+QString timeText(qint64 seconds, QChar separator)
 {
     const qint64 s = std::max<qint64>(seconds, 0);
     return QString::number(s / 3600) + separator + twoDigits(s / 60 % 60) + separator + twoDigits(s % 60);
 }
 
-QString MinutesText(qint64 seconds, QChar separator)
+QString minutesText(qint64 seconds, QChar separator)
 {
     const qint64 s = std::max<qint64>(seconds, 0);
     return QString::number(s / 60) + separator + twoDigits(s % 60);
 }
 
-QString ClockText(qint64 seconds)
+QString clockText(qint64 seconds)
 {
     const qint64 s = ((seconds % 86400) + 86400) % 86400;
     return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits(s / 60 % 60) + QLatin1Char(':') + twoDigits(s % 60);
 }
 
-double SecondsBetween(const QDateTime &first, const QDateTime &second)
+double secondsBetween(const QDateTime &first, const QDateTime &second)
 {
     const qint64 ms = second.msecsTo(first);
     if (std::llabs(ms) < 1)
@@ -76,13 +76,13 @@ double SecondsBetween(const QDateTime &first, const QDateTime &second)
     return double(ms) / 1000.0;
 }
 
-QString FirstDotCut(const QString &text)
+QString firstDotCut(const QString &text)
 {
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     return dot < 0 ? text : text.left(dot);
 }
 
-QString TagFormatName(const QString &fileName)
+QString tagFormatName(const QString &fileName)
 {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

@@ -10,28 +10,28 @@ namespace kolvane {
 
 // All letters lower case except the first character and every character that follows a blank,
 // "&", "." or "/", which are upper case.
-QString ProperCase(const QString &text);
+QString properCase(const QString &text);
 
 // The decimal digits of value cut to the first `width` characters and left-padded with "0".
-QString ZeroPad(int value, int width);
+QString zeroPad(int value, int width);
 
 // The system's time separator (":" when the locale gives none).
-QChar TimeSeparator();
+QChar timeSeparator();
 
 // Hours (any number of digits), separator, minutes and seconds in two digits each: "1:02:03".
-QString TimeText(qint64 seconds, QChar separator = TimeSeparator());
+QString timeText(qint64 seconds, QChar separator = timeSeparator());
 // Minutes (any number of digits), separator, seconds in two digits: "62:03".
-QString MinutesText(qint64 seconds, QChar separator = TimeSeparator());
+QString minutesText(qint64 seconds, QChar separator = timeSeparator());
 // The time of day that many seconds after midnight, "hh:mm:ss".
-QString ClockText(qint64 seconds);
+QString clockText(qint64 seconds);
 
 // 0 when the two moments differ by less than one millisecond, otherwise (first - second) in seconds.
-double SecondsBetween(const QDateTime &first, const QDateTime &second);
+double secondsBetween(const QDateTime &first, const QDateTime &second);
 
 // The text up to, not including, its first "."; the whole text when it has none.
-QString FirstDotCut(const QString &text);
+QString firstDotCut(const QString &text);
 
 // "MP3", "OGG", "APE" or "MAC" for a file name with that extension (any case); empty otherwise.
-QString TagFormatName(const QString &fileName);
+QString tagFormatName(const QString &fileName);
 
 } // namespace kolvane

@@ -26,7 +26,7 @@ QString quoted(const QString &path)
 
 } // namespace
 
-AddSession::AddSession(Connection &connection, MediaRowContext media, DriveList drives)
+AddSession::AddSession(Connection &connection, MediaRowContext media, PresentVolumes drives)
     : m_connection(connection), m_media(std::move(media)), m_drives(std::move(drives))
 {
 }
@@ -97,11 +97,11 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
             const RowReader::Result read = reader.take();
             if (!read.ok) {
                 ++run.counts.invalid;
-                run.invalid.append({read.file.FileName, read.reason});
-                progress.addMessage(QStringLiteral("Invalid File ") + read.file.FileName);
+                run.invalid.append({read.file.fileName, read.reason});
+                progress.addMessage(QStringLiteral("Invalid File ") + read.file.fileName);
             } else {
                 try {
-                    AppendRow(session.connection(), read.row);
+                    appendRow(session.connection(), read.row);
                     ++run.counts.added;
                     added = true;
                 } catch (const DatabaseError &e) {
@@ -115,16 +115,16 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
     } catch (...) {
         reader.cancel();
         if (added)
-            MarkPickListsStale(session.connection());
+            markPickListsStale(session.connection());
         throw;
     }
     if (added)
-        MarkPickListsStale(session.connection());
+        markPickListsStale(session.connection());
 }
 
 } // namespace
 
-void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
+void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session,
                    ScanResult &run, ProgressBarUse bar)
 {
     if (bar == ProgressBarUse::Own) {
@@ -136,7 +136,7 @@ void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates
         return;
     qint64 handled = 0;
     const std::function<void()> afterEach = [&] {
-        ShowAddProgress(progress, run.counts);
+        showAddProgress(progress, run.counts);
         if (bar == ProgressBarUse::Own)
             progress.setPosition(handled++);
         session.commitIfDue();
@@ -144,16 +144,16 @@ void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates
     try {
         session.begin();
         // The existence queries first: a file already archived is never read.
-        QList<TMediaFileRec> toRead;
+        QList<FoundFile> toRead;
         for (qsizetype i = 0; i < candidates.size() && progress.isRunning(); ++i) {
-            const TMediaFileRec &file = candidates.at(i);
-            if (FindRow(session.connection(), file.StoredPath, file.DiskId) >= 0) {
+            const FoundFile &file = candidates.at(i);
+            if (findRow(session.connection(), file.storedPath, file.diskId) >= 0) {
                 ++run.counts.existing;
                 afterEach();
                 continue;
             }
-            if (file.DiskId.startsWith(QLatin1String("//")) && session.media().addComputer)
-                session.media().addComputer(file.DiskId.mid(2));
+            if (file.diskId.startsWith(QLatin1String("//")) && session.media().addComputer)
+                session.media().addComputer(file.diskId.mid(2));
             toRead.append(file);
         }
         if (progress.isRunning())
@@ -171,7 +171,7 @@ void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates
     }
 }
 
-bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error)
 {
     QString real = QFileInfo(folder).canonicalFilePath();
@@ -180,28 +180,28 @@ bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks,
             *error = QStringLiteral("Folder not found \"%1\"").arg(folder);
         return false;
     }
-    const PathMedium medium = MediumOfPath(session.drives(), real);
+    const PathMedium medium = mediumOfPath(session.drives(), real);
     if (!medium.isValid()) {
         if (error)
             *error = QStringLiteral("Couldn't find disk identifier \"%1\": %2").arg(folder, medium.error);
         return false;
     }
-    const AddMediumText text{DriveTypeText(medium.typeCode), medium.driveLetter, medium.label, medium.diskId};
-    ShowAddProgress(progress, run.counts, &text);
+    const AddMediumText text{driveTypeText(medium.typeCode), medium.driveLetter, medium.label, medium.diskId};
+    showAddProgress(progress, run.counts, &text);
 
     ScanOptions options;
     options.masks = masks;
     options.subfolders = subfolders;
     options.folderDone = [&](ScanResult &r) {
-        const QList<TMediaFileRec> batch = std::move(r.found);
+        const QList<FoundFile> batch = std::move(r.found);
         r.found.clear();
-        AddFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
+        addFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
         session.commitIfDue();   // also between folders without files
     };
     try {
-        ScanFolder(real, options, 0, session.drives(), progress, run);
+        scanFolder(real, options, 0, session.drives(), progress, run);
         insertReadRows(session, progress, run, true, [&] {
-            ShowAddProgress(progress, run.counts);
+            showAddProgress(progress, run.counts);
             session.commitIfDue();
         });
     } catch (...) {
@@ -212,11 +212,11 @@ bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks,
     return true;
 }
 
-AddFileResult AddFileToArchive(const QString &path, AddSession &session)
+AddFileResult addFileToArchive(const QString &path, AddSession &session)
 {
     AddFileResult result;
     try {
-        const int format = FormatOfFile(path);
+        const int format = formatOfFile(path);
         if (format == FormatUnknown) {
             result.code = AddFileRefused;
             if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive) && session.openPlaylist) {
@@ -235,24 +235,24 @@ AddFileResult AddFileToArchive(const QString &path, AddSession &session)
                 result.reason = QStringLiteral("the file name is not valid UTF-8");
             return result;
         }
-        TMediaFileRec file;
-        file.FileName = info.canonicalFilePath();
-        file.SizeKb = int(std::min<qint64>(info.size() / 1024, 0x7fffffff));
-        const PathMedium medium = MediumOfPath(session.drives(), file.FileName);
+        FoundFile file;
+        file.fileName = info.canonicalFilePath();
+        file.sizeKb = int(std::min<qint64>(info.size() / 1024, 0x7fffffff));
+        const PathMedium medium = mediumOfPath(session.drives(), file.fileName);
         if (!medium.isValid()) {
             result.code = AddFileNoIdentifier;
             result.message = QStringLiteral("Couldn't find disk identifier ") + quoted(path);
             result.reason = medium.error;
             return result;
         }
-        file.DiskId = medium.diskId;
-        file.DriveTypeCode = medium.typeCode;
-        file.DriveLabel = medium.label;
-        file.DriveLetter = medium.driveLetter;
-        file.StoredPath = medium.storedPath;
+        file.diskId = medium.diskId;
+        file.driveTypeCode = medium.typeCode;
+        file.driveLabel = medium.label;
+        file.driveLetter = medium.driveLetter;
+        file.storedPath = medium.storedPath;
 
         session.begin();
-        if (FindRow(session.connection(), file.StoredPath, file.DiskId) >= 0) {
+        if (findRow(session.connection(), file.storedPath, file.diskId) >= 0) {
             session.commitIfDue(true);
             result.code = AddFileExists;
             result.message = QStringLiteral("File already exists in database ") + quoted(path);
@@ -260,7 +260,7 @@ AddFileResult AddFileToArchive(const QString &path, AddSession &session)
         }
         bool added = false;
         try {
-            added = AppendFileRow(session.connection(), file, session.media(), &result.reason);
+            added = appendFileRow(session.connection(), file, session.media(), &result.reason);
         } catch (const DatabaseError &e) {
             if (!isUniqueViolation(e))
                 throw;

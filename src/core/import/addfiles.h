@@ -22,14 +22,14 @@ class Transaction;
 class AddSession
 {
 public:
-    AddSession(Connection &connection, MediaRowContext media, DriveList drives);
+    AddSession(Connection &connection, MediaRowContext media, PresentVolumes drives);
     ~AddSession();   // commits what is pending (rows already added stay)
     AddSession(const AddSession &) = delete;
     AddSession &operator=(const AddSession &) = delete;
 
     Connection &connection() { return m_connection; }
     const MediaRowContext &media() const { return m_media; }
-    const DriveList &drives() const { return m_drives; }
+    const PresentVolumes &drives() const { return m_drives; }
 
     // Appends a line to the error log (set by the program; nothing happens when unset).
     std::function<void(const QString &)> logError;
@@ -48,7 +48,7 @@ public:
 private:
     Connection &m_connection;
     MediaRowContext m_media;
-    DriveList m_drives;
+    PresentVolumes m_drives;
     std::unique_ptr<Transaction> m_transaction;
     QElapsedTimer m_age;
     std::unique_ptr<RowReader> m_reader;
@@ -66,14 +66,14 @@ enum class ProgressBarUse { Own, LeaveToScan };
 // bar every candidate is done on return; left to a scan, the last rows of the list may still be
 // pending on return, to be inserted while the next folder is scanned (AddFolder inserts them all
 // before it returns).
-void AddFoundFiles(AddProgress &progress, const QList<TMediaFileRec> &candidates, AddSession &session,
+void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session,
                    ScanResult &run, ProgressBarUse bar = ProgressBarUse::Own);
 
 // The adding mode for one folder: forms the folder's identity, shows it, scans the folder (with
 // its subfolders when wanted) and adds each folder's files as soon as they are found, so memory
 // does not grow with the size of the library. False, with `error`, when the folder has no
 // identity; engine errors propagate (the rows of earlier folders stay).
-bool AddFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error = nullptr);
 
 // Result codes of AddFileToArchive.
@@ -92,6 +92,6 @@ struct AddFileResult {
 };
 
 // Adds one file (dropped files, the File Organizer, kolvane-cli with a file argument).
-AddFileResult AddFileToArchive(const QString &path, AddSession &session);
+AddFileResult addFileToArchive(const QString &path, AddSession &session);
 
 } // namespace kolvane

@@ -17,7 +17,7 @@ void AddProgress::cancel()
     m_state.compare_exchange_strong(expected, yes ? State::Cancelled : State::Running);
 }
 
-void ShowAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium)
+void showAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium)
 {
     if (medium)
         progress.showMedium(*medium);

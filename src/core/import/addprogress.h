@@ -62,6 +62,6 @@ private:
 };
 
 // Updates the progress display with the counters and, when given, the medium's values.
-void ShowAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium = nullptr);
+void showAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium = nullptr);
 
 } // namespace kolvane

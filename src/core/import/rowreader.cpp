@@ -18,7 +18,7 @@ RowReader::~RowReader()
     m_thread.join();
 }
 
-void RowReader::submit(const QList<TMediaFileRec> &files)
+void RowReader::submit(const QList<FoundFile> &files)
 {
     if (files.isEmpty())
         return;
@@ -79,7 +79,7 @@ void RowReader::run()
         m_reading = true;
         lock.unlock();
 
-        result.ok = BuildFileRow(result.file, m_context, result.row, &result.reason);
+        result.ok = buildFileRow(result.file, m_context, result.row, &result.reason);
 
         lock.lock();
         m_reading = false;

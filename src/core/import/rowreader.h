@@ -23,9 +23,9 @@ public:
     static constexpr size_t kAhead = 64;
 
     struct Result {
-        TMediaFileRec file;
+        FoundFile file;
         bool ok = false;
-        TMainDataRecComplete row;
+        ArchiveRow row;
         QString reason;   // why the file could not be read
     };
 
@@ -35,7 +35,7 @@ public:
     RowReader &operator=(const RowReader &) = delete;
 
     // Queues files to be read after those submitted before.
-    void submit(const QList<TMediaFileRec> &files);
+    void submit(const QList<FoundFile> &files);
     // Files submitted and not yet taken.
     qsizetype pending() const;
     // Whether the next row has been read (take() would not wait).
@@ -52,7 +52,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeReader;   // files to read and room ahead, or the end
     std::condition_variable m_wakeTaker;    // a row read
-    std::deque<TMediaFileRec> m_todo;
+    std::deque<FoundFile> m_todo;
     std::deque<Result> m_ready;
     bool m_reading = false;                 // a file is being read outside the lock
     quint64 m_generation = 0;               // counts cancels: a row read across one is dropped

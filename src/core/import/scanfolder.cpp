@@ -89,7 +89,7 @@ QString displayFileName(const QByteArray &name)
     return text;
 }
 
-void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, const DriveList &drives,
+void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, const PresentVolumes &drives,
                 AddProgress &progress, ScanResult &result)
 {
     if (options.masks.isEmpty())
@@ -101,7 +101,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     if (fd < 0) {
         result.invalid.append({folder, QStringLiteral("cannot read the folder: ") + errnoText(errno)});
         ++result.counts.invalid;
-        ShowAddProgress(progress, result.counts);
+        showAddProgress(progress, result.counts);
         return;
     }
     struct stat folderStat {};
@@ -140,7 +140,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
 
     // The identity of the folder's volume, once for its files.
-    const PathMedium medium = MediumOfPath(drives, folder);
+    const PathMedium medium = mediumOfPath(drives, folder);
 
     // Subfolders first, so the progress bar at depth 0 can count them.
     struct Subfolder {
@@ -195,7 +195,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
                     first = false;
                     result.invalid.append({joinPath(folder, displayFileName(e.name)), QStringLiteral("cannot examine the file: ") + errnoText(errno)});
                     ++result.counts.invalid;
-                    ShowAddProgress(progress, result.counts);
+                    showAddProgress(progress, result.counts);
                     continue;
                 }
                 if (!S_ISREG(st.st_mode))
@@ -207,26 +207,26 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             if (!isValidUtf8(e.name)) {
                 result.invalid.append({path, QStringLiteral("the file name is not valid UTF-8")});
                 ++result.counts.invalid;
-                ShowAddProgress(progress, result.counts);
+                showAddProgress(progress, result.counts);
                 continue;
             }
             if (!medium.isValid()) {
                 result.invalid.append({path, QStringLiteral("Couldn't find disk identifier: ") + medium.error});
                 ++result.counts.invalid;
-                ShowAddProgress(progress, result.counts);
+                showAddProgress(progress, result.counts);
                 continue;
             }
-            TMediaFileRec rec;
-            rec.FileName = path;
-            rec.SizeKb = int(std::min<qint64>(size / 1024, 0x7fffffff));
-            rec.DriveTypeCode = medium.typeCode;
-            rec.DiskId = medium.diskId;
-            rec.DriveLabel = medium.label;
-            rec.DriveLetter = medium.driveLetter;
-            rec.StoredPath = joinPath(medium.storedPath, QString::fromUtf8(e.name));
+            FoundFile rec;
+            rec.fileName = path;
+            rec.sizeKb = int(std::min<qint64>(size / 1024, 0x7fffffff));
+            rec.driveTypeCode = medium.typeCode;
+            rec.diskId = medium.diskId;
+            rec.driveLabel = medium.label;
+            rec.driveLetter = medium.driveLetter;
+            rec.storedPath = joinPath(medium.storedPath, QString::fromUtf8(e.name));
             result.found.append(rec);
             ++result.counts.found;
-            ShowAddProgress(progress, result.counts);
+            showAddProgress(progress, result.counts);
         }
     }
     ::closedir(dir);   // also closes fd
@@ -246,7 +246,7 @@ void ScanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
                 continue;
             sub = real;
         }
-        ScanFolder(sub, options, depth + 1, drives, progress, result);
+        scanFolder(sub, options, depth + 1, drives, progress, result);
     }
 }
 

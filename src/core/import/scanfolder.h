@@ -2,7 +2,7 @@
 
 #include "addprogress.h"
 #include "media/mediarecords.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 #include <QList>
 #include <QSet>
@@ -27,7 +27,7 @@ struct InvalidFile {
 // What a scan collects. `found` holds the candidates not yet handed on; `counts.found` counts
 // every candidate of the run.
 struct ScanResult {
-    QList<TMediaFileRec> found;
+    QList<FoundFile> found;
     QList<InvalidFile> invalid;
     AddCounts counts;
     qint64 foldersEntered = 0;
@@ -50,7 +50,7 @@ struct ScanOptions {
 // symbolic links cannot make loops; a symbolic link to a folder is followed to its real path.
 // Unreadable folders, names that are not valid UTF-8 and files that cannot be examined are
 // recorded in result.invalid and counted as invalid; the scan goes on.
-void ScanFolder(const QString &folder, const ScanOptions &options, int depth, const DriveList &drives,
+void scanFolder(const QString &folder, const ScanOptions &options, int depth, const PresentVolumes &drives,
                 AddProgress &progress, ScanResult &result);
 
 // The text for a name that may not be valid UTF-8: invalid bytes written as \xHH.

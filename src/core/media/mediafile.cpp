@@ -5,11 +5,11 @@
 #include "tags/apetag.h"
 #include "tags/filesource.h"
 #include "tags/genres.h"
-#include "tags/id3v1.h"
-#include "tags/id3v2.h"
-#include "tags/monkey.h"
-#include "tags/mpegaudio.h"
-#include "tags/oggvorbis.h"
+#include "tags/id3v1tag.h"
+#include "tags/id3v2tag.h"
+#include "tags/monkeysaudiofile.h"
+#include "tags/mpegaudiofile.h"
+#include "tags/oggvorbisfile.h"
 #include "tags/wavfile.h"
 
 #include <QDateTime>
@@ -28,62 +28,62 @@ constexpr int kClampLarge = 2000000000;
 
 // Title, artist, album, comment and track: every tag kind carries them.
 template <typename Tag>
-void fillCommon(const Tag &t, TCommentInfoType &info)
+void fillCommon(const Tag &t, TagFields &info)
 {
-    info.Title = t.Title();
-    info.Artist = t.Artist();
-    info.Album = t.Album();
-    info.Comment = t.Comment();
-    info.Track = t.Track();
+    info.title = t.title();
+    info.artist = t.artist();
+    info.album = t.album();
+    info.comment = t.comment();
+    info.track = t.track();
 }
 
-void fillFrom(const TID3v1 &t, TCommentInfoType &info)
+void fillFrom(const Id3v1Tag &t, TagFields &info)
 {
     fillCommon(t, info);
-    info.Year = t.Year();
-    info.Genre = t.GenreName();
+    info.year = t.year();
+    info.genre = t.genreName();
 }
 
-void fillFrom(const TID3v2 &t, TCommentInfoType &info)
+void fillFrom(const Id3v2Tag &t, TagFields &info)
 {
     fillCommon(t, info);
-    info.Year = t.Year();
-    info.Genre = t.Genre();
-    info.Composer = t.Composer();
-    info.Encoder = t.Encoder();
-    info.Copyright = t.Copyright();
-    info.Language = t.Language();
-    info.Link = t.Link();
+    info.year = t.year();
+    info.genre = t.genre();
+    info.composer = t.composer();
+    info.encoder = t.encoder();
+    info.copyright = t.copyright();
+    info.language = t.language();
+    info.link = t.link();
 }
 
-void fillFrom(const TAPEtag &t, TCommentInfoType &info)
+void fillFrom(const ApeTag &t, TagFields &info)
 {
     fillCommon(t, info);
-    info.Year = t.Year();
-    info.Genre = t.Genre();
-    info.Copyright = t.Copyright();
+    info.year = t.year();
+    info.genre = t.genre();
+    info.copyright = t.copyright();
 }
 
-void fillFrom(const TOggVorbis &t, TCommentInfoType &info)
+void fillFrom(const OggVorbisFile &t, TagFields &info)
 {
     fillCommon(t, info);
-    info.Genre = t.Genre();
+    info.genre = t.genre();
 }
 
 // Takes the first present tag of the order; the fallback takes a whole tag or nothing.
-bool fillFromFirstPresent(const TMonkey &m, std::initializer_list<int> order, TCommentInfoType &info)
+bool fillFromFirstPresent(const MonkeysAudioFile &m, std::initializer_list<int> order, TagFields &info)
 {
     for (const int type : order) {
-        if (type == TagApe && m.ApeTag().Present()) {
-            fillFrom(m.ApeTag(), info);
+        if (type == TagApe && m.apeTag().present()) {
+            fillFrom(m.apeTag(), info);
             return true;
         }
-        if (type == TagId3v2 && m.Id3v2().Present()) {
-            fillFrom(m.Id3v2(), info);
+        if (type == TagId3v2 && m.id3v2().present()) {
+            fillFrom(m.id3v2(), info);
             return true;
         }
-        if (type == TagId3v1 && m.Id3v1().Present()) {
-            fillFrom(m.Id3v1(), info);
+        if (type == TagId3v1 && m.id3v1().present()) {
+            fillFrom(m.id3v1(), info);
             return true;
         }
     }
@@ -100,77 +100,77 @@ int yearNumber(const QString &text)
 {
     bool ok = false;
     const long long year = text.toLongLong(&ok);
-    return ok ? ClampInt(year, kClampSmall) : 0;
+    return ok ? clampInt(year, kClampSmall) : 0;
 }
 
-bool readMp3(FileSource &source, const GeneralSettings &settings, TCommentInfoType &comment, TEncoderInfoType &e,
+bool readMp3(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
              QString *error)
 {
-    TMPEGaudio mpeg;
-    if (!mpeg.ReadFrom(source) || !mpeg.IsValid()) {
+    MpegAudioFile mpeg;
+    if (!mpeg.readFrom(source) || !mpeg.isValid()) {
         setError(error, QStringLiteral("no valid MPEG audio stream"));
         return false;
     }
-    e.Layer = mpeg.Layer();
-    e.Version = mpeg.Version();
-    e.BitRate = mpeg.BitRate();
-    e.SampleRate = mpeg.SampleRate();
-    e.ChannelMode = mpeg.ChannelMode();
-    e.EncoderText = mpeg.EncoderText();
-    e.Duration = mpeg.Duration();
-    e.FrameCount = mpeg.FrameCount();
-    e.Crc = mpeg.CrcProtected() ? 1 : 0;
-    e.CopyrightBit = mpeg.Copyrighted() ? 1 : 0;
-    e.OriginalBit = mpeg.Original() ? 1 : 0;
-    e.Emphasis = mpeg.Emphasis();
-    const TID3v1 &v1 = mpeg.Id3v1();
-    const TID3v2 &v2 = mpeg.Id3v2();
+    e.layer = mpeg.layer();
+    e.version = mpeg.version();
+    e.bitRate = mpeg.bitRate();
+    e.sampleRate = mpeg.sampleRate();
+    e.channelMode = mpeg.channelMode();
+    e.encoderText = mpeg.encoderText();
+    e.duration = mpeg.duration();
+    e.frameCount = mpeg.frameCount();
+    e.crc = mpeg.crcProtected() ? 1 : 0;
+    e.copyrightBit = mpeg.copyrighted() ? 1 : 0;
+    e.originalBit = mpeg.original() ? 1 : 0;
+    e.emphasis = mpeg.emphasis();
+    const Id3v1Tag &v1 = mpeg.id3v1();
+    const Id3v2Tag &v2 = mpeg.id3v2();
     if (settings.mp3PrimaryTag == 0) {
-        if (v2.Present())
+        if (v2.present())
             fillFrom(v2, comment);
-        else if (v1.Present())
+        else if (v1.present())
             fillFrom(v1, comment);
     } else {
-        if (v1.Present())
+        if (v1.present())
             fillFrom(v1, comment);
-        else if (v2.Present())
+        else if (v2.present())
             fillFrom(v2, comment);
     }
     return true;
 }
 
-bool readWav(FileSource &source, TEncoderInfoType &e, QString *error)
+bool readWav(FileSource &source, StreamInfo &e, QString *error)
 {
-    TWAVfile wav;
-    if (!wav.ReadFrom(source) || !wav.Valid()) {
+    WavFile wav;
+    if (!wav.readFrom(source) || !wav.valid()) {
         setError(error, QStringLiteral("no valid RIFF/WAVE header"));
         return false;
     }
-    e.Layer = wav.BlockAlign();
-    e.Version = wav.FormatTag();
-    e.BitRate = wav.BitsPerSample();
-    e.SampleRate = ClampInt(wav.SampleRate(), kClampLarge);
-    e.ChannelMode = wav.Channels();
-    e.Duration = wav.Duration();
-    e.FrameCount = ClampInt(wav.BytesPerSecond(), kClampLarge);
+    e.layer = wav.blockAlign();
+    e.version = wav.formatTag();
+    e.bitRate = wav.bitsPerSample();
+    e.sampleRate = clampInt(wav.sampleRate(), kClampLarge);
+    e.channelMode = wav.channels();
+    e.duration = wav.duration();
+    e.frameCount = clampInt(wav.bytesPerSecond(), kClampLarge);
     return true;
 }
 
-bool readOgg(FileSource &source, const GeneralSettings &settings, TCommentInfoType &comment, TEncoderInfoType &e,
+bool readOgg(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
              QString *error)
 {
-    TOggVorbis ogg;
-    if (!ogg.ReadFrom(source) || !ogg.IsValid()) {
+    OggVorbisFile ogg;
+    if (!ogg.readFrom(source) || !ogg.isValid()) {
         setError(error, QStringLiteral("no valid Ogg Vorbis stream"));
         return false;
     }
-    e.BitRate = ogg.BitRate();
-    e.SampleRate = ClampInt(ogg.SampleRate(), kClampLarge);
-    e.ChannelMode = ogg.Channels();
-    e.Duration = ogg.Duration();
+    e.bitRate = ogg.bitRate();
+    e.sampleRate = clampInt(ogg.sampleRate(), kClampLarge);
+    e.channelMode = ogg.channels();
+    e.duration = ogg.duration();
     if (settings.oggUseId3) {
-        TID3v2 v2;
-        if (v2.ReadFrom(source) && v2.Present())
+        Id3v2Tag v2;
+        if (v2.readFrom(source) && v2.present())
             fillFrom(v2, comment);
     } else {
         fillFrom(ogg, comment);
@@ -178,24 +178,24 @@ bool readOgg(FileSource &source, const GeneralSettings &settings, TCommentInfoTy
     return true;
 }
 
-bool readMonkey(FileSource &source, const GeneralSettings &settings, TCommentInfoType &comment, TEncoderInfoType &e,
+bool readMonkey(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
                 QString *error)
 {
-    TMonkey mac;
-    if (!mac.ReadFrom(source) || !mac.IsValid()) {
+    MonkeysAudioFile mac;
+    if (!mac.readFrom(source) || !mac.isValid()) {
         setError(error, QStringLiteral("no valid Monkey's Audio header"));
         return false;
     }
-    const MonkeyHeader &h = mac.Header();
-    e.Layer = ClampInt(h.peakLevel, kClampLarge);
-    e.Version = h.versionNumber;
-    e.BitRate = mac.BitsPerSample();
-    e.SampleRate = ClampInt(h.sampleRate, kClampLarge);
-    e.ChannelMode = h.channels;
-    e.EncoderText = QString::number(h.finalFrameBlocks);
-    e.Duration = mac.Duration();
-    e.FrameCount = ClampInt(h.totalFrames, kClampLarge);
-    e.Emphasis = h.formatFlags;
+    const MonkeyHeader &h = mac.header();
+    e.layer = clampInt(h.peakLevel, kClampLarge);
+    e.version = h.versionNumber;
+    e.bitRate = mac.bitsPerSample();
+    e.sampleRate = clampInt(h.sampleRate, kClampLarge);
+    e.channelMode = h.channels;
+    e.encoderText = QString::number(h.finalFrameBlocks);
+    e.duration = mac.duration();
+    e.frameCount = clampInt(h.totalFrames, kClampLarge);
+    e.emphasis = h.formatFlags;
     switch (settings.macPrimaryTag) {
     case 0:
         fillFromFirstPresent(mac, {TagApe, TagId3v2, TagId3v1}, comment);
@@ -263,8 +263,8 @@ bool openForReading(FileSource &source, const QString &path, QString *error)
     return true;
 }
 
-bool readOpenFile(FileSource &source, int format, const GeneralSettings &settings, TCommentInfoType &comment,
-                  TEncoderInfoType &encoder, QString *error)
+bool readOpenFile(FileSource &source, int format, const GeneralSettings &settings, TagFields &comment,
+                  StreamInfo &encoder, QString *error)
 {
     switch (format) {
     case FormatMp3:
@@ -280,33 +280,33 @@ bool readOpenFile(FileSource &source, int format, const GeneralSettings &setting
 
 } // namespace
 
-bool ReadTagFields(const QString &path, int tagType, TCommentInfoType &info)
+bool readTagFields(const QString &path, int tagType, TagFields &info)
 {
     switch (tagType) {
     case TagId3v1: {
-        TID3v1 t;
-        if (!t.ReadFile(path) || !t.Present())
+        Id3v1Tag t;
+        if (!t.readFile(path) || !t.present())
             return false;
         fillFrom(t, info);
         return true;
     }
     case TagId3v2: {
-        TID3v2 t;
-        if (!t.ReadFile(path) || !t.Present())
+        Id3v2Tag t;
+        if (!t.readFile(path) || !t.present())
             return false;
         fillFrom(t, info);
         return true;
     }
     case TagApe: {
-        TAPEtag t;
-        if (!t.ReadFile(path) || !t.Present())
+        ApeTag t;
+        if (!t.readFile(path) || !t.present())
             return false;
         fillFrom(t, info);
         return true;
     }
     case TagOgg: {
-        TOggVorbis t;
-        if (!t.ReadFile(path))
+        OggVorbisFile t;
+        if (!t.readFile(path))
             return false;
         fillFrom(t, info);
         return true;
@@ -316,8 +316,8 @@ bool ReadTagFields(const QString &path, int tagType, TCommentInfoType &info)
     }
 }
 
-bool ReadMediaFile(const QString &path, int format, const GeneralSettings &settings, TCommentInfoType &comment,
-                   TEncoderInfoType &encoder, QString *error)
+bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
+                   StreamInfo &encoder, QString *error)
 {
     if (!isReadFormat(format))
         return true;
@@ -325,161 +325,161 @@ bool ReadMediaFile(const QString &path, int format, const GeneralSettings &setti
     return openForReading(source, path, error) && readOpenFile(source, format, settings, comment, encoder, error);
 }
 
-bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMainDataRecComplete &row,
+bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row,
                   QString *error)
 {
-    TCommentInfoType c;
-    TEncoderInfoType e;
-    ClearCommentInfo(c);
-    ClearEncoderInfo(e);
+    TagFields c;
+    StreamInfo e;
+    clearCommentInfo(c);
+    clearEncoderInfo(e);
 
-    const int format = FormatOfFile(file.FileName);
+    const int format = formatOfFile(file.fileName);
     // The size and date now: the file may have changed since it was found.
-    qint64 fileSize = qint64(file.SizeKb) * 1024;
+    qint64 fileSize = qint64(file.sizeKb) * 1024;
     QDateTime fileDate;
     if (isReadFormat(format)) {
         FileSource source;
-        if (!openForReading(source, file.FileName, error)
+        if (!openForReading(source, file.fileName, error)
             || !readOpenFile(source, format, context.settings, c, e, error))
             return false;
         fileSize = source.size();
         fileDate = localDayOf(source.modifiedMSecs());
     } else {
-        const QFileInfo info(file.FileName);
+        const QFileInfo info(file.fileName);
         if (info.exists()) {
             fileSize = info.size();
             fileDate = info.lastModified();
         }
     }
 
-    const QString stored = file.StoredPath.isEmpty() ? file.FileName : file.StoredPath;
+    const QString stored = file.storedPath.isEmpty() ? file.fileName : file.storedPath;
     if (stored.size() > kMaxStoredPathLength) {
         setError(error, QStringLiteral("the path below its volume is longer than %1 characters").arg(kMaxStoredPathLength));
         return false;
     }
 
-    row = TMainDataRecComplete{};
-    row.Title = CutText(c.Title, context.widths.title);
-    row.Artist = CutText(c.Artist, context.widths.artist);
-    row.Album = CutText(c.Album, context.widths.album);
-    row.Comment = CutText(c.Comment, context.widths.comment);
-    row.Composer = CutText(c.Composer, context.widths.composer);
-    row.Year = yearNumber(c.Year);
-    row.Track = ClampInt(c.Track, kClampSmall);
-    row.Genre = CutText(c.Genre, 25);
-    row.Encoder = CutText(c.Encoder, 50);
-    row.Copyright = CutText(c.Copyright, 50);
-    row.Language = CutText(c.Language, 25);
-    row.Link = CutText(c.Link, 100);
-    row.MpegLayer = ClampInt(e.Layer, kClampLarge);
-    row.MpegVersion = ClampInt(e.Version, kClampLarge);
-    row.MpegBitRate = ClampInt(e.BitRate, kClampLarge);
-    row.MpegFrequency = ClampInt(e.SampleRate, kClampLarge);
-    row.GroupId = 1;
-    row.Path = stored;
-    row.Format = ClampInt(format, kClampSmall);
-    row.DiskId = CutText(file.DiskId, 19);
-    row.DriveLabel = CutText(file.DriveLabel, context.widths.driveLabel);
-    row.FileSize = ClampInt(fileSize / 1024, kClampLarge);
+    row = ArchiveRow{};
+    row.title = cutText(c.title, context.widths.title);
+    row.artist = cutText(c.artist, context.widths.artist);
+    row.album = cutText(c.album, context.widths.album);
+    row.comment = cutText(c.comment, context.widths.comment);
+    row.composer = cutText(c.composer, context.widths.composer);
+    row.year = yearNumber(c.year);
+    row.track = clampInt(c.track, kClampSmall);
+    row.genre = cutText(c.genre, 25);
+    row.encoder = cutText(c.encoder, 50);
+    row.copyright = cutText(c.copyright, 50);
+    row.language = cutText(c.language, 25);
+    row.link = cutText(c.link, 100);
+    row.mpegLayer = clampInt(e.layer, kClampLarge);
+    row.mpegVersion = clampInt(e.version, kClampLarge);
+    row.mpegBitRate = clampInt(e.bitRate, kClampLarge);
+    row.mpegFrequency = clampInt(e.sampleRate, kClampLarge);
+    row.groupId = 1;
+    row.path = stored;
+    row.format = clampInt(format, kClampSmall);
+    row.diskId = cutText(file.diskId, 19);
+    row.driveLabel = cutText(file.driveLabel, context.widths.driveLabel);
+    row.fileSize = clampInt(fileSize / 1024, kClampLarge);
     // Mount points do not fit the one-character column: it stays blank.
-    row.DriveLetter = QStringLiteral(" ");
-    row.DriveTypeNo = ClampInt(file.DriveTypeCode, kClampLarge);
-    row.ChannelMode = ClampInt(e.ChannelMode, kClampLarge);
-    row.Length = e.Duration;
-    row.MpegFrames = ClampInt(e.FrameCount, kClampLarge);
-    row.MpegCrc = ClampInt(e.Crc, kClampSmall) != 0;
-    row.MpegCopyright = ClampInt(e.CopyrightBit, kClampSmall) != 0;
-    row.MpegOriginal = ClampInt(e.OriginalBit, kClampSmall) != 0;
-    row.MpegEmphasis = ClampInt(e.Emphasis, kClampSmall);
-    row.MpegEncoder = CutText(e.EncoderText, 15);
-    row.DateAdded = nowToTheSecond();
-    row.FileDate = fileDate;
+    row.driveLetter = QStringLiteral(" ");
+    row.driveTypeNo = clampInt(file.driveTypeCode, kClampLarge);
+    row.channelMode = clampInt(e.channelMode, kClampLarge);
+    row.length = e.duration;
+    row.mpegFrames = clampInt(e.frameCount, kClampLarge);
+    row.mpegCrc = clampInt(e.crc, kClampSmall) != 0;
+    row.mpegCopyright = clampInt(e.copyrightBit, kClampSmall) != 0;
+    row.mpegOriginal = clampInt(e.originalBit, kClampSmall) != 0;
+    row.mpegEmphasis = clampInt(e.emphasis, kClampSmall);
+    row.mpegEncoder = cutText(e.encoderText, 15);
+    row.dateAdded = nowToTheSecond();
+    row.fileDate = fileDate;
     return true;
 }
 
-bool AppendFileRow(Connection &connection, const TMediaFileRec &file, const MediaRowContext &context, QString *error)
+bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRowContext &context, QString *error)
 {
-    if (file.DiskId.startsWith(QLatin1String("//")) && context.addComputer)
-        context.addComputer(file.DiskId.mid(2));
-    TMainDataRecComplete row;
-    if (!BuildFileRow(file, context, row, error))
+    if (file.diskId.startsWith(QLatin1String("//")) && context.addComputer)
+        context.addComputer(file.diskId.mid(2));
+    ArchiveRow row;
+    if (!buildFileRow(file, context, row, error))
         return false;
-    AppendRow(connection, row);
-    MarkPickListsStale(connection);
+    appendRow(connection, row);
+    markPickListsStale(connection);
     return true;
 }
 
-bool ReadFileIntoRow(const QString &path, TMainDataRecComplete &row, const GeneralSettings &settings)
+bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings &settings)
 {
     // Keep identity, path, disk and dates; clear the tag and stream values.
-    row.Title.clear();
-    row.Artist.clear();
-    row.Album.clear();
-    row.Comment.clear();
-    row.Genre.clear();
-    row.Encoder.clear();
-    row.Composer.clear();
-    row.Copyright.clear();
-    row.Language.clear();
-    row.Link.clear();
-    row.Year = 0;
-    row.Track = 0;
-    row.MpegVersion = row.MpegLayer = row.MpegBitRate = row.ChannelMode = row.MpegFrequency = 0;
-    row.MpegFrames = row.MpegEmphasis = 0;
-    row.MpegCrc = row.MpegCopyright = row.MpegOriginal = false;
-    row.Length = 0;
-    row.MpegEncoder.clear();
+    row.title.clear();
+    row.artist.clear();
+    row.album.clear();
+    row.comment.clear();
+    row.genre.clear();
+    row.encoder.clear();
+    row.composer.clear();
+    row.copyright.clear();
+    row.language.clear();
+    row.link.clear();
+    row.year = 0;
+    row.track = 0;
+    row.mpegVersion = row.mpegLayer = row.mpegBitRate = row.channelMode = row.mpegFrequency = 0;
+    row.mpegFrames = row.mpegEmphasis = 0;
+    row.mpegCrc = row.mpegCopyright = row.mpegOriginal = false;
+    row.length = 0;
+    row.mpegEncoder.clear();
 
-    const int format = FormatOfFile(path);
-    TCommentInfoType c;
+    const int format = formatOfFile(path);
+    TagFields c;
     if (format == FormatMp3) {
-        TMPEGaudio mpeg;
-        if (!mpeg.ReadFile(path) || !mpeg.IsValid())
+        MpegAudioFile mpeg;
+        if (!mpeg.readFile(path) || !mpeg.isValid())
             return false;
-        row.MpegVersion = mpeg.Version();
-        row.MpegLayer = mpeg.Layer();
-        row.MpegBitRate = mpeg.BitRate();
-        row.MpegFrequency = mpeg.SampleRate();
-        row.ChannelMode = mpeg.ChannelMode();
-        row.MpegFrames = ClampInt(mpeg.FrameCount(), kClampLarge);
-        row.MpegEmphasis = mpeg.Emphasis();
-        row.MpegCrc = mpeg.CrcProtected();
-        row.MpegCopyright = mpeg.Copyrighted();
-        row.MpegOriginal = mpeg.Original();
-        row.Length = mpeg.Duration();
-        row.MpegEncoder = CutText(mpeg.EncoderText(), 15);
+        row.mpegVersion = mpeg.version();
+        row.mpegLayer = mpeg.layer();
+        row.mpegBitRate = mpeg.bitRate();
+        row.mpegFrequency = mpeg.sampleRate();
+        row.channelMode = mpeg.channelMode();
+        row.mpegFrames = clampInt(mpeg.frameCount(), kClampLarge);
+        row.mpegEmphasis = mpeg.emphasis();
+        row.mpegCrc = mpeg.crcProtected();
+        row.mpegCopyright = mpeg.copyrighted();
+        row.mpegOriginal = mpeg.original();
+        row.length = mpeg.duration();
+        row.mpegEncoder = cutText(mpeg.encoderText(), 15);
     } else if (format == FormatOgg) {
-        TOggVorbis ogg;
-        if (!ogg.ReadFile(path) || !ogg.IsValid())
+        OggVorbisFile ogg;
+        if (!ogg.readFile(path) || !ogg.isValid())
             return false;
-        row.MpegBitRate = ogg.BitRate();
-        row.MpegFrequency = ClampInt(ogg.SampleRate(), kClampLarge);
-        row.ChannelMode = ogg.Channels();
-        row.Length = ogg.Duration();
-        row.MpegEncoder = QStringLiteral("N/A");
+        row.mpegBitRate = ogg.bitRate();
+        row.mpegFrequency = clampInt(ogg.sampleRate(), kClampLarge);
+        row.channelMode = ogg.channels();
+        row.length = ogg.duration();
+        row.mpegEncoder = QStringLiteral("N/A");
         if (!settings.oggUseId3)
             fillFrom(ogg, c);
     }
     if (format != FormatOgg || settings.oggUseId3) {
-        TID3v2 v2;
-        TID3v1 v1;
-        if (v2.ReadFile(path) && v2.Present())
+        Id3v2Tag v2;
+        Id3v1Tag v1;
+        if (v2.readFile(path) && v2.present())
             fillFrom(v2, c);
-        else if (v1.ReadFile(path) && v1.Present())
+        else if (v1.readFile(path) && v1.present())
             fillFrom(v1, c);
     }
-    row.Title = c.Title;
-    row.Artist = c.Artist;
-    row.Album = c.Album;
-    row.Comment = c.Comment;
-    row.Genre = c.Genre;
-    row.Encoder = c.Encoder;
-    row.Composer = c.Composer;
-    row.Copyright = c.Copyright;
-    row.Language = c.Language;
-    row.Link = c.Link;
-    row.Track = ClampInt(c.Track, kClampSmall);
-    row.Year = yearNumber(c.Year);
+    row.title = c.title;
+    row.artist = c.artist;
+    row.album = c.album;
+    row.comment = c.comment;
+    row.genre = c.genre;
+    row.encoder = c.encoder;
+    row.composer = c.composer;
+    row.copyright = c.copyright;
+    row.language = c.language;
+    row.link = c.link;
+    row.track = clampInt(c.track, kClampSmall);
+    row.year = yearNumber(c.year);
     return true;
 }
 
@@ -493,13 +493,13 @@ QStringList fieldsToWrite(int tagType, const QString &fieldName)
                                  QStringLiteral("DYEAR"),     QStringLiteral("DCOPYRIGHT"), QStringLiteral("DCOMPOSER"),
                                  QStringLiteral("DENCODER"),  QStringLiteral("DLANGUAGE"), QStringLiteral("DLINK")};
     if (!fieldName.isEmpty()) {
-        if (!TagTypeHoldsField(tagType, fieldName))
+        if (!tagTypeHoldsField(tagType, fieldName))
             return {};
         return {fieldName.toUpper()};
     }
     QStringList fields;
     for (const QString &f : all) {
-        if (TagTypeHoldsField(tagType, f))
+        if (tagTypeHoldsField(tagType, f))
             fields.append(f);
     }
     return fields;
@@ -507,16 +507,16 @@ QStringList fieldsToWrite(int tagType, const QString &fieldName)
 
 // Sets title, artist, album or comment; false for any other field.
 template <typename Tag>
-bool setCommonText(Tag &t, const QString &field, const TCommentInfoType &info)
+bool setCommonText(Tag &t, const QString &field, const TagFields &info)
 {
     if (field == QLatin1String("DTITLE"))
-        t.SetTitle(info.Title);
+        t.setTitle(info.title);
     else if (field == QLatin1String("DARTIST"))
-        t.SetArtist(info.Artist);
+        t.setArtist(info.artist);
     else if (field == QLatin1String("DALBUM"))
-        t.SetAlbum(info.Album);
+        t.setAlbum(info.album);
     else if (field == QLatin1String("DCOMMENT"))
-        t.SetComment(info.Comment);
+        t.setComment(info.comment);
     else
         return false;
     return true;
@@ -524,7 +524,7 @@ bool setCommonText(Tag &t, const QString &field, const TCommentInfoType &info)
 
 } // namespace
 
-bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &info, const QString &fieldName,
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
                     ReadFirst readFirst, QString *error)
 {
     if (tagType < TagId3v2 || tagType > TagApe) {
@@ -533,7 +533,7 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
     }
     const QStringList fields = fieldsToWrite(tagType, fieldName);
     if (fields.isEmpty()) {
-        setError(error, QStringLiteral("the %1 tag holds no field %2").arg(TagTypeName(tagType), fieldName));
+        setError(error, QStringLiteral("the %1 tag holds no field %2").arg(tagTypeName(tagType), fieldName));
         return false;
     }
     const bool single = !fieldName.isEmpty();
@@ -544,99 +544,99 @@ bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &in
 
     switch (tagType) {
     case TagId3v1: {
-        TID3v1 t;
-        if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
+        Id3v1Tag t;
+        if (readFirst == ReadFirst::Yes && !t.readFile(path))
             return readFailed();
         for (const QString &f : fields) {
             if (setCommonText(t, f, info))
                 continue;
             if (f == QLatin1String("DYEAR"))
-                t.SetYear(info.Year);
+                t.setYear(info.year);
             else if (f == QLatin1String("DTRACK"))
-                t.SetTrack(quint8(info.Track & 0xff));
+                t.setTrack(quint8(info.track & 0xff));
             else if (f == QLatin1String("DGENRE")) {
-                const int index = GenreIndexOf(info.Genre);
+                const int index = genreIndexOf(info.genre);
                 if (index >= 0) {
-                    t.SetGenreIndex(quint8(index));
+                    t.setGenreIndex(quint8(index));
                 } else if (single) {
-                    setError(error, QStringLiteral("\"%1\" is not in the ID3v1 genre list").arg(info.Genre));
+                    setError(error, QStringLiteral("\"%1\" is not in the ID3v1 genre list").arg(info.genre));
                     return false;
                 }
             }
         }
-        return t.WriteFile(path, error);
+        return t.writeFile(path, error);
     }
     case TagId3v2: {
-        TID3v2 t;
-        if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
+        Id3v2Tag t;
+        if (readFirst == ReadFirst::Yes && !t.readFile(path))
             return readFailed();
         for (const QString &f : fields) {
             if (setCommonText(t, f, info))
                 continue;
             if (f == QLatin1String("DYEAR"))
-                t.SetYear(info.Year);
+                t.setYear(info.year);
             else if (f == QLatin1String("DTRACK"))
-                t.SetTrack(quint16(info.Track & 0xffff));
+                t.setTrack(quint16(info.track & 0xffff));
             else if (f == QLatin1String("DGENRE"))
-                t.SetGenre(info.Genre);
+                t.setGenre(info.genre);
             else if (f == QLatin1String("DCOPYRIGHT"))
-                t.SetCopyright(info.Copyright);
+                t.setCopyright(info.copyright);
             else if (f == QLatin1String("DCOMPOSER"))
-                t.SetComposer(info.Composer);
+                t.setComposer(info.composer);
             else if (f == QLatin1String("DENCODER"))
-                t.SetEncoder(info.Encoder);
+                t.setEncoder(info.encoder);
             else if (f == QLatin1String("DLANGUAGE"))
-                t.SetLanguage(info.Language);
+                t.setLanguage(info.language);
             else if (f == QLatin1String("DLINK"))
-                t.SetLink(info.Link);
+                t.setLink(info.link);
         }
-        return t.WriteFile(path, error);
+        return t.writeFile(path, error);
     }
     case TagApe: {
-        TAPEtag t;
-        if (readFirst == ReadFirst::Yes && !t.ReadFile(path))
+        ApeTag t;
+        if (readFirst == ReadFirst::Yes && !t.readFile(path))
             return readFailed();
         for (const QString &f : fields) {
             if (setCommonText(t, f, info))
                 continue;
             if (f == QLatin1String("DYEAR"))
-                t.SetYear(info.Year);
+                t.setYear(info.year);
             else if (f == QLatin1String("DTRACK"))
-                t.SetTrack(quint8(info.Track & 0xff));
+                t.setTrack(quint8(info.track & 0xff));
             else if (f == QLatin1String("DGENRE"))
-                t.SetGenre(info.Genre);
+                t.setGenre(info.genre);
             else if (f == QLatin1String("DCOPYRIGHT"))
-                t.SetCopyright(info.Copyright);
+                t.setCopyright(info.copyright);
         }
-        if (!t.WriteFile(path)) {
+        if (!t.writeFile(path)) {
             setError(error, t.errorString());
             return false;
         }
         return true;
     }
     default: {
-        TOggVorbis t;
+        OggVorbisFile t;
         // The comments live inside the stream: the file is always read first.
-        if (!t.ReadFile(path))
+        if (!t.readFile(path))
             return readFailed();
         if (readFirst == ReadFirst::No) {
             // Without reading first, the comments not written end up empty.
-            t.SetTitle(QString());
-            t.SetArtist(QString());
-            t.SetAlbum(QString());
-            t.SetComment(QString());
-            t.SetGenre(QString());
-            t.SetTrack(0);
+            t.setTitle(QString());
+            t.setArtist(QString());
+            t.setAlbum(QString());
+            t.setComment(QString());
+            t.setGenre(QString());
+            t.setTrack(0);
         }
         for (const QString &f : fields) {
             if (setCommonText(t, f, info))
                 continue;
             if (f == QLatin1String("DTRACK"))
-                t.SetTrack(quint16(info.Track & 0xffff));
+                t.setTrack(quint16(info.track & 0xffff));
             else if (f == QLatin1String("DGENRE"))
-                t.SetGenre(info.Genre);
+                t.setGenre(info.genre);
         }
-        if (!t.WriteFile(path)) {
+        if (!t.writeFile(path)) {
             setError(error, t.errorString());
             return false;
         }

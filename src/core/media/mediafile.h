@@ -3,7 +3,7 @@
 #include "media/mediarecords.h"
 
 #include "archive/columnwidths.h"
-#include "archive/maindatarec.h"
+#include "archive/archiverow.h"
 #include "settings/generalsettings.h"
 
 #include <QString>
@@ -17,7 +17,7 @@ class Connection;
 // What turning a file into a row needs from the program: the user's tag settings, the widths of
 // the resizable columns, and the list of reachable computers (a network file adds its computer).
 struct MediaRowContext {
-    GeneralSettings settings = SetGeneralDefaults();
+    GeneralSettings settings = setGeneralDefaults();
     ColumnWidths widths;
     std::function<void(const QString &computer)> addComputer;
 };
@@ -28,30 +28,30 @@ inline constexpr int kMaxStoredPathLength = 230;
 // Reads one tag kind of the file into `info` (not cleared first: fields the tag kind does not
 // carry keep their values). True when the tag is present (Ogg comments: when the headers could
 // be read).
-bool ReadTagFields(const QString &path, int tagType, TCommentInfoType &info);
+bool readTagFields(const QString &path, int tagType, TagFields &info);
 
 // The stream values and the tag fields of one file by its format. False when the stream cannot
 // be read or is not valid; `error` then says why.
-bool ReadMediaFile(const QString &path, int format, const GeneralSettings &settings, TCommentInfoType &comment,
-                   TEncoderInfoType &encoder, QString *error = nullptr);
+bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
+                   StreamInfo &encoder, QString *error = nullptr);
 
 // The row AppendFileRow would append for a candidate, without touching the archive.
 // False (with the reason in `error`) when the file cannot be read or its path is too long.
-bool BuildFileRow(const TMediaFileRec &file, const MediaRowContext &context, TMainDataRecComplete &row,
+bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row,
                   QString *error = nullptr);
 
 // Reads the file and appends its maindata row; true when a row was appended. Engine errors
 // (DatabaseError) propagate, including the unique-index error of a file archived meanwhile.
-bool AppendFileRow(Connection &connection, const TMediaFileRec &file, const MediaRowContext &context,
+bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRowContext &context,
                    QString *error = nullptr);
 
 // Refreshes the tag and stream values of an existing record from its file (re-reading tags).
-bool ReadFileIntoRow(const QString &path, TMainDataRecComplete &row, const GeneralSettings &settings);
+bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings &settings);
 
 // Writes all fields (fieldName empty) or only the named one of `info` into one tag kind of the
 // file. With ReadFirst::Yes the file's tag is read first, so the fields not written keep their values.
 enum class ReadFirst { No, Yes };
-bool WriteTagFields(const QString &path, int tagType, const TCommentInfoType &info, const QString &fieldName,
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
                     ReadFirst readFirst, QString *error = nullptr);
 
 } // namespace kolvane

@@ -4,17 +4,17 @@
 
 namespace kolvane {
 
-void ClearCommentInfo(TCommentInfoType &info)
+void clearCommentInfo(TagFields &info)
 {
-    info = TCommentInfoType{};
+    info = TagFields{};
 }
 
-void ClearEncoderInfo(TEncoderInfoType &info)
+void clearEncoderInfo(StreamInfo &info)
 {
-    info = TEncoderInfoType{};
+    info = StreamInfo{};
 }
 
-QString CutText(const QString &text, int width)
+QString cutText(const QString &text, int width)
 {
     if (width <= 0)
         return {};
@@ -33,7 +33,7 @@ QString CutText(const QString &text, int width)
     return text.left(units);
 }
 
-int ClampInt(long long value, int limit)
+int clampInt(long long value, int limit)
 {
     if (limit < 0)
         limit = -limit;
@@ -44,7 +44,7 @@ int ClampInt(long long value, int limit)
     return int(value);
 }
 
-int FormatOfFile(const QString &path)
+int formatOfFile(const QString &path)
 {
     const qsizetype dot = path.lastIndexOf(u'.');
     if (dot < 0 || path.indexOf(u'/', dot) >= 0)
@@ -61,7 +61,7 @@ int FormatOfFile(const QString &path)
     return FormatUnknown;
 }
 
-QString TagTypeName(int tagType)
+QString tagTypeName(int tagType)
 {
     switch (tagType) {
     case TagId3v2:
@@ -77,7 +77,7 @@ QString TagTypeName(int tagType)
     }
 }
 
-int PrimaryTagType(int format, const GeneralSettings &settings, int defaultType)
+int primaryTagType(int format, const GeneralSettings &settings, int defaultType)
 {
     switch (format) {
     case FormatMp3:
@@ -100,7 +100,7 @@ int PrimaryTagType(int format, const GeneralSettings &settings, int defaultType)
     }
 }
 
-bool TagTypeHoldsField(int tagType, const QString &fieldName)
+bool tagTypeHoldsField(int tagType, const QString &fieldName)
 {
     const QString f = fieldName.toUpper();
     static const QLatin1String common[] = {QLatin1String("DTITLE"), QLatin1String("DARTIST"), QLatin1String("DALBUM"),
@@ -119,9 +119,9 @@ bool TagTypeHoldsField(int tagType, const QString &fieldName)
     return false;
 }
 
-bool TagFieldSupported(int format, const QString &fieldName, const GeneralSettings &settings)
+bool tagFieldSupported(int format, const QString &fieldName, const GeneralSettings &settings)
 {
-    return TagTypeHoldsField(PrimaryTagType(format, settings), fieldName);
+    return tagTypeHoldsField(primaryTagType(format, settings), fieldName);
 }
 
 } // namespace kolvane

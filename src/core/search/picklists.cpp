@@ -55,7 +55,7 @@ const QStringList &SearchPickLists::load(Connection &connection, const QString &
         QStringList texts;
         Statement q(connection, statement(i));
         while (q.next())
-            texts.append(ProperCase(q.toText(0)));
+            texts.append(properCase(q.toText(0)));
         cache.texts = texts;
         cache.stale = false;
         cache.filled = true;

@@ -10,17 +10,17 @@ namespace kolvane {
 // caption (one of ColumnCaptions), the condition ("Contains", "=", ...), the value as text, and
 // for the rows of the advanced grid the word that joins it to the next row ("AND", "OR",
 // "IGNORE"; empty for the simple form's criterion).
-struct TSearchCriterion {
+struct SearchCriterion {
     QString field;
     QString condition;
     QString value;
     QString combine;
 
-    bool operator==(const TSearchCriterion &) const = default;
+    bool operator==(const SearchCriterion &) const = default;
 };
 
 // The advanced form's grid has five criteria rows.
 inline constexpr int kSearchGridRows = 5;
-using SearchGrid = std::array<TSearchCriterion, kSearchGridRows>;
+using SearchGrid = std::array<SearchCriterion, kSearchGridRows>;
 
 } // namespace kolvane

@@ -17,7 +17,7 @@ const std::vector<SearchField> &fields()
 {
     static const std::vector<SearchField> table = [] {
         std::vector<SearchField> t;
-        for (const ColumnCaption &c : ColumnCaptions()) {
+        for (const ColumnCaption &c : columnCaptions()) {
             const SearchValueKind kind = c.kind == QLatin1Char('C')   ? SearchValueKind::Text
                                          : c.kind == QLatin1Char('I') ? SearchValueKind::Number
                                          : c.kind == QLatin1Char('D') ? SearchValueKind::Date

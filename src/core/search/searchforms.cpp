@@ -39,7 +39,7 @@ RestoredSearch restoreSearch(const SearchHistory &history, int slot, const QLoca
     RestoredSearch r;
     if (!history.isUsed(slot))
         return r;
-    const TSearchHistoryEntry &e = history.slot(slot);
+    const SearchHistoryEntry &e = history.slot(slot);
     r.used = true;
     r.advanced = e.advanced;
     if (e.advanced) {

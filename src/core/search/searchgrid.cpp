@@ -23,7 +23,7 @@ const QStringList &gridCombineWords()
     return words;
 }
 
-GridValueEditor gridValueEditor(const TSearchCriterion &row)
+GridValueEditor gridValueEditor(const SearchCriterion &row)
 {
     switch (searchKindOfCaption(row.field)) {
     case SearchValueKind::Date:
@@ -37,7 +37,7 @@ GridValueEditor gridValueEditor(const TSearchCriterion &row)
     return GridValueEditor::Text;
 }
 
-QString &gridCell(TSearchCriterion &row, GridColumn column)
+QString &gridCell(SearchCriterion &row, GridColumn column)
 {
     switch (column) {
     case GridColumn::Field:
@@ -70,7 +70,7 @@ QList<GridCorrection> validateSearchGrid(SearchGrid &rows, const QDate &today, c
 {
     QList<GridCorrection> changes;
     for (int r = 0; r < kSearchGridRows; ++r) {
-        TSearchCriterion &row = rows[size_t(r)];
+        SearchCriterion &row = rows[size_t(r)];
         const QString rowName = QStringLiteral("Row %1").arg(r + 1);
         const SearchValueKind kind = searchKindOfCaption(row.field);
         switch (kind) {
@@ -117,7 +117,7 @@ QList<GridCorrection> validateSearchGrid(SearchGrid &rows, const QDate &today, c
 
 void clearSearchGrid(SearchGrid &rows)
 {
-    rows.fill(TSearchCriterion());
+    rows.fill(SearchCriterion());
 }
 
 } // namespace kolvane

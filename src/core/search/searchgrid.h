@@ -20,11 +20,11 @@ const QStringList &gridCombineWords();   // "IGNORE", "AND", "OR"
 // The cell editor of the value column for a row: a plain edit for text fields (and rows without
 // a field), a date picker for dates, an up-down number editor up to kGridNumberMaximum.
 enum class GridValueEditor { Text, Date, Number };
-GridValueEditor gridValueEditor(const TSearchCriterion &row);
+GridValueEditor gridValueEditor(const SearchCriterion &row);
 inline constexpr int kGridNumberMaximum = 32000;
 
 // The text of one cell.
-QString &gridCell(TSearchCriterion &row, GridColumn column);
+QString &gridCell(SearchCriterion &row, GridColumn column);
 
 // One change that validation made to a cell, with a text that explains it.
 struct GridCorrection {

@@ -54,7 +54,7 @@ QString getShortText(const char *at, int maxBytes)
 constexpr int kFieldOffset = 0, kConditionOffset = 17, kValueOffset = 28, kCombineOffset = 69;
 constexpr int kRowsOffset = 2, kSimpleOffset = 382, kDescriptionOffset = 458;
 
-void putCriterion(char *at, const TSearchCriterion &c)
+void putCriterion(char *at, const SearchCriterion &c)
 {
     putShortText(at + kFieldOffset, c.field, kHistoryFieldChars);
     putShortText(at + kConditionOffset, c.condition, kHistoryConditionChars);
@@ -62,9 +62,9 @@ void putCriterion(char *at, const TSearchCriterion &c)
     putShortText(at + kCombineOffset, c.combine, kHistoryCombineChars);
 }
 
-TSearchCriterion getCriterion(const char *at)
+SearchCriterion getCriterion(const char *at)
 {
-    TSearchCriterion c;
+    SearchCriterion c;
     c.field = getShortText(at + kFieldOffset, kHistoryFieldChars);
     c.condition = restoreCondition(getShortText(at + kConditionOffset, kHistoryConditionChars));
     c.value = getShortText(at + kValueOffset, kHistoryValueChars);
@@ -102,9 +102,9 @@ QString cutToShortText(const QString &text, int maxBytes)
     return text.left(end);
 }
 
-TSearchCriterion cutCriterion(const TSearchCriterion &criterion)
+SearchCriterion cutCriterion(const SearchCriterion &criterion)
 {
-    TSearchCriterion c;
+    SearchCriterion c;
     c.field = cutToShortText(criterion.field, kHistoryFieldChars);
     c.condition = cutCondition(criterion.condition);
     c.value = cutToShortText(criterion.value, kHistoryValueChars);
@@ -112,13 +112,13 @@ TSearchCriterion cutCriterion(const TSearchCriterion &criterion)
     return c;
 }
 
-TSearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition,
+SearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition,
                                            const QString &value)
 {
-    TSearchHistoryEntry e;
+    SearchHistoryEntry e;
     e.used = true;
     e.advanced = false;
-    e.simple = cutCriterion(TSearchCriterion{caption, condition, value, QString()});
+    e.simple = cutCriterion(SearchCriterion{caption, condition, value, QString()});
     QString d = cutToShortText(caption + QLatin1Char(' '), 17);
     d = cutToShortText(d + condition, 27);
     d = cutToShortText(d + QLatin1Char(' '), 28);
@@ -129,9 +129,9 @@ TSearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString
     return e;
 }
 
-TSearchHistoryEntry makeAdvancedHistoryEntry(const SearchGrid &rows, const QString &readableStatement)
+SearchHistoryEntry makeAdvancedHistoryEntry(const SearchGrid &rows, const QString &readableStatement)
 {
-    TSearchHistoryEntry e;
+    SearchHistoryEntry e;
     e.used = true;
     e.advanced = true;
     for (size_t i = 0; i < rows.size(); ++i)
@@ -147,14 +147,14 @@ bool SearchHistory::isUsed(int index) const
 
 void SearchHistory::clear()
 {
-    m_slots.fill(TSearchHistoryEntry());
+    m_slots.fill(SearchHistoryEntry());
 }
 
-void SearchHistory::add(const TSearchHistoryEntry &entry)
+void SearchHistory::add(const SearchHistoryEntry &entry)
 {
     for (int i = 0; i + 1 < kSlots; ++i)
         m_slots[size_t(i)] = m_slots[size_t(i) + 1];
-    TSearchHistoryEntry &e = m_slots[kSlots - 1];
+    SearchHistoryEntry &e = m_slots[kSlots - 1];
     e.used = true;
     e.advanced = entry.advanced;
     for (size_t i = 0; i < e.rows.size(); ++i)
@@ -177,7 +177,7 @@ QByteArray SearchHistory::toBytes() const
 {
     QByteArray bytes(kStoredBytes, '\0');
     for (int i = 0; i < kSlots; ++i) {
-        const TSearchHistoryEntry &e = m_slots[size_t(i)];
+        const SearchHistoryEntry &e = m_slots[size_t(i)];
         if (!e.used)
             continue;   // an unused slot is all zero
         char *slot = bytes.data() + i * kSlotBytes;
@@ -198,7 +198,7 @@ SearchHistory SearchHistory::fromBytes(const QByteArray &stored)
     SearchHistory history;
     for (int i = 0; i < kSlots; ++i) {
         const char *slot = bytes.constData() + i * kSlotBytes;
-        TSearchHistoryEntry &e = history.m_slots[size_t(i)];
+        SearchHistoryEntry &e = history.m_slots[size_t(i)];
         e.used = slot[0] != 0;
         if (!e.used)
             continue;

@@ -15,50 +15,50 @@ bool writeInt(SettingsStore &settings, const QString &name, int value, const QSt
 
 QString conditionKey(SearchValueKind kind)
 {
-    return kind == SearchValueKind::Text ? QString(reg::LASTSEARCHCONDITION_CHAR)
-                                         : QString(reg::LASTSEARCHCONDITION_INT);
+    return kind == SearchValueKind::Text ? QString(keys::LASTSEARCHCONDITION_CHAR)
+                                         : QString(keys::LASTSEARCHCONDITION_INT);
 }
 
 } // namespace
 
-void LoadSearchHistory(SearchHistory &history, const SettingsStore &settings)
+void loadSearchHistory(SearchHistory &history, const SettingsStore &settings)
 {
     history.clear();
-    if (const std::optional<QByteArray> stored = settings.readBinary(reg::SEARCH_HISTORY))
+    if (const std::optional<QByteArray> stored = settings.readBinary(keys::SEARCH_HISTORY))
         history = SearchHistory::fromBytes(*stored);
 }
 
-bool SaveSearchHistory(const SearchHistory &history, SettingsStore &settings)
+bool saveSearchHistory(const SearchHistory &history, SettingsStore &settings)
 {
-    return settings.writeBinary(reg::SEARCH_HISTORY, history.toBytes(), QStringLiteral("SEARCH_HISTORY"));
+    return settings.writeBinary(keys::SEARCH_HISTORY, history.toBytes(), QStringLiteral("SEARCH_HISTORY"));
 }
 
 bool readLastSearchAdvanced(const SettingsStore &settings)
 {
-    return settings.ReadRegInt(reg::LASTSEARCHTYPE) == 1;
+    return settings.readRegInt(keys::LASTSEARCHTYPE) == 1;
 }
 
 bool writeLastSearchAdvanced(SettingsStore &settings, bool advanced)
 {
-    return writeInt(settings, reg::LASTSEARCHTYPE, advanced ? 1 : 0, QStringLiteral("LAST SEARCH TYPE"));
+    return writeInt(settings, keys::LASTSEARCHTYPE, advanced ? 1 : 0, QStringLiteral("LAST SEARCH TYPE"));
 }
 
 int readLastSearchField(const SettingsStore &settings)
 {
-    const int field = settings.ReadRegInt(reg::LASTSEARCHFIELD);
+    const int field = settings.readRegInt(keys::LASTSEARCHFIELD);
     return field >= 0 && field < searchFieldCount() ? field : -1;
 }
 
 bool writeLastSearchField(SettingsStore &settings, int field)
 {
-    return writeInt(settings, reg::LASTSEARCHFIELD, field, QStringLiteral("LAST SEARCH FIELD"));
+    return writeInt(settings, keys::LASTSEARCHFIELD, field, QStringLiteral("LAST SEARCH FIELD"));
 }
 
 int readLastSearchCondition(const SettingsStore &settings, SearchValueKind kind)
 {
     if (kind == SearchValueKind::None)
         return -1;
-    const int condition = settings.ReadRegInt(conditionKey(kind));
+    const int condition = settings.readRegInt(conditionKey(kind));
     return condition >= 0 && condition < searchConditions(kind).size() ? condition : -1;
 }
 

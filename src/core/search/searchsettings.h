@@ -11,10 +11,10 @@ class SettingsStore;
 
 // LoadSearchHistory: clears the five slots, then reads the stored value over them; a missing or
 // unreadable value leaves the history empty and shows nothing.
-void LoadSearchHistory(SearchHistory &history, const SettingsStore &settings);
+void loadSearchHistory(SearchHistory &history, const SettingsStore &settings);
 // SaveSearchHistory: writes all 2795 bytes. On failure the store's reporter shows
 // "Couldn't write to registry (SEARCH_HISTORY)." and the result is false.
-bool SaveSearchHistory(const SearchHistory &history, SettingsStore &settings);
+bool saveSearchHistory(const SearchHistory &history, SettingsStore &settings);
 
 // What the search window remembers between runs. Readers give the default for a missing or
 // malformed value: the simple form, no field, no condition.

@@ -82,7 +82,7 @@ CriterionSql numberCriterion(const QString &column, const QString &caption, cons
 
 CriterionSql dateCriterion(const QString &column, const QString &caption, const QString &op, const QDate &date)
 {
-    const QString iso = IsoDate(date);
+    const QString iso = isoDate(date);
     CriterionSql c;
     c.sql = column + QLatin1Char(' ') + op + QLatin1String(" ?");
     c.values = {iso};
@@ -111,7 +111,7 @@ GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale)
     GridWalk walk;
     QString pendingJoin;
     for (int r = 0; r < kSearchGridRows; ++r) {
-        const TSearchCriterion &row = rows[size_t(r)];
+        const SearchCriterion &row = rows[size_t(r)];
         const int fieldIndex = searchFieldIndex(row.field);
         if (fieldIndex < 0)
             continue;
@@ -214,7 +214,7 @@ SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &l
     return SearchStatement{selectFrom(c.sql), c.values};
 }
 
-TSearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &locale)
+SearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &locale)
 {
     const QString value = form.kind() == SearchValueKind::Date ? searchDateText(form.date, locale)
                                                                 : form.value.toUpper();
@@ -262,7 +262,7 @@ QString readableStatement(const SearchGrid &rows, const QLocale &locale)
     return text;
 }
 
-TSearchHistoryEntry advancedHistoryEntry(const SearchGrid &rows, const QLocale &locale)
+SearchHistoryEntry advancedHistoryEntry(const SearchGrid &rows, const QLocale &locale)
 {
     return makeAdvancedHistoryEntry(rows, readableStatement(rows, locale));
 }
@@ -271,7 +271,7 @@ QList<SearchStatement> relistStatements(QList<int> ids)
 {
     QList<SearchStatement> statements;
     while (!ids.isEmpty())
-        statements.append(SearchStatement{selectFrom(QLatin1String("id in ") + NextIdBatch(ids) + QLatin1String(" order by id")), {}});
+        statements.append(SearchStatement{selectFrom(QLatin1String("id in ") + nextIdBatch(ids) + QLatin1String(" order by id")), {}});
     return statements;
 }
 

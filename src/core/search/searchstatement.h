@@ -53,7 +53,7 @@ SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &l
 
 // The history entry of a simple search (for a complete form): the value upper-cased for text and
 // number fields, the date in the short date format for date fields.
-TSearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &locale = QLocale::system());
+SearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &locale = QLocale::system());
 
 // Window captions after a search: "\"<caption> <condition> <shown value>\" - found <n> rows"
 // and "Advanced search - found <n> rows". The shown value is what the form shows: the selected
@@ -76,7 +76,7 @@ SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &l
 QString readableStatement(const SearchGrid &rows, const QLocale &locale = QLocale::system());
 
 // The history entry of an advanced search.
-TSearchHistoryEntry advancedHistoryEntry(const SearchGrid &rows, const QLocale &locale = QLocale::system());
+SearchHistoryEntry advancedHistoryEntry(const SearchGrid &rows, const QLocale &locale = QLocale::system());
 
 // Statements that list the rows with the given ids again, at most 50 ids each, ordered by id
 // within each statement; the ids are taken in the order given.

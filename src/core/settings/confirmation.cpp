@@ -61,12 +61,12 @@ bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &setti
 {
     if (!(settings.*request.setting))
         return true;
-    const ConfirmationAnswer answer = asker.AskConfirmation(request.text, request.helpContext);
+    const ConfirmationAnswer answer = asker.askConfirmation(request.text, request.helpContext);
     if (!answer.ok)
         return false;
     if (answer.dontAskAgain) {
         settings.*request.setting = false;
-        WriteGeneralSettings(store, settings);   // a failure is reported by the store
+        writeGeneralSettings(store, settings);   // a failure is reported by the store
     }
     return true;
 }

@@ -22,7 +22,7 @@ class ConfirmationAsker
 public:
     virtual ~ConfirmationAsker() = default;
     // helpContext < 0: no help topic ("&Help" disabled).
-    virtual ConfirmationAnswer AskConfirmation(const QString &message, int helpContext) = 0;
+    virtual ConfirmationAnswer askConfirmation(const QString &message, int helpContext) = 0;
 };
 
 // One confirmation that the user can switch off: the general setting that enables it, the text

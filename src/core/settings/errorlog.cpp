@@ -37,7 +37,7 @@ QString errorLogPath(const QString &archiveFolder)
     return QDir(archiveFolder).filePath(QStringLiteral("errorlog.txt"));
 }
 
-bool WriteErrorLog(const QString &archiveFolder, const QString &text,
+bool writeErrorLog(const QString &archiveFolder, const QString &text,
                    const ErrorReporter &reporter, const QDateTime &now)
 {
     const QString line = now.date().toString(QStringLiteral("yyyyMMdd")) + QLatin1Char(' ')

@@ -15,20 +15,20 @@ struct FlagField {
 };
 
 constexpr FlagField kFlags[] = {
-    {reg::CONFIRM_DELETE, &GeneralSettings::confirmDelete, false},
-    {reg::CONFIRM_DELETE_IF_IN_COLLECTIONS, &GeneralSettings::confirmDeleteIfInCollections, false},
-    {reg::CONFIRM_DELETE_TAG, &GeneralSettings::confirmDeleteTag, false},
-    {reg::CONFIRM_MASS_UPDATE, &GeneralSettings::confirmMassUpdate, false},
-    {reg::CONFIRM_RENAME_FILES, &GeneralSettings::confirmRenameFiles, false},
-    {reg::CONFIRM_ORGANIZE_FILES, &GeneralSettings::confirmOrganizeFiles, false},
-    {reg::CONFIRM_DELETE_FROM_HARDDISK, &GeneralSettings::confirmDeleteFromHardDisk, false},
-    {reg::FIRST_TIME_USAGE, &GeneralSettings::firstTimeUsage, false},
-    {reg::SEARCH_REFRESH_PICKLISTS, &GeneralSettings::searchRefreshPicklists, false},
-    {reg::SEARCH_DONT_USE_COMBOS, &GeneralSettings::searchUseCombos, true},
-    {reg::OGG_USE_ID3, &GeneralSettings::oggUseId3, false},
-    {reg::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS,
+    {keys::CONFIRM_DELETE, &GeneralSettings::confirmDelete, false},
+    {keys::CONFIRM_DELETE_IF_IN_COLLECTIONS, &GeneralSettings::confirmDeleteIfInCollections, false},
+    {keys::CONFIRM_DELETE_TAG, &GeneralSettings::confirmDeleteTag, false},
+    {keys::CONFIRM_MASS_UPDATE, &GeneralSettings::confirmMassUpdate, false},
+    {keys::CONFIRM_RENAME_FILES, &GeneralSettings::confirmRenameFiles, false},
+    {keys::CONFIRM_ORGANIZE_FILES, &GeneralSettings::confirmOrganizeFiles, false},
+    {keys::CONFIRM_DELETE_FROM_HARDDISK, &GeneralSettings::confirmDeleteFromHardDisk, false},
+    {keys::FIRST_TIME_USAGE, &GeneralSettings::firstTimeUsage, false},
+    {keys::SEARCH_REFRESH_PICKLISTS, &GeneralSettings::searchRefreshPicklists, false},
+    {keys::SEARCH_DONT_USE_COMBOS, &GeneralSettings::searchUseCombos, true},
+    {keys::OGG_USE_ID3, &GeneralSettings::oggUseId3, false},
+    {keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS,
      &GeneralSettings::diskOrgReplaceDeleteIllegalCharacters, false},
-    {reg::DISKORG_DELETE_ILLEGAL_CHARACTERS, &GeneralSettings::diskOrgReplaceIllegalCharacters,
+    {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, &GeneralSettings::diskOrgReplaceIllegalCharacters,
      true},
 };
 
@@ -38,18 +38,18 @@ struct IntField {
 };
 
 constexpr IntField kInts[] = {
-    {reg::MP3_PRIMARY_TAG, &GeneralSettings::mp3PrimaryTag},
-    {reg::MAC_PRIMARY_TAG, &GeneralSettings::macPrimaryTag},
+    {keys::MP3_PRIMARY_TAG, &GeneralSettings::mp3PrimaryTag},
+    {keys::MAC_PRIMARY_TAG, &GeneralSettings::macPrimaryTag},
 };
 
 } // namespace
 
-GeneralSettings SetGeneralDefaults()
+GeneralSettings setGeneralDefaults()
 {
     return GeneralSettings{};
 }
 
-void ReadGeneralSettings(const SettingsStore &store, GeneralSettings &settings)
+void readGeneralSettings(const SettingsStore &store, GeneralSettings &settings)
 {
     for (const FlagField &f : kFlags) {
         if (const std::optional<int> v = store.readInt(f.name))
@@ -59,19 +59,19 @@ void ReadGeneralSettings(const SettingsStore &store, GeneralSettings &settings)
         if (const std::optional<int> v = store.readInt(f.name))
             settings.*f.member = *v;
     }
-    const QString replacement = store.ReadRegString(reg::DISKORG_REPLACE_WITH_CHARACTER);
+    const QString replacement = store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER);
     if (!replacement.isEmpty())
         settings.diskOrgReplaceWithCharacter = replacement.front();
 }
 
 GeneralSettings loadGeneralSettings(const SettingsStore &store)
 {
-    GeneralSettings s = SetGeneralDefaults();
-    ReadGeneralSettings(store, s);
+    GeneralSettings s = setGeneralDefaults();
+    readGeneralSettings(store, s);
     return s;
 }
 
-bool WriteGeneralSettings(SettingsStore &store, const GeneralSettings &settings)
+bool writeGeneralSettings(SettingsStore &store, const GeneralSettings &settings)
 {
     QList<SettingValue> values;
     for (const FlagField &f : kFlags) {
@@ -81,7 +81,7 @@ bool WriteGeneralSettings(SettingsStore &store, const GeneralSettings &settings)
     for (const IntField &f : kInts)
         values.append({f.name, settings.*f.member});
     if (!settings.diskOrgReplaceWithCharacter.isNull())
-        values.append({reg::DISKORG_REPLACE_WITH_CHARACTER,
+        values.append({keys::DISKORG_REPLACE_WITH_CHARACTER,
                        QString(settings.diskOrgReplaceWithCharacter)});
     return store.writeValues(values,
                              QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));

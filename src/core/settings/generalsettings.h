@@ -34,11 +34,11 @@ struct GeneralSettings {
 };
 
 // The defaults of a fresh user profile.
-GeneralSettings SetGeneralDefaults();
+GeneralSettings setGeneralDefaults();
 
 // Reads the group over the given values: each value that is absent or malformed leaves that
-// one setting as it was in `settings` (so start from SetGeneralDefaults()).
-void ReadGeneralSettings(const SettingsStore &store, GeneralSettings &settings);
+// one setting as it was in `settings` (so start from setGeneralDefaults()).
+void readGeneralSettings(const SettingsStore &store, GeneralSettings &settings);
 
 // Convenience: the defaults, then the stored values.
 GeneralSettings loadGeneralSettings(const SettingsStore &store);
@@ -46,6 +46,6 @@ GeneralSettings loadGeneralSettings(const SettingsStore &store);
 // Writes the whole group at once. On failure reports
 // "Kolvane: Couldn't write to registry (GENERAL KEYS)." and returns false; the in-memory
 // values are kept either way.
-bool WriteGeneralSettings(SettingsStore &store, const GeneralSettings &settings);
+bool writeGeneralSettings(SettingsStore &store, const GeneralSettings &settings);
 
 } // namespace kolvane

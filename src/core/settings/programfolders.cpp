@@ -17,7 +17,7 @@ QString defaultArchiveFolder()
 
 QString archiveFolder(const SettingsStore &store)
 {
-    const QString configured = store.ReadRegString(reg::ARCHIVE_FOLDER).trimmed();
+    const QString configured = store.readRegString(keys::ARCHIVE_FOLDER).trimmed();
     if (!configured.isEmpty())
         return QDir::cleanPath(QDir::fromNativeSeparators(configured));
     return defaultArchiveFolder();

@@ -7,7 +7,7 @@
 #include <optional>
 
 // The names of every value in the settings file, and what kind each is.
-namespace kolvane::reg {
+namespace kolvane::keys {
 
 // General settings (GeneralSettings).
 inline constexpr QLatin1String CONFIRM_DELETE{"CONFIRM_DELETE"};
@@ -100,7 +100,7 @@ inline constexpr QLatin1String LAST_DUPLACTE_SEARCH_METHOD{"LAST_DUPLACTE_SEARCH
 // The player hand-off.
 inline constexpr QLatin1String PLAYER_ENQUEUE_COMMAND{"PLAYER_ENQUEUE_COMMAND"};
 
-} // namespace kolvane::reg
+} // namespace kolvane::keys
 
 namespace kolvane {
 

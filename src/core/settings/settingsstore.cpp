@@ -119,7 +119,7 @@ std::optional<int> SettingsStore::readInt(const QString &name) const
     return settingAsInt(rawValue(name));
 }
 
-int SettingsStore::ReadRegInt(const QString &name) const
+int SettingsStore::readRegInt(const QString &name) const
 {
     return readInt(name).value_or(-1);
 }
@@ -135,7 +135,7 @@ bool SettingsStore::readBoolOr(const QString &name, bool fallback) const
     return n ? *n != 0 : fallback;
 }
 
-QString SettingsStore::ReadRegString(const QString &name) const
+QString SettingsStore::readRegString(const QString &name) const
 {
     return settingAsText(rawValue(name)).value_or(QString());
 }
@@ -162,12 +162,12 @@ bool SettingsStore::writeValues(const QList<SettingValue> &values, const QString
     return false;
 }
 
-bool SettingsStore::WriteRegInt(const QString &name, int value)
+bool SettingsStore::writeRegInt(const QString &name, int value)
 {
     return writeValues({{name, value}}, writeFailureMessage(name));
 }
 
-bool SettingsStore::WriteRegString(const QString &name, const QString &value)
+bool SettingsStore::writeRegString(const QString &name, const QString &value)
 {
     return writeValues({{name, value}}, writeFailureMessage(name));
 }

@@ -44,15 +44,15 @@ public:
     void report(const QString &message) const;
 
     // The value as a 32-bit integer, or -1 when it is absent or not an integer.
-    int ReadRegInt(const QString &name) const;
+    int readRegInt(const QString &name) const;
     // The same without the -1 convention, for values where -1 is a legal value.
     std::optional<int> readInt(const QString &name) const;
     // Writes the integer; on failure reports "Couldn't write to registry (" + name + ")."
-    bool WriteRegInt(const QString &name, int value);
+    bool writeRegInt(const QString &name, int value);
 
     // The text, or the empty text when absent or not a text.
-    QString ReadRegString(const QString &name) const;
-    bool WriteRegString(const QString &name, const QString &value);
+    QString readRegString(const QString &name) const;
+    bool writeRegString(const QString &name, const QString &value);
 
     // Binary values (the search history).
     std::optional<QByteArray> readBinary(const QString &name) const;

@@ -31,7 +31,7 @@ SettingInfo special(QLatin1String name, SettingKind kind)
 
 QList<SettingInfo> buildTable()
 {
-    using namespace reg;
+    using namespace keys;
     QList<SettingInfo> t = {
         integer(CONFIRM_DELETE, 1),
         integer(CONFIRM_DELETE_IF_IN_COLLECTIONS, 1),

@@ -9,13 +9,13 @@ std::optional<QString> tipHideSetting(TipKind kind)
 {
     switch (kind) {
     case TipKind::Collections:
-        return QString(reg::HINT_HIDE_COLLECTIONS);
+        return QString(keys::HINT_HIDE_COLLECTIONS);
     case TipKind::Collection:
-        return QString(reg::HINT_HIDE_COLLECTION);
+        return QString(keys::HINT_HIDE_COLLECTION);
     case TipKind::Playlist:
-        return QString(reg::HINT_HIDE_PLAYLIST);
+        return QString(keys::HINT_HIDE_PLAYLIST);
     case TipKind::Main:
-        return QString(reg::HINT_HIDE_MAIN);
+        return QString(keys::HINT_HIDE_MAIN);
     case TipKind::Browse:
     case TipKind::Search:
         break;
@@ -26,7 +26,7 @@ std::optional<QString> tipHideSetting(TipKind kind)
 bool shouldShowTip(const SettingsStore &store, TipKind kind)
 {
     const std::optional<QString> name = tipHideSetting(kind);
-    return !name || store.ReadRegInt(*name) != 1;
+    return !name || store.readRegInt(*name) != 1;
 }
 
 void tipClosed(SettingsStore &store, TipKind kind, bool dontShowAgain)
@@ -34,7 +34,7 @@ void tipClosed(SettingsStore &store, TipKind kind, bool dontShowAgain)
     if (!dontShowAgain)
         return;
     if (const std::optional<QString> name = tipHideSetting(kind))
-        store.WriteRegInt(*name, 1);
+        store.writeRegInt(*name, 1);
 }
 
 } // namespace kolvane

@@ -98,8 +98,8 @@ QString decodeValue(const QByteArray &raw, int version)
 int fieldIndexOfKey(const QByteArray &key)
 {
     const QByteArray upper = trimmedBoth(key).toUpper();
-    for (int i = 0; i < TAPEtag::kFieldCount; ++i) {
-        if (upper == TAPEtag::fieldKey(TAPEtag::Field(i)).toUpper())
+    for (int i = 0; i < ApeTag::kFieldCount; ++i) {
+        if (upper == ApeTag::fieldKey(ApeTag::Field(i)).toUpper())
             return i;
     }
     return -1;
@@ -107,7 +107,7 @@ int fieldIndexOfKey(const QByteArray &key)
 
 // The field values that reading gives for these items: a later item with the same key wins.
 struct FieldValues {
-    std::array<QString, TAPEtag::kFieldCount> text;
+    std::array<QString, ApeTag::kFieldCount> text;
     quint8 track = 0;
 };
 
@@ -119,7 +119,7 @@ FieldValues readFields(const QList<ApeItem> &items, int version)
         if (field >= 0)
             values.text[size_t(field)] = decodeValue(item.value, version);
     }
-    values.track = quint8(leadingTrackNumber(values.text[size_t(TAPEtag::Field::Track)]));
+    values.track = quint8(leadingTrackNumber(values.text[size_t(ApeTag::Field::Track)]));
     return values;
 }
 
@@ -169,14 +169,14 @@ QByteArray ApeFooter::serialize(bool asHeader) const
     return out;
 }
 
-QByteArray TAPEtag::fieldKey(Field field)
+QByteArray ApeTag::fieldKey(Field field)
 {
     static const char *const kKeys[kFieldCount] = {"Title", "Artist", "Album", "Track",
                                                     "Year", "Genre", "Comment", "Copyright"};
     return QByteArray(kKeys[int(field)]);
 }
 
-void TAPEtag::Clear()
+void ApeTag::clear()
 {
     m_present = false;
     m_version = 0;
@@ -186,23 +186,23 @@ void TAPEtag::Clear()
     m_items.clear();
 }
 
-void TAPEtag::setText(Field field, const QString &value)
+void ApeTag::setText(Field field, const QString &value)
 {
     m_text[size_t(field)] = trimmedBoth(value);
 }
 
-bool TAPEtag::ReadFile(const QString &path)
+bool ApeTag::readFile(const QString &path)
 {
-    Clear();
+    clear();
     FileSource source;
     if (!source.open(path))
         return false;
-    return ReadFrom(source);
+    return readFrom(source);
 }
 
-bool TAPEtag::ReadFrom(FileSource &source)
+bool ApeTag::readFrom(FileSource &source)
 {
-    Clear();
+    clear();
     TagLocation loc;
     if (!locateTag(source, loc))
         return false;
@@ -222,14 +222,14 @@ bool TAPEtag::ReadFrom(FileSource &source)
     return true;
 }
 
-QString TAPEtag::itemText(const ApeItem &item) const
+QString ApeTag::itemText(const ApeItem &item) const
 {
     if (!item.isText())
         return {};
     return m_version > kVersionLatin1 ? decodeUtf8OrLatin1(item.value) : QString::fromLatin1(item.value);
 }
 
-bool TAPEtag::WriteFile(const QString &path)
+bool ApeTag::writeFile(const QString &path)
 {
     m_error.clear();
     if (!makeOwnerWritable(path, &m_error))
@@ -328,7 +328,7 @@ bool TAPEtag::WriteFile(const QString &path)
     return rewriteFileTail(path, start, oldTail, tag + id3v1, &m_error);
 }
 
-bool TAPEtag::RemoveFromFile(const QString &path)
+bool ApeTag::removeFromFile(const QString &path)
 {
     m_error.clear();
     FileSource source;

@@ -45,7 +45,7 @@ struct ApeFooter {
 // Reads, writes and removes the APE tag at the end of a file (at the very end, or just before an
 // ID3v1 tag). Knows eight items by key; every other item, and the full text of a value that
 // reading cut to 250 bytes, is carried unchanged into the tag that a write makes.
-class TAPEtag
+class ApeTag
 {
 public:
     // The eight fields, in the order their items are written.
@@ -55,44 +55,44 @@ public:
     static QByteArray fieldKey(Field field);
 
     // Clears the object and reads the tag. False only when the file cannot be read (or is too
-    // short for a footer); a file without a tag gives true with Present() false.
-    bool ReadFile(const QString &path);
+    // short for a footer); a file without a tag gives true with present() false.
+    bool readFile(const QString &path);
     // The same on a file already open (shared with the stream header readers).
-    bool ReadFrom(FileSource &source);
+    bool readFrom(FileSource &source);
 
     // Replaces the tag of the file by one made from the fields (version 1000 when every value
     // fits ISO-8859-1, else version 2000 with UTF-8 values and a header). Changes the file in
     // place; when that fails the file is left as it was.
-    bool WriteFile(const QString &path);
+    bool writeFile(const QString &path);
     // Cuts the tag off the file (an ID3v1 tag behind it stays at the end).
-    bool RemoveFromFile(const QString &path);
+    bool removeFromFile(const QString &path);
     // Why the last write or removal failed.
     QString errorString() const { return m_error; }
 
-    void Clear();
+    void clear();
 
-    bool Present() const { return m_present; }
-    int TagVersion() const { return m_version; }
-    qint64 TagSize() const { return m_tagSize; }
+    bool present() const { return m_present; }
+    int tagVersion() const { return m_version; }
+    qint64 tagSize() const { return m_tagSize; }
 
-    QString Title() const { return text(Field::Title); }
-    QString Artist() const { return text(Field::Artist); }
-    QString Album() const { return text(Field::Album); }
-    quint8 Track() const { return m_track; }
-    QString Year() const { return text(Field::Year); }
-    QString Genre() const { return text(Field::Genre); }
-    QString Comment() const { return text(Field::Comment); }
-    QString Copyright() const { return text(Field::Copyright); }
+    QString title() const { return text(Field::Title); }
+    QString artist() const { return text(Field::Artist); }
+    QString album() const { return text(Field::Album); }
+    quint8 track() const { return m_track; }
+    QString year() const { return text(Field::Year); }
+    QString genre() const { return text(Field::Genre); }
+    QString comment() const { return text(Field::Comment); }
+    QString copyright() const { return text(Field::Copyright); }
 
     // The setters trim characters with codes of 0x20 or less from both ends.
-    void SetTitle(const QString &v) { setText(Field::Title, v); }
-    void SetArtist(const QString &v) { setText(Field::Artist, v); }
-    void SetAlbum(const QString &v) { setText(Field::Album, v); }
-    void SetTrack(quint8 v) { m_track = v; }
-    void SetYear(const QString &v) { setText(Field::Year, v); }
-    void SetGenre(const QString &v) { setText(Field::Genre, v); }
-    void SetComment(const QString &v) { setText(Field::Comment, v); }
-    void SetCopyright(const QString &v) { setText(Field::Copyright, v); }
+    void setTitle(const QString &v) { setText(Field::Title, v); }
+    void setArtist(const QString &v) { setText(Field::Artist, v); }
+    void setAlbum(const QString &v) { setText(Field::Album, v); }
+    void setTrack(quint8 v) { m_track = v; }
+    void setYear(const QString &v) { setText(Field::Year, v); }
+    void setGenre(const QString &v) { setText(Field::Genre, v); }
+    void setComment(const QString &v) { setText(Field::Comment, v); }
+    void setCopyright(const QString &v) { setText(Field::Copyright, v); }
 
     // Every item of the tag as read, known keys or not.
     const QList<ApeItem> &items() const { return m_items; }

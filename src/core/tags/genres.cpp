@@ -2,7 +2,7 @@
 
 namespace kolvane::tags {
 
-const QStringList &GenreNames()
+const QStringList &genreNames()
 {
     // Indexes 0 to 79 are the original ID3v1 list; 80 to 147 extend it.
     static const QStringList names{
@@ -60,15 +60,15 @@ const QStringList &GenreNames()
     return names;
 }
 
-QString GenreNameAt(int index)
+QString genreNameAt(int index)
 {
-    const QStringList &names = GenreNames();
+    const QStringList &names = genreNames();
     return index >= 0 && index < names.size() ? names.at(index) : QString();
 }
 
-int GenreIndexOf(const QString &name)
+int genreIndexOf(const QString &name)
 {
-    const QStringList &names = GenreNames();
+    const QStringList &names = genreNames();
     for (int i = 0; i < names.size(); ++i) {
         if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -10,12 +10,12 @@ namespace kolvane::tags {
 constexpr int kGenreCount = 148;
 
 // The 148 names in index order.
-const QStringList &GenreNames();
+const QStringList &genreNames();
 
 // The name for an index, or an empty text for an index outside 0..147.
-QString GenreNameAt(int index);
+QString genreNameAt(int index);
 
 // The first index whose name equals `name` ignoring case, or -1 when none does.
-int GenreIndexOf(const QString &name);
+int genreIndexOf(const QString &name);
 
 } // namespace kolvane::tags

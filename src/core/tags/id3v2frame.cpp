@@ -328,7 +328,7 @@ QString genreReference(const QString &ref)
     if (ref == u"CR")
         return QStringLiteral("Cover");
     if (isDigits(ref) && ref.size() <= 3)
-        return GenreNameAt(ref.toInt());
+        return genreNameAt(ref.toInt());
     return QString();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "id3v2.h"
+#include "id3v2tag.h"
 #include "id3v2frame.h"
 
 #include <array>

@@ -40,117 +40,117 @@ QString nameAt(std::initializer_list<const char *> names, int index)
 
 } // namespace
 
-bool IsFrameHeader(const quint8 *b)
+bool isFrameHeader(const quint8 *b)
 {
     return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && ((b[1] >> 3) & 3) != 1 && ((b[1] >> 1) & 3) != 0
            && (b[2] >> 4) != 15 && (b[2] >> 4) != 0 && ((b[2] >> 2) & 3) != 3 && (b[3] & 3) != 2;
 }
 
-void DecodeFrameHeader(const quint8 *b, MpegFrame &frame)
+void decodeFrameHeader(const quint8 *b, MpegFrame &frame)
 {
-    frame.HeaderBytes = {b[0], b[1], b[2], b[3]};
-    frame.VersionIndex = (b[1] >> 3) & 3;
-    frame.LayerIndex = (b[1] >> 1) & 3;
-    frame.CrcProtected = (b[1] & 1) == 0;
-    frame.BitRateIndex = b[2] >> 4;
-    frame.SampleRateIndex = (b[2] >> 2) & 3;
-    frame.Padded = (b[2] >> 1) & 1;
-    frame.ModeIndex = b[3] >> 6;
-    frame.Copyrighted = (b[3] >> 3) & 1;
-    frame.Original = (b[3] >> 2) & 1;
-    frame.EmphasisIndex = b[3] & 3;
+    frame.headerBytes = {b[0], b[1], b[2], b[3]};
+    frame.versionIndex = (b[1] >> 3) & 3;
+    frame.layerIndex = (b[1] >> 1) & 3;
+    frame.crcProtected = (b[1] & 1) == 0;
+    frame.bitRateIndex = b[2] >> 4;
+    frame.sampleRateIndex = (b[2] >> 2) & 3;
+    frame.padded = (b[2] >> 1) & 1;
+    frame.modeIndex = b[3] >> 6;
+    frame.copyrighted = (b[3] >> 3) & 1;
+    frame.original = (b[3] >> 2) & 1;
+    frame.emphasisIndex = b[3] & 3;
 }
 
-quint16 TableBitRate(const MpegFrame &frame)
+quint16 tableBitRate(const MpegFrame &frame)
 {
-    if (frame.VersionIndex == 1 || frame.VersionIndex > 3 || frame.LayerIndex == 0 || frame.LayerIndex > 3
-        || frame.BitRateIndex > 15)
+    if (frame.versionIndex == 1 || frame.versionIndex > 3 || frame.layerIndex == 0 || frame.layerIndex > 3
+        || frame.bitRateIndex > 15)
         return 0;
-    const int row = frame.VersionIndex == kVersion1 ? 0 : 1;
-    return kBitRates[row][frame.LayerIndex - 1][frame.BitRateIndex];
+    const int row = frame.versionIndex == kVersion1 ? 0 : 1;
+    return kBitRates[row][frame.layerIndex - 1][frame.bitRateIndex];
 }
 
-quint16 TableSampleRate(const MpegFrame &frame)
+quint16 tableSampleRate(const MpegFrame &frame)
 {
-    if (frame.VersionIndex > 3 || frame.SampleRateIndex > 3)
+    if (frame.versionIndex > 3 || frame.sampleRateIndex > 3)
         return 0;
-    return kSampleRates[frame.VersionIndex][frame.SampleRateIndex];
+    return kSampleRates[frame.versionIndex][frame.sampleRateIndex];
 }
 
-int FrameCoefficient(const MpegFrame &frame)
+int frameCoefficient(const MpegFrame &frame)
 {
-    if (frame.VersionIndex == kVersion1)
-        return frame.LayerIndex == kLayer1 ? 48 : 144;
-    if (frame.LayerIndex == kLayer1)
+    if (frame.versionIndex == kVersion1)
+        return frame.layerIndex == kLayer1 ? 48 : 144;
+    if (frame.layerIndex == kLayer1)
         return 24;
-    return frame.LayerIndex == kLayer2 ? 144 : 72;
+    return frame.layerIndex == kLayer2 ? 144 : 72;
 }
 
-int PaddingSize(const MpegFrame &frame)
+int paddingSize(const MpegFrame &frame)
 {
-    if (!frame.Padded)
+    if (!frame.padded)
         return 0;
-    return frame.LayerIndex == kLayer1 ? 4 : 1;
+    return frame.layerIndex == kLayer1 ? 4 : 1;
 }
 
-int VbrHeaderOffset(const MpegFrame &frame)
+int vbrHeaderOffset(const MpegFrame &frame)
 {
-    const bool mono = frame.ModeIndex == kModeMono;
-    if (frame.VersionIndex == kVersion1)
+    const bool mono = frame.modeIndex == kModeMono;
+    if (frame.versionIndex == kVersion1)
         return mono ? 21 : 36;
     return mono ? 13 : 21;
 }
 
-quint16 FrameLength(const MpegFrame &frame)
+quint16 frameLength(const MpegFrame &frame)
 {
-    const quint16 sampleRate = TableSampleRate(frame);
+    const quint16 sampleRate = tableSampleRate(frame);
     if (sampleRate == 0)
         return 0;
-    const double length = double(FrameCoefficient(frame)) * TableBitRate(frame) * 1000.0 / sampleRate;
-    return quint16(int(length) + PaddingSize(frame));
+    const double length = double(frameCoefficient(frame)) * tableBitRate(frame) * 1000.0 / sampleRate;
+    return quint16(int(length) + paddingSize(frame));
 }
 
-void ReadXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+void readXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
 {
     if (x < 0 || x + 8 > block.size())
         return;
     const char *p = block.constData();
-    vbr.Present = true;
-    vbr.Kind = block.mid(x, 4);
+    vbr.present = true;
+    vbr.kind = block.mid(x, 4);
     const quint32 flags = bigEndian32(p + x + 4);
     qsizetype pos = x + 8;
     const auto has = [&block, &pos](qsizetype n) { return pos + n <= block.size(); };
     if ((flags & 1) && has(4)) {
-        vbr.FrameCount = qint32(bigEndian32(p + pos));
+        vbr.frameCount = qint32(bigEndian32(p + pos));
         pos += 4;
     }
     if ((flags & 2) && has(4)) {
-        vbr.ByteCount = qint32(bigEndian32(p + pos));
+        vbr.byteCount = qint32(bigEndian32(p + pos));
         pos += 4;
     }
     if (flags & 4)
         pos += 100; // table of contents
     if ((flags & 8) && has(4)) {
-        vbr.Quality = quint8(p[pos + 3]);
+        vbr.quality = quint8(p[pos + 3]);
         pos += 4;
     }
     if (has(8))
-        vbr.EncoderText = block.mid(pos, 8);
+        vbr.encoderText = block.mid(pos, 8);
 }
 
-void ReadVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+void readVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
 {
     if (x < 0 || x + 18 > block.size())
         return;
     const char *p = block.constData();
-    vbr.Present = true;
-    vbr.Kind = "VBRI";
-    vbr.Quality = quint8(p[x + 9]);
-    vbr.ByteCount = qint32(bigEndian32(p + x + 10));
-    vbr.FrameCount = qint32(bigEndian32(p + x + 14));
+    vbr.present = true;
+    vbr.kind = "VBRI";
+    vbr.quality = quint8(p[x + 9]);
+    vbr.byteCount = qint32(bigEndian32(p + x + 10));
+    vbr.frameCount = qint32(bigEndian32(p + x + 14));
 }
 
-void FindFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRData &vbr)
+void findFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRData &vbr)
 {
     frame = MpegFrame();
     vbr = VBRData();
@@ -158,38 +158,38 @@ void FindFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRDa
     const auto *b = reinterpret_cast<const quint8 *>(block.constData());
     const qsizetype last = kMpegBlockSize / 2;
     for (qsizetype i = 0; i <= last && i + 4 <= valid; ++i) {
-        if (!IsFrameHeader(b + i))
+        if (!isFrameHeader(b + i))
             continue;
         MpegFrame candidate;
-        DecodeFrameHeader(b + i, candidate);
-        const quint16 length = FrameLength(candidate);
+        decodeFrameHeader(b + i, candidate);
+        const quint16 length = frameLength(candidate);
         const qsizetype next = i + length;
         // The successor must lie within the data read; nothing outside the block is looked at.
-        if (length == 0 || next + 4 > valid || !IsFrameHeader(b + next))
+        if (length == 0 || next + 4 > valid || !isFrameHeader(b + next))
             continue;
         frame = candidate;
-        frame.Found = true;
-        frame.Position = qint32(i);
-        frame.Size = length;
-        frame.SideInfoEmpty = true;
+        frame.found = true;
+        frame.position = qint32(i);
+        frame.size = length;
+        frame.sideInfoEmpty = true;
         for (qsizetype k = i + 4; k < i + 10; ++k) {
             if (k < valid && b[k] != 0)
-                frame.SideInfoEmpty = false;
+                frame.sideInfoEmpty = false;
         }
-        const qsizetype x = i + VbrHeaderOffset(frame);
+        const qsizetype x = i + vbrHeaderOffset(frame);
         if (x + 4 <= valid) {
             const QByteArray data = QByteArray::fromRawData(block.constData(), valid); // no copy
             const char *magic = data.constData() + x;
             if (std::memcmp(magic, "Xing", 4) == 0 || std::memcmp(magic, "Info", 4) == 0)
-                ReadXingHeader(data, x, vbr);
+                readXingHeader(data, x, vbr);
             else if (std::memcmp(magic, "VBRI", 4) == 0)
-                ReadVbriHeader(data, x, vbr);
+                readVbriHeader(data, x, vbr);
         }
         return;
     }
 }
 
-QByteArray FindEndEncoderText(const QByteArray &block, int limit)
+QByteArray findEndEncoderText(const QByteArray &block, int limit)
 {
     const qsizetype n = block.size();
     if (n < 8)
@@ -206,27 +206,27 @@ QByteArray FindEndEncoderText(const QByteArray &block, int limit)
     return QByteArray();
 }
 
-QString MpegVersionName(int index)
+QString mpegVersionName(int index)
 {
     return nameAt({"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"}, index);
 }
 
-QString MpegLayerName(int index)
+QString mpegLayerName(int index)
 {
     return nameAt({"Layer ?", "Layer III", "Layer II", "Layer I"}, index);
 }
 
-QString ChannelModeName(int index)
+QString channelModeName(int index)
 {
     return nameAt({"Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"}, index);
 }
 
-QString EmphasisName(int index)
+QString emphasisName(int index)
 {
     return nameAt({"None", "50/15 ms", "Unknown", "CCIT J.17"}, index);
 }
 
-QString MpegEncoderName(int index)
+QString mpegEncoderName(int index)
 {
     return nameAt({"Unknown", "Xing", "FhG", "LAME", "Blade", "GoGo", "Shine", "QDesign"}, index);
 }

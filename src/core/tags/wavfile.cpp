@@ -12,18 +12,18 @@ constexpr qint64 kExtensibleFormatSize = 40;
 
 } // namespace
 
-bool TWAVfile::ReadFile(const QString &path)
+bool WavFile::readFile(const QString &path)
 {
-    Clear();
+    clear();
     FileSource source;
     if (!source.open(path, FileSource::Prefetch::HeadAndTail))
         return false;
-    return ReadFrom(source);
+    return readFrom(source);
 }
 
-bool TWAVfile::ReadFrom(FileSource &source)
+bool WavFile::readFrom(FileSource &source)
 {
-    Clear();
+    clear();
     const qint64 realSize = source.size();
     const QByteArray riff = source.readAt(0, 12);
     if (riff.size() < 12)
@@ -33,7 +33,7 @@ bool TWAVfile::ReadFrom(FileSource &source)
     const quint32 riffSize = le32(riff, 4);
     const qint64 fileSize = (riffSize == 0 || qint64(riffSize) + 8 > realSize) ? realSize : qint64(riffSize) + 8;
 
-    TWAVfile found;
+    WavFile found;
     bool haveFormat = false;
     bool haveData = false;
     qint64 pos = 12;
@@ -81,7 +81,7 @@ bool TWAVfile::ReadFrom(FileSource &source)
     return true;
 }
 
-double TWAVfile::Duration() const
+double WavFile::duration() const
 {
     if (!m_valid)
         return 0;
@@ -92,7 +92,7 @@ double TWAVfile::Duration() const
     return 0;
 }
 
-QString WavFormatName(int formatTag)
+QString wavFormatName(int formatTag)
 {
     switch (formatTag) {
     case 1: return QStringLiteral("Windows PCM");
@@ -105,7 +105,7 @@ QString WavFormatName(int formatTag)
     }
 }
 
-QString WavChannelName(int channels)
+QString wavChannelName(int channels)
 {
     switch (channels) {
     case 0: return QStringLiteral("Unknown");

@@ -20,42 +20,42 @@ struct RiffChunk {
 
 // Reads the RIFF/WAVE header of a ".wav" file by walking its chunk list: the format chunk, an
 // optional fact chunk and the data chunk, any other chunk (LIST, ...) skipped. Writes nothing.
-class TWAVfile
+class WavFile
 {
 public:
     static constexpr quint16 kFormatExtensible = 0xFFFE;
 
     // Clears the object and reads. True when the file could be read, also when it is not a
-    // valid WAV file (Valid() tells).
-    bool ReadFile(const QString &path);
-    bool ReadFrom(FileSource &source);
-    void Clear() { *this = TWAVfile(); }
+    // valid WAV file (valid() tells).
+    bool readFile(const QString &path);
+    bool readFrom(FileSource &source);
+    void clear() { *this = WavFile(); }
 
     // A RIFF/WAVE file with a format chunk of one or two channels.
-    bool Valid() const { return m_valid; }
+    bool valid() const { return m_valid; }
     // The audio format code; for an extensible format chunk, the code of its sub-format.
-    quint16 FormatTag() const { return m_formatTag; }
+    quint16 formatTag() const { return m_formatTag; }
     // Whether the format chunk is of the extensible kind (format code 0xFFFE).
-    bool Extensible() const { return m_extensible; }
-    quint8 Channels() const { return m_channels; }
-    quint32 SampleRate() const { return m_sampleRate; }
-    quint32 BytesPerSecond() const { return m_bytesPerSecond; }
-    quint16 BlockAlign() const { return m_blockAlign; }
-    quint8 BitsPerSample() const { return m_bitsPerSample; }
+    bool extensible() const { return m_extensible; }
+    quint8 channels() const { return m_channels; }
+    quint32 sampleRate() const { return m_sampleRate; }
+    quint32 bytesPerSecond() const { return m_bytesPerSecond; }
+    quint16 blockAlign() const { return m_blockAlign; }
+    quint8 bitsPerSample() const { return m_bitsPerSample; }
     // The sample count of a fact chunk, 0 when there is none.
-    qint64 SampleNumber() const { return m_sampleNumber; }
+    qint64 sampleNumber() const { return m_sampleNumber; }
     // Bytes before the audio data: the position of the data chunk's data.
-    qint64 HeaderSize() const { return m_headerSize; }
+    qint64 headerSize() const { return m_headerSize; }
     // Bytes of audio data: the data chunk's size, limited to what the file holds.
-    qint64 DataSize() const { return m_dataSize; }
+    qint64 dataSize() const { return m_dataSize; }
     // The RIFF size + 8; the real file size when the RIFF size is 0 or larger than the file.
-    qint64 FileSize() const { return m_fileSize; }
+    qint64 fileSize() const { return m_fileSize; }
     // The chunks found, in file order.
     const QList<RiffChunk> &chunks() const { return m_chunks; }
 
     // Seconds: the fact chunk's sample count / sample rate when both are known, else the audio
     // size / bytes per second; 0 when not valid.
-    double Duration() const;
+    double duration() const;
 
 private:
     bool m_valid = false;
@@ -74,7 +74,7 @@ private:
 };
 
 // Display names of WAV header values; empty for values not listed.
-QString WavFormatName(int formatTag);
-QString WavChannelName(int channels);
+QString wavFormatName(int formatTag);
+QString wavChannelName(int channels);
 
 } // namespace kolvane::tags

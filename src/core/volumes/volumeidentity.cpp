@@ -149,7 +149,7 @@ ProbeResult probeWithBlkid(const QString &device)
 
 } // namespace
 
-QString DriveTypeText(int code)
+QString driveTypeText(int code)
 {
     for (const TypeName &t : kTypeNames) {
         if (t.code == code)
@@ -158,7 +158,7 @@ QString DriveTypeText(int code)
     return {};
 }
 
-int CodeOfDriveType(const QString &driveTypeText)
+int codeOfDriveType(const QString &driveTypeText)
 {
     for (const TypeName &t : kTypeNames) {
         if (driveTypeText == QLatin1String(t.text))

@@ -43,12 +43,12 @@ const int kTrailingOrder[] = {KindBitRate, KindComposer, KindComment, KindCopyri
                               KindLanguage, KindLength, KindLink, KindFrequency, KindSerialNo,
                               KindSize, KindTrack, KindLabel, KindYear};
 
-TListViewColumn makeColumn(int kind)
+ListColumn makeColumn(int kind)
 {
     const ColumnSpec *spec = columnSpec(kind);
-    TListViewColumn c;
-    c.Kind = kind;
-    c.Choosable = kind != KindPosition;
+    ListColumn c;
+    c.kind = kind;
+    c.choosable = kind != KindPosition;
     c.caption = QString::fromLatin1(spec->caption);
     c.width = spec->width;
     c.alignment = spec->centred ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -70,7 +70,7 @@ const ColumnSpec *columnSpec(int kind)
     return nullptr;
 }
 
-QList<TListViewColumn> defaultColumns(int topLevelKind, bool withPosition)
+QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition)
 {
     QList<int> leading;
     switch (topLevelKind) {
@@ -79,7 +79,7 @@ QList<TListViewColumn> defaultColumns(int topLevelKind, bool withPosition)
     case TopGenre: leading = {KindGenre, KindArtist, KindTitle, KindAlbum}; break;
     default: leading = {KindArtist, KindTitle, KindAlbum}; break;
     }
-    QList<TListViewColumn> columns;
+    QList<ListColumn> columns;
     for (int kind : leading)
         columns.append(makeColumn(kind));
     for (int kind : kTrailingOrder) {
@@ -106,41 +106,41 @@ const QList<QString> &visibilityReadingOrder()
     return order;
 }
 
-void LoadColumnVisibility(QList<TListViewColumn> &columns, const SettingsStore &settings)
+void loadColumnVisibility(QList<ListColumn> &columns, const SettingsStore &settings)
 {
     for (const QString &key : visibilityReadingOrder()) {
         const std::optional<int> value = settings.readInt(key);
         if (!value)
             return;
-        for (TListViewColumn &c : columns) {
+        for (ListColumn &c : columns) {
             if (c.settingKey == key)
                 c.visible = *value != 0;
         }
     }
 }
 
-bool SaveColumnVisibility(const QList<TListViewColumn> &columns, SettingsStore &settings)
+bool saveColumnVisibility(const QList<ListColumn> &columns, SettingsStore &settings)
 {
     QList<SettingValue> values;
-    for (const TListViewColumn &c : columns) {
+    for (const ListColumn &c : columns) {
         if (!c.settingKey.isEmpty())
             values.append({c.settingKey, c.visible});
     }
     return settings.writeValues(values, SettingsStore::writeFailureMessage(QStringLiteral("visible fields")));
 }
 
-QList<TListViewColumn> BuildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings)
+QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings)
 {
-    QList<TListViewColumn> columns = defaultColumns(topLevelKind, withPosition);
+    QList<ListColumn> columns = defaultColumns(topLevelKind, withPosition);
     if (settings)
-        LoadColumnVisibility(columns, *settings);
+        loadColumnVisibility(columns, *settings);
     return columns;
 }
 
-int SectionOfKind(const QList<TListViewColumn> &columns, int kind)
+int sectionOfKind(const QList<ListColumn> &columns, int kind)
 {
     for (int i = 0; i < columns.size(); ++i) {
-        if (columns[i].Kind == kind)
+        if (columns[i].kind == kind)
             return i;
     }
     return -1;

@@ -44,9 +44,9 @@ enum TopLevelKind : int { TopFlat = -1, TopArtist = KindArtist, TopAlbum = KindA
 enum class SortType { Text, Number, Float, Date };
 
 // One header section of a result list.
-struct TListViewColumn {
-    int Kind = 0;
-    bool Choosable = true;
+struct ListColumn {
+    int kind = 0;
+    bool choosable = true;
     QString caption;
     int width = 0;              // pixels; 0 = sizes itself to the list's width
     Qt::Alignment alignment = Qt::AlignLeft;
@@ -72,21 +72,21 @@ const ColumnSpec *columnSpec(int kind);
 
 // The full column set for a top level, without reading any setting: the leading columns of the
 // top level, then the fixed order; POS at the end when withPosition.
-QList<TListViewColumn> defaultColumns(int topLevelKind, bool withPosition);
+QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition);
 
 // The FIELD_* keys in the order in which they are read.
 const QList<QString> &visibilityReadingOrder();
 
 // Applies the stored FIELD_* values; the first missing value ends the reading.
-void LoadColumnVisibility(QList<TListViewColumn> &columns, const SettingsStore &settings);
+void loadColumnVisibility(QList<ListColumn> &columns, const SettingsStore &settings);
 // Writes FIELD_* for every column that has a key; false (and the message reported) on failure.
-bool SaveColumnVisibility(const QList<TListViewColumn> &columns, SettingsStore &settings);
+bool saveColumnVisibility(const QList<ListColumn> &columns, SettingsStore &settings);
 
 // defaultColumns followed by LoadColumnVisibility.
-QList<TListViewColumn> BuildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings);
+QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings);
 
 // Index of the column of that kind, or -1.
-int SectionOfKind(const QList<TListViewColumn> &columns, int kind);
+int sectionOfKind(const QList<ListColumn> &columns, int kind);
 
 // A playing time in seconds as minutes:seconds, each at least two digits (65 -> "01:05").
 QString formatLength(double seconds);

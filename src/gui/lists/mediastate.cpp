@@ -1,7 +1,7 @@
 #include "lists/mediastate.h"
 
 #include "archive/recordaccess.h"
-#include "volumes/drivelist.h"
+#include "volumes/presentvolumes.h"
 
 namespace kolvane::gui {
 
@@ -52,12 +52,12 @@ bool MediaState::isNetworkId(const QString &diskId)
 
 QString MediaState::computerOfPath(const QString &path)
 {
-    return ComputerOfPath(path, ComputerName::Strip);
+    return kolvane::computerOfPath(path, ComputerName::Strip);
 }
 
 QString MediaState::fullPath(const QString &path, const QString &diskId) const
 {
-    return FullPath(path, diskId, m_volumes);
+    return kolvane::fullPath(path, diskId, m_volumes);
 }
 
 bool MediaState::isAvailable(const QString &path, const QString &diskId) const

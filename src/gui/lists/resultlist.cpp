@@ -1,6 +1,7 @@
 #include "lists/resultlist.h"
 
-#include "lists/listdialogs.h"
+#include "lists/findtextdialog.h"
+#include "lists/visiblefieldsdialog.h"
 #include "lists/mediastate.h"
 #include "lists/techpanel.h"
 #include "settings/settingsstore.h"
@@ -24,7 +25,7 @@
 namespace kolvane::gui {
 
 namespace {
-ResultList *g_dragSource = nullptr;
+ResultList *listBeingDragged = nullptr;
 
 QStringList localPathsOf(const QMimeData *mime)
 {
@@ -66,7 +67,7 @@ void ResultTreeView::startDrag(Qt::DropActions)
     if (!selectionModel() || !selectionModel()->hasSelection())
         return;
     const QStringList paths =
-        m_list->CollectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
+        m_list->collectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
     if (paths.isEmpty())
         return;
     QList<QUrl> urls;
@@ -127,7 +128,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent)
     layout->addWidget(m_techPanel);
 
     m_techAction = new QAction(QStringLiteral("Encoding panel"), this);
-    m_techAction->setObjectName(QStringLiteral("TBTechPanel"));
+    m_techAction->setObjectName(QStringLiteral("TechPanelButton"));
     m_techAction->setCheckable(true);
     m_techAction->setChecked(true);
     m_techAction->setToolTip(QStringLiteral("Encoding panel"));
@@ -136,7 +137,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent)
     // TechnicalPanelToggled: the last click in any window decides for the windows opened later.
     connect(m_techAction, &QAction::triggered, this, [this](bool down) {
         if (m_context.settings)
-            m_context.settings->WriteRegInt(QStringLiteral("HIDE_TECHPANEL"), down ? 0 : 1);
+            m_context.settings->writeRegInt(QStringLiteral("HIDE_TECHPANEL"), down ? 0 : 1);
         refreshTechPanel();
     });
     connect(m_techPanel, &TechPanel::hideRequested, this, [this] {
@@ -146,7 +147,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent)
 
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setSortIndicatorShown(false);
-    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) { SortByColumn(s, false); });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) { sortByColumn(s, false); });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &idx) {
         if (m_model->isGroup(idx))
             m_model->releaseChildren(idx);
@@ -169,23 +170,23 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent)
 
 ResultList::~ResultList()
 {
-    if (g_dragSource == this)
-        g_dragSource = nullptr;
+    if (listBeingDragged == this)
+        listBeingDragged = nullptr;
 }
 
 ResultList *ResultList::activeDragSource()
 {
-    return g_dragSource;
+    return listBeingDragged;
 }
 
 void ResultList::setActiveDragSource(ResultList *list)
 {
-    g_dragSource = list;
+    listBeingDragged = list;
 }
 
-void ResultList::BuildColumns(int topLevelKind, bool withPosition)
+void ResultList::buildColumns(int topLevelKind, bool withPosition)
 {
-    m_model->setColumns(gui::BuildColumns(topLevelKind, withPosition, m_context.settings));
+    m_model->setColumns(gui::buildColumns(topLevelKind, withPosition, m_context.settings));
     m_sortModes = QList<int>(m_model->columns().size(), 0);
     m_view->setRootIsDecorated(topLevelKind != TopFlat);
     applyColumns();
@@ -196,11 +197,11 @@ void ResultList::applyColumns()
     QHeaderView *header = m_view->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    const QList<TListViewColumn> &cols = m_model->columns();
+    const QList<ListColumn> &cols = m_model->columns();
     // Auto-sized columns share what the fixed ones leave of the list's width.
     int fixed = 0;
     int autos = 0;
-    for (const TListViewColumn &c : cols) {
+    for (const ListColumn &c : cols) {
         if (!c.visible)
             continue;
         if (c.width > 0)
@@ -231,13 +232,13 @@ bool ResultList::isColumnVisible(int section) const
     return section >= 0 && section < m_model->columns().size() && m_model->columns()[section].visible;
 }
 
-int ResultList::FillList(const ListQuery &statement)
+int ResultList::fillList(const ListQuery &statement)
 {
     BusyCursor busy;
-    return m_model->FillList(statement);
+    return m_model->fillList(statement);
 }
 
-void ResultList::SortByColumn(int section, bool forceAscending)
+void ResultList::sortByColumn(int section, bool forceAscending)
 {
     if (section < 0 || section >= m_sortModes.size())
         return;
@@ -250,9 +251,9 @@ void ResultList::SortByColumn(int section, bool forceAscending)
     m_view->header()->setSortIndicator(section, order);
 }
 
-void ResultList::FindInList()
+void ResultList::findInList()
 {
-    TFFindText dialog(this);
+    FindTextDialog dialog(this);
     dialog.prepare(m_find.text);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -269,7 +270,7 @@ bool ResultList::findText(const QString &text)
     return true;
 }
 
-void ResultList::FindNextInList()
+void ResultList::findNextInList()
 {
     if (m_find.lastFound < 0)
         return;
@@ -292,25 +293,25 @@ void ResultList::selectAt(int position)
     m_find.lastFound = position;
 }
 
-void ResultList::ShowColumnChooser()
+void ResultList::showColumnChooser()
 {
-    TFViewFields dialog(m_model->columns(), this);
+    VisibleFieldsDialog dialog(m_model->columns(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (const auto &[section, visible] : dialog.choices())
         setColumnVisible(section, visible);
     if (dialog.useAsDefault() && m_context.settings)
-        SaveColumnVisibility(m_model->columns(), *m_context.settings);
+        saveColumnVisibility(m_model->columns(), *m_context.settings);
 }
 
-void ResultList::BuildViewColumnsMenu(QMenu *menu)
+void ResultList::buildViewColumnsMenu(QMenu *menu)
 {
     menu->clear();
-    menu->addAction(QStringLiteral("Set..."), this, &ResultList::ShowColumnChooser);
+    menu->addAction(QStringLiteral("Set..."), this, &ResultList::showColumnChooser);
     menu->addSeparator();
-    const QList<TListViewColumn> &cols = m_model->columns();
+    const QList<ListColumn> &cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
-        if (!cols[i].Choosable)
+        if (!cols[i].choosable)
             continue;
         QAction *a = menu->addAction(cols[i].caption);
         a->setCheckable(true);
@@ -319,7 +320,7 @@ void ResultList::BuildViewColumnsMenu(QMenu *menu)
     }
 }
 
-void ResultList::BuildAddToCollectionMenu(QMenu *menu)
+void ResultList::buildAddToCollectionMenu(QMenu *menu)
 {
     menu->clear();
     // Collections are kept by a later part of the program; until then the entries are shown
@@ -345,7 +346,7 @@ QList<QModelIndex> ResultList::selectedInListOrder() const
     return out;
 }
 
-QList<qint32> ResultList::CollectSelectedIds() const
+QList<qint32> ResultList::collectSelectedIds() const
 {
     QList<qint32> ids;
     for (const QModelIndex &idx : selectedInListOrder()) {
@@ -359,7 +360,7 @@ QList<qint32> ResultList::CollectSelectedIds() const
     return ids;
 }
 
-QStringList ResultList::CollectSelectedPaths(bool allItems, bool keepUnresolved) const
+QStringList ResultList::collectSelectedPaths(bool allItems, bool keepUnresolved) const
 {
     QList<qint32> ids;
     if (allItems) {
@@ -373,25 +374,25 @@ QStringList ResultList::CollectSelectedPaths(bool allItems, bool keepUnresolved)
             }
         }
     } else {
-        ids = CollectSelectedIds();
+        ids = collectSelectedIds();
     }
     QStringList paths;
     for (const ListRow &r : m_context.rows->readRows(ids)) {
-        const QString full = m_context.media ? m_context.media->fullPath(r.Path, r.DiskId) : QString();
+        const QString full = m_context.media ? m_context.media->fullPath(r.path, r.diskId) : QString();
         if (!full.isEmpty())
             paths.append(full);
         else if (keepUnresolved)
-            paths.append(r.Path);
+            paths.append(r.path);
     }
     return paths;
 }
 
-QString ResultList::ItemFullPath(const QModelIndex &index) const
+QString ResultList::itemFullPath(const QModelIndex &index) const
 {
     const std::optional<ListRow> r = m_model->rowData(index);
     if (!r || !m_context.media)
         return {};
-    return m_context.media->fullPath(r->Path, r->DiskId);
+    return m_context.media->fullPath(r->path, r->diskId);
 }
 
 QModelIndex ResultList::focusedIndex() const
@@ -399,27 +400,27 @@ QModelIndex ResultList::focusedIndex() const
     return m_view->currentIndex().sibling(m_view->currentIndex().row(), 0);
 }
 
-bool ResultList::ExploreFocused()
+bool ResultList::exploreFocused()
 {
-    const QString path = ItemFullPath(focusedIndex());
+    const QString path = itemFullPath(focusedIndex());
     if (path.isEmpty())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
-void ResultList::ColourAllRows()
+void ResultList::colourAllRows()
 {
-    m_model->ColourAllRows();
+    m_model->colourAllRows();
 }
 
 void ResultList::refreshTechPanel()
 {
-    m_techPanel->ShowTechnicalPanel(m_model->rowData(focusedIndex()), m_techAction->isChecked());
+    m_techPanel->showTechnicalPanel(m_model->rowData(focusedIndex()), m_techAction->isChecked());
 }
 
 void ResultList::loadTechPanelSetting()
 {
-    const bool hidden = m_context.settings && m_context.settings->ReadRegInt(QStringLiteral("HIDE_TECHPANEL")) == 1;
+    const bool hidden = m_context.settings && m_context.settings->readRegInt(QStringLiteral("HIDE_TECHPANEL")) == 1;
     m_techAction->setChecked(!hidden);
     refreshTechPanel();
 }
@@ -439,7 +440,7 @@ QMenu *ResultList::buildContextMenu()
     later(QStringLiteral("Enqueue (Ctrl-q)"));
     menu->addSeparator();
     QMenu *columns = menu->addMenu(QStringLiteral("&View columns"));
-    BuildViewColumnsMenu(columns);
+    buildViewColumnsMenu(columns);
     menu->addSeparator();
     later(QStringLiteral("&Delete (Del)"));
     later(QStringLiteral("Delete file(s) from disk (Shift-Del)"));
@@ -448,15 +449,15 @@ QMenu *ResultList::buildContextMenu()
     later(QStringLiteral("Rename files (selected items)..."));
     later(QStringLiteral("File &organizer..."));
     QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
-    BuildAddToCollectionMenu(collections);
+    buildAddToCollectionMenu(collections);
     collections->setEnabled(selected);
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
     exportMenu->addAction(QStringLiteral("&Window"))->setEnabled(false);
     exportMenu->addAction(QStringLiteral("&Selected items"))->setEnabled(false);
     menu->addSeparator();
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
-    explore->setEnabled(!ItemFullPath(focusedIndex()).isEmpty());
-    connect(explore, &QAction::triggered, this, &ResultList::ExploreFocused);
+    explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());
+    connect(explore, &QAction::triggered, this, &ResultList::exploreFocused);
     later(QStringLiteral("&Tag properties... (F11)"));
     return menu;
 }

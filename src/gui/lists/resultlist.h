@@ -58,37 +58,37 @@ public:
     const ViewContext &context() const { return m_context; }
 
     // BuildColumns: the full column set for the top level, visibility from the settings.
-    void BuildColumns(int topLevelKind, bool withPosition);
+    void buildColumns(int topLevelKind, bool withPosition);
     // Shows or hides one column for this list only.
     void setColumnVisible(int section, bool visible);
     bool isColumnVisible(int section) const;
 
     // FillList at the top level.
-    int FillList(const ListQuery &statement);
+    int fillList(const ListQuery &statement);
 
     // SortByColumn with the section's own ascending/descending toggle.
-    void SortByColumn(int section, bool forceAscending);
+    void sortByColumn(int section, bool forceAscending);
 
     // Find (dialog) and find next.
-    void FindInList();
-    void FindNextInList();
+    void findInList();
+    void findNextInList();
     // Searches for a text as the dialog's "&Find" does.
     bool findText(const QString &text);
     FindState &findState() { return m_find; }
 
     // The "Set visible fields" dialog.
-    void ShowColumnChooser();
+    void showColumnChooser();
     // Fills the "View columns" and "Add to collection" submenus.
-    void BuildViewColumnsMenu(QMenu *menu);
-    void BuildAddToCollectionMenu(QMenu *menu);
+    void buildViewColumnsMenu(QMenu *menu);
+    void buildAddToCollectionMenu(QMenu *menu);
 
     // Ids of the selected items (a selected group node stands for all its files).
-    QList<qint32> CollectSelectedIds() const;
+    QList<qint32> collectSelectedIds() const;
     // Full paths of the selected (or all) items; files on absent media as their bare path
     // when keepUnresolved, else left out.
-    QStringList CollectSelectedPaths(bool allItems, bool keepUnresolved) const;
+    QStringList collectSelectedPaths(bool allItems, bool keepUnresolved) const;
     // The full path of a file item now, or empty.
-    QString ItemFullPath(const QModelIndex &index) const;
+    QString itemFullPath(const QModelIndex &index) const;
 
     // What a drag of this list carries.
     void setDragPaths(DragPaths mode) { m_dragPaths = mode; }
@@ -101,10 +101,10 @@ public:
     QModelIndex focusedIndex() const;
     // ExploreFocused: the file manager on the folder of the focused file; nothing when its medium
     // is absent. False when nothing was opened.
-    bool ExploreFocused();
+    bool exploreFocused();
 
     // The media changed: re-colour every row.
-    void ColourAllRows();
+    void colourAllRows();
     // Shows the technical panel for the current item.
     void refreshTechPanel();
 

@@ -52,7 +52,7 @@ ResultListModel::ResultListModel(RowSource *source, const MediaState *media, QOb
 {
 }
 
-void ResultListModel::setColumns(QList<TListViewColumn> columns)
+void ResultListModel::setColumns(QList<ListColumn> columns)
 {
     beginResetModel();
     m_columns = std::move(columns);
@@ -73,7 +73,7 @@ void ResultListModel::clear()
     endResetModel();
 }
 
-int ResultListModel::FillList(const ListQuery &statement, const QModelIndex &parent)
+int ResultListModel::fillList(const ListQuery &statement, const QModelIndex &parent)
 {
     const QList<qint32> ids = m_source->selectIds(statement);
     if (parent.isValid()) {
@@ -170,7 +170,7 @@ const ListRow *ResultListModel::record(const QList<qint32> &list, int row) const
             wanted.append(list[i]);
     }
     for (ListRow &r : m_source->readRows(wanted)) {
-        const qint32 rid = r.Id;
+        const qint32 rid = r.id;
         m_cache.insert(rid, new ListRow(std::move(r)));
     }
     return m_cache.object(id);
@@ -205,12 +205,12 @@ void ResultListModel::loadChildren(const QModelIndex &group)
     if (!isGroup(group) || m_groups[group.row()].loaded)
         return;
     if (const std::optional<ListQuery> st = nodeStatement(group))
-        FillList(*st, group);
+        fillList(*st, group);
     else
         m_groups[group.row()].loaded = true;
 }
 
-void ResultListModel::ColourAllRows()
+void ResultListModel::colourAllRows()
 {
     const int lastColumn = int(m_columns.size()) - 1;
     if (lastColumn < 0)
@@ -272,36 +272,36 @@ int ResultListModel::effectiveKind(int column, bool child) const
 {
     if (column == 0)
         return child ? KindTitle : KindArtist;
-    return column < m_columns.size() ? m_columns[column].Kind : 0;
+    return column < m_columns.size() ? m_columns[column].kind : 0;
 }
 
 QString ResultListModel::textOf(const ListRow &r, int kind) const
 {
     const QLocale locale = QLocale::system();
     switch (kind) {
-    case KindArtist: return r.Artist;
-    case KindTitle: return r.Title;
-    case KindAlbum: return r.Album;
-    case KindComposer: return r.Composer;
-    case KindYear: return QString::number(r.Year);
-    case KindTrack: return QString::number(r.Track);
-    case KindComment: return r.Comment;
-    case KindGenre: return r.Genre;
-    case KindEncoder: return r.Encoder;
-    case KindCopyright: return r.Copyright;
-    case KindLanguage: return r.Language;
-    case KindLength: return formatLength(r.Length);
-    case KindLink: return r.Link;
-    case KindFrequency: return QString::number(r.MpegFrequency);
-    case KindSize: return QString::number(r.FileSize);
-    case KindLabel: return r.DriveLabel;
-    case KindSerialNo: return r.DiskId;
-    case KindBitRate: return QString::number(r.MpegBitRate);
-    case KindDateAdded: return r.DateAdded.isValid() ? locale.toString(r.DateAdded.date(), QLocale::ShortFormat) : QString();
-    case KindPath: return r.Path;
-    case KindDriveLetter: return m_media ? m_media->driveText(r.Path, r.DiskId) : QStringLiteral("?");
-    case KindPosition: return QString::number(r.Position);
-    case KindFileDate: return r.FileDate.isValid() ? locale.toString(r.FileDate.date(), QLocale::ShortFormat) : QString();
+    case KindArtist: return r.artist;
+    case KindTitle: return r.title;
+    case KindAlbum: return r.album;
+    case KindComposer: return r.composer;
+    case KindYear: return QString::number(r.year);
+    case KindTrack: return QString::number(r.track);
+    case KindComment: return r.comment;
+    case KindGenre: return r.genre;
+    case KindEncoder: return r.encoder;
+    case KindCopyright: return r.copyright;
+    case KindLanguage: return r.language;
+    case KindLength: return formatLength(r.length);
+    case KindLink: return r.link;
+    case KindFrequency: return QString::number(r.mpegFrequency);
+    case KindSize: return QString::number(r.fileSize);
+    case KindLabel: return r.driveLabel;
+    case KindSerialNo: return r.diskId;
+    case KindBitRate: return QString::number(r.mpegBitRate);
+    case KindDateAdded: return r.dateAdded.isValid() ? locale.toString(r.dateAdded.date(), QLocale::ShortFormat) : QString();
+    case KindPath: return r.path;
+    case KindDriveLetter: return m_media ? m_media->driveText(r.path, r.diskId) : QStringLiteral("?");
+    case KindPosition: return QString::number(r.position);
+    case KindFileDate: return r.fileDate.isValid() ? locale.toString(r.fileDate.date(), QLocale::ShortFormat) : QString();
     default: return {};
     }
 }
@@ -309,15 +309,15 @@ QString ResultListModel::textOf(const ListRow &r, int kind) const
 QVariant ResultListModel::sortValue(const ListRow &r, int kind) const
 {
     switch (kind) {
-    case KindYear: return r.Year;
-    case KindTrack: return r.Track;
-    case KindFrequency: return r.MpegFrequency;
-    case KindSize: return r.FileSize;
-    case KindBitRate: return r.MpegBitRate;
-    case KindLength: return r.Length;
-    case KindPosition: return r.Position;
-    case KindDateAdded: return r.DateAdded.isValid() ? r.DateAdded.date().toString(Qt::ISODate) : QString();
-    case KindFileDate: return r.FileDate.isValid() ? r.FileDate.date().toString(Qt::ISODate) : QString();
+    case KindYear: return r.year;
+    case KindTrack: return r.track;
+    case KindFrequency: return r.mpegFrequency;
+    case KindSize: return r.fileSize;
+    case KindBitRate: return r.mpegBitRate;
+    case KindLength: return r.length;
+    case KindPosition: return r.position;
+    case KindDateAdded: return r.dateAdded.isValid() ? r.dateAdded.date().toString(Qt::ISODate) : QString();
+    case KindFileDate: return r.fileDate.isValid() ? r.fileDate.date().toString(Qt::ISODate) : QString();
     default: return textOf(r, kind);
     }
 }
@@ -441,7 +441,7 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         for (qsizetype i = 0; i < n; ++i)
             pos.insert(ids[i], int(i));
         for (const ListRow &r : rows) {
-            const int p = pos.value(r.Id, -1);
+            const int p = pos.value(r.id, -1);
             if (p >= 0)
                 keys[size_t(p)] = keyOf(sortValue(r, kind), type);
         }
@@ -596,7 +596,7 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         const ListRow *r = list ? record(*list, idx.row()) : nullptr;
         if (!r)
             return {};
-        return m_media->isAvailable(r->Path, r->DiskId) ? availableColour() : unavailableColour();
+        return m_media->isAvailable(r->path, r->diskId) ? availableColour() : unavailableColour();
     }
     case Qt::ForegroundRole:
         // Rows have light backgrounds of their own: keep their text dark under any theme.
@@ -609,7 +609,7 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         if (!r)
             return {};
         QStyle *style = QApplication::style();
-        switch (r->DriveTypeNo) {
+        switch (r->driveTypeNo) {
         case 2: return style->standardIcon(QStyle::SP_DriveFDIcon);
         case 4: return style->standardIcon(QStyle::SP_DriveNetIcon);
         case 5: return style->standardIcon(QStyle::SP_DriveCDIcon);

@@ -29,15 +29,15 @@ public:
     ResultListModel(RowSource *source, const MediaState *media, QObject *parent = nullptr);
 
     // Replaces the columns (removing every item).
-    void setColumns(QList<TListViewColumn> columns);
-    const QList<TListViewColumn> &columns() const { return m_columns; }
-    QList<TListViewColumn> &columns() { return m_columns; }
+    void setColumns(QList<ListColumn> columns);
+    const QList<ListColumn> &columns() const { return m_columns; }
+    QList<ListColumn> &columns() { return m_columns; }
 
     // Removes every item.
     void clear();
     // FillList: appends one item per row of the select, at the top level or as the children of a
     // group node. Returns the number of rows appended.
-    int FillList(const ListQuery &statement, const QModelIndex &parent = {});
+    int fillList(const ListQuery &statement, const QModelIndex &parent = {});
     // Appends the rows with these ids at the top level.
     int appendIds(const QList<qint32> &ids);
     // Adds one group node per caption (tree levels).
@@ -58,7 +58,7 @@ public:
     // Reads the children of a group node now.
     void loadChildren(const QModelIndex &group);
     // ColourAllRows: the media changed; every row's colour and drive text are worked out again.
-    void ColourAllRows();
+    void colourAllRows();
 
     // Total number of items in list order (group nodes, their loaded children, flat rows).
     int itemCount() const;
@@ -107,7 +107,7 @@ private:
 
     RowSource *m_source;
     const MediaState *m_media;
-    QList<TListViewColumn> m_columns;
+    QList<ListColumn> m_columns;
     QList<qint32> m_topIds;
     QList<Group> m_groups;
     std::optional<ListQuery> m_topStatement;   // the one select the top level was filled from

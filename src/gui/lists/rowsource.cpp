@@ -87,8 +87,8 @@ QList<ListRow> ArchiveRowSource::readRows(const QList<qint32> &ids)
         QHash<qint32, ListRow> found;
         while (q.next()) {
             ListRow r;
-            ReadRowComplete(r, q);
-            found.insert(r.Id, std::move(r));
+            readRowComplete(r, q);
+            found.insert(r.id, std::move(r));
         }
         for (qint32 id : batch) {
             auto it = found.find(id);

@@ -1,6 +1,6 @@
 #include "lists/techpanel.h"
 
-#include "tags/monkey.h"
+#include "tags/monkeysaudiofile.h"
 #include "tags/wavfile.h"
 
 #include <QAction>
@@ -71,31 +71,31 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
 {
     QList<QString> values;
     QStringList captions;
-    switch (r.Format) {
+    switch (r.format) {
     case 2:
         captions = kMpegCaptions;
-        values = {mpegVersionName(r.MpegVersion) + QLatin1Char(' ') + mpegLayerName(r.MpegLayer),
-                  QString::number(r.MpegBitRate), hz(r.MpegFrequency), mpegChannelModeName(r.ChannelMode),
-                  seconds(r.Length), QString::number(r.MpegFrames), yesNo(r.MpegOriginal), yesNo(r.MpegCopyright),
-                  yesNo(r.MpegCrc), emphasisName(r.MpegEmphasis), r.MpegEncoder};
+        values = {mpegVersionName(r.mpegVersion) + QLatin1Char(' ') + mpegLayerName(r.mpegLayer),
+                  QString::number(r.mpegBitRate), hz(r.mpegFrequency), mpegChannelModeName(r.channelMode),
+                  seconds(r.length), QString::number(r.mpegFrames), yesNo(r.mpegOriginal), yesNo(r.mpegCopyright),
+                  yesNo(r.mpegCrc), emphasisName(r.mpegEmphasis), r.mpegEncoder};
         break;
     case 5:
         captions = kWavCaptions;
-        values = {tags::WavFormatName(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
-                  tags::WavChannelName(r.ChannelMode), seconds(r.Length), QString::number(r.MpegFrames),
-                  QString::number(r.MpegLayer) + QStringLiteral(" bytes")};
+        values = {tags::wavFormatName(r.mpegVersion), QString::number(r.mpegBitRate), hz(r.mpegFrequency),
+                  tags::wavChannelName(r.channelMode), seconds(r.length), QString::number(r.mpegFrames),
+                  QString::number(r.mpegLayer) + QStringLiteral(" bytes")};
         break;
     case 11:
         captions = kOggCaptions;
-        values = {QString::number(r.MpegBitRate), hz(r.MpegFrequency), tags::WavChannelName(r.ChannelMode),
-                  seconds(r.Length)};
+        values = {QString::number(r.mpegBitRate), hz(r.mpegFrequency), tags::wavChannelName(r.channelMode),
+                  seconds(r.length)};
         break;
     case 13:
         captions = kMonkeyCaptions;
-        values = {tags::MonkeyVersionText(r.MpegVersion), QString::number(r.MpegBitRate), hz(r.MpegFrequency),
-                  tags::WavChannelName(r.ChannelMode), seconds(r.Length), r.MpegEncoder, QString::number(r.MpegFrames),
-                  QString::asprintf("%05.2f", monkeyPeakPercent(r.MpegEmphasis, r.MpegLayer))
-                      + QStringLiteral("% - ") + QString::number(r.MpegLayer)};
+        values = {tags::monkeyVersionText(r.mpegVersion), QString::number(r.mpegBitRate), hz(r.mpegFrequency),
+                  tags::wavChannelName(r.channelMode), seconds(r.length), r.mpegEncoder, QString::number(r.mpegFrames),
+                  QString::asprintf("%05.2f", monkeyPeakPercent(r.mpegEmphasis, r.mpegLayer))
+                      + QStringLiteral("% - ") + QString::number(r.mpegLayer)};
         break;
     default:
         return {};
@@ -168,14 +168,14 @@ TechPanel::SubPanel TechPanel::makeSubPanel(int format, int height, const QStrin
     return p;
 }
 
-void TechPanel::ShowTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown)
+void TechPanel::showTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown)
 {
     int height = 0;
     m_visibleFormat = 0;
     const QList<QPair<QString, QString>> values =
         (row && toggleDown) ? techPanelValues(*row) : QList<QPair<QString, QString>>();
     for (SubPanel &p : m_panels) {
-        const bool show = !values.isEmpty() && row->Format == p.format;
+        const bool show = !values.isEmpty() && row->format == p.format;
         if (show) {
             for (int i = 0; i < p.labels.size() && i < values.size(); ++i)
                 p.labels[i].second->setText(values[i].second);

@@ -28,7 +28,7 @@ public:
 
     // ShowTechnicalPanel: fills and shows the sub-panel of the row's format, or hides the
     // container (no row, a group node, toggle up, a format without a sub-panel).
-    void ShowTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown);
+    void showTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown);
 
     // The visible sub-panel's format (2, 5, 11, 13) or 0 when none.
     int visibleFormat() const { return m_visibleFormat; }

@@ -4,7 +4,7 @@
 #include "lists/mediastate.h"
 #include "lists/viewcontext.h"
 #include "settings/errorlog.h"
-#include "shell/tfmain.h"
+#include "shell/mainwindow.h"
 #include "volumes/volumeidentity.h"
 
 #include <memory>
@@ -13,17 +13,17 @@ namespace kolvane::gui {
 
 namespace {
 
-int g_activeRuns = 0;
+int gActiveRuns = 0;
 
 // Counts a run for its lifetime.
 struct RunGuard {
-    RunGuard() { ++g_activeRuns; }
-    ~RunGuard() { --g_activeRuns; }
+    RunGuard() { ++gActiveRuns; }
+    ~RunGuard() { --gActiveRuns; }
     RunGuard(const RunGuard &) = delete;
     RunGuard &operator=(const RunGuard &) = delete;
 };
 
-std::unique_ptr<AddSession> makeSession(TFMain &main, MediaState &media)
+std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media)
 {
     MediaRowContext rowContext;
     rowContext.settings = main.generalSettings();
@@ -32,7 +32,7 @@ std::unique_ptr<AddSession> makeSession(TFMain &main, MediaState &media)
     rowContext.addComputer = [&media](const QString &computer) { media.addComputer(computer); };
     auto session = std::make_unique<AddSession>(main.connection(), rowContext, main.driveList());
     session->logError = [&main](const QString &line) {
-        WriteErrorLog(main.archiveFolder(), line, [](const QString &) {});
+        writeErrorLog(main.archiveFolder(), line, [](const QString &) {});
     };
     return session;
 }
@@ -46,10 +46,10 @@ QString busyText()
 
 bool addingRunActive()
 {
-    return g_activeRuns > 0;
+    return gActiveRuns > 0;
 }
 
-void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media)
+void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media)
 {
     context.addFolder = [&main, &media](const QString &folder, bool subfolders, const QStringList &masks,
                                         AddProgress &progress, QString *error) {
@@ -61,7 +61,7 @@ void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media)
         RunGuard guard;
         auto session = makeSession(main, media);
         ScanResult run;
-        return AddFolder(folder, subfolders, masks, *session, progress, run, error);
+        return addFolder(folder, subfolders, masks, *session, progress, run, error);
     };
     context.addAllDrives = [&main, &media](const QStringList &masks, AddProgress &progress) {
         if (addingRunActive()) {
@@ -71,22 +71,22 @@ void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media)
         RunGuard guard;
         auto session = makeSession(main, media);
         AddCounts totals;
-        for (const TDriveRec &drive : main.driveList()) {
+        for (const PresentVolume &drive : main.driveList()) {
             if (!progress.isRunning())
                 break;
             // Local volumes only: shares of other computers are added by their folder.
-            if (drive.Serial.startsWith(QLatin1String("//")) || drive.volume.typeCode == DriveTypeRemote)
+            if (drive.diskId.startsWith(QLatin1String("//")) || drive.volume.typeCode == DriveTypeRemote)
                 continue;
             ScanResult run;
             QString error;
-            if (!AddFolder(drive.Letter, true, masks, *session, progress, run, &error) && !error.isEmpty())
+            if (!addFolder(drive.mountPoint, true, masks, *session, progress, run, &error) && !error.isEmpty())
                 progress.addMessage(error);
             totals.found += run.counts.found;
             totals.added += run.counts.added;
             totals.invalid += run.counts.invalid;
             totals.existing += run.counts.existing;
         }
-        ShowAddProgress(progress, totals);
+        showAddProgress(progress, totals);
     };
     context.addFiles = [&main, &media](const QStringList &paths) {
         if (addingRunActive())
@@ -101,7 +101,7 @@ void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media)
                                 .arg(path);
                 continue;
             }
-            const AddFileResult result = AddFileToArchive(path, *session);
+            const AddFileResult result = addFileToArchive(path, *session);
             if (result.code != AddFileAdded && !result.message.isEmpty())
                 failures << (result.reason.isEmpty() ? result.message
                                                      : result.message + QStringLiteral(" (") + result.reason

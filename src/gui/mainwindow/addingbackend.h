@@ -3,13 +3,13 @@
 namespace kolvane::gui {
 
 class MediaState;
-class TFMain;
+class MainWindow;
 struct ViewContext;
 
 // Connects the adding operations of a list window context to the core's adding session on the
 // main window's archive connection. Only one run adds at a time: the archive connection holds one
 // write transaction, so a second run asked for meanwhile is refused with a message.
-void connectAddingBackend(ViewContext &context, TFMain &main, MediaState &media);
+void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media);
 
 // Whether an adding run is under way.
 bool addingRunActive();

@@ -1,15 +1,15 @@
 #include "mainwindow/viewcommands.h"
 
-#include "addfiles/tfseldir2.h"
+#include "addfiles/addfolderdialog.h"
 #include "mainwindow/addingbackend.h"
 #include "archive/recordaccess.h"
-#include "browse/tfbrowse.h"
-#include "common/tftips.h"
+#include "browse/browsewindow.h"
+#include "common/tipswindow.h"
 #include "lists/resultwindow.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mdiclientarea.h"
-#include "shell/tfmain.h"
-#include "volumes/drivelist.h"
+#include "shell/mainwindow.h"
+#include "volumes/presentvolumes.h"
 #include "volumes/mountwatcher.h"
 #include "volumes/reachability.h"
 
@@ -32,7 +32,7 @@
 
 namespace kolvane::gui {
 
-ViewCommands::ViewCommands(TFMain &main) : QObject(&main), m_main(main)
+ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
 {
     setObjectName(QStringLiteral("ViewCommands"));
     m_rows = std::make_unique<ArchiveRowSource>(main.connection());
@@ -49,7 +49,7 @@ ViewCommands::ViewCommands(TFMain &main) : QObject(&main), m_main(main)
         }
         return names;
     };
-    m_context.maxId = [this] { return GetMaxId(m_main.connection()); };
+    m_context.maxId = [this] { return getMaxId(m_main.connection()); };
     m_searchServices.connection = &main.connection();
     m_searchServices.history = &main.searchHistory();
     m_searchServices.pickLists = &main.pickLists();
@@ -57,11 +57,11 @@ ViewCommands::ViewCommands(TFMain &main) : QObject(&main), m_main(main)
     m_searchServices.showTip = [this](const QString &title, const QString &text) {
         showTipIfWanted(*m_main.tipsWindow(), m_main.settingsStore(), title, text, TipKind::Search, -1);
     };
-    m_searchServices.captionsChanged = [this] { m_main.RefreshWindowBarCaptions(); };
+    m_searchServices.captionsChanged = [this] { m_main.refreshWindowBarCaptions(); };
     m_context.search = &m_searchServices;
     buildAddingBackend();
 
-    m_selDir = new TFSelDir2(main.settingsStore(), &main);
+    m_selDir = new AddFolderDialog(main.settingsStore(), &main);
     buildActions();
     installMenus();
     installToolBar();
@@ -100,12 +100,12 @@ void ViewCommands::buildActions()
     m_browse = make(style->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("&Browse MP3 archive"),
                     QStringLiteral("Browse the MP3 archive"));
     m_browse->setObjectName(QStringLiteral("BrowseAction"));
-    connect(m_browse, &QAction::triggered, this, &ViewCommands::OpenBrowseWindow);
+    connect(m_browse, &QAction::triggered, this, &ViewCommands::openBrowseWindow);
 
     m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
                     QStringLiteral("Search the MP3 archive"));
     m_search->setObjectName(QStringLiteral("SearchAction"));
-    connect(m_search, &QAction::triggered, this, &ViewCommands::OpenSearchWindow);
+    connect(m_search, &QAction::triggered, this, &ViewCommands::openSearchWindow);
     m_searchHistoryMenu = new QMenu(&m_main);
     m_searchHistoryMenu->setObjectName(QStringLiteral("SearchHistoryMenu"));
     connect(m_searchHistoryMenu, &QMenu::aboutToShow, this, [this] {
@@ -118,12 +118,12 @@ void ViewCommands::buildActions()
     m_viewFields->setObjectName(QStringLiteral("ViewFieldsAction"));
     connect(m_viewFields, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
-            w->resultList()->ShowColumnChooser();
+            w->resultList()->showColumnChooser();
     });
     m_viewFieldsMenu = new QMenu(&m_main);
     connect(m_viewFieldsMenu, &QMenu::aboutToShow, this, [this] {
         if (ResultWindow *w = activeResultWindow())
-            w->resultList()->BuildViewColumnsMenu(m_viewFieldsMenu);
+            w->resultList()->buildViewColumnsMenu(m_viewFieldsMenu);
         else
             m_viewFieldsMenu->clear();
     });
@@ -158,13 +158,13 @@ void ViewCommands::buildActions()
     m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     connect(m_find, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
-            w->resultList()->FindInList();
+            w->resultList()->findInList();
     });
     m_findNext = make({}, QStringLiteral("Find &Next"), QStringLiteral("Find the next line"));
     m_findNext->setShortcut(QKeySequence(QStringLiteral("F3")));
     connect(m_findNext, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
-            w->resultList()->FindNextInList();
+            w->resultList()->findNextInList();
     });
 
     // Explore (Ctrl+E) has no menu entry: a shortcut of the frame for the active list.
@@ -173,7 +173,7 @@ void ViewCommands::buildActions()
     explore->setShortcutContext(Qt::WindowShortcut);
     connect(explore, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
-            w->resultList()->ExploreFocused();
+            w->resultList()->exploreFocused();
     });
     m_main.addAction(explore);
 
@@ -334,9 +334,9 @@ void ViewCommands::updateActions()
     m_addFiles->setEnabled(bool(m_context.addFolder) && !addingRunActive());
 }
 
-TFBrowse *ViewCommands::OpenBrowseWindow()
+BrowseWindow *ViewCommands::openBrowseWindow()
 {
-    if (TFBrowse *existing = findChildWindow<TFBrowse>()) {
+    if (BrowseWindow *existing = findChildWindow<BrowseWindow>()) {
         if (QMdiSubWindow *sub = subWindowOf(existing)) {
             if (sub->isMinimized())
                 sub->showNormal();
@@ -344,15 +344,15 @@ TFBrowse *ViewCommands::OpenBrowseWindow()
         }
         return existing;
     }
-    auto *browse = new TFBrowse(m_context);
-    connect(browse, &TFBrowse::archiveChanged, &m_main, &TFMain::UpdateFileCount);
+    auto *browse = new BrowseWindow(m_context);
+    connect(browse, &BrowseWindow::archiveChanged, &m_main, &MainWindow::updateFileCount);
     m_main.addChildWindow(browse);
     return browse;
 }
 
-TFSearch *ViewCommands::OpenSearchWindow()
+SearchWindow *ViewCommands::openSearchWindow()
 {
-    if (TFSearch *existing = findChildWindow<TFSearch>([](TFSearch *w) { return !w->isAdding(); })) {
+    if (SearchWindow *existing = findChildWindow<SearchWindow>([](SearchWindow *w) { return !w->isAdding(); })) {
         if (QMdiSubWindow *sub = subWindowOf(existing)) {
             if (sub->isMinimized())
                 sub->showNormal();
@@ -360,41 +360,41 @@ TFSearch *ViewCommands::OpenSearchWindow()
         }
         return existing;
     }
-    auto *search = new TFSearch(m_context, TFSearch::SearchMode);
+    auto *search = new SearchWindow(m_context, SearchWindow::SearchMode);
     m_main.addChildWindow(search);
     return search;
 }
 
-TFSearch *ViewCommands::restoreSearchFromHistory(int slot)
+SearchWindow *ViewCommands::restoreSearchFromHistory(int slot)
 {
-    TFSearch *search = OpenSearchWindow();
-    search->RestoreSearch(slot);
+    SearchWindow *search = openSearchWindow();
+    search->restoreSearch(slot);
     return search;
 }
 
-TFSearch *ViewCommands::openAddingWindow(TFSearch::Mode mode, const AddRequest &request)
+SearchWindow *ViewCommands::openAddingWindow(SearchWindow::Mode mode, const AddRequest &request)
 {
-    auto *window = new TFSearch(m_context, mode, request);
-    connect(window, &TFSearch::archiveChanged, &m_main, &TFMain::UpdateFileCount);
-    connect(window, &TFSearch::addingFinished, this, &ViewCommands::RefreshViews);
+    auto *window = new SearchWindow(m_context, mode, request);
+    connect(window, &SearchWindow::archiveChanged, &m_main, &MainWindow::updateFileCount);
+    connect(window, &SearchWindow::addingFinished, this, &ViewCommands::refreshViews);
     m_main.addChildWindow(window);
     // The run starts once the window is on the screen.
-    QTimer::singleShot(0, window, &TFSearch::runAdding);
+    QTimer::singleShot(0, window, &SearchWindow::runAdding);
     return window;
 }
 
 void ViewCommands::addFilesCommand()
 {
-    if (m_selDir->run() <= TFSelDir2::Cancelled)
+    if (m_selDir->run() <= AddFolderDialog::Cancelled)
         return;
     AddRequest request;
     request.masks = m_selDir->masks();
     if (m_selDir->allDrives()) {
-        openAddingWindow(TFSearch::AllDrivesMode, request);
+        openAddingWindow(SearchWindow::AllDrivesMode, request);
     } else {
         request.folder = m_selDir->folder();
-        request.subfolders = m_selDir->mode() == TFSelDir2::FolderWithSubfolders;
-        openAddingWindow(TFSearch::FolderMode, request);
+        request.subfolders = m_selDir->mode() == AddFolderDialog::FolderWithSubfolders;
+        openAddingWindow(SearchWindow::FolderMode, request);
     }
 }
 
@@ -405,14 +405,14 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
         return;
     AddRequest request;
     request.droppedFiles = paths;
-    openAddingWindow(TFSearch::DroppedMode, request);
+    openAddingWindow(SearchWindow::DroppedMode, request);
 }
 
-void ViewCommands::RefreshViews()
+void ViewCommands::refreshViews()
 {
     for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList()) {
         if (auto *w = dynamic_cast<ResultWindow *>(sub->widget()); w && w->windowTag() != TagDuplicates) {
-            if (auto *search = qobject_cast<TFSearch *>(sub->widget()); search && search->isRunning())
+            if (auto *search = qobject_cast<SearchWindow *>(sub->widget()); search && search->isRunning())
                 continue;
             w->refreshRows();
         }
@@ -421,21 +421,21 @@ void ViewCommands::RefreshViews()
 
 void ViewCommands::mediaChanged()
 {
-    const DriveList drives = BuildDriveList();
+    const PresentVolumes drives = listPresentVolumes();
     m_main.setDriveList(drives);
     m_media.setVolumes(mountedVolumesOf(drives));
-    RefreshTreesAfterDriveChange();
+    refreshTreesAfterDriveChange();
 }
 
-void ViewCommands::RefreshTreesAfterDriveChange()
+void ViewCommands::refreshTreesAfterDriveChange()
 {
     for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList()) {
         if (auto *w = dynamic_cast<ResultWindow *>(sub->widget()))
-            w->resultList()->ColourAllRows();
+            w->resultList()->colourAllRows();
     }
 }
 
-QStringList ViewCommands::PingArchivedComputers(int timeoutMs)
+QStringList ViewCommands::pingArchivedComputers(int timeoutMs)
 {
     const QStringList ids = m_rows->selectTexts(
         {QStringLiteral("select distinct dDriveSerialNumber from maindata where dDriveSerialNumber like '//%'")});

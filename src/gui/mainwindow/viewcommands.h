@@ -4,7 +4,7 @@
 #include "lists/rowsource.h"
 #include "lists/viewcontext.h"
 #include "search/searchservices.h"
-#include "search/tfsearch.h"
+#include "search/searchwindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,9 +22,9 @@ class MountWatcher;
 namespace kolvane::gui {
 
 class ResultWindow;
-class TFBrowse;
-class TFMain;
-class TFSelDir2;
+class BrowseWindow;
+class MainWindow;
+class AddFolderDialog;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -33,31 +33,31 @@ class ViewCommands : public QObject
 {
     Q_OBJECT
 public:
-    explicit ViewCommands(TFMain &main);
+    explicit ViewCommands(MainWindow &main);
     ~ViewCommands() override;
 
     const ViewContext &context() const { return m_context; }
     MediaState &media() { return m_media; }
-    TFSelDir2 *addFilesDialog() const { return m_selDir; }
+    AddFolderDialog *addFilesDialog() const { return m_selDir; }
 
     // OpenBrowseWindow: brings the browse window to the front, or creates it (one at most).
-    TFBrowse *OpenBrowseWindow();
+    BrowseWindow *openBrowseWindow();
     // OpenSearchWindow: the search window in search mode to the front, or a new one; adding
     // windows are never reused.
-    TFSearch *OpenSearchWindow();
+    SearchWindow *openSearchWindow();
     // Opens a new adding window and runs it.
-    TFSearch *openAddingWindow(TFSearch::Mode mode, const AddRequest &request);
+    SearchWindow *openAddingWindow(SearchWindow::Mode mode, const AddRequest &request);
     // The command "&Search for and add MP3 files to the archive".
     void addFilesCommand();
     // Files dropped on the frame.
     void filesDroppedOnMain(const QStringList &paths);
     // RefreshViews: every open search, browse and collection window re-reads its rows.
-    void RefreshViews();
-    // BuildDriveList after a mount-table change, then RefreshTreesAfterDriveChange.
+    void refreshViews();
+    // listPresentVolumes after a mount-table change, then RefreshTreesAfterDriveChange.
     void mediaChanged();
-    void RefreshTreesAfterDriveChange();
+    void refreshTreesAfterDriveChange();
     // PingArchivedComputers: the network computers of the archive that answer now.
-    QStringList PingArchivedComputers(int timeoutMs);
+    QStringList pingArchivedComputers(int timeoutMs);
     // The active child window when it shows a result list, else nullptr.
     ResultWindow *activeResultWindow() const;
     // Sets the enabling of the actions from the active child window.
@@ -71,7 +71,7 @@ public:
     QMenu *searchHistoryMenu() const { return m_searchHistoryMenu; }
     // A history entry chosen from the drop-down: the search window in search mode, the entry
     // restored into its form (not run).
-    TFSearch *restoreSearchFromHistory(int slot);
+    SearchWindow *restoreSearchFromHistory(int slot);
     QAction *viewFieldsAction() const { return m_viewFields; }
     QAction *selectAllAction() const { return m_selectAll; }
     QAction *findAction() const { return m_find; }
@@ -90,12 +90,12 @@ private:
     T *findChildWindow(const std::function<bool(T *)> &accept = {}) const;
     QMdiSubWindow *subWindowOf(QWidget *content) const;
 
-    TFMain &m_main;
+    MainWindow &m_main;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;
     SearchServices m_searchServices;
-    TFSelDir2 *m_selDir;
+    AddFolderDialog *m_selDir;
     MountWatcher *m_watcher;
 
     QAction *m_addFiles = nullptr;

@@ -25,9 +25,9 @@ namespace {
 
 constexpr int kColumns = 4;
 
-TSearchCriterion rowOfIndex(const QModelIndex &index)
+SearchCriterion rowOfIndex(const QModelIndex &index)
 {
-    TSearchCriterion row;
+    SearchCriterion row;
     const QAbstractItemModel *m = index.model();
     row.field = m->index(index.row(), int(GridColumn::Field)).data().toString();
     row.condition = m->index(index.row(), int(GridColumn::Condition)).data().toString();
@@ -46,7 +46,7 @@ public:
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const TSearchCriterion row = rowOfIndex(index);
+        const SearchCriterion row = rowOfIndex(index);
         switch (GridColumn(index.column())) {
         case GridColumn::Field: {
             auto *box = new QComboBox(parent);
@@ -494,7 +494,7 @@ void SearchFormsWidget::showGrid()
     m_updating = true;
     const SearchGrid &rows = m_model->grid();
     for (int r = 0; r < kSearchGridRows; ++r) {
-        TSearchCriterion row = rows[size_t(r)];
+        SearchCriterion row = rows[size_t(r)];
         for (int c = 0; c < kColumns; ++c) {
             const QString text = kolvane::gridCell(row, GridColumn(c));
             QTableWidgetItem *item = m_grid->item(r, c);

@@ -13,7 +13,7 @@ SystemMessageWindow::SystemMessageWindow(QWidget *parent)
                           | Qt::WindowTitleHint),
       m_text(new QLabel)
 {
-    setObjectName(QStringLiteral("TFMessage"));
+    setObjectName(QStringLiteral("SystemMessageWindow"));
     setWindowTitle(QStringLiteral("Kolvane system message"));
     setModal(false);
     auto *panel = new QFrame(this);

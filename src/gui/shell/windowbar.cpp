@@ -23,7 +23,7 @@ WindowBar::WindowBar(QMdiArea *area, QWidget *parent)
     connect(m_area, &QMdiArea::subWindowActivated, this, &WindowBar::windowActivated);
 }
 
-void WindowBar::AddWindowButton(QMdiSubWindow *window)
+void WindowBar::addWindowButton(QMdiSubWindow *window)
 {
     if (!window || m_buttons.contains(window))
         return;
@@ -67,7 +67,7 @@ void WindowBar::removeButton(QMdiSubWindow *window)
     }
 }
 
-void WindowBar::RefreshWindowBarCaptions()
+void WindowBar::refreshWindowBarCaptions()
 {
     for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
         it.value()->setText(it.key()->windowTitle());

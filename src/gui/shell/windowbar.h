@@ -25,9 +25,9 @@ public:
     static constexpr int kButtonWidth = 200;
 
     // Adds a button for a new child window and presses it. The button goes when the window does.
-    void AddWindowButton(QMdiSubWindow *window);
+    void addWindowButton(QMdiSubWindow *window);
     // Sets every button's caption and hint to its window's current caption.
-    void RefreshWindowBarCaptions();
+    void refreshWindowBarCaptions();
 
     QToolButton *buttonFor(QMdiSubWindow *window) const;
     int buttonCount() const { return int(m_buttons.size()); }

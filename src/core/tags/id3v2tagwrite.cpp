@@ -1,0 +1,521 @@
+// Writing and removing ID3v2 tags. A written tag is always version 2.3 and keeps every frame
+// of the old tag that the program does not change.
+#include "id3v2tag.h"
+
+#include "atomicwrite.h"
+#include "filesource.h"
+#include "id3v2slots.h"
+#include "tagtext.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <unistd.h>
+
+namespace kolvane::tags {
+
+namespace id3v2 {
+
+namespace {
+
+constexpr qint64 kRebuildSize = 4096;
+constexpr qint64 kMaxTagBody = (qint64(1) << 28) - 1;
+
+// 2.2 identifiers and their 2.3 names.
+const QHash<QByteArray, QByteArray> &ids22To23()
+{
+    static const QHash<QByteArray, QByteArray> map{
+        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"},
+        {"EQU", "EQUA"}, {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"},
+        {"PIC", "APIC"}, {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"},
+        {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"},
+        {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"},
+        {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"},
+        {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"},
+        {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"},
+        {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"},
+        {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"},
+        {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"},
+        {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
+        {"WXX", "WXXX"}, {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"},
+        {"TSP", "TSOP"}, {"TST", "TSOT"},
+    };
+    return map;
+}
+
+// The layout of a frame's content behind its encoding byte, for re-encoding its strings:
+// 'L' three raw bytes (a language), 'b' one raw byte, 'z' an ISO-8859-1 string with its zero,
+// 's' one string in the frame's encoding, 'S' strings in the encoding to the end, 'r' raw bytes
+// to the end. Frames not listed are carried unchanged.
+QByteArray encodedLayout(const QByteArray &id)
+{
+    if (id == "COMM" || id == "USLT")
+        return "LsS";
+    if (id == "USER")
+        return "LS";
+    if (id == "WXXX")
+        return "sr";
+    if (id == "APIC")
+        return "zbsr";
+    if (id == "GEOB")
+        return "zssr";
+    if (id.startsWith('T') || id == "IPLS")
+        return "S";
+    return QByteArray();
+}
+
+int encodingFor(const QStringList &texts)
+{
+    for (const QString &t : texts) {
+        if (!fitsLatin1(t))
+            return 1;
+    }
+    return 0;
+}
+
+// Re-encodes the strings of a content whose encoding 2.3 does not know (2, 3) into 0 or 1.
+QByteArray reencodeTo23(const QByteArray &id, const QByteArray &content)
+{
+    if (content.isEmpty())
+        return content;
+    const int encoding = quint8(content.at(0));
+    const QByteArray layout = encodedLayout(id);
+    if ((encoding != 2 && encoding != 3) || layout.isEmpty())
+        return content;
+    // First pass: take the parts apart.
+    struct Part {
+        char kind;
+        QByteArray raw;
+        QStringList texts;
+        bool terminated = false;
+    };
+    QList<Part> parts;
+    qsizetype pos = 1;
+    for (const char op : layout) {
+        Part part{op, {}, {}, false};
+        if (op == 'L' || op == 'b') {
+            part.raw = content.mid(pos, op == 'L' ? 3 : 1);
+            pos += part.raw.size();
+        } else if (op == 'z') {
+            const qsizetype zero = content.indexOf('\0', pos);
+            const qsizetype end = zero < 0 ? content.size() : zero + 1;
+            part.raw = content.mid(pos, end - pos);
+            pos = end;
+        } else if (op == 's' || op == 'S') {
+            do {
+                qsizetype used = 0;
+                const QByteArray rest = content.mid(pos);
+                part.texts.append(decodeString(rest, encoding, &used));
+                const qsizetype t = terminator(encoding).size();
+                part.terminated = used >= t && rest.mid(used - t, t) == terminator(encoding);
+                pos += used;
+            } while (op == 'S' && pos < content.size());
+        } else {
+            part.raw = content.mid(pos);
+            pos = content.size();
+        }
+        parts.append(part);
+    }
+    QStringList all;
+    for (const Part &p : parts)
+        all += p.texts;
+    const int target = encodingFor(all);
+    QByteArray out(1, char(target));
+    for (const Part &p : parts) {
+        if (p.kind != 's' && p.kind != 'S') {
+            out += p.raw;
+            continue;
+        }
+        for (qsizetype i = 0; i < p.texts.size(); ++i) {
+            out += encodeString(p.texts.at(i), target);
+            if (i + 1 < p.texts.size() || p.terminated || p.kind == 's')
+                out += terminator(target);
+        }
+    }
+    return out;
+}
+
+// A 2.2 picture (three-letter image format) as a 2.3 picture (a MIME type).
+QByteArray pictureTo23(const QByteArray &content)
+{
+    if (content.size() < 5)
+        return content;
+    const QByteArray format = content.mid(1, 3).toUpper();
+    QByteArray mime;
+    if (format == "JPG")
+        mime = "image/jpeg";
+    else if (format == "-->")
+        mime = "-->";
+    else
+        mime = "image/" + content.mid(1, 3).toLower().trimmed();
+    return content.left(1) + mime + '\0' + content.mid(4);
+}
+
+Id3v2Frame makeFrame(const QByteArray &id, const QByteArray &data)
+{
+    Id3v2Frame f;
+    f.id = id;
+    f.data = data;
+    f.size = quint32(data.size());
+    return f;
+}
+
+// A 2.4 recording time "yyyy-MM-ddTHH:mm:ss" (any prefix) as 2.3 year, date and time frames;
+// empty when the text is not of that form.
+std::vector<Id3v2Frame> recordingTimeTo23(const QByteArray &content)
+{
+    const QString text = decodeTextContent(content);
+    const auto digits = [&text](int from, int n) {
+        if (text.size() < from + n)
+            return false;
+        for (int i = from; i < from + n; ++i) {
+            if (!text.at(i).isDigit())
+                return false;
+        }
+        return true;
+    };
+    std::vector<Id3v2Frame> out;
+    if (!digits(0, 4) || (text.size() > 4 && text.at(4) != u'-'))
+        return out;
+    out.push_back(makeFrame("TYER", QByteArray(1, '\0') + text.left(4).toLatin1()));
+    if (digits(5, 2) && digits(8, 2) && text.at(7) == u'-')
+        out.push_back(makeFrame("TDAT", QByteArray(1, '\0') + text.mid(8, 2).toLatin1() + text.mid(5, 2).toLatin1()));
+    if (digits(11, 2) && digits(14, 2) && text.at(10) == u'T' && text.at(13) == u':')
+        out.push_back(makeFrame("TIME", QByteArray(1, '\0') + text.mid(11, 2).toLatin1() + text.mid(14, 2).toLatin1()));
+    return out;
+}
+
+std::vector<Id3v2Frame> convert24(const Id3v2Frame &frame, bool tagUnsynchronised)
+{
+    const quint8 fmt = frame.formatFlags;
+    const QByteArray &data = frame.data;
+    qsizetype p = 0;
+    const auto take = [&data, &p](qsizetype n) {
+        const QByteArray bytes = data.mid(p, n);
+        p += n;
+        return bytes;
+    };
+    const QByteArray group = (fmt & 0x40) ? take(1) : QByteArray();
+    const QByteArray method = (fmt & 0x04) ? take(1) : QByteArray();
+    const QByteArray lengthBytes = (fmt & 0x01) ? take(4) : QByteArray();
+    const qint64 dataLength = lengthBytes.size() == 4 ? qint64(synchsafe32(lengthBytes.constData())) : -1;
+    QByteArray rest = data.mid(p);
+    if ((fmt & 0x02) || tagUnsynchronised)
+        rest = removeUnsynchronisation(rest);
+
+    Id3v2Frame out;
+    out.id = frame.id;
+    // Status flags: tag alter preservation, file alter preservation, read only.
+    out.statusFlags = quint8(((frame.statusFlags & 0x40) << 1) | ((frame.statusFlags & 0x20) << 1)
+                             | ((frame.statusFlags & 0x10) << 1));
+    const bool compressed = fmt & 0x08;
+    const bool encrypted = fmt & 0x04;
+    QByteArray head;
+    if (compressed) {
+        QByteArray size(4, '\0');
+        putBigEndian32(size.data(), quint32(qMax<qint64>(0, dataLength)));
+        head += size;
+        out.formatFlags |= 0x80;
+    }
+    if (encrypted) {
+        head += method;
+        out.formatFlags |= 0x40;
+    }
+    if (!group.isEmpty()) {
+        head += group;
+        out.formatFlags |= 0x20;
+    }
+    if (!compressed && !encrypted) {
+        if (dataLength >= 0 && dataLength < rest.size())
+            rest.truncate(dataLength);
+        if (out.formatFlags == 0) {
+            if (frame.id == "TDRC") {
+                std::vector<Id3v2Frame> split = recordingTimeTo23(rest);
+                if (!split.empty())
+                    return split;
+            } else if (frame.id == "TDOR") {
+                std::vector<Id3v2Frame> split = recordingTimeTo23(rest);
+                if (!split.empty()) {
+                    split.front().id = "TORY";
+                    split.resize(1);
+                    return split;
+                }
+            } else if (frame.id == "TIPL") {
+                out.id = "IPLS";
+            }
+        }
+        rest = reencodeTo23(out.id, rest);
+    }
+    out.data = head + rest;
+    out.size = quint32(out.data.size());
+    return {out};
+}
+
+bool isTextSlot(int slot)
+{
+    return slot != SlotComment && slot != SlotLink;
+}
+
+// Whether a carried frame gives way to the new frame of its slot: every text frame of that
+// identifier, and comments and links without a description (the one that is read).
+bool givesWay(const Id3v2Frame &frame, int slot)
+{
+    if (isTextSlot(slot))
+        return true;
+    const std::optional<QByteArray> content = frameContent(frame, 3);
+    return !content || content->isEmpty() || commentDescription(*content, slot == SlotComment).isEmpty();
+}
+
+QString fieldText(const Id3v2Fields &f, int slot)
+{
+    switch (slot) {
+    case SlotTitle: return f.title;
+    case SlotArtist: return f.artist;
+    case SlotAlbum: return f.album;
+    case SlotTrack: return f.track ? QString::number(f.track) : QString();
+    case SlotYear: return f.year;
+    case SlotGenre: return f.genre;
+    case SlotComment: return f.comment;
+    case SlotComposer: return f.composer;
+    case SlotEncoder: return f.encoder;
+    case SlotCopyright: return f.copyright;
+    case SlotLanguage: return f.language;
+    case SlotLink: return f.link;
+    default: return QString();
+    }
+}
+
+// The field a stand-in frame stands in for.
+int standInFor(int slot)
+{
+    switch (slot) {
+    case SlotRecordingTime: return SlotYear;
+    case SlotOriginalArtist: return SlotArtist;
+    case SlotContentGroup: return SlotTitle;
+    case SlotOriginalAlbum: return SlotAlbum;
+    default: return -1;
+    }
+}
+
+// Links are ISO-8859-1: other characters are written percent-encoded in UTF-8.
+QByteArray linkBytes(const QString &link)
+{
+    QByteArray out;
+    for (const QChar c : link) {
+        if (c.unicode() <= 0xFF)
+            out += char(c.unicode());
+        else
+            out += QString(c).toUtf8().toPercentEncoding();
+    }
+    return out;
+}
+
+Id3v2Frame newFrame(int slot, const QString &value)
+{
+    const QByteArray id = slotId23(slot);
+    if (slot == SlotLink)
+        return makeFrame(id, QByteArray(2, '\0') + linkBytes(value));
+    // A genre that begins with "(" is stored with the escape "((" so it is not taken as a reference.
+    const QString text = slot == SlotGenre && value.startsWith(u'(') ? u'(' + value : value;
+    const int encoding = fitsLatin1(text) ? 0 : 1;
+    QByteArray data(1, char(encoding));
+    if (slot == SlotComment)
+        data += "eng" + terminator(encoding);
+    data += encodeString(text, encoding);
+    return makeFrame(id, data);
+}
+
+} // namespace
+
+std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version, bool tagUnsynchronised)
+{
+    if (version == 3)
+        return {frame};
+    if (version == 4)
+        return convert24(frame, tagUnsynchronised);
+    const auto it = ids22To23().constFind(frame.id);
+    if (it == ids22To23().constEnd())
+        return {};
+    QByteArray data = frame.data;
+    if (frame.id == "PIC")
+        data = pictureTo23(data);
+    return {makeFrame(*it, reencodeTo23(*it, data))};
+}
+
+std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &wanted)
+{
+    // The old frames in their 2.3 form, and what reading them gives.
+    LoadedTag carried;
+    carried.present = true;
+    carried.header.major = 3;
+    carried.framesRead = true;
+    if (old.framesRead) {
+        for (const Id3v2Frame &f : old.frames) {
+            for (Id3v2Frame &c : convertTo23(f, old.header.major, old.tagUnsynchronised()))
+                carried.frames.push_back(std::move(c));
+        }
+    }
+    const SlotPicks picks = pickSlots(carried);
+    const Id3v2Fields carriedReads = fieldsFromPicks(picks);
+    const Id3v2Fields hadBefore = old.framesRead ? fieldsFromPicks(pickSlots(old)) : Id3v2Fields();
+
+    // A field changed when it differs from what the old tag read as. A field the carried frames
+    // no longer give (a 2.2 stand-in without a 2.3 slot) is written anew as well. A field that
+    // reads differently only because its frame was re-encoded (the 500-byte cut falls elsewhere)
+    // keeps its frame whole.
+    std::array<bool, SlotCount> changed{};
+    for (int s = 0; s < SlotLink + 1; ++s) {
+        const QString value = fieldText(wanted, s);
+        changed[s] = s == SlotTrack ? wanted.track != hadBefore.track : value != fieldText(hadBefore, s);
+        if (!value.isEmpty() && fieldText(carriedReads, s).isEmpty())
+            changed[s] = true;
+    }
+
+    std::vector<Id3v2Frame> out;
+    for (int s = 0; s < SlotLink + 1; ++s) {
+        const QString value = fieldText(wanted, s);
+        if (changed[s] && !value.isEmpty())
+            out.push_back(newFrame(s, value));
+    }
+    for (int i = 0; i < int(carried.frames.size()); ++i) {
+        const Id3v2Frame &f = carried.frames[size_t(i)];
+        const int slot = slotOf(f.id, 3);
+        if (slot >= 0 && slot <= SlotLink && changed[slot] && (picks.frame[slot] == i || givesWay(f, slot)))
+            continue;
+        // A stand-in would show through a field the caller emptied.
+        const int field = slot > SlotLink ? standInFor(slot) : -1;
+        if (field >= 0 && changed[field] && fieldText(wanted, field).isEmpty())
+            continue;
+        out.push_back(f);
+    }
+    return out;
+}
+
+qint64 neededSize(const std::vector<Id3v2Frame> &frames)
+{
+    qint64 n = Id3v2Header::kSize;
+    for (const Id3v2Frame &f : frames)
+        n += 10 + f.data.size();
+    return n;
+}
+
+std::optional<QByteArray> renderTag23(const std::vector<Id3v2Frame> &frames, qint64 padding)
+{
+    const qint64 body = neededSize(frames) - Id3v2Header::kSize + qMax<qint64>(0, padding);
+    if (body > kMaxTagBody)
+        return std::nullopt;
+    QByteArray tag;
+    tag.reserve(body + Id3v2Header::kSize);
+    tag += QByteArray("ID3\x03\x00\x00", 6);
+    QByteArray size(4, '\0');
+    putSynchsafe32(size.data(), quint32(body));
+    tag += size;
+    for (const Id3v2Frame &f : frames) {
+        tag += f.id.left(4);
+        putBigEndian32(size.data(), quint32(f.data.size()));
+        tag += size;
+        tag += char(f.statusFlags);
+        tag += char(f.formatFlags);
+        tag += f.data;
+    }
+    if (padding > 0)
+        tag += QByteArray(padding, '\0');
+    return tag;
+}
+
+} // namespace id3v2
+
+using namespace id3v2;
+
+namespace {
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Rebuilds the file as `tag` followed by the file's bytes from `from` on, through "path~".
+bool rebuild(const QString &path, const QByteArray &tag, qint64 from, QString *error)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        setError(error, in.errorString());
+        return false;
+    }
+    const qint64 size = in.size();
+    return replaceFileAtomically(
+        path,
+        [&](QFile &out) {
+            if (out.write(tag) != tag.size() || !in.seek(from))
+                return false;
+            qint64 copied = from;
+            QByteArray chunk;
+            while (copied < size) {
+                chunk = in.read(qMin<qint64>(1 << 20, size - copied));
+                if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                    return false;
+                copied += chunk.size();
+            }
+            return true;
+        },
+        error);
+}
+
+} // namespace
+
+bool Id3v2Tag::writeFile(const QString &path, QString *error) const
+{
+    LoadedTag old;
+    {
+        FileSource source;
+        if (!source.open(path)) {
+            setError(error, source.errorString());
+            return false;
+        }
+        old = loadTag([&source](qint64 offset, qint64 length) { return source.readAt(offset, length); },
+                      source.size(), -1, {});
+    }
+    if (old.present && old.tagSize > 0 && !old.framesRead) {
+        // A tag of an unknown version, or one whose frames cannot be found: rewriting it would lose them.
+        setError(error, QStringLiteral("the file's ID3v2.%1 tag cannot be read, so it is not replaced").arg(old.header.major));
+        return false;
+    }
+    const std::vector<Id3v2Frame> frames = planFrames(old, m_fields);
+    const qint64 needed = neededSize(frames);
+    const qint64 oldSize = old.present ? old.tagSize : 0;
+    const bool inPlace = old.present && needed <= oldSize && oldSize <= kRebuildSize;
+    const std::optional<QByteArray> tag = renderTag23(frames, inPlace ? oldSize - needed : kRebuildSize - needed);
+    if (!tag) {
+        setError(error, QStringLiteral("the tag would be too large"));
+        return false;
+    }
+    if (!inPlace)
+        return rebuild(path, *tag, oldSize, error);
+
+    if (!makeOwnerWritable(path, error))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || file.write(*tag) != tag->size() || !file.flush()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    ::fsync(file.handle());
+    return true;
+}
+
+bool Id3v2Tag::removeFromFile(const QString &path, QString *error)
+{
+    Id3v2Tag tag;
+    if (!tag.readFile(path)) {
+        setError(error, QStringLiteral("the file cannot be read"));
+        return false;
+    }
+    if (!tag.present() || tag.tagSize() == 0) {
+        setError(error, QStringLiteral("the file has no ID3v2 tag"));
+        return false;
+    }
+    return rebuild(path, QByteArray(), tag.tagSize(), error);
+}
+
+} // namespace kolvane::tags

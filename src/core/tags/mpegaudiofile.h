@@ -1,0 +1,72 @@
+#pragma once
+
+#include "id3v1tag.h"
+#include "id3v2tag.h"
+#include "id3v2frame.h"
+#include "mpegframe.h"
+
+#include <QString>
+
+namespace kolvane::tags {
+
+class FileSource;
+
+// Analysis of an MPEG audio file (MPEG 1, 2 and 2.5; layers I, II and III) without decoding:
+// the first confirmed frame header, a Xing/Info or VBRI header in that frame, the bit rate,
+// frame count, duration and a guess of the encoder. The file's ID3v2 tag tells where the audio
+// begins and its ID3v1 tag where it ends; both are read through the same open file.
+//
+// Use: construct, ReadFile (or ReadFrom an open file), then IsValid; the stream properties mean
+// something only when IsValid is true. ReadFile returns false when the file cannot be opened,
+// is shorter than 10 bytes or a block cannot be read; a file without a confirmed frame gives
+// true, IsValid false and an empty object (its tags cleared as well).
+class MpegAudioFile
+{
+public:
+    MpegAudioFile() { clear(); }
+
+    bool readFile(const QString &path);
+    bool readFrom(FileSource &source);
+    // The same over a whole file held in memory.
+    bool readBytes(const QByteArray &file);
+
+    void clear();
+
+    // A frame was found, 8 <= bitRate() <= 448 and duration() >= 0.1 s.
+    bool isValid() const;
+
+    // kbit/s: from a Xing or VBRI header that counts frames, else the first frame's table rate.
+    quint16 bitRate() const;
+    quint16 sampleRate() const;   // Hz
+    qint32 frameCount() const;
+    double duration() const;      // seconds
+    quint8 version() const { return m_frame.versionIndex; }
+    quint8 layer() const { return m_frame.layerIndex; }
+    quint8 channelMode() const { return m_frame.modeIndex; }
+    quint8 emphasis() const { return m_frame.emphasisIndex; }
+    bool crcProtected() const { return m_frame.crcProtected; }
+    bool copyrighted() const { return m_frame.copyrighted; }
+    bool original() const { return m_frame.original; }
+    quint8 encoderId() const;     // index into MpegEncoderName
+    QString encoderText() const;  // the encoder's word, with a LAME version where one is known
+
+    qint64 fileLength() const { return m_fileLength; }
+    QByteArray endEncoderText() const { return m_endEncoderText; }
+    const VBRData &vbr() const { return m_vbr; }
+    const MpegFrame &frame() const { return m_frame; }
+    const Id3v1Tag &id3v1() const { return m_id3v1; }
+    const Id3v2Tag &id3v2() const { return m_id3v2; }
+
+private:
+    bool readWith(const ByteFetch &fetch, qint64 fileSize, const std::function<bool()> &readTags);
+    qint64 audioSize() const;
+
+    qint64 m_fileLength = 0;
+    QByteArray m_endEncoderText;
+    VBRData m_vbr;
+    MpegFrame m_frame;
+    Id3v1Tag m_id3v1;
+    Id3v2Tag m_id3v2;
+};
+
+} // namespace kolvane::tags

@@ -1,0 +1,400 @@
+#include "oggvorbisfile.h"
+
+#include "atomicwrite.h"
+#include "byteorder.h"
+#include "id3v2tag.h"
+#include "oggpage.h"
+#include "tagtext.h"
+#include "vorbiscomment.h"
+#include "wavfile.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace kolvane::tags {
+
+namespace {
+
+constexpr qsizetype kEntryReadLimit = 250;   // longer comments are read cut to this many bytes
+constexpr qint64 kCopyBlock = 1 << 20;
+
+// The stream's first three packets and where they lie.
+struct StreamStart {
+    qint64 id3v2Size = 0;
+    quint32 serial = 0;
+    VorbisIdentification ident;
+    OggPacket identPacket;
+    std::optional<OggPacket> comment;
+    std::optional<OggPacket> setup;
+    bool contiguous = true;
+};
+
+// Reads the ID3v2 size, the first page and the identification header, then the comment header
+// and, when `withSetup`, the setup header. False when the first page or the identification
+// header is missing.
+bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
+{
+    start = {};
+    Id3v2Tag id3v2;
+    if (!id3v2.readFrom(source))
+        return false;
+    start.id3v2Size = id3v2.tagSize();
+    OggPacketReader reader(source, start.id3v2Size);
+    if (!reader.next(start.identPacket) || start.identPacket.firstPageOffset != start.id3v2Size
+        || !start.ident.parse(start.identPacket.data))
+        return false;
+    start.serial = reader.serial();
+    OggPacket packet;
+    if (reader.next(packet)) {
+        start.comment = packet;
+        if (withSetup && reader.next(packet))
+            start.setup = packet;
+    }
+    start.contiguous = reader.contiguous();
+    return true;
+}
+
+// The granule position of the stream's last page: the file's end is searched backwards for a
+// page of the stream over as much as one page can span. A page counts when it is whole and ends
+// at the end of the file or where another page begins, so "OggS" inside audio data is passed by.
+// The granule position of the stream's last page, searched backwards from the end of the file
+// over at most one page's length.
+qint64 lastGranuleIn(const QByteArray &tail, quint32 serial, bool &found)
+{
+    const char *data = tail.constData();
+    qsizetype end = tail.size() - 3;   // candidates begin before this
+    while (end > 0) {
+        const void *hit = ::memrchr(data, 'O', size_t(end));
+        if (!hit)
+            break;
+        const qsizetype p = static_cast<const char *>(hit) - data;
+        end = p;
+        if (std::memcmp(data + p, "OggS", 4) != 0)
+            continue;
+        OggPage page;
+        if (!OggPage::parse(tail, p, page) || page.serial != serial || page.granule == OggPage::kNoGranule)
+            continue;
+        const qsizetype pageEnd = p + qsizetype(page.size());
+        if (pageEnd != tail.size() && tail.mid(pageEnd, 4) != "OggS")
+            continue;
+        found = true;
+        return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
+    }
+    return 0;
+}
+
+qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
+{
+    // The last page is nearly always within the last few kilobytes: look there first. The search
+    // runs backwards, so whatever it finds there is what the search over the longest page finds.
+    constexpr qint64 kFirstLook = 8 * 1024;
+    const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
+    bool found = false;
+    if (source.size() - from > kFirstLook) {
+        const qint64 near = source.size() - kFirstLook;
+        const qint64 granule = lastGranuleIn(source.readAt(near, kFirstLook), serial, found);
+        if (found)
+            return granule;
+    }
+    return lastGranuleIn(source.readAt(from, source.size() - from), serial, found);
+}
+
+// The name (upper-cased) and value of a comment entry as the reader takes them: the entry cut to
+// 250 bytes and trimmed, the value trimmed and decoded from UTF-8.
+struct CommentEntry {
+    QByteArray name;
+    QString value;
+    bool hasValue = false;
+};
+
+CommentEntry splitEntry(const QByteArray &entry)
+{
+    CommentEntry e;
+    const QByteArray text = trimmedBoth(entry.left(kEntryReadLimit));
+    const qsizetype eq = text.indexOf('=');
+    if (eq < 0)
+        return e;
+    e.name = text.left(eq).toUpper();
+    e.value = decodeUtf8OrLatin1(trimmedBoth(text.mid(eq + 1)));
+    e.hasValue = true;
+    return e;
+}
+
+int fieldIndexOfName(const QByteArray &upperName)
+{
+    for (int i = 0; i < OggVorbisFile::kFieldCount; ++i) {
+        if (upperName == OggVorbisFile::fieldName(OggVorbisFile::Field(i)))
+            return i;
+    }
+    return -1;
+}
+
+using CommentValues = std::array<QString, OggVorbisFile::kFieldCount>;
+
+CommentValues readValues(const QList<QByteArray> &entries)
+{
+    CommentValues values;
+    for (const QByteArray &entry : entries) {
+        const CommentEntry e = splitEntry(entry);
+        const int field = e.hasValue ? fieldIndexOfName(e.name) : -1;
+        if (field >= 0)
+            values[size_t(field)] = e.value;
+    }
+    return values;
+}
+
+quint16 trackOf(const QString &text)
+{
+    return quint8(leadingTrackNumber(text));
+}
+
+bool copyRange(FileSource &source, qint64 from, qint64 to, QFile &out)
+{
+    for (qint64 pos = from; pos < to; pos += kCopyBlock) {
+        const QByteArray block = source.readAt(pos, qMin(kCopyBlock, to - pos));
+        if (block.isEmpty() || out.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+// Copies the pages from `from` to the end, adding `delta` to the sequence numbers of the
+// stream's pages (their CRCs computed anew). Bytes that are not a page (junk after the last
+// page) are copied as they are.
+bool copyRenumbered(FileSource &source, qint64 from, quint32 serial, qint32 delta, QFile &out)
+{
+    qint64 pos = from;
+    while (pos < source.size()) {
+        OggPage page;
+        if (!OggPage::readFrom(source, pos, page))
+            return copyRange(source, pos, source.size(), out);
+        QByteArray bytes;
+        if (page.serial == serial) {
+            page.sequence += quint32(delta);
+            bytes = page.serialize();
+        } else if (!source.readExact(pos, page.size(), bytes)) {
+            return false;
+        }
+        if (out.write(bytes) != bytes.size())
+            return false;
+        pos += page.size();
+    }
+    return true;
+}
+
+} // namespace
+
+bool VorbisIdentification::parse(const QByteArray &packet)
+{
+    *this = {};
+    if (packet.size() < kSize || !packet.startsWith(QByteArray("\x01vorbis", 7)))
+        return false;
+    vorbisVersion = le32(packet, 7);
+    channels = quint8(packet[11]);
+    sampleRate = le32(packet, 12);
+    bitrateMaximum = qint32(le32(packet, 16));
+    bitrateNominal = qint32(le32(packet, 20));
+    bitrateMinimum = qint32(le32(packet, 24));
+    blockSizes = quint8(packet[28]);
+    return true;
+}
+
+QByteArray OggVorbisFile::fieldName(Field field)
+{
+    static const char *const kNames[kFieldCount] = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "DATE",
+                                                     "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
+    return QByteArray(kNames[int(field)]);
+}
+
+void OggVorbisFile::clear()
+{
+    *this = OggVorbisFile();
+}
+
+bool OggVorbisFile::readFile(const QString &path)
+{
+    clear();
+    FileSource source;
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
+        return false;
+    return readFrom(source);
+}
+
+bool OggVorbisFile::readFrom(FileSource &source)
+{
+    clear();
+    StreamStart start;
+    if (!readStreamStart(source, start, false))
+        return false;
+    m_fileLength = source.size();
+    m_id3v2Size = start.id3v2Size;
+    m_ident = start.ident;
+    m_samples = lastGranule(source, start.serial, start.id3v2Size);
+
+    const std::optional<VorbisCommentPacket> packet =
+        start.comment ? VorbisCommentPacket::parse(start.comment->data) : std::nullopt;
+    if (!packet)
+        return true;
+    m_vendor = decodeUtf8OrLatin1(trimmedBoth(packet->vendor.left(kEntryReadLimit)));
+    for (const QByteArray &entry : packet->entries) {
+        const qsizetype eq = entry.indexOf('=');
+        m_comments.append({decodeUtf8OrLatin1(eq < 0 ? entry : entry.left(eq)),
+                           eq < 0 ? QString() : decodeUtf8OrLatin1(entry.mid(eq + 1))});
+    }
+    const CommentValues v = readValues(packet->entries);
+    const auto value = [&v](Field f) { return v[size_t(f)]; };
+    m_title = value(Field::Title);
+    m_artist = value(Field::Artist).isEmpty() ? value(Field::Performer) : value(Field::Artist);
+    m_album = value(Field::Album);
+    m_track = trackOf(value(Field::TrackNumber));
+    m_date = value(Field::Date);
+    m_genre = value(Field::Genre);
+    m_comment = value(Field::Comment).isEmpty() ? value(Field::Description) : value(Field::Comment);
+    return true;
+}
+
+quint16 OggVorbisFile::nominalBitRate() const
+{
+    if (m_ident.bitrateNominal <= 0)
+        return 0;
+    return quint16(qMin(65535.0, std::nearbyint(m_ident.bitrateNominal / 1000.0)));
+}
+
+double OggVorbisFile::duration() const
+{
+    if (m_samples > 0 && m_ident.sampleRate != 0)
+        return double(m_samples) / m_ident.sampleRate;
+    if (nominalBitRate() != 0 && m_ident.channels != 0)
+        return double(m_fileLength - m_id3v2Size) / nominalBitRate() / m_ident.channels / 125 * 2;
+    return 0;
+}
+
+int OggVorbisFile::bitRate() const
+{
+    const double seconds = duration();
+    if (seconds <= 0)
+        return 0;
+    return int(qMin(2e9, std::nearbyint(double(m_fileLength - m_id3v2Size) / seconds / 125)));
+}
+
+bool OggVorbisFile::isValid() const
+{
+    return (m_ident.channels == 1 || m_ident.channels == 2) && m_ident.sampleRate != 0 && duration() > 0.1
+        && (bitRate() & 0xFFFF) != 0;
+}
+
+bool OggVorbisFile::writeFile(const QString &path)
+{
+    m_error.clear();
+    FileSource source;
+    if (!source.open(path)) {
+        m_error = source.errorString();
+        return false;
+    }
+    StreamStart start;
+    if (!readStreamStart(source, start, true)) {
+        m_error = QStringLiteral("the file is not an Ogg Vorbis file");
+        return false;
+    }
+    if (!start.comment || !start.setup) {
+        m_error = QStringLiteral("the file's comment or setup header is missing or cut off");
+        return false;
+    }
+    const std::optional<VorbisCommentPacket> old = VorbisCommentPacket::parse(start.comment->data);
+    // The identification header alone on the first page, the comment header beginning the
+    // second, the setup header ending a page, and no other stream's page among them: the layout
+    // every Vorbis encoder makes.
+    if (!old || !start.identPacket.endsPage || start.identPacket.endPageOffset != start.id3v2Size
+        || start.comment->firstPageOffset != start.identPacket.endPageEnd || !start.setup->endsPage
+        || !start.contiguous) {
+        m_error = QStringLiteral("the file's header pages are not laid out as a Vorbis stream's are");
+        return false;
+    }
+
+    // New entries: unchanged fields keep their entries (the full text, also when reading cut
+    // it); a changed field's entry takes the place of the first one with its name; every other
+    // comment stays as it is.
+    const CommentValues oldValues = readValues(old->entries);
+    CommentValues newValues = oldValues;
+    newValues[size_t(Field::Title)] = trimmedBoth(m_title);
+    newValues[size_t(Field::Artist)] = trimmedBoth(m_artist);
+    newValues[size_t(Field::Album)] = trimmedBoth(m_album);
+    newValues[size_t(Field::Date)] = trimmedBoth(m_date);
+    newValues[size_t(Field::Genre)] = trimmedBoth(m_genre);
+    newValues[size_t(Field::Comment)] = trimmedBoth(m_comment);
+    std::array<bool, kFieldCount> changed{};
+    for (int i = 0; i < kFieldCount; ++i)
+        changed[size_t(i)] = newValues[size_t(i)] != oldValues[size_t(i)];
+    const size_t trackIndex = size_t(Field::TrackNumber);
+    changed[trackIndex] = m_track != trackOf(oldValues[trackIndex]);
+    newValues[trackIndex] = m_track ? QString::number(m_track) : QString();
+
+    VorbisCommentPacket packet = *old;
+    packet.entries.clear();
+    std::array<bool, kFieldCount> written{};
+    const auto addNew = [&](int field) {
+        written[size_t(field)] = true;
+        if (!newValues[size_t(field)].isEmpty())
+            packet.entries.append(fieldName(Field(field)) + '=' + newValues[size_t(field)].toUtf8());
+    };
+    for (const QByteArray &entry : old->entries) {
+        const CommentEntry e = splitEntry(entry);
+        const int field = e.hasValue ? fieldIndexOfName(e.name) : -1;
+        if (field >= 0 && changed[size_t(field)]) {
+            if (!written[size_t(field)])
+                addNew(field);
+            continue;
+        }
+        packet.entries.append(entry);
+    }
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (changed[size_t(i)] && !written[size_t(i)])
+            addNew(i);
+    }
+
+    // The header pages, old and new.
+    const qint64 headerStart = start.comment->firstPageOffset;
+    const qint64 headerEnd = start.setup->endPageEnd;
+    OggPage firstHeaderPage;
+    if (!OggPage::readFrom(source, headerStart, firstHeaderPage)) {
+        m_error = QStringLiteral("the file's second page cannot be read");
+        return false;
+    }
+    int oldPageCount = 0;
+    for (qint64 pos = headerStart; pos < headerEnd; ++oldPageCount) {
+        OggPage page;
+        if (!OggPage::readFrom(source, pos, page)) {
+            m_error = QStringLiteral("the file's header pages cannot be read");
+            return false;
+        }
+        pos += page.size();
+    }
+    const QList<OggPage> pages = paginate({packet.serialize(), start.setup->data}, start.serial,
+                                          firstHeaderPage.sequence, 0);
+    const qint32 delta = qint32(pages.size()) - oldPageCount;
+
+    if (!makeOwnerWritable(path, &m_error))
+        return false;
+    return replaceFileAtomically(path, [&](QFile &out) {
+        if (!copyRange(source, 0, headerStart, out))
+            return false;
+        for (const OggPage &page : pages) {
+            const QByteArray bytes = page.serialize();
+            if (out.write(bytes) != bytes.size())
+                return false;
+        }
+        if (delta == 0)
+            return copyRange(source, headerEnd, source.size(), out);
+        return copyRenumbered(source, headerEnd, start.serial, delta, out);
+    }, &m_error);
+}
+
+QString oggChannelName(int channels)
+{
+    return wavChannelName(channels);
+}
+
+} // namespace kolvane::tags

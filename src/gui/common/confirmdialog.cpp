@@ -1,0 +1,68 @@
+#include "confirmdialog.h"
+
+#include "helptopics.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kolvane::gui {
+
+ConfirmDialog::ConfirmDialog(QWidget *parent)
+    : QDialog(parent),
+      m_message(new QLabel(this)),
+      m_dontShow(new QCheckBox(QStringLiteral("Don't show this message anymore"), this)),
+      m_ok(new QPushButton(QStringLiteral("&Ok"), this)),
+      m_cancel(new QPushButton(QStringLiteral("&Cancel"), this)),
+      m_help(new QPushButton(QStringLiteral("&Help"), this))
+{
+    setObjectName(QStringLiteral("ConfirmDialog"));
+    setWindowTitle(QStringLiteral("Confirm"));
+    setModal(true);
+
+    m_message->setWordWrap(true);
+    m_message->setMinimumWidth(320);
+    m_message->setTextFormat(Qt::PlainText);
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon);
+    top->addWidget(m_message, 1);
+
+    m_ok->setDefault(true);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_help);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addSpacing(8);
+    layout->addWidget(m_dontShow);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_help, &QPushButton::clicked, this, [this] { showHelpTopic(this, m_helpContext); });
+}
+
+ConfirmationAnswer ConfirmDialog::askConfirmation(const QString &message, int helpContext)
+{
+    setResult(QDialog::Rejected);
+    m_dontShow->setChecked(false);
+    m_message->setText(message);
+    m_helpContext = helpContext;
+    m_help->setEnabled(helpContext >= 0);
+    m_ok->setFocus();
+    adjustSize();
+    const bool ok = exec() == QDialog::Accepted;
+    return {ok, m_dontShow->isChecked()};
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,410 @@
+#include "search/searchwindow.h"
+
+#include "addfiles/addingprogressdialog.h"
+#include "search/searchformswidget.h"
+#include "search/searchrun.h"
+#include "search/searchservices.h"
+#include "archive/statement.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kolvane::gui {
+
+namespace {
+struct BusyCursor {
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+} // namespace
+
+SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest request, QWidget *parent)
+    : QWidget(parent), m_context(context), m_mode(mode), m_request(std::move(request))
+{
+    setObjectName(QStringLiteral("SearchWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Files added"));
+
+    m_list = new ResultList(context, this);
+    m_list->buildColumns(TopFlat, false);
+    m_list->setDragPaths(DragPaths::ResolvableOnly);
+
+    auto *toolBar = m_toolBar = new QToolBar(this);
+    toolBar->setIconSize(QSize(16, 16));
+    m_header = new QLabel(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Add to archive"), toolBar);
+    QFont headerFont = m_header->font();
+    headerFont.setBold(true);
+    headerFont.setPointSizeF(headerFont.pointSizeF() * 1.3);
+    m_header->setFont(headerFont);
+    m_header->setContentsMargins(6, 2, 12, 2);
+    toolBar->addWidget(m_header);
+    toolBar->addSeparator();
+    toolBar->addAction(m_list->techPanelAction());
+
+    // The search forms come with the search window's own work; in the adding modes the area is hidden.
+    m_formArea = new QWidget(this);
+    m_formArea->setObjectName(QStringLiteral("SearchForms"));
+    m_formArea->setVisible(mode == SearchMode);
+
+    // The add-files panel mirrors the progress window.
+    m_addPanel = new QWidget(this);
+    m_addPanel->setObjectName(QStringLiteral("AddFilesPanel"));
+    auto *grid = new QGridLayout(m_addPanel);
+    grid->setContentsMargins(8, 4, 8, 4);
+    const QStringList captions = addProgressCaptions();
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *caption = new QLabel(captions[i], m_addPanel);
+        auto *value = new QLabel(i >= 4 ? QStringLiteral("0") : QString(), m_addPanel);
+        value->setMinimumWidth(110);
+        grid->addWidget(caption, i % 4, (i / 4) * 2);
+        grid->addWidget(value, i % 4, (i / 4) * 2 + 1);
+        m_addValues.append(qMakePair(caption, value));
+    }
+    grid->setColumnStretch(4, 1);
+    m_addPanel->setVisible(mode == FolderMode || mode == AllDrivesMode);
+
+    m_messages = new MessagesPanel(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(m_formArea);
+    layout->addWidget(m_addPanel);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_messages);
+
+    m_list->loadTechPanelSetting();
+    connect(m_list, &ResultList::filesDropped, this, &SearchWindow::addDroppedFiles);
+    if (mode == SearchMode && context.search)
+        buildSearchForms();
+    resize(kSearchWindowWidth, mode == SearchMode ? kSearchWindowInitialHeight : kSearchWindowAddingHeight);
+}
+
+void SearchWindow::buildSearchForms()
+{
+    const SearchServices &services = *m_context.search;
+    m_tipAction = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("Tip"));
+    m_tipAction->setToolTip(QStringLiteral("Tip"));
+    connect(m_tipAction, &QAction::triggered, this, [this] {
+        if (m_context.search->showTip)
+            m_context.search->showTip(QString::fromLatin1(kSearchTipTitle), QString::fromLatin1(kSearchTipText));
+    });
+    m_abortAction = m_toolBar->addAction(QString::fromLatin1(kAbortSearchText));
+    m_abortAction->setVisible(false);
+    connect(m_abortAction, &QAction::triggered, this, &SearchWindow::abortSearch);
+
+    SearchFormModel::Context context{*m_context.settings, *services.history, *services.pickLists,
+                                     services.connection,
+                                     services.refreshPickLists ? services.refreshPickLists() : true};
+    m_forms = new SearchFormsWidget(std::move(context), m_formArea);
+    auto *formLayout = new QVBoxLayout(m_formArea);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(m_forms);
+    try {
+        m_forms->load();
+    } catch (const std::exception &e) {
+        // A pick list that cannot be read leaves it empty; the form stays usable.
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    }
+    connect(m_forms, &SearchFormsWidget::searchRequested, this, &SearchWindow::runSearch);
+    connect(m_forms, &SearchFormsWidget::formSwitched, this, &SearchWindow::fitWindow);
+    // Until the first search the window holds only the toolbar and the form.
+    m_list->setVisible(false);
+}
+
+void SearchWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_forms && !m_fitted) {
+        m_fitted = true;
+        fitWindow();
+    }
+}
+
+void SearchWindow::resizeClientHeight(int clientHeight)
+{
+    // The window's frame is the MDI child window around this widget, when there is one.
+    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (frame)
+        frame->resize(frame->width(), clientHeight + (frame->height() - height()));
+    else
+        resize(width(), clientHeight);
+}
+
+void SearchWindow::fitWindow()
+{
+    if (!m_forms)
+        return;
+    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    const bool maximized = frame ? frame->isMaximized() : isMaximized();
+    const bool advanced = m_forms->isAdvanced();
+    layout()->activate();
+    // The rule counts the criteria area at its designed height; the form's real height (fonts,
+    // style) replaces it.
+    const int toolbar = m_toolBar->sizeHint().height();
+    const int designed = advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight;
+    const int wanted = fittedClientHeight(maximized, advanced, m_searched, height(),
+                                          toolbar + m_forms->criteriaHeight() - designed);
+    if (wanted >= 0)
+        resizeClientHeight(wanted);
+}
+
+void SearchWindow::runSearch()
+{
+    if (!m_forms || m_searching)
+        return;
+    ResultListModel *model = m_list->model();
+    model->clear();
+    m_searching = true;
+    m_abortRequested = false;
+    int count = 0;
+    QList<qint32> ids;
+    {
+        const SearchStatement statement = m_forms->startSearch();
+        m_abortAction->setVisible(true);
+        m_forms->setEnabled(false);
+        BusyCursor busy;
+        try {
+            if (!statement.sql.isEmpty() && m_context.search->connection) {
+                // Pending events run while the engine works, so "Abort search" can be pressed.
+                QElapsedTimer sinceEvents;
+                kolvane::runSearch(*m_context.search->connection, statement,
+                          [&ids](const Statement &row) { ids.append(row.toInt(0)); },
+                          [this, &sinceEvents] {
+                              if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 40) {
+                                  QApplication::processEvents();
+                                  sinceEvents.start();
+                              }
+                              return m_abortRequested;
+                          });
+            }
+        } catch (const std::exception &e) {
+            // The list stays empty but usable.
+            ids.clear();
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        }
+        m_forms->setEnabled(true);
+        m_abortAction->setVisible(false);
+    }
+    count = model->appendIds(ids);
+    m_shownRuns.clear();
+    m_searching = false;
+    setWindowTitle(m_forms->model().caption(count, m_forms->shownValue()));
+    m_list->setVisible(true);
+    // After the first search the window becomes 400 high; later searches leave its size alone.
+    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!m_searched && !(frame ? frame->isMaximized() : isMaximized())) {
+        QWidget *target = frame ? const_cast<QWidget *>(frame) : this;
+        target->resize(target->width(), kSearchWindowHeightAfterFirstSearch);
+    }
+    m_searched = true;
+    if (m_context.search->captionsChanged)
+        m_context.search->captionsChanged();
+    if (m_closeRequested) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+void SearchWindow::abortSearch()
+{
+    if (m_searching)
+        m_abortRequested = true;
+}
+
+void SearchWindow::relistRows()
+{
+    if (m_searching)
+        return;   // the running search lists the rows
+    ResultListModel *model = m_list->model();
+    QList<int> ids;
+    for (qint32 id : model->topLevelIds())
+        ids.append(id);
+    BusyCursor busy;
+    model->clear();
+    if (ids.isEmpty() || !m_context.search || !m_context.search->connection)
+        return;
+    QList<qint32> found;
+    try {
+        kolvane::relistRows(*m_context.search->connection, ids, [&found](const Statement &row) { found.append(row.toInt(0)); });
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    }
+    model->appendIds(found);
+}
+
+bool SearchWindow::restoreSearch(int slot)
+{
+    if (!m_forms || m_searching)
+        return false;   // the form is in use by the running search
+    try {
+        return m_forms->restore(slot);
+    } catch (const std::exception &e) {
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void SearchWindow::filesChanged()
+{
+    if (m_mode == SearchMode && m_forms)
+        runSearch();
+    else
+        relistRows();
+}
+
+QString SearchWindow::headerText() const
+{
+    return m_header->text();
+}
+
+QString SearchWindow::addPanelText(const QString &caption) const
+{
+    for (const auto &pair : m_addValues) {
+        if (pair.first->text() == caption)
+            return pair.second->text();
+    }
+    return {};
+}
+
+void SearchWindow::showMedium(const AddMediumText &medium)
+{
+    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    for (int i = 0; i < 4; ++i)
+        m_addValues[i].second->setText(values[i]);
+}
+
+void SearchWindow::showCounts(const AddCounts &counts)
+{
+    const qint64 values[] = {counts.found, counts.invalid, counts.existing, counts.added};
+    for (int i = 0; i < 4; ++i)
+        m_addValues[4 + i].second->setText(QString::number(values[i]));
+}
+
+void SearchWindow::runAdding()
+{
+    if (m_ran || m_mode == SearchMode)
+        return;
+    m_ran = true;
+    if (m_mode == DroppedMode) {
+        const QStringList files = m_request.droppedFiles;
+        m_request.droppedFiles.clear();
+        addDroppedFiles(files);
+        emit addingFinished();
+        return;
+    }
+    m_running = true;
+    const int before = m_context.maxId ? m_context.maxId() : 0;
+    {
+        // Each adding window owns its progress window, also when a second run starts meanwhile.
+        auto *progress = new AddingProgressDialog(this);
+        m_progress = progress;
+        progress->mediumShown = [this](const AddMediumText &m) { showMedium(m); };
+        progress->countsShown = [this](const AddCounts &c) { showCounts(c); };
+        progress->messageAdded = [this](const QString &t) { m_messages->addMessage(t); };
+        progress->show();
+        BusyCursor busy;
+        try {
+            if (m_mode == FolderMode) {
+                QString error;
+                if (m_context.addFolder
+                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress,
+                                            &error)
+                    && !error.isEmpty())
+                    QMessageBox::information(this, windowTitle(), error);
+            } else if (m_context.addAllDrives) {
+                m_context.addAllDrives(m_request.masks, *progress);
+            }
+        } catch (const std::exception &e) {
+            // Engine errors end the mode; the rows added so far stay and are listed.
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        }
+        progress->hide();
+        progress->deleteLater();
+    }
+    m_running = false;
+    showAdded(before);
+    emit archiveChanged();
+    emit addingFinished();
+    if (m_closeRequested) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            sub->close();
+        else
+            close();
+    }
+}
+
+void SearchWindow::showAdded(int maxIdBefore)
+{
+    m_shownRuns.append(maxIdBefore);
+    m_list->setVisible(true);
+    m_list->fillList({QStringLiteral("select * from maindata where id > ? order by id"), {maxIdBefore}});
+}
+
+void SearchWindow::addDroppedFiles(const QStringList &paths)
+{
+    if (!m_context.addFiles || paths.isEmpty())
+        return;
+    const int before = m_context.maxId ? m_context.maxId() : 0;
+    QStringList failures;
+    {
+        BusyCursor busy;
+        failures = m_context.addFiles(paths);
+    }
+    for (const QString &f : failures)
+        m_messages->addMessage(f);
+    showAdded(before);
+    emit archiveChanged();
+}
+
+void SearchWindow::refreshRows()
+{
+    if (m_mode == SearchMode && m_context.search) {
+        relistRows();
+        return;
+    }
+    // An adding window re-lists the rows it added; the search forms' own re-listing comes with them.
+    if (m_shownRuns.isEmpty())
+        return;
+    const QList<int> runs = m_shownRuns;
+    m_shownRuns.clear();
+    m_list->model()->clear();
+    for (int before : runs)
+        showAdded(before);
+}
+
+void SearchWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_searching) {
+        // Closing while a search runs stops it; the window closes when the search has unwound.
+        m_closeRequested = true;
+        m_abortRequested = true;
+        event->ignore();
+        return;
+    }
+    if (m_running) {
+        // Closing while the scan runs cancels it; the window closes when the run has unwound,
+        // keeping the rows added so far in the archive.
+        m_closeRequested = true;
+        if (m_progress)
+            m_progress->cancelNow();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace kolvane::gui

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "addfiles/addingprogressdialog.h"
+#include "import/addprogress.h"
+#include "lists/messagespanel.h"
+#include "lists/resultlist.h"
+#include "lists/resultwindow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QToolBar;
+
+namespace kolvane::gui {
+
+class SearchFormsWidget;
+
+// What an adding window adds: a folder, all local volumes (masks only) or dropped files.
+struct AddRequest {
+    QString folder;
+    bool subfolders = true;
+    QStringList masks;
+    QStringList droppedFiles;
+};
+
+// SearchWindow: a result list that shows rows found by a search, or, in its adding modes, the rows
+// just added to the archive. The search forms live in formArea().
+class SearchWindow : public QWidget, public ResultWindow
+{
+    Q_OBJECT
+public:
+    // 0 search; 1 files added from a chosen folder; 2 files dropped on the main window; 3 files
+    // added from all local drives.
+    enum Mode { SearchMode = 0, FolderMode = 1, DroppedMode = 2, AllDrivesMode = 3 };
+
+    SearchWindow(const ViewContext &context, Mode mode, AddRequest request = {}, QWidget *parent = nullptr);
+
+    int windowTag() const override { return TagSearch; }
+    ResultList *resultList() const override { return m_list; }
+    void refreshRows() override;
+
+    Mode mode() const { return m_mode; }
+    bool isAdding() const { return m_mode != SearchMode; }
+    // The area of the search forms (empty in the adding modes).
+    QWidget *formArea() const { return m_formArea; }
+    MessagesPanel *messagesPanel() const { return m_messages; }
+    QString headerText() const;
+    QString addPanelText(const QString &caption) const;
+    // Closing was asked while a run went on: the window closes itself once the run has unwound.
+    bool closePending() const { return m_closeRequested; }
+    bool isRunning() const { return m_running; }
+    // The progress window of the run, while it runs.
+    AddingProgressDialog *progressWindow() const { return m_progress; }
+
+    // Runs the adding mode (once; the main window calls it right after showing the window).
+    void runAdding();
+    // Adds files dropped on the window and lists the rows added.
+    void addDroppedFiles(const QStringList &paths);
+    // The ids of the rows this window lists.
+    const QList<qint32> &listedIds() const { return m_list->model()->topLevelIds(); }
+
+    // --- search mode (the forms exist when the main window shares its search services)
+    SearchFormsWidget *forms() const { return m_forms; }
+    // RunSearch: the statement of the form shown fills the list (history entry, caption with the
+    // row count, "Abort search" while it runs; the window stays responsive).
+    void runSearch();
+    // RelistRows: the rows listed now read again by their ids, 50 per statement; rows deleted
+    // meanwhile drop out.
+    void relistRows();
+    // RestoreSearch: a history slot into the form, without searching. False for an unused slot.
+    bool restoreSearch(int slot);
+    // Tag or rename commands changed files of the list: search mode searches again, the adding
+    // modes re-list.
+    void filesChanged();
+    // "Abort search": stops the running search; the rows found so far stay listed.
+    void abortSearch();
+    bool isSearching() const { return m_searching; }
+    bool hasSearched() const { return m_searched; }
+    QAction *abortAction() const { return m_abortAction; }
+    QAction *tipAction() const { return m_tipAction; }
+
+signals:
+    // The archive gained rows (the main window updates its file count and refreshes views).
+    void archiveChanged();
+    // An adding run has ended.
+    void addingFinished();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showAdded(int maxIdBefore);
+    void buildSearchForms();
+    // Fitting: the height that holds the toolbar and the criteria area of the form shown.
+    void fitWindow();
+    void resizeClientHeight(int clientHeight);
+    void showMedium(const AddMediumText &medium);
+    void showCounts(const AddCounts &counts);
+
+    ViewContext m_context;
+    Mode m_mode;
+    AddRequest m_request;
+    QLabel *m_header;
+    QToolBar *m_toolBar = nullptr;
+    SearchFormsWidget *m_forms = nullptr;
+    QAction *m_abortAction = nullptr;
+    QAction *m_tipAction = nullptr;
+    bool m_searching = false;
+    bool m_abortRequested = false;
+    bool m_searched = false;
+    bool m_fitted = false;
+    QWidget *m_formArea;
+    QWidget *m_addPanel;
+    QList<QPair<QLabel *, QLabel *>> m_addValues;
+    ResultList *m_list;
+    MessagesPanel *m_messages;
+    QPointer<AddingProgressDialog> m_progress;
+    bool m_ran = false;
+    bool m_running = false;
+    bool m_closeRequested = false;
+    QList<int> m_shownRuns;   // the max id before each run whose rows are listed
+};
+
+} // namespace kolvane::gui

@@ -1,0 +1,539 @@
+#include "mainwindow.h"
+
+#include "app/startuprules.h"
+#include "archive/archivemaintenance.h"
+#include "archive/archiveopen.h"
+#include "archive/statement.h"
+#include "app/temporaryplaylists.h"
+#include "common/messageboxes.h"
+#include "common/confirmdialog.h"
+#include "common/tipswindow.h"
+#include "centerwindow.h"
+#include "guiarchiveui.h"
+#include "mainwindow/viewcommands.h"
+#include "browse/browsewindow.h"
+#include "addfiles/addfolderdialog.h"
+#include "mdiclientarea.h"
+#include "search/searchsettings.h"
+#include "search/searchwindow.h"
+#include "settings/programfolders.h"
+#include "settings/settingnames.h"
+#include "systemmessagewindow.h"
+#include "aboutdialog.h"
+#include "startupprogresswindow.h"
+#include "welcomedialog.h"
+#include "windowbar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <exception>
+
+namespace kolvane::gui {
+
+namespace {
+
+// The busy cursor for a scope.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};
+
+// Window placement values kept beside the settings.
+constexpr QLatin1String kMainWindowGeometry{"MAIN_WINDOW_GEOMETRY"};
+constexpr QLatin1String kMainWindowState{"MAIN_WINDOW_STATE"};
+// How often a close that waits for a child window's run to unwind is tried again.
+constexpr int kCloseRetryMs = 50;
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
+    : QMainWindow(parent),
+      m_options(std::move(options)),
+      m_store(m_options.settingsFile),
+      m_mdi(new MdiClientArea(this)),
+      m_windowBar(new WindowBar(m_mdi, this)),
+      m_about(nullptr),
+      m_init(nullptr),
+      m_confirm(nullptr),
+      m_welcome(nullptr),
+      m_tips(nullptr),
+      m_systemMessage(nullptr)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Kolvane"));
+    m_store.setErrorReporter([this](const QString &message) { showErrorBox(this, message); });
+
+    // Settings: the defaults, then what is stored.
+    m_settings = setGeneralDefaults();
+    readGeneralSettings(m_store, m_settings);
+
+    setCentralWidget(m_mdi);
+    buildActions();
+    buildMenus();
+    buildToolBar();
+
+    auto *windowBarHolder = new QToolBar(QStringLiteral("Windows"), this);
+    windowBarHolder->setObjectName(QStringLiteral("WindowBarHolder"));
+    windowBarHolder->setMovable(false);
+    windowBarHolder->setFloatable(false);
+    windowBarHolder->addWidget(m_windowBar);
+    addToolBar(Qt::BottomToolBarArea, windowBarHolder);
+    statusBar()->setSizeGripEnabled(true);
+
+    // The windows that live for the whole run, hidden until used.
+    m_about = new AboutDialog(this);
+    m_init = new StartupProgressWindow(this);
+    m_confirm = new ConfirmDialog(this);
+    m_welcome = new WelcomeDialog(this);
+    m_tips = new TipsWindow(m_store, this);
+    m_systemMessage = new SystemMessageWindow(this);
+
+    // The archive's operations report through the main window.
+    m_archiveUi = std::make_unique<GuiArchiveUi>(
+        this, m_systemMessage,
+        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); },
+                            [this] { closeAllChildWindows(); },
+                            // The search, browse and collection windows refresh after the
+                            // archive was emptied.
+                            [this] {
+                                if (m_views)
+                                    m_views->refreshViews();
+                            }});
+    m_connection.setContentsChangedHandler([this] { m_pickLists.markAllStale(); });
+    m_views = new ViewCommands(*this);
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowCommands);
+    setFileCount(0);
+    updateWindowCommands();
+    if (!restorePlacement()) {
+        // First run: most of the screen, centred.
+        QSize size(1000, 700);
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.expandedTo(screen->availableSize() * 0.85)
+                       .boundedTo(screen->availableSize())
+                       .boundedTo(QSize(1400, 950));
+        resize(size);
+        centerOnScreen(this);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    // Child windows go now, while the connection their statements use still exists (the widget
+    // tree would delete them only after the members).
+    const QList<QMdiSubWindow *> children = m_mdi->subWindowList();
+    for (QMdiSubWindow *child : children)
+        delete child;
+    // Temporary playlists handed to players during the run (and left by a run that crashed).
+    deleteTemporaryPlaylists(m_options.temporaryFolder);
+}
+
+void MainWindow::buildActions()
+{
+    m_exit = new QAction(QStringLiteral("E&xit"), this);
+    m_exit->setToolTip(QStringLiteral("Exit"));
+    m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
+    connect(m_exit, &QAction::triggered, this, &QWidget::close);
+
+    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton),
+                            QStringLiteral("&Cascade"), this);
+    m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
+    connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
+
+    m_tileHorizontally = new QAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton),
+                                     QStringLiteral("Tile &Horizontally"), this);
+    m_tileHorizontally->setStatusTip(QStringLiteral("Tile the windows one above another"));
+    connect(m_tileHorizontally, &QAction::triggered, m_mdi, &MdiClientArea::tileHorizontally);
+
+    m_tileVertically = new QAction(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+                                   QStringLiteral("Tile &Vertically"), this);
+    m_tileVertically->setStatusTip(QStringLiteral("Tile the windows side by side"));
+    connect(m_tileVertically, &QAction::triggered, m_mdi, &MdiClientArea::tileVertically);
+
+    m_minimizeAll = new QAction(QStringLiteral("&Minimize All"), this);
+    m_minimizeAll->setStatusTip(QStringLiteral("Minimize every window"));
+    connect(m_minimizeAll, &QAction::triggered, this, [this] {
+        for (QMdiSubWindow *w : m_mdi->subWindowList())
+            w->showMinimized();
+    });
+
+    m_arrangeAll = new QAction(QStringLiteral("&Arrange All"), this);
+    m_arrangeAll->setStatusTip(QStringLiteral("Arrange the minimized windows"));
+    connect(m_arrangeAll, &QAction::triggered, this, [this] {
+        // Minimised child windows line up along the bottom of the client area.
+        const QList<QMdiSubWindow *> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+        int x = 0;
+        for (QMdiSubWindow *w : windows) {
+            if (!w->isMinimized())
+                continue;
+            const QSize size = w->size();
+            if (x > 0 && x + size.width() > m_mdi->viewport()->width())
+                x = 0;
+            w->move(x, m_mdi->viewport()->height() - size.height());
+            x += size.width();
+        }
+    });
+
+    m_closeAll = new QAction(QStringLiteral("Close &all"), this);
+    m_closeAll->setStatusTip(QStringLiteral("Close all windows"));
+    connect(m_closeAll, &QAction::triggered, this, &MainWindow::closeAllChildWindows);
+
+    m_aboutAction = new QAction(QStringLiteral("&About..."), this);
+    m_aboutAction->setStatusTip(QStringLiteral("About Kolvane"));
+    connect(m_aboutAction, &QAction::triggered, this, [this] { m_about->exec(); });
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(m_exit);
+
+    QMenu *window = menuBar()->addMenu(QStringLiteral("&Window"));
+    window->addAction(m_cascade);
+    window->addAction(m_tileHorizontally);
+    window->addAction(m_tileVertically);
+    window->addAction(m_minimizeAll);
+    window->addAction(m_arrangeAll);
+    window->addSeparator();
+    window->addAction(m_closeAll);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_aboutAction);
+}
+
+void MainWindow::buildToolBar()
+{
+    QToolBar *bar = addToolBar(QStringLiteral("Main"));
+    bar->setObjectName(QStringLiteral("MainToolBar"));
+    bar->setMovable(false);
+    bar->setIconSize(QSize(24, 24));
+    bar->addAction(m_cascade);
+    bar->addAction(m_tileHorizontally);
+    bar->addAction(m_tileVertically);
+    bar->addSeparator();
+
+    // The collections group: choosing a collection opens its window (with the collection
+    // window, a later issue); "..." opens the collections manager (also a later issue), so it
+    // stays disabled until that window exists.
+    auto *collections = new QGroupBox(QStringLiteral("Collections"), bar);
+    auto *collectionsLayout = new QHBoxLayout(collections);
+    collectionsLayout->setContentsMargins(6, 2, 6, 4);
+    m_collectionsCombo = new QComboBox(collections);
+    m_collectionsCombo->setObjectName(QStringLiteral("CollectionsCombo"));
+    m_collectionsCombo->setMinimumWidth(180);
+    m_collectionsCombo->setCurrentIndex(-1);
+    m_manageCollections = new QToolButton(collections);
+    m_manageCollections->setText(QStringLiteral("..."));
+    m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
+    m_manageCollections->setEnabled(false);
+    connect(m_collectionsCombo, &QComboBox::activated, this, [this](int index) {
+        // Seam: OpenCollectionWindow(m_collectionIds.value(index), 0, true) arrives with the
+        // collection window; the box never keeps a selection.
+        (void)index;
+        m_collectionsCombo->setCurrentIndex(-1);
+    });
+    collectionsLayout->addWidget(m_collectionsCombo, 1);
+    collectionsLayout->addWidget(m_manageCollections);
+    bar->addWidget(collections);
+
+    auto *spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+
+    m_fileCountPanel = new QLabel(bar);
+    m_fileCountPanel->setObjectName(QStringLiteral("PNoOfFiles"));
+    m_fileCountPanel->setFrameShape(QFrame::Panel);
+    m_fileCountPanel->setFrameShadow(QFrame::Sunken);
+    m_fileCountPanel->setMargin(6);
+    m_fileCountPanel->setAlignment(Qt::AlignCenter);
+    m_fileCountPanel->setMinimumWidth(170);
+    bar->addWidget(m_fileCountPanel);
+}
+
+void MainWindow::updateWindowCommands()
+{
+    const bool any = !m_mdi->subWindowList().isEmpty();
+    for (QAction *a : {m_cascade, m_tileHorizontally, m_tileVertically, m_minimizeAll,
+                       m_arrangeAll, m_closeAll})
+        a->setEnabled(any);
+}
+
+void MainWindow::reloadGeneralSettings()
+{
+    readGeneralSettings(m_store, m_settings);
+}
+
+QString MainWindow::archiveFolder() const
+{
+    return kolvane::archiveFolder(m_store);
+}
+
+QString MainWindow::archivePath() const
+{
+    return QDir(archiveFolder()).filePath(QStringLiteral("kolvane.db"));
+}
+
+ArchiveUi &MainWindow::archiveUi()
+{
+    return *m_archiveUi;
+}
+
+void MainWindow::updateFileCount()
+{
+    kolvane::updateFileCount(m_connection, *m_archiveUi);
+}
+
+void MainWindow::fillCollectionsCombo()
+{
+    m_collectionsCombo->clear();
+    m_collectionIds.clear();
+    // By name as people sort: without regard to case (the archive's upper() folds accents too).
+    Statement q(m_connection,
+                QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
+    while (q.next()) {
+        m_collectionsCombo->addItem(q.toText(1));
+        m_collectionIds.append(q.toInt(0));
+    }
+    m_collectionsCombo->setCurrentIndex(-1);
+}
+
+void MainWindow::setFileCount(int count)
+{
+    m_fileCount = count;
+    m_fileCountPanel->setText(QStringLiteral("Files in archive: ") + QString::number(count));
+}
+
+QString MainWindow::fileCountPanelText() const
+{
+    return m_fileCountPanel->text();
+}
+
+bool MainWindow::confirm(const ConfirmationRequest &request)
+{
+    return confirmOperation(request, m_settings, m_store, *m_confirm);
+}
+
+QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
+{
+    QMdiSubWindow *window = m_mdi->addSubWindow(content);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window, &QObject::destroyed, this, &MainWindow::updateWindowCommands,
+            Qt::QueuedConnection);
+    window->show();
+    addWindowButton(window);
+    updateWindowCommands();
+    return window;
+}
+
+void MainWindow::addWindowButton(QMdiSubWindow *window)
+{
+    m_windowBar->addWindowButton(window);
+}
+
+void MainWindow::refreshWindowBarCaptions()
+{
+    m_windowBar->refreshWindowBarCaptions();
+}
+
+bool MainWindow::childClosePending() const
+{
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        const auto *search = qobject_cast<const SearchWindow *>(sub->widget());
+        if (search && search->closePending())
+            return true;
+    }
+    return false;
+}
+
+bool MainWindow::closeAllChildWindows()
+{
+    QList<QMdiSubWindow *> windows = m_mdi->subWindowList(QMdiArea::CreationOrder);
+    bool all = true;
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+        all = (*it)->close() && all;
+    updateWindowCommands();
+    return all;
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_options.startOnShow && !m_startRequested) {
+        m_startRequested = true;
+        // After the frame has been painted, so the user sees it while the archive opens.
+        QTimer::singleShot(0, this, &MainWindow::formShow);
+    }
+}
+
+void MainWindow::formShow()
+{
+    if (m_startupDone)
+        return;
+    m_startRequested = true;
+    m_rereadAtStartup = false;
+    StartupOutcome outcome = StartupOutcome::CloseProgram;
+    bool failed = false;
+    {
+        BusyCursor busy;
+        try {
+            outcome = runStartupSteps();
+        } catch (const std::exception &e) {
+            // The default error display. The remaining steps do not run; the window stays open
+            // (without archive data when the archive could not be opened).
+            m_init->finish();
+            failed = true;
+            showErrorBox(this, QString::fromUtf8(e.what()));
+        }
+        // Whatever happened: the start-up window goes and the cursor comes back.
+        m_init->finish();
+    }
+    m_startupDone = true;
+    if (!failed && outcome == StartupOutcome::CloseProgram) {
+        // The index repair did not help; the user has been told. The program ends.
+        emit startupFinished();
+        close();
+        return;
+    }
+    if (!failed) {
+        firstTimeUsage();
+        openBrowseAtStartup();
+        if (m_rereadAtStartup)
+            showReReadAtStartup();
+    }
+    emit startupFinished();
+}
+
+MainWindow::StartupOutcome MainWindow::runStartupSteps()
+{
+    // Connect (a missing archive is created from its schema), test and repair the indexes,
+    // check the page size, upgrade older structures, read the column widths.
+    m_pingTimeoutMs = readPingTimeout(kolvaneIniPath(m_store));
+    ArchiveOpenOptions options;
+    options.path = archivePath();
+    options.storedIndexPageSize = m_store.readRegInt(keys::INDEX_PAGE_SIZE);
+    const ArchiveOpenResult opened = openArchive(m_connection, options, *m_archiveUi);
+    if (opened.status == ArchiveOpenResult::Status::StillDamaged)
+        return StartupOutcome::CloseProgram;
+    if (opened.indexPageSizeToStore >= 1)
+        m_store.writeRegInt(keys::INDEX_PAGE_SIZE, opened.indexPageSizeToStore);
+    m_columnWidths = opened.widths;
+    m_rereadAtStartup = opened.rereadRequested;
+
+    loadSearchHistory();
+
+    m_init->showStep(QStringLiteral("Collecting info about local drives"));
+    m_driveList = listPresentVolumes();
+    m_views->media().setVolumes(mountedVolumesOf(m_driveList));
+
+    m_init->showStep(QStringLiteral("Checking network connections"));
+    m_reachableComputers = m_views->pingArchivedComputers(m_pingTimeoutMs);
+
+    m_init->showStep(QStringLiteral("Connecting to database"));
+    updateFileCount();
+    fillCollectionsCombo();
+    return StartupOutcome::Continue;
+}
+
+void MainWindow::loadSearchHistory()
+{
+    kolvane::loadSearchHistory(m_searchHistory, m_store);
+    m_searchHistoryLoaded = true;
+}
+
+void MainWindow::saveSearchHistory()
+{
+    // A start-up that stopped before the history was read must not overwrite it with nothing.
+    if (m_searchHistoryLoaded)
+        kolvane::saveSearchHistory(m_searchHistory, m_store);
+}
+
+void MainWindow::firstTimeUsage()
+{
+    if (!takeFirstTimeUsage(m_settings, m_store))
+        return;
+    if (m_welcome->askSearch())
+        openAddingSearchWindow();
+}
+
+void MainWindow::openAddingSearchWindow()
+{
+    AddRequest request;
+    request.masks = m_views->addFilesDialog()->masks();
+    m_views->openAddingWindow(SearchWindow::AllDrivesMode, request);
+}
+
+void MainWindow::openBrowseAtStartup()
+{
+    if (!browseWindowAtStartup(m_store))
+        return;
+    m_init->showStep(QStringLiteral("Retrieving data from the archive"));
+    BrowseWindow *browse = m_views->openBrowseWindow();
+    m_init->finish();
+    // Over the whole client area; an adding window opened meanwhile stays in front, minimised.
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        if (sub->widget() == browse)
+            sub->showMaximized();
+        else
+            sub->showMinimized();
+    }
+}
+
+void MainWindow::showReReadAtStartup()
+{
+    // Seam: the re-read dialog in its start-up mode arrives with the tag re-reading issue.
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!closeAllChildWindows()) {
+        event->ignore();
+        // A window in the middle of a run (adding files, a search) takes the close as a cancel and
+        // closes itself once the run has unwound; the program then closes as the user asked.
+        if (childClosePending())
+            QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
+        return;
+    }
+    saveSearchHistory();
+    savePlacement();
+    m_views->addFilesDialog()->storeChoices();
+    for (QWidget *w : {static_cast<QWidget *>(m_tips), static_cast<QWidget *>(m_init),
+                       static_cast<QWidget *>(m_systemMessage)})
+        w->hide();
+    event->accept();
+}
+
+bool MainWindow::restorePlacement()
+{
+    const std::optional<QByteArray> geometry = m_store.readBinary(kMainWindowGeometry);
+    const bool placed = geometry && restoreGeometry(*geometry);
+    if (const std::optional<QByteArray> state = m_store.readBinary(kMainWindowState))
+        restoreState(*state);
+    return placed;
+}
+
+void MainWindow::savePlacement()
+{
+    m_store.writeValues({{kMainWindowGeometry, saveGeometry()}, {kMainWindowState, saveState()}},
+                        QString());   // the search history save reports a failing file
+}
+
+} // namespace kolvane::gui
