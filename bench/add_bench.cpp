@@ -45,8 +45,9 @@ const QStringList &libraryFiles()
 {
     static const QStringList files = [] {
         QStringList list;
-        QDirIterator it(libraryFolder(), {QStringLiteral("*.mp3"), QStringLiteral("*.ogg"), QStringLiteral("*.wav"),
-                                          QStringLiteral("*.ape"), QStringLiteral("*.mac")},
+        QDirIterator it(libraryFolder(),
+                        {QStringLiteral("*.mp3"), QStringLiteral("*.ogg"), QStringLiteral("*.wav"),
+                         QStringLiteral("*.ape"), QStringLiteral("*.mac")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             list.append(QFileInfo(it.next()).canonicalFilePath());

@@ -9,9 +9,9 @@
 
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
+#include "archive/archiverow.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"
-#include "archive/archiverow.h"
 #include "archive/recordaccess.h"
 #include "archive/transaction.h"
 
@@ -194,7 +194,7 @@ void bmAppendRowsToLargeArchive(benchmark::State &state)
         Transaction t(db);
         for (const ArchiveRow &r : recs)
             appendRow(db, r);
-        t.rollback();   // leave the archive as it was
+        t.rollback(); // leave the archive as it was
     }
     state.SetItemsProcessed(state.iterations() * rows);
 }

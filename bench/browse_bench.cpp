@@ -61,9 +61,9 @@ void generate(const QString &path, int rows)
         const unsigned r = rng();
         const QString artist = artistName(i % kArtists);
         const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ')
-            + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i);
+                              + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i);
         const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ")
-            + QString::number((r >> 12) % 50);
+                              + QString::number((r >> 12) % 50);
         q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
         q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
         q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
@@ -148,7 +148,7 @@ void bmFlatListSortByArtist(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        list->sortByColumn(artist, false);   // toggles: ascending, descending, ...
+        list->sortByColumn(artist, false); // toggles: ascending, descending, ...
         paint(w);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }

@@ -6,11 +6,11 @@
 // reused while it holds that many rows.
 #include "benchsupport.h"
 
+#include "archive/archiverow.h"
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
-#include "archive/archiverow.h"
-#include "archive/rowsummary.h"
 #include "archive/recordaccess.h"
+#include "archive/rowsummary.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 #include "search/searchrun.h"
@@ -39,12 +39,12 @@ QString artistOf(std::mt19937 &rng, int i)
 {
     if (i % 100000 == 4242)
         return kRareArtist;
-    static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper", "Silver",
-                                  "Ember", "Harbor", "Lumen", "Quiet", "Ivory", "Copper", "Juniper", "Atlas"};
+    static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper",   "Silver",
+                                  "Ember",  "Harbor",  "Lumen",  "Quiet", "Ivory",  "Copper",   "Juniper", "Atlas"};
     static const char *second[] = {"Sound", "Lights", "Band", "Orchestra", "Collective", "Trio", "Machines", "Choir"};
     const unsigned r = rng();
     QString name = QString::fromLatin1(first[r % 16]) + QLatin1Char(' ') + QString::fromLatin1(second[(r >> 4) % 8])
-        + QLatin1Char(' ') + QString::number((r >> 8) % 40);
+                   + QLatin1Char(' ') + QString::number((r >> 8) % 40);
     if ((r >> 16) % 10 < 3)
         name.prepend(QStringLiteral("The "));
     return name;
@@ -68,9 +68,10 @@ void generate(const QString &path, int rows)
     for (int i = 0; i < rows; ++i) {
         const QString artist = artistOf(rng, i);
         const unsigned r = rng();
-        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ') + QString::fromLatin1(words[(r >> 4) % 10])
-            + QLatin1Char(' ') + QString::number(i % 997);
-        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ") + QString::number((r >> 12) % 50);
+        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ')
+                              + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i % 997);
+        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ")
+                              + QString::number((r >> 12) % 50);
         q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
         q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
         q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
@@ -115,8 +116,8 @@ SimpleSearch queryForm(int q)
 
 const char *queryName(int q)
 {
-    static const char *names[] = {"Artist Contains rare", "Artist Contains common (\"the\")",
-                                  "Artist Exact match", "Year = 1999"};
+    static const char *names[] = {"Artist Contains rare", "Artist Contains common (\"the\")", "Artist Exact match",
+                                  "Year = 1999"};
     return names[q];
 }
 
@@ -174,5 +175,5 @@ BENCHMARK(bmFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return bench::runBenchmarks(argc, argv, [] { archive(); });   // generated before any timing
+    return bench::runBenchmarks(argc, argv, [] { archive(); }); // generated before any timing
 }

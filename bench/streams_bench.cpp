@@ -59,10 +59,10 @@ QByteArray le32(quint32 v)
 
 QByteArray monkeyFile(std::mt19937 &rng)
 {
-    QByteArray f = "MAC " + QByteArray("\x96\x0f\0\0", 4) + le32(52) + le32(24) + le32(0) + le32(44)
-                 + le32(200000) + le32(0) + le32(0) + QByteArray(16, '\0');
+    QByteArray f = "MAC " + QByteArray("\x96\x0f\0\0", 4) + le32(52) + le32(24) + le32(0) + le32(44) + le32(200000)
+                   + le32(0) + le32(0) + QByteArray(16, '\0');
     f += QByteArray("\xd0\x07\0\0", 4) + le32(73728) + le32(1000) + le32(3) + QByteArray("\x10\0\x02\0", 4)
-       + le32(44100);
+         + le32(44100);
     QByteArray frames(200000, '\0');
     for (char &c : frames)
         c = char(rng());
@@ -87,9 +87,10 @@ QStringList files(const QString &kind)
     }
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     if (!QFile::exists(tone))
-        run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
-                                    QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone,
-                                    QStringLiteral("synth"), QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("440")});
+        run(QStringLiteral("sox"),
+            {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+             QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), tone, QStringLiteral("synth"),
+             QStringLiteral("3"), QStringLiteral("sine"), QStringLiteral("440")});
     std::mt19937 rng(4);
     for (int i = 0; i < n; ++i) {
         const QString &p = paths[i];
@@ -109,8 +110,9 @@ QStringList files(const QString &kind)
             if (i % 2)
                 QFile::copy(tone, p);
             else
-                run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
-                                               tone, QStringLiteral("-metadata"), QStringLiteral("title=T%1").arg(i), p});
+                run(QStringLiteral("ffmpeg"),
+                    {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), tone,
+                     QStringLiteral("-metadata"), QStringLiteral("title=T%1").arg(i), p});
         } else {
             QFile f(p);
             if (f.open(QIODevice::WriteOnly))
@@ -130,7 +132,7 @@ QStringList files(const QString &kind)
 
 // The blocks each reader reads, found once per file so that the bare loop reads the same.
 struct Blocks {
-    QList<QPair<qint64, qint64>> ranges;   // offset, length
+    QList<QPair<qint64, qint64>> ranges; // offset, length
 };
 
 QList<Blocks> blocksOf(const QString &kind)
@@ -146,8 +148,9 @@ QList<Blocks> blocksOf(const QString &kind)
             OggPacket packet;
             for (int i = 0; i < 3 && reader.next(packet); ++i) {
             }
-            b.ranges = {{0, 10}, {0, packet.endPageEnd}, {qMax<qint64>(0, size - OggPage::kMaxPageSize),
-                                                          qMin(size, OggPage::kMaxPageSize)}};
+            b.ranges = {{0, 10},
+                        {0, packet.endPageEnd},
+                        {qMax<qint64>(0, size - OggPage::kMaxPageSize), qMin(size, OggPage::kMaxPageSize)}};
         } else if (kind == QLatin1String("wav")) {
             WavFile wav;
             wav.readFrom(s);
@@ -157,8 +160,8 @@ QList<Blocks> blocksOf(const QString &kind)
         } else {
             ApeTag tag;
             tag.readFrom(s);
-            b.ranges = {{size - 128, 128}, {0, 10}, {size - 32, 32},
-                        {size - tag.tagSize(), tag.tagSize() - 32}, {0, 76}};
+            b.ranges = {
+                {size - 128, 128}, {0, 10}, {size - 32, 32}, {size - tag.tagSize(), tag.tagSize() - 32}, {0, 76}};
         }
         all.append(b);
     }
@@ -205,7 +208,10 @@ void bmOggVorbis(benchmark::State &state)
         return ogg.readFile(p) && ogg.isValid();
     });
 }
-void bmOggBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ogg")); }
+void bmOggBareRead(benchmark::State &state)
+{
+    bareLoop(state, QStringLiteral("ogg"));
+}
 
 void bmWaVfile(benchmark::State &state)
 {
@@ -214,7 +220,10 @@ void bmWaVfile(benchmark::State &state)
         return wav.readFile(p) && wav.valid();
     });
 }
-void bmWavBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("wav")); }
+void bmWavBareRead(benchmark::State &state)
+{
+    bareLoop(state, QStringLiteral("wav"));
+}
 
 void bmMonkey(benchmark::State &state)
 {
@@ -230,7 +239,10 @@ void bmApEtag(benchmark::State &state)
         return tag.readFile(p) && tag.present();
     });
 }
-void bmApeBareRead(benchmark::State &state) { bareLoop(state, QStringLiteral("ape")); }
+void bmApeBareRead(benchmark::State &state)
+{
+    bareLoop(state, QStringLiteral("ape"));
+}
 
 } // namespace
 

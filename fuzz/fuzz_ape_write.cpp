@@ -1,6 +1,6 @@
 // Reads an APE tag from arbitrary bytes, changes fields, writes and reads it again.
-#include "tags/apetag.h"
 #include "fuzzinput.h"
+#include "tags/apetag.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // Reads an APE tag from arbitrary bytes.
-#include "tags/apetag.h"
 #include "fuzzinput.h"
+#include "tags/apetag.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

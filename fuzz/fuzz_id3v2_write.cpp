@@ -1,7 +1,7 @@
 // Fuzzes ID3v2 writing over a fuzzed old tag: the new 2.3 tag is planned from the old frames,
 // rendered, and read back. The changed fields must read back as set; nothing may crash.
-#include "tags/id3v2tag.h"
 #include "tags/id3v2slots.h"
+#include "tags/id3v2tag.h"
 
 #include <QByteArray>
 

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ogg.setTrack(quint16(size % 200));
     if (ogg.writeFile(path)) {
         OggVorbisFile again;
-        if (!again.readFile(path) || again.title() != ogg.title().left(again.title().size())
-            || again.album() != album)
+        if (!again.readFile(path) || again.title() != ogg.title().left(again.title().size()) || again.album() != album)
             std::abort();
     }
     return 0;

@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 3)
         return 0;
     const QLocale locale = QLocale::c();
-    const QStringList values = QString::fromUtf8(reinterpret_cast<const char *>(data) + 3, qsizetype(size) - 3)
-                                   .split(QChar(0x1f));
+    const QStringList values =
+        QString::fromUtf8(reinterpret_cast<const char *>(data) + 3, qsizetype(size) - 3).split(QChar(0x1f));
 
     SimpleSearch form;
     form.field = data[0] % searchFieldCount();
@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     SearchGrid grid;
     for (int r = 0; r < kSearchGridRows; ++r) {
-        const int field = (data[0] + 7 * r) % (searchFieldCount() + 1);   // one more: a caption that names nothing
+        const int field = (data[0] + 7 * r) % (searchFieldCount() + 1); // one more: a caption that names nothing
         grid[size_t(r)].field = field < searchFieldCount() ? searchField(field).caption : values.value(r + 1);
-        grid[size_t(r)].condition = searchConditions(searchKindOfCaption(grid[size_t(r)].field)).value((data[1] >> r) % 6);
+        grid[size_t(r)].condition =
+            searchConditions(searchKindOfCaption(grid[size_t(r)].field)).value((data[1] >> r) % 6);
         grid[size_t(r)].value = values.value(r + 1);
         grid[size_t(r)].combine = gridCombineWords().value((data[2] >> r) % 3);
     }
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     validateSearchGrid(grid, QDate(2026, 12, 14), locale);
     countRows(advancedSearchStatement(grid, locale, &error));
     if (!error.isEmpty())
-        std::abort();   // validation leaves no date that cannot be read
+        std::abort(); // validation leaves no date that cannot be read
 
     Statement check(archive(), QStringLiteral("select count(*), sum(length(dArtist)) from maindata"));
     if (!check.next() || check.toInt(0) != 3 || check.toInt(1) != 11 + 7 + 10)

@@ -14,7 +14,7 @@ inline QString inputPath()
 {
     static const QString path = (QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
                                                                            : QDir::tempPath())
-        + QStringLiteral("/kolvane-fuzz-%1").arg(::getpid());
+                                + QStringLiteral("/kolvane-fuzz-%1").arg(::getpid());
     return path;
 }
 

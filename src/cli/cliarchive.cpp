@@ -17,7 +17,8 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     const bool ownArchive = ctx.archivePath.isEmpty();
     if (ownArchive)
         QDir().mkpath(archiveFolder(archive.store));
-    archive.path = QFileInfo(ownArchive ? archiveFilePath(archiveFolder(archive.store)) : ctx.archivePath).absoluteFilePath();
+    archive.path =
+        QFileInfo(ownArchive ? archiveFilePath(archiveFolder(archive.store)) : ctx.archivePath).absoluteFilePath();
     ArchiveOpenOptions options;
     options.path = archive.path;
     options.storedIndexPageSize = ownArchive ? archive.store.readRegInt(keys::INDEX_PAGE_SIZE) : -1;
@@ -25,7 +26,8 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     try {
         archive.opened = openArchive(archive.connection, options, ui);
     } catch (const DatabaseError &e) {
-        print(ctx.err, QStringLiteral("kolvane-cli: cannot open the archive \"%1\": %2\n").arg(archive.path, e.message()));
+        print(ctx.err,
+              QStringLiteral("kolvane-cli: cannot open the archive \"%1\": %2\n").arg(archive.path, e.message()));
         return false;
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)

@@ -9,8 +9,8 @@ namespace kolvane::cli {
 
 // What every command receives: the global options and its own arguments.
 struct CliContext {
-    QString archivePath;   // --archive PATH, empty for the default archive
-    QStringList args;      // the command's own arguments, global options removed
+    QString archivePath; // --archive PATH, empty for the default archive
+    QStringList args;    // the command's own arguments, global options removed
     FILE *out = stdout;
     FILE *err = stderr;
 };
@@ -18,7 +18,7 @@ struct CliContext {
 // One command of kolvane-cli. `run` returns the process exit code.
 struct CliCommand {
     const char *name;
-    const char *synopsis;   // one line for --help
+    const char *synopsis; // one line for --help
     int (*run)(CliContext &ctx);
 };
 

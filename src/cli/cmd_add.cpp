@@ -27,7 +27,7 @@ volatile std::sig_atomic_t gInterrupted = 0;
 extern "C" void onInterrupt(int)
 {
     gInterrupted = 1;
-    std::signal(SIGINT, SIG_DFL);   // a second Ctrl+C ends the program at once
+    std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends the program at once
 }
 
 // Progress on the terminal: one line redrawn in place (a bar over the top folder's subfolders and
@@ -60,7 +60,10 @@ private:
     void draw()
     {
         const QString counts = QStringLiteral("found %1  added %2  already %3  invalid %4")
-                                   .arg(m_counts.found).arg(m_counts.added).arg(m_counts.existing).arg(m_counts.invalid);
+                                   .arg(m_counts.found)
+                                   .arg(m_counts.added)
+                                   .arg(m_counts.existing)
+                                   .arg(m_counts.invalid);
         if (!m_tty) {
             print(m_out, counts + u'\n');
             return;
@@ -122,13 +125,15 @@ int runAdd(CliContext &ctx)
             if (a == QLatin1String("--formats"))
                 value = i + 1 < ctx.args.size() ? ctx.args.at(++i) : QString();
             if (!parseFormats(value, formats)) {
-                print(ctx.err, QStringLiteral("kolvane-cli add: unknown formats \"%1\"\n").arg(value) + QString::fromLatin1(kUsage));
+                print(ctx.err, QStringLiteral("kolvane-cli add: unknown formats \"%1\"\n").arg(value)
+                                   + QString::fromLatin1(kUsage));
                 return 2;
             }
         } else if (a == QLatin1String("--no-subfolders")) {
             subfolders = false;
         } else if (a.startsWith(QLatin1String("--"))) {
-            print(ctx.err, QStringLiteral("kolvane-cli add: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
+            print(ctx.err,
+                  QStringLiteral("kolvane-cli add: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
             return 2;
         } else {
             paths.append(a);
@@ -176,7 +181,7 @@ int runAdd(CliContext &ctx)
                 break;
             default:
                 ++run.counts.invalid;
-                run.invalid.append({path, r.reason.isEmpty() ? r.message : r.reason});   // the message repeats the path
+                run.invalid.append({path, r.reason.isEmpty() ? r.message : r.reason}); // the message repeats the path
                 break;
             }
             showAddProgress(progress, run.counts);
@@ -188,7 +193,10 @@ int runAdd(CliContext &ctx)
     progress.finish();
 
     print(ctx.out, QStringLiteral("Files found: %1\nFiles added: %2\nFiles already in archive: %3\nInvalid files: %4\n")
-                       .arg(run.counts.found).arg(run.counts.added).arg(run.counts.existing).arg(run.counts.invalid));
+                       .arg(run.counts.found)
+                       .arg(run.counts.added)
+                       .arg(run.counts.existing)
+                       .arg(run.counts.invalid));
     for (const InvalidFile &f : run.invalid)
         print(ctx.out, QStringLiteral("  %1: %2\n").arg(f.path, f.reason));
     if (!progress.isRunning())
@@ -198,7 +206,7 @@ int runAdd(CliContext &ctx)
         return 2;
     }
     if (!progress.isRunning())
-        return 130;   // cancelled by the interrupt key, as shells report it
+        return 130; // cancelled by the interrupt key, as shells report it
     return run.counts.invalid > 0 ? 1 : 0;
 }
 

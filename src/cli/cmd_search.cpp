@@ -33,21 +33,20 @@ QString usage()
     QStringList fields;
     for (int i = 0; i < searchFieldCount(); ++i)
         fields << QLatin1Char('"') + searchField(i).caption + QLatin1Char('"');
-    return QStringLiteral(
-               "Usage: kolvane-cli search FIELD CONDITION VALUE [--json]\n"
-               "       kolvane-cli search --where FIELD CONDITION VALUE [AND|OR|IGNORE] ... [--json]\n"
-               "\n"
-               "The first form searches one field, as the search window's simple form. The second\n"
-               "takes up to five criteria, as its advanced grid: AND or OR joins a criterion to the\n"
-               "next (AND binds before OR), IGNORE (the default after the last) ends the list.\n"
-               "\n"
-               "FIELD      %1\n"
-               "CONDITION  text fields: Contains, \"Exact match\" (\"%\" and \"_\" in a Contains value\n"
-               "           are wildcards); numbers and dates: =, >, <, <>, <=, >= (the advanced\n"
-               "           form takes =, >, <, <>)\n"
-               "VALUE      a number is read as a number (\"7.9\" is 7, \"12abc\" is 0); a date as\n"
-               "           YYYY-MM-DD or in the short date format (%2)\n"
-               "--json     print the rows as JSON\n")
+    return QStringLiteral("Usage: kolvane-cli search FIELD CONDITION VALUE [--json]\n"
+                          "       kolvane-cli search --where FIELD CONDITION VALUE [AND|OR|IGNORE] ... [--json]\n"
+                          "\n"
+                          "The first form searches one field, as the search window's simple form. The second\n"
+                          "takes up to five criteria, as its advanced grid: AND or OR joins a criterion to the\n"
+                          "next (AND binds before OR), IGNORE (the default after the last) ends the list.\n"
+                          "\n"
+                          "FIELD      %1\n"
+                          "CONDITION  text fields: Contains, \"Exact match\" (\"%\" and \"_\" in a Contains value\n"
+                          "           are wildcards); numbers and dates: =, >, <, <>, <=, >= (the advanced\n"
+                          "           form takes =, >, <, <>)\n"
+                          "VALUE      a number is read as a number (\"7.9\" is 7, \"12abc\" is 0); a date as\n"
+                          "           YYYY-MM-DD or in the short date format (%2)\n"
+                          "--json     print the rows as JSON\n")
         .arg(fields.join(QStringLiteral(", ")), QLocale::system().dateFormat(QLocale::ShortFormat));
 }
 
@@ -78,8 +77,8 @@ QString conditionOf(SearchValueKind kind, const QString &text)
 // One column of the output: a column of the search window's list.
 struct OutColumn {
     QString caption;
-    QLatin1String key;   // FIELD_* that stores its visibility; empty when none
-    bool visible;        // initial visibility
+    QLatin1String key; // FIELD_* that stores its visibility; empty when none
+    bool visible;      // initial visibility
     std::function<QJsonValue(const Statement &)> value;
 };
 
@@ -142,11 +141,11 @@ QList<OutColumn> visibleColumns(const SettingsStore &settings, const PresentVolu
         {QStringLiteral("Volume label"), FIELD_LABEL, true, text("dDriveLabel")},
         {QStringLiteral("Year"), FIELD_YEAR, true, number("dYear")},
     };
-    const QLatin1String readingOrder[] = {FIELD_ARTIST,    FIELD_TITLE,       FIELD_ALBUM,   FIELD_COMPOSER,
-                                          FIELD_YEAR,      FIELD_TRACK,       FIELD_COMMENT, FIELD_GENRE,
-                                          FIELD_ENCODER,   FIELD_COPYRIGHT,   FIELD_LANGUAGE, FIELD_LINK,
-                                          FIELD_SIZE,      FIELD_LABEL,       FIELD_SERIALNO, FIELD_DRIVELETTER,
-                                          FIELD_BITRATE,   FIELD_ADDEDDATE,   FIELD_PATH,    FIELD_LENGTH,
+    const QLatin1String readingOrder[] = {FIELD_ARTIST,   FIELD_TITLE,     FIELD_ALBUM,    FIELD_COMPOSER,
+                                          FIELD_YEAR,     FIELD_TRACK,     FIELD_COMMENT,  FIELD_GENRE,
+                                          FIELD_ENCODER,  FIELD_COPYRIGHT, FIELD_LANGUAGE, FIELD_LINK,
+                                          FIELD_SIZE,     FIELD_LABEL,     FIELD_SERIALNO, FIELD_DRIVELETTER,
+                                          FIELD_BITRATE,  FIELD_ADDEDDATE, FIELD_PATH,     FIELD_LENGTH,
                                           FIELD_FREQUENCY};
     for (const QLatin1String key : readingOrder) {
         const std::optional<int> stored = settings.readInt(key);
@@ -176,7 +175,7 @@ int runSearch(CliContext &ctx)
     QStringList positional;
     SearchGrid grid;
     int whereRows = 0;
-    bool pendingCombine = false;   // the last --where has no combine word yet
+    bool pendingCombine = false; // the last --where has no combine word yet
     QString error;
 
     const QStringList &args = ctx.args;
@@ -227,7 +226,7 @@ int runSearch(CliContext &ctx)
 
     SearchStatement statement;
     SimpleSearch form;
-    QString shown;   // the simple form's value as the window's caption shows it
+    QString shown; // the simple form's value as the window's caption shows it
     if (whereRows > 0) {
         if (!positional.isEmpty())
             return fail(ctx, QStringLiteral("give either FIELD CONDITION VALUE or --where criteria, not both"));
@@ -247,9 +246,9 @@ int runSearch(CliContext &ctx)
         const SearchValueKind kind = form.kind();
         const QString condition = conditionOf(kind, positional.at(1));
         if (condition.isEmpty())
-            return fail(ctx, QStringLiteral("\"%1\" is not a condition for %2; use %3")
-                                 .arg(positional.at(1), form.caption(),
-                                      searchConditions(kind).join(QStringLiteral(", "))));
+            return fail(ctx,
+                        QStringLiteral("\"%1\" is not a condition for %2; use %3")
+                            .arg(positional.at(1), form.caption(), searchConditions(kind).join(QStringLiteral(", "))));
         form.condition = int(searchConditions(kind).indexOf(condition));
         form.value = positional.at(2);
         shown = form.value;

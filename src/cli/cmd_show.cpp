@@ -11,8 +11,7 @@ namespace kolvane::cli {
 
 namespace {
 
-struct ShowFormat
-{
+struct ShowFormat {
     const char *name;
     QStringList extensions; // lower case, without the dot
     ShowReader read;

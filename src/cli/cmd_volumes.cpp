@@ -20,7 +20,8 @@ int runVolumes(CliContext &ctx)
             json = true;
         } else {
             print(ctx.err, QStringLiteral("kolvane-cli volumes: unknown option \"%1\"\n"
-                                          "Usage: kolvane-cli volumes [--json]\n").arg(a));
+                                          "Usage: kolvane-cli volumes [--json]\n")
+                               .arg(a));
             return 2;
         }
     }

@@ -15,10 +15,13 @@ namespace {
 // Each command registers itself here; see clicommand.h.
 const std::array<CliCommand, 5> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
-    {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive", runAdd},
+    {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive",
+     runAdd},
     {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},
-    {"search", "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json]\n"
-               "                            rows of the archive, as the search window finds them", runSearch},
+    {"search",
+     "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json]\n"
+     "                            rows of the archive, as the search window finds them",
+     runSearch},
     {"info", "info                      open (or create) the archive: path, file count, column widths", runInfo},
 }};
 

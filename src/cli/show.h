@@ -20,25 +20,22 @@ class ApeTag;
 
 namespace kolvane::cli {
 
-struct ShowField
-{
+struct ShowField {
     QString name;
     QVariant value; // QString, bool, an integer or a double
 };
 
-struct ShowSection
-{
+struct ShowSection {
     QString title;
     QList<ShowField> fields;
 
     void add(const QString &name, const QVariant &value) { fields.append({name, value}); }
 };
 
-struct ShowReport
-{
-    QString format;              // "MP3", ...
+struct ShowReport {
+    QString format; // "MP3", ...
     QList<ShowSection> sections;
-    QString error;               // set when the file could not be read
+    QString error; // set when the file could not be read
 };
 
 // Fills the report of one file; false (with report.error set) when the file cannot be read.
@@ -62,8 +59,7 @@ bool showOggFile(const QString &path, ShowReport &report);
 
 // The values the media layer would store for a file: the user's tag settings, the column widths
 // of the archive (or of a new one), the present volumes.
-struct RowShowContext
-{
+struct RowShowContext {
     MediaRowContext media;
     PresentVolumes drives;
 };

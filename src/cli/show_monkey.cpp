@@ -33,11 +33,11 @@ ShowSection apeSection(const tags::ApeTag &tag)
     s.add(QStringLiteral("Comment"), tag.comment());
     s.add(QStringLiteral("Copyright"), tag.copyright());
     for (const tags::ApeItem &item : tag.items()) {
-        const QString value = item.isText()
-            ? shownValue(tag.itemText(item))
-            : QStringLiteral("(binary, %1 bytes)").arg(item.value.size());
+        const QString value = item.isText() ? shownValue(tag.itemText(item))
+                                            : QStringLiteral("(binary, %1 bytes)").arg(item.value.size());
         QString name = QStringLiteral("Item ") + QString::fromLatin1(item.key);
-        for (int n = 2; std::any_of(s.fields.begin(), s.fields.end(), [&](const ShowField &f) { return f.name == name; }); ++n)
+        for (int n = 2;
+             std::any_of(s.fields.begin(), s.fields.end(), [&](const ShowField &f) { return f.name == name; }); ++n)
             name = QStringLiteral("Item %1 #%2").arg(QString::fromLatin1(item.key)).arg(n);
         s.add(name, value);
     }
@@ -55,13 +55,14 @@ ShowSection monkeySection(const tags::MonkeysAudioFile &m)
     s.add(QStringLiteral("HeaderPosition"), m.id3v2Size());
     if (h.headerId.isEmpty())
         return s;
-    s.add(QStringLiteral("Layout"), h.hasDescriptor() ? QStringLiteral("descriptor and header")
-                                                      : QStringLiteral("single header"));
-    s.add(QStringLiteral("Version"), QStringLiteral("%1 (%2)").arg(tags::monkeyVersionText(h.versionNumber).trimmed())
-                                          .arg(h.versionNumber));
+    s.add(QStringLiteral("Layout"),
+          h.hasDescriptor() ? QStringLiteral("descriptor and header") : QStringLiteral("single header"));
+    s.add(QStringLiteral("Version"),
+          QStringLiteral("%1 (%2)").arg(tags::monkeyVersionText(h.versionNumber).trimmed()).arg(h.versionNumber));
     s.add(QStringLiteral("CompressionLevel"), int(h.compressionLevel));
     s.add(QStringLiteral("FormatFlags"), int(h.formatFlags));
-    s.add(QStringLiteral("Channels"), QStringLiteral("%1 (%2)").arg(tags::monkeyChannelName(h.channels)).arg(h.channels));
+    s.add(QStringLiteral("Channels"),
+          QStringLiteral("%1 (%2)").arg(tags::monkeyChannelName(h.channels)).arg(h.channels));
     s.add(QStringLiteral("SampleRate"), qint64(h.sampleRate));
     s.add(QStringLiteral("BitsPerSample"), int(m.bitsPerSample()));
     s.add(QStringLiteral("BlocksPerFrame"), m.blocksPerFrame());

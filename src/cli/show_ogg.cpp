@@ -18,13 +18,15 @@ ShowSection streamSection(const tags::OggVorbisFile &ogg)
     s.add(QStringLiteral("Valid"), ogg.isValid());
     s.add(QStringLiteral("FileLength"), ogg.fileLength());
     s.add(QStringLiteral("VorbisVersion"), qint64(id.vorbisVersion));
-    s.add(QStringLiteral("Channels"), QStringLiteral("%1 (%2)").arg(tags::oggChannelName(id.channels)).arg(id.channels));
+    s.add(QStringLiteral("Channels"),
+          QStringLiteral("%1 (%2)").arg(tags::oggChannelName(id.channels)).arg(id.channels));
     s.add(QStringLiteral("SampleRate"), qint64(id.sampleRate));
     s.add(QStringLiteral("NominalBitRate"), int(ogg.nominalBitRate()));
     s.add(QStringLiteral("BitrateNominal"), id.bitrateNominal);
     s.add(QStringLiteral("BitrateMaximum"), id.bitrateMaximum);
     s.add(QStringLiteral("BitrateMinimum"), id.bitrateMinimum);
-    s.add(QStringLiteral("BlockSizes"), QStringLiteral("%1/%2").arg(1 << (id.blockSizes & 0x0F)).arg(1 << (id.blockSizes >> 4)));
+    s.add(QStringLiteral("BlockSizes"),
+          QStringLiteral("%1/%2").arg(1 << (id.blockSizes & 0x0F)).arg(1 << (id.blockSizes >> 4)));
     s.add(QStringLiteral("Samples"), ogg.samples());
     s.add(QStringLiteral("Duration"), ogg.duration());
     s.add(QStringLiteral("BitRate"), ogg.bitRate());
@@ -45,7 +47,8 @@ ShowSection commentSection(const tags::OggVorbisFile &ogg)
     s.add(QStringLiteral("Comment"), ogg.comment());
     for (const auto &[name, value] : ogg.comments()) {
         QString key = QStringLiteral("Comment ") + name;
-        for (int n = 2; std::any_of(s.fields.begin(), s.fields.end(), [&](const ShowField &f) { return f.name == key; }); ++n)
+        for (int n = 2;
+             std::any_of(s.fields.begin(), s.fields.end(), [&](const ShowField &f) { return f.name == key; }); ++n)
             key = QStringLiteral("Comment %1 #%2").arg(name).arg(n);
         s.add(key, shownValue(value));
     }

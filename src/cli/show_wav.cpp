@@ -25,7 +25,8 @@ bool showWavFile(const QString &path, ShowReport &report)
         s.add(QStringLiteral("FormatTag"), name.isEmpty() ? QString::number(wav.formatTag())
                                                           : QStringLiteral("%1 (%2)").arg(name).arg(wav.formatTag()));
         s.add(QStringLiteral("Extensible"), wav.extensible());
-        s.add(QStringLiteral("Channels"), QStringLiteral("%1 (%2)").arg(tags::wavChannelName(wav.channels())).arg(wav.channels()));
+        s.add(QStringLiteral("Channels"),
+              QStringLiteral("%1 (%2)").arg(tags::wavChannelName(wav.channels())).arg(wav.channels()));
         s.add(QStringLiteral("SampleRate"), qint64(wav.sampleRate()));
         s.add(QStringLiteral("BytesPerSecond"), qint64(wav.bytesPerSecond()));
         s.add(QStringLiteral("BlockAlign"), int(wav.blockAlign()));

@@ -38,7 +38,7 @@ TEST(FirstTimeUsage, StoredValueOtherThanOneMeansNoWelcome)
     ASSERT_TRUE(store.writeRegInt(keys::FIRST_TIME_USAGE, 2));
     GeneralSettings settings = loadGeneralSettings(store);
     EXPECT_FALSE(takeFirstTimeUsage(settings, store));
-    EXPECT_EQ(store.readRegInt(keys::FIRST_TIME_USAGE), 2);   // nothing written
+    EXPECT_EQ(store.readRegInt(keys::FIRST_TIME_USAGE), 2); // nothing written
 }
 
 TEST(BrowseAtStartup, OnlyExactlyOne)

@@ -17,8 +17,8 @@ TEST(TemporaryPlaylists, OnlyOurPlaylistsAreDeletedWhateverTheirPermissions)
     ASSERT_TRUE(dir.isValid());
     const QStringList ours = {QStringLiteral("~kolvane1234.m3u"), QStringLiteral("~kolvane.m3u"),
                               QStringLiteral("~kolvane 7.m3u")};
-    const QStringList others = {QStringLiteral("kolvane1.m3u"), QStringLiteral("~kolvane1.m3u8"),
-                                QStringLiteral("~KOLVANE1.M3U"), QStringLiteral("x~kolvane1.m3u"),
+    const QStringList others = {QStringLiteral("kolvane1.m3u"),      QStringLiteral("~kolvane1.m3u8"),
+                                QStringLiteral("~KOLVANE1.M3U"),     QStringLiteral("x~kolvane1.m3u"),
                                 QStringLiteral("~kolvane1.m3u.bak"), QStringLiteral("list.m3u")};
     for (const QString &name : ours + others)
         test::writeFile(dir.filePath(name), "#EXTM3U\n");

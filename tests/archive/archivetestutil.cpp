@@ -52,18 +52,19 @@ QList<int> createOldArchive(const QString &path, int pathWidth, int diskIdWidth,
 {
     Connection c;
     c.open(path, Connection::OpenMode::ReadWriteCreate);
-    c.exec(QStringLiteral("CREATE TABLE maindata (id INTEGER PRIMARY KEY AUTOINCREMENT, dTitle char(60), "
-                          "dArtist char(60), dAlbum char(60), dComment char(60), dComposer char(60), dGenre char(25), "
-                          "dEncoder char(50), dCopyright char(50), dLanguage char(25), dLink char(100), dYear smallint, "
-                          "dTrack smallint, dPath char(%1), dDriveSerialNumber char(%2), dDriveLabel char(30), "
-                          "dDriveLetter char(1), dDriveType integer, dFormat smallint, dFileSize integer, dLength double, "
-                          "dMPEGVersion integer, dMPEGLayer integer, dMPEGBitrate integer, dMPEGFrequency integer, "
-                          "dChannelMode integer, dMPEGFrames integer, dMPEGEmphasis smallint, dMPEGCRC smallint, "
-                          "dMPEGCopyright smallint, dMPEGOriginal smallint, dMPEGEncoder char(15), dGroupId integer, "
-                          "dDateAdded date, dTimeAdded time%3)")
-               .arg(pathWidth)
-               .arg(diskIdWidth)
-               .arg(withFileDate ? QStringLiteral(", dFileDate DATE") : QString()));
+    c.exec(
+        QStringLiteral("CREATE TABLE maindata (id INTEGER PRIMARY KEY AUTOINCREMENT, dTitle char(60), "
+                       "dArtist char(60), dAlbum char(60), dComment char(60), dComposer char(60), dGenre char(25), "
+                       "dEncoder char(50), dCopyright char(50), dLanguage char(25), dLink char(100), dYear smallint, "
+                       "dTrack smallint, dPath char(%1), dDriveSerialNumber char(%2), dDriveLabel char(30), "
+                       "dDriveLetter char(1), dDriveType integer, dFormat smallint, dFileSize integer, dLength double, "
+                       "dMPEGVersion integer, dMPEGLayer integer, dMPEGBitrate integer, dMPEGFrequency integer, "
+                       "dChannelMode integer, dMPEGFrames integer, dMPEGEmphasis smallint, dMPEGCRC smallint, "
+                       "dMPEGCopyright smallint, dMPEGOriginal smallint, dMPEGEncoder char(15), dGroupId integer, "
+                       "dDateAdded date, dTimeAdded time%3)")
+            .arg(pathWidth)
+            .arg(diskIdWidth)
+            .arg(withFileDate ? QStringLiteral(", dFileDate DATE") : QString()));
     c.exec(QStringLiteral("CREATE INDEX old_path ON maindata (dPath, dDriveSerialNumber)"));
     c.exec(QStringLiteral("CREATE INDEX old_artist ON maindata (upper(dArtist))"));
     c.exec(QStringLiteral("CREATE TABLE SubColl (id INTEGER PRIMARY KEY AUTOINCREMENT, dName char(100), "
@@ -95,8 +96,7 @@ QList<int> createOldArchive(const QString &path, int pathWidth, int diskIdWidth,
 QStringList dumpRows(Connection &connection)
 {
     QStringList rows;
-    Statement q(connection,
-                QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dArtist FROM maindata ORDER BY id"));
+    Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dArtist FROM maindata ORDER BY id"));
     while (q.next())
         rows.append(QStringList{q.toText(0), q.toText(1), q.toText(2), q.toText(3)}.join(QLatin1Char('|')));
     return rows;
@@ -104,7 +104,8 @@ QStringList dumpRows(Connection &connection)
 
 QString declaredType(Connection &connection, const QString &column)
 {
-    Statement q(connection, QStringLiteral("SELECT type FROM pragma_table_info('maindata') WHERE name = ? COLLATE NOCASE"));
+    Statement q(connection,
+                QStringLiteral("SELECT type FROM pragma_table_info('maindata') WHERE name = ? COLLATE NOCASE"));
     q.bind(1, column);
     return q.next() ? q.toText(0) : QString();
 }

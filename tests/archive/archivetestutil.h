@@ -1,7 +1,7 @@
 #pragma once
 
-#include "archive/connection.h"
 #include "archive/archiverow.h"
+#include "archive/connection.h"
 #include "archive/rowsummary.h"
 
 #include <QString>

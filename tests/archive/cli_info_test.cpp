@@ -81,7 +81,8 @@ TEST_F(CliInfo, UpgradesAnOlderArchiveAndAnswersTheQuestionWithNo)
     EXPECT_TRUE(r.out.contains("Files in archive: 25\n"));
     EXPECT_TRUE(r.out.contains("  dArtist:      60\n")) << r.out.constData();
     EXPECT_TRUE(r.err.contains("Updating database structure"));
-    EXPECT_TRUE(r.err.contains("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
+    EXPECT_TRUE(
+        r.err.contains("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
     EXPECT_TRUE(r.err.contains("answered \"No\""));
     // An archive named on the command line leaves the page-size setting alone.
     EXPECT_FALSE(QFile::exists(settingsFile()) && readFile(settingsFile()).contains("INDEX_PAGE_SIZE"));

@@ -33,7 +33,7 @@ TEST_F(EngineTest, ConnectionUsesWalNormalSyncAndBusyTimeout)
     EXPECT_EQ(mode.toText(0), QStringLiteral("wal"));
     Statement sync(db, QStringLiteral("PRAGMA synchronous"));
     ASSERT_TRUE(sync.next());
-    EXPECT_EQ(sync.toInt(0), 1);   // NORMAL
+    EXPECT_EQ(sync.toInt(0), 1); // NORMAL
 }
 
 TEST_F(EngineTest, TypedBindsByIndexAndNameReadBackByNameAndPosition)
@@ -50,7 +50,7 @@ TEST_F(EngineTest, TypedBindsByIndexAndNameReadBackByNameAndPosition)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.toText(QStringLiteral("NAME")), QStringLiteral("O'Brien \"quoted\" ü"));
     EXPECT_EQ(q.toInt64(QStringLiteral("n")), 5000000000LL);
-    EXPECT_EQ(q.toInt(QStringLiteral("n")), std::numeric_limits<int>::max());   // clamped
+    EXPECT_EQ(q.toInt(QStringLiteral("n")), std::numeric_limits<int>::max()); // clamped
     EXPECT_DOUBLE_EQ(q.toDouble(QStringLiteral("X")), 2.5);
     EXPECT_EQ(q.toDateTime(QStringLiteral("d")), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
     EXPECT_EQ(q.toInt(0), 1);
@@ -74,13 +74,12 @@ TEST_F(EngineTest, DeclaredWidthsOfResultColumns)
     EXPECT_EQ(q.columnWidth(1), 7);
     EXPECT_EQ(q.columnWidth(2), -1);
     EXPECT_EQ(q.columnWidth(3), -1);
-    EXPECT_EQ(q.columnWidth(4), -1);   // an expression has no declared type
+    EXPECT_EQ(q.columnWidth(4), -1); // an expression has no declared type
 }
 
 TEST_F(EngineTest, UpperFoldsUnicode)
 {
-    const struct
-    {
+    const struct {
         QString in, out;
     } cases[] = {
         {QStringLiteral("é"), QStringLiteral("É")},

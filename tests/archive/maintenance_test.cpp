@@ -25,15 +25,14 @@ const QString kRereadQuestion =
 // Older shapes are brought up to date in one opening, keeping every row and id.
 TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
 {
-    const struct
-    {
+    const struct {
         int pathWidth, diskIdWidth;
         bool fileDate;
         bool answer;
         int expectedDiskIdWidth;
     } cases[] = {
         {200, 8, false, true, 19},
-        {200, 12, false, false, 12},   // 10..18 stays
+        {200, 12, false, false, 12}, // 10..18 stays
         {230, 8, true, false, 19},
         {200, 19, true, false, 19},
     };
@@ -91,7 +90,7 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
                                          "where type = 'index' and tbl_name = 'maindata' order by name)"));
         ASSERT_TRUE(idx.next());
         EXPECT_EQ(idx.toText(0), QStringLiteral("old_artist,old_path"));
-        EXPECT_GT(appendRow(db, sampleRow(1)), 120);   // the deleted top id 119 is never given again
+        EXPECT_GT(appendRow(db, sampleRow(1)), 120); // the deleted top id 119 is never given again
 
         // The second opening changes nothing.
         db.close();
@@ -127,7 +126,8 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     EXPECT_EQ(held.toText(0), artist);
     held.reset();
     EXPECT_EQ(ui.events.last(), QStringLiteral("hide"));
-    EXPECT_TRUE(ui.events.contains(QStringLiteral("message:Updating database structure, resizing field \"dArtist\"...")));
+    EXPECT_TRUE(
+        ui.events.contains(QStringLiteral("message:Updating database structure, resizing field \"dArtist\"...")));
     EXPECT_EQ(dumpRows(db), before);
     EXPECT_EQ(readColumnWidths(db, ui).artist, 37);
     EXPECT_EQ(findRow(db, sampleRow(10).path, QStringLiteral("ABCD1234")), 10);
@@ -135,14 +135,17 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
     // The unique index was recreated.
     EXPECT_THROW(appendRow(db, sampleRow(61)), DatabaseError);
     {
-        Statement idx(db, QStringLiteral("select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
+        Statement idx(db, QStringLiteral(
+                              "select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
         ASSERT_TRUE(idx.next());
         EXPECT_EQ(idx.toInt(0), 6);
     }
 
     // Only the six columns, only widths 1..200; nothing changes otherwise.
-    for (const auto &[column, width] : {std::pair{QStringLiteral("dPath"), 100}, {QStringLiteral("dArtist"), 0},
-                                        {QStringLiteral("dArtist"), 201}, {QStringLiteral("x\"; drop table maindata; --"), 5}})
+    for (const auto &[column, width] : {std::pair{QStringLiteral("dPath"), 100},
+                                        {QStringLiteral("dArtist"), 0},
+                                        {QStringLiteral("dArtist"), 201},
+                                        {QStringLiteral("x\"; drop table maindata; --"), 5}})
         EXPECT_THROW(resizeColumn(db, ui, column, width), DatabaseError) << column.toStdString() << width;
     EXPECT_EQ(readColumnWidths(db, ui).artist, 37);
     EXPECT_EQ(countArchiveFiles(db), 59);
@@ -189,8 +192,9 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
                   (QStringList{QStringLiteral("ask:Kolvane needs to close all windows to perform this operation. Other "
                                               "instances of Kolvane must be closed, continue?"),
                                QStringLiteral("message:Packing database"),
-                               QStringLiteral("info:Kolvane: Exclusive rights to the database is needed. Are there more "
-                                              "instances of Kolvane running?"),
+                               QStringLiteral(
+                                   "info:Kolvane: Exclusive rights to the database is needed. Are there more "
+                                   "instances of Kolvane running?"),
                                QStringLiteral("hide")}));
         EXPECT_EQ(dumpRows(other), before);
         read.reset();
@@ -213,7 +217,8 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
     ui.events.clear();
     ui.answers = {true};
     packArchive(db, ui);
-    EXPECT_TRUE(ui.events.contains(QStringLiteral("info:Database packed successfully."))) << ui.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ui.events.contains(QStringLiteral("info:Database packed successfully.")))
+        << ui.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dumpRows(db), before);
     db.close();
     RecordingUi reopen;
@@ -243,8 +248,10 @@ TEST(ArchiveMaintenance, EmptyingKeepsTheCollections)
     ui.events.clear();
     ui.answers = {true, true};
     emptyArchive(db, ui);
-    EXPECT_EQ(ui.events, (QStringList{QStringLiteral("ask:Delete every entry in the database (Collections will also be deleted) ?"),
-                                      QStringLiteral("ask:Empty database, Are you sure?")}));
+    EXPECT_EQ(ui.events,
+              (QStringList{QStringLiteral(
+                               "ask:Delete every entry in the database (Collections will also be deleted) ?"),
+                           QStringLiteral("ask:Empty database, Are you sure?")}));
     EXPECT_EQ(countArchiveFiles(db), 0);
     EXPECT_EQ(ui.fileCount, 0);
     EXPECT_EQ(fileCountText(ui.fileCount), QStringLiteral("Files in archive: 0"));
@@ -301,7 +308,7 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         EXPECT_EQ(getIndexPageSize(db), 1024);
         EXPECT_EQ(r.fileCount, 30);
     }
-    EXPECT_EQ(checkIndexPageSize(db, ui, -1), 1024);   // larger pages are stored as they are
+    EXPECT_EQ(checkIndexPageSize(db, ui, -1), 1024); // larger pages are stored as they are
 }
 
 } // namespace

@@ -41,12 +41,12 @@ TEST(ArchiveOpen, CreatesANewArchiveFromTheSchema)
     EXPECT_EQ(ui.busyDepth, 0);
     EXPECT_TRUE(ui.eventsStartingWith(QStringLiteral("message:")).isEmpty());
 
-    const struct
-    {
+    const struct {
         const char *column;
         int width;
-    } widths[] = {{"dPath", 230}, {"dDriveSerialNumber", 19}, {"dGenre", 25}, {"dEncoder", 50},
-                  {"dCopyright", 50}, {"dLanguage", 25}, {"dLink", 100}, {"dDriveLetter", 1}, {"dMPEGEncoder", 15}};
+    } widths[] = {{"dPath", 230},   {"dDriveSerialNumber", 19}, {"dGenre", 25},
+                  {"dEncoder", 50}, {"dCopyright", 50},         {"dLanguage", 25},
+                  {"dLink", 100},   {"dDriveLetter", 1},        {"dMPEGEncoder", 15}};
     Statement q(db, QStringLiteral("select * from maindata where id = 0"));
     for (const auto &w : widths)
         EXPECT_EQ(q.columnWidth(q.columnIndex(QString::fromLatin1(w.column))), w.width) << w.column;
@@ -59,7 +59,8 @@ TEST(ArchiveOpen, CreatesANewArchiveFromTheSchema)
 
     // A file is archived once.
     db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber) values ('/a.mp3', 'ABCD1234')"));
-    EXPECT_THROW(db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber) values ('/a.mp3', 'ABCD1234')")),
+    EXPECT_THROW(db.exec(
+                     QStringLiteral("insert into maindata (dPath, dDriveSerialNumber) values ('/a.mp3', 'ABCD1234')")),
                  DatabaseError);
     db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber) values ('/a.mp3', 'ABCD1235')"));
 
@@ -105,8 +106,7 @@ TEST(ArchiveOpen, RefusesFilesItMustNotWriteAndLeavesThemAsTheyWere)
     }
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
-    const struct
-    {
+    const struct {
         QString path;
         const char *says;
     } cases[] = {

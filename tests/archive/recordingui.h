@@ -13,8 +13,8 @@ namespace kolvane::test {
 class RecordingUi : public ArchiveUi
 {
 public:
-    QStringList events;           // "message:...", "hide", "ask:...", "error:...", "info:...", "plain:..."
-    QList<bool> answers;          // answers to the next questions, in order
+    QStringList events;  // "message:...", "hide", "ask:...", "error:...", "info:...", "plain:..."
+    QList<bool> answers; // answers to the next questions, in order
     bool defaultAnswer = false;
     int busyDepth = 0;
     int maxBusyDepth = 0;

@@ -21,8 +21,7 @@ const QString kIndexErrorAdvice = QStringLiteral(
     "\n\nThe database error reported, may occur if you have upgraded Windows or changed its active language. Kolvane "
     "will recreate the index files. Make sure no other instances of Kolvane is running.");
 
-struct DamagedArchive
-{
+struct DamagedArchive {
     QStringList rows;
     int pageSize = 0;
 };
@@ -69,8 +68,7 @@ DamagedArchive buildDamaged(const QString &path, const QString &index, const QSt
 
 TEST(ArchiveRepair, DamagedIndexesAreRebuiltAndTheRowsKept)
 {
-    const struct
-    {
+    const struct {
         const char *index, *which;
     } cases[] = {
         {"maindata_path_disk", "root"},
@@ -142,7 +140,7 @@ TEST(ArchiveRepair, LargeArchivesAreReadWholeOnlyAfterAnUncleanEnd)
     EXPECT_EQ(openingTestDepth(path), TestDepth::Full);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.resize(kFullTestMaxBytes + 1));   // sparse: no real space used
+    ASSERT_TRUE(f.resize(kFullTestMaxBytes + 1)); // sparse: no real space used
     f.close();
     EXPECT_EQ(openingTestDepth(path), TestDepth::Quick);
     writeFile(path + QStringLiteral("-wal"), QByteArray());

@@ -33,7 +33,7 @@ TEST_F(RowsTest, AppendedRowReadsBackCompletely)
 {
     ArchiveRow in = sampleRow(42);
     in.title = QStringLiteral("Ünïcode 'quoted' \"title\"");
-    in.fileDate = QDateTime();   // the empty date
+    in.fileDate = QDateTime(); // the empty date
     const int id = appendRow(db, in);
     EXPECT_EQ(id, 1);
 
@@ -44,11 +44,10 @@ TEST_F(RowsTest, AppendedRowReadsBackCompletely)
     in.id = id;
     const auto fields = [](const ArchiveRow &r) {
         return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.mpegVersion,
-                               r.mpegLayer, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames,
-                               r.mpegEmphasis, r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer,
-                               r.copyright, r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter,
-                               r.mpegEncoder, r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded,
-                               r.fileDate);
+                               r.mpegLayer, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames, r.mpegEmphasis,
+                               r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer, r.copyright,
+                               r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter, r.mpegEncoder,
+                               r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded, r.fileDate);
     };
     EXPECT_TRUE(fields(in) == fields(out));
     EXPECT_TRUE(isZeroDate(out.fileDate));
@@ -104,7 +103,7 @@ TEST_F(RowsTest, FindRowByPathAndDiskIdWithOrWithoutDriveLetter)
     ArchiveRow quoted = sampleRow(2, QStringLiteral("AAAA0001"));
     quoted.path = QStringLiteral("/it's a ' quote%_.mp3");
     const int b = appendRow(db, quoted);
-    const int c = appendRow(db, sampleRow(1, QStringLiteral("BBBB0002")));   // same path, other medium
+    const int c = appendRow(db, sampleRow(1, QStringLiteral("BBBB0002"))); // same path, other medium
     EXPECT_EQ(getMaxId(db), c);
 
     EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("AAAA0001")), a);
@@ -139,24 +138,24 @@ TEST(FullPath, RebuildsThePathFromThePresentVolumes)
 {
     const MountedVolumes volumes{
         {QStringLiteral("ABCD1234"), QString(), QStringLiteral("/media/usb")},
-        {QStringLiteral("ABCD1234"), QString(), QStringLiteral("/media/usb2")},   // same serial: first wins
+        {QStringLiteral("ABCD1234"), QString(), QStringLiteral("/media/usb2")}, // same serial: first wins
         {QStringLiteral("0000ROOT"), QString(), QStringLiteral("/")},
         {QStringLiteral("//SERVER"), QStringLiteral("//SERVER/share"), QStringLiteral("/mnt/share/")},
     };
-    const struct
-    {
+    const struct {
         const char *path, *diskId, *expected;
     } cases[] = {
         {"/Music/a.mp3", "ABCD1234", "/media/usb/Music/a.mp3"},
         {"/Music/a.mp3", "0000ROOT", "/Music/a.mp3"},
-        {"/Music/a.mp3", "FFFF0000", ""},                                  // medium not present
+        {"/Music/a.mp3", "FFFF0000", ""}, // medium not present
         {"//SERVER/share/dir/a.mp3", "//SERVER", "/mnt/share/dir/a.mp3"},
-        {"//server/share/dir/a.mp3", "//server", "/mnt/share/dir/a.mp3"},  // computer names ignore case
-        {"//SERVER/share2/a.mp3", "//SERVER", ""},                         // another share, not mounted
+        {"//server/share/dir/a.mp3", "//server", "/mnt/share/dir/a.mp3"}, // computer names ignore case
+        {"//SERVER/share2/a.mp3", "//SERVER", ""},                        // another share, not mounted
         {"//OTHER/share/a.mp3", "//OTHER", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(fullPath(QString::fromUtf8(c.path), QString::fromUtf8(c.diskId), volumes), QString::fromUtf8(c.expected))
+        EXPECT_EQ(fullPath(QString::fromUtf8(c.path), QString::fromUtf8(c.diskId), volumes),
+                  QString::fromUtf8(c.expected))
             << c.path << " " << c.diskId;
 
     ArchiveRow rec;

@@ -23,12 +23,14 @@ TEST(SqlText, DoublesQuotesAndCutsAtNul)
     QTemporaryDir dir;
     Connection db;
     db.open(dir.filePath(QStringLiteral("t.db")), Connection::OpenMode::ReadWriteCreate);
-    for (const QString &text : {QStringLiteral("O'Neil"), QStringLiteral("'; drop table x; --"), QStringLiteral("\"%_\\")}) {
+    for (const QString &text :
+         {QStringLiteral("O'Neil"), QStringLiteral("'; drop table x; --"), QStringLiteral("\"%_\\")}) {
         Statement q(db, QStringLiteral("select '") + sqlText(text) + QStringLiteral("'"));
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.toText(0), text);
     }
-    Statement list(db, QStringLiteral("select 'x''y' in ") + quotedList({QStringLiteral("y"), QStringLiteral("z")}, QStringLiteral("x'")));
+    Statement list(db, QStringLiteral("select 'x''y' in ")
+                           + quotedList({QStringLiteral("y"), QStringLiteral("z")}, QStringLiteral("x'")));
     ASSERT_TRUE(list.next());
     EXPECT_EQ(list.toInt(0), 1);
 }

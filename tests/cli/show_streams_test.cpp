@@ -31,14 +31,14 @@ QByteArray le32Bytes(quint32 v)
 // A Monkey's Audio file of version 3.99 (descriptor and header) with an APE tag of two items.
 QByteArray monkeyFile()
 {
-    QByteArray f = "MAC " + QByteArray("\x96\x0f\0\0", 4) + le32Bytes(52) + le32Bytes(24) + le32Bytes(0)
-                 + le32Bytes(44) + le32Bytes(1000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\0');
+    QByteArray f = "MAC " + QByteArray("\x96\x0f\0\0", 4) + le32Bytes(52) + le32Bytes(24) + le32Bytes(0) + le32Bytes(44)
+                   + le32Bytes(1000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\0');
     f += QByteArray("\xd0\x07\0\0", 4) + le32Bytes(73728) + le32Bytes(1000) + le32Bytes(3)
-       + QByteArray("\x18\0\x02\0", 4) + le32Bytes(44100) + QByteArray(300, 'a');
-    const QByteArray items = le32Bytes(5) + le32Bytes(0) + "Title" + '\0' + "Tune!"
-                           + le32Bytes(3) + le32Bytes(0) + "MyKey" + '\0' + "abc";
+         + QByteArray("\x18\0\x02\0", 4) + le32Bytes(44100) + QByteArray(300, 'a');
+    const QByteArray items = le32Bytes(5) + le32Bytes(0) + "Title" + '\0' + "Tune!" + le32Bytes(3) + le32Bytes(0)
+                             + "MyKey" + '\0' + "abc";
     f += items + "APETAGEX" + le32Bytes(1000) + le32Bytes(quint32(items.size() + 32)) + le32Bytes(2) + le32Bytes(0)
-       + QByteArray(8, '\0');
+         + QByteArray(8, '\0');
     return f;
 }
 
@@ -52,16 +52,16 @@ TEST(CliShow, MonkeysAudioWavAndOggVorbis)
     const QString ape = dir.filePath(QStringLiteral("a.ape"));
     writeFile(ape, monkeyFile());
     const QString wav = dir.filePath(QStringLiteral("a.wav"));
-    ASSERT_EQ(runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
-                                                  QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"),
-                                                  QStringLiteral("16"), wav, QStringLiteral("synth"),
-                                                  QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")})
+    ASSERT_EQ(runProgram(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+                          QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                          QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")})
                   .exitCode,
               0);
     const QString ogg = dir.filePath(QStringLiteral("a.ogg"));
-    ASSERT_EQ(runProgram(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-t"), QStringLiteral("Caf\u00e9"),
-                                                     QStringLiteral("-c"), QStringLiteral("MOOD=calm"),
-                                                     QStringLiteral("-o"), ogg, wav})
+    ASSERT_EQ(runProgram(QStringLiteral("oggenc"),
+                         {QStringLiteral("-Q"), QStringLiteral("-t"), QStringLiteral("Caf\u00e9"), QStringLiteral("-c"),
+                          QStringLiteral("MOOD=calm"), QStringLiteral("-o"), ogg, wav})
                   .exitCode,
               0);
 

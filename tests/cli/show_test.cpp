@@ -38,7 +38,10 @@ t.add(TIT2(encoding=1, text=["Caf\u00e9 \u263a"]))
 t.add(TRCK(encoding=0, text=["2/9"]))
 t.add(TCON(encoding=0, text=["(17)"]))
 t.save(sys.argv[1], v1=2, v2_version=3)
-)PY"), {mp3}).exitCode, 0);
+)PY"),
+                        {mp3})
+                  .exitCode,
+              0);
 
     const RunResult text = runProgram(cliPath(), {QStringLiteral("show"), mp3});
     EXPECT_EQ(text.exitCode, 0) << text.err.constData();
@@ -69,8 +72,9 @@ TEST(CliShow, UnreadableFilesGiveALineAndAFailingExitCode)
     writeFile(tiny, QByteArray("ID3"));
     const QString good = dir.filePath(QStringLiteral("notags.mp3"));
     writeFile(good, QByteArray(200, '\0'));
-    const RunResult r = runProgram(cliPath(), {QStringLiteral("show"), tiny, dir.filePath(QStringLiteral("missing.mp3")),
-                                               dir.filePath(QStringLiteral("x.xyz")), good});
+    const RunResult r = runProgram(cliPath(),
+                                   {QStringLiteral("show"), tiny, dir.filePath(QStringLiteral("missing.mp3")),
+                                    dir.filePath(QStringLiteral("x.xyz")), good});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("tiny.mp3: ")) << r.err.constData();
     EXPECT_TRUE(r.err.contains("missing.mp3: no such file")) << r.err.constData();

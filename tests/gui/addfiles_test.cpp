@@ -1,6 +1,6 @@
 // The add-files dialog and the adding progress window.
-#include "addfiles/addingprogressdialog.h"
 #include "addfiles/addfolderdialog.h"
+#include "addfiles/addingprogressdialog.h"
 #include "modalanswerer.h"
 #include "settings/settingsstore.h"
 
@@ -128,7 +128,7 @@ TEST(AddingProgressDialog, ShowsTheRunAndAsksBeforeCancelling)
         return answer;
     };
     w.cancelButton()->click();
-    EXPECT_TRUE(w.isRunning());   // "No": goes on
+    EXPECT_TRUE(w.isRunning()); // "No": goes on
     EXPECT_TRUE(w.isVisible());
     answer = true;
     w.cancelButton()->click();

@@ -2,9 +2,9 @@
 // column chooser, technical panel, drops.
 #include "browse/browsewindow.h"
 #include "lists/findtextdialog.h"
-#include "lists/visiblefieldsdialog.h"
 #include "lists/mediastate.h"
 #include "lists/techpanel.h"
+#include "lists/visiblefieldsdialog.h"
 #include "settings/settingsstore.h"
 #include "testarchive.h"
 
@@ -102,7 +102,7 @@ TEST_F(BrowseTest, ArtistNodesFoldCaseAndExpandToTheirFiles)
     ResultListModel *m = w->resultList()->model();
     EXPECT_EQ(topCaptions(m), QStringList({"", "Abba", "Ac/Dc", "Net"}));
     for (int r = 0; r < m->rowCount(); ++r)
-        EXPECT_TRUE(m->hasChildren(m->index(r, 0)));   // expand button before any child exists
+        EXPECT_TRUE(m->hasChildren(m->index(r, 0))); // expand button before any child exists
     EXPECT_EQ(childTitles(m, nodeNamed(m, QStringLiteral("Abba"))), QStringList({"Dancing Queen", "Waterloo"}));
     EXPECT_EQ(childTitles(m, nodeNamed(m, QStringLiteral("Ac/Dc"))), QStringList({"Thunderstruck"}));
     // Rows without an artist, empty or null, ordered by title.
@@ -137,7 +137,7 @@ TEST_F(BrowseTest, GenreNodesListTheirFilesByArtist)
     const QModelIndex jazz = nodeNamed(m, QStringLiteral("Jazz"));
     m->loadChildren(jazz);
     ASSERT_EQ(m->rowCount(jazz), 2);
-    EXPECT_EQ(m->rowId(m->index(0, 0, jazz)), idNoArtist2);   // null artist sorts first
+    EXPECT_EQ(m->rowId(m->index(0, 0, jazz)), idNoArtist2); // null artist sorts first
     EXPECT_EQ(m->rowId(m->index(1, 0, jazz)), idNet);
 }
 
@@ -236,7 +236,7 @@ TEST_F(BrowseTest, FindLooksOnlyInVisibleColumns)
 {
     auto w = open(3);
     ResultList *list = w->resultList();
-    list->findNextInList();   // before any find: nothing happens
+    list->findNextInList(); // before any find: nothing happens
     EXPECT_FALSE(list->view()->selectionModel()->hasSelection());
     // The genre is shown: found. Hidden: not found.
     EXPECT_TRUE(list->findText(QStringLiteral("rock")));
@@ -327,14 +327,14 @@ TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
     ResultListModel *m = list->model();
     const QModelIndex abba = nodeNamed(m, QStringLiteral("Abba"));
     list->view()->setCurrentIndex(abba);
-    EXPECT_EQ(list->techPanel()->visibleFormat(), 0);   // a group node hides the panel
+    EXPECT_EQ(list->techPanel()->visibleFormat(), 0); // a group node hides the panel
     m->loadChildren(abba);
-    list->view()->setCurrentIndex(m->index(1, 0, abba));   // Waterloo
+    list->view()->setCurrentIndex(m->index(1, 0, abba)); // Waterloo
     EXPECT_EQ(list->techPanel()->visibleFormat(), 2);
     EXPECT_EQ(list->techPanel()->valueOf(QStringLiteral("Emphasis")), QStringLiteral("50/15 ms"));
     EXPECT_EQ(list->techPanel()->valueOf(QStringLiteral("MPEG type")), QStringLiteral("MPEG ? Layer III"));
     EXPECT_EQ(list->techPanel()->valueOf(QStringLiteral("Length")), QStringLiteral("2 seconds"));
-    list->techPanelAction()->trigger();   // raised: hidden, and remembered for new windows
+    list->techPanelAction()->trigger(); // raised: hidden, and remembered for new windows
     EXPECT_EQ(list->techPanel()->visibleFormat(), 0);
     EXPECT_EQ(settings.readRegInt(QStringLiteral("HIDE_TECHPANEL")), 1);
     auto second = std::make_unique<BrowseWindow>(context);
@@ -402,8 +402,8 @@ TEST_F(BrowseTest, FlatListSortsByArtistThroughTheArchiveWithoutTakingNewRows)
     late.diskId = QStringLiteral("AAAA0001");
     archive.add(late);
     const int artist = sectionOfKind(m->columns(), KindArtist);
-    list->sortByColumn(artist, false);   // ascending
-    list->sortByColumn(artist, false);   // descending
+    list->sortByColumn(artist, false); // ascending
+    list->sortByColumn(artist, false); // descending
     const QStringList descending = artists();
     EXPECT_EQ(descending.size(), 6);
     EXPECT_EQ(descending.first(), QStringLiteral("Net"));
@@ -419,10 +419,10 @@ TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
     ResultListModel *m = list->model();
     const QModelIndex acdc = nodeNamed(m, QStringLiteral("Ac/Dc"));
     list->view()->setCurrentIndex(acdc);
-    EXPECT_FALSE(list->exploreFocused());   // a group node
+    EXPECT_FALSE(list->exploreFocused()); // a group node
     m->loadChildren(acdc);
     list->view()->setCurrentIndex(m->index(0, 0, acdc));
-    EXPECT_FALSE(list->exploreFocused());   // its medium is not mounted
+    EXPECT_FALSE(list->exploreFocused()); // its medium is not mounted
     QMenu *menu = list->buildContextMenu();
     for (QAction *a : menu->actions()) {
         if (a->text() == QStringLiteral("Explore (Ctrl-e)")) {

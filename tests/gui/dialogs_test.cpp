@@ -3,10 +3,10 @@
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "shell/mdiclientarea.h"
-#include "shell/systemmessagewindow.h"
 #include "shell/aboutdialog.h"
+#include "shell/mdiclientarea.h"
 #include "shell/startupprogresswindow.h"
+#include "shell/systemmessagewindow.h"
 #include "shell/welcomedialog.h"
 #include "shell/windowbar.h"
 
@@ -62,7 +62,7 @@ TEST(ConfirmDialog, TheBoxIsClearedAndHelpFollowsTheContext)
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
         dialog.askConfirmation(QStringLiteral("Remove selected items from collection?"), -1);
     }
-    EXPECT_FALSE(dialog.dontShowBox()->isChecked());   // cleared before showing
+    EXPECT_FALSE(dialog.dontShowBox()->isChecked()); // cleared before showing
     EXPECT_FALSE(dialog.helpButton()->isEnabled());
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
@@ -80,10 +80,9 @@ TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_EQ(tips.windowTitle(), QStringLiteral("Kolvane - Tips"));
     EXPECT_FALSE(tips.isModal());
 
-    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("Drop files here."),
-                    TipKind::Playlist, 7);
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("Drop files here."), TipKind::Playlist, 7);
     ASSERT_TRUE(tips.isVisible());
-    EXPECT_TRUE(tips.dontShowBox()->isChecked());   // checked when first shown
+    EXPECT_TRUE(tips.dontShowBox()->isChecked()); // checked when first shown
     // A second call while visible only replaces the texts.
     tips.dontShowBox()->setChecked(false);
     tips.showTip(QStringLiteral("Playlists 2"), QStringLiteral("More."), TipKind::Playlist, 7);
@@ -92,10 +91,9 @@ TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_EQ(tips.bodyText(), QStringLiteral("More."));
     tips.close();
     EXPECT_FALSE(tips.isVisible());
-    EXPECT_EQ(store.readRegInt(keys::HINT_HIDE_PLAYLIST), -1);   // box clear: nothing written
+    EXPECT_EQ(store.readRegInt(keys::HINT_HIDE_PLAYLIST), -1); // box clear: nothing written
 
-    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
-                    TipKind::Playlist, 7);
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"), TipKind::Playlist, 7);
     ASSERT_TRUE(tips.isVisible());
     EXPECT_TRUE(tips.dontShowBox()->isChecked());
     for (QPushButton *b : tips.findChildren<QPushButton *>())
@@ -104,13 +102,11 @@ TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_FALSE(tips.isVisible());
     EXPECT_EQ(store.readRegInt(keys::HINT_HIDE_PLAYLIST), 1);
 
-    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"),
-                    TipKind::Playlist, 7);
-    EXPECT_FALSE(tips.isVisible());   // switched off
+    showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("x"), TipKind::Playlist, 7);
+    EXPECT_FALSE(tips.isVisible()); // switched off
 
     // The search window's brief help has no hide value: it always shows.
-    showTipIfWanted(tips, store, QStringLiteral("Search archive"), QStringLiteral("x"),
-                    TipKind::Search, 5);
+    showTipIfWanted(tips, store, QStringLiteral("Search archive"), QStringLiteral("x"), TipKind::Search, 5);
     EXPECT_TRUE(tips.isVisible());
     tips.close();
     EXPECT_TRUE(shouldShowTip(store, TipKind::Search));
@@ -123,8 +119,8 @@ TEST(WelcomeDialog, ReportsWhetherSearchWasPressed)
     {
         ModalAnswerer answerer({{QStringLiteral("Search"), QString()}});
         EXPECT_TRUE(welcome.askSearch());
-        EXPECT_TRUE(answerer.texts.value(0).contains(QStringLiteral(
-            "Would you like Kolvane to search for MP3 files on your local drives?")));
+        EXPECT_TRUE(answerer.texts.value(0).contains(
+            QStringLiteral("Would you like Kolvane to search for MP3 files on your local drives?")));
     }
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
@@ -179,7 +175,7 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
     EXPECT_EQ(button->text(), QStringLiteral("Search - Artist"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Search - Artist"));
     EXPECT_EQ(button->width(), WindowBar::kButtonWidth);
-    EXPECT_TRUE(bar.buttonFor(second)->isChecked());   // the new window's button is pressed
+    EXPECT_TRUE(bar.buttonFor(second)->isChecked()); // the new window's button is pressed
 
     button->click();
     EXPECT_EQ(area.activeSubWindow(), first);
@@ -195,14 +191,14 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
                 on << a->text();
         return on;
     };
-    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("Minimize"), QStringLiteral("Maximize"),
-                                           QStringLiteral("&Close")}));
+    EXPECT_EQ(enabled(first),
+              QStringList({QStringLiteral("Minimize"), QStringLiteral("Maximize"), QStringLiteral("&Close")}));
     first->showMinimized();
-    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("&Restore"), QStringLiteral("Maximize"),
-                                           QStringLiteral("&Close")}));
+    EXPECT_EQ(enabled(first),
+              QStringList({QStringLiteral("&Restore"), QStringLiteral("Maximize"), QStringLiteral("&Close")}));
     first->showMaximized();
-    EXPECT_EQ(enabled(first), QStringList({QStringLiteral("&Restore"), QStringLiteral("Minimize"),
-                                           QStringLiteral("&Close")}));
+    EXPECT_EQ(enabled(first),
+              QStringList({QStringLiteral("&Restore"), QStringLiteral("Minimize"), QStringLiteral("&Close")}));
 
     delete second;
     EXPECT_EQ(bar.buttonCount(), 1);

@@ -36,9 +36,10 @@ struct TempSettings {
 
 TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
 {
-    const QStringList trailing = {"Bit rate", "Composer", "Comment", "Copyright", "Date added", "Drive letter",
-                                  "Encoder", "Filename", "File date", "Genre", "Language", "Length (m:s)", "Link",
-                                  "Sample rate (Hz)", "Serialno. media", "Size (KB)", "Track", "Volume label", "Year"};
+    const QStringList trailing = {
+        "Bit rate",        "Composer",  "Comment", "Copyright",    "Date added",   "Drive letter", "Encoder",
+        "Filename",        "File date", "Genre",   "Language",     "Length (m:s)", "Link",         "Sample rate (Hz)",
+        "Serialno. media", "Size (KB)", "Track",   "Volume label", "Year"};
     struct Case {
         int top;
         QStringList leading;
@@ -50,7 +51,7 @@ TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
     for (const Case &c : cases) {
         QStringList expected = c.leading + trailing;
         if (c.top == TopGenre)
-            expected.removeAt(expected.lastIndexOf(QStringLiteral("Genre")));   // leads instead
+            expected.removeAt(expected.lastIndexOf(QStringLiteral("Genre"))); // leads instead
         EXPECT_EQ(captionsOf(defaultColumns(c.top, false)), expected) << c.top;
         EXPECT_EQ(defaultColumns(c.top, false).size(), 22);
         const auto withPos = defaultColumns(c.top, true);
@@ -71,12 +72,12 @@ TEST(ListColumns, ReadingStopsAtTheFirstMissingKey)
 {
     TempSettings s;
     // Stored up to FIELD_TRACK, all hidden; FIELD_GENRE stored later in the order is not reached.
-    for (const char *key : {"FIELD_ARTIST", "FIELD_TITLE", "FIELD_ALBUM", "FIELD_COMPOSER", "FIELD_YEAR", "FIELD_TRACK",
-                            "FIELD_GENRE"})
+    for (const char *key :
+         {"FIELD_ARTIST", "FIELD_TITLE", "FIELD_ALBUM", "FIELD_COMPOSER", "FIELD_YEAR", "FIELD_TRACK", "FIELD_GENRE"})
         s.store.writeRegInt(QString::fromLatin1(key), 0);
     const auto cols = buildColumns(TopFlat, false, &s.store);
-    EXPECT_EQ(hiddenOf(cols), QStringList({"Artist", "Title", "Album", "Composer", "Copyright", "Encoder",
-                                           "Language", "Link", "Track", "Year"}));
+    EXPECT_EQ(hiddenOf(cols), QStringList({"Artist", "Title", "Album", "Composer", "Copyright", "Encoder", "Language",
+                                           "Link", "Track", "Year"}));
 }
 
 TEST(ListColumns, SavingWritesEveryKeyButFileDate)
@@ -89,14 +90,14 @@ TEST(ListColumns, SavingWritesEveryKeyButFileDate)
     for (const QString &key : visibilityReadingOrder())
         EXPECT_EQ(s.store.readRegInt(key), 0) << key.toStdString();
     const auto again = buildColumns(TopFlat, false, &s.store);
-    EXPECT_EQ(hiddenOf(again).size(), 21);   // File date has no key and shows again
+    EXPECT_EQ(hiddenOf(again).size(), 21); // File date has no key and shows again
     EXPECT_TRUE(again[sectionOfKind(again, KindFileDate)].visible);
 }
 
 TEST(ListColumns, LengthAsMinutesAndSeconds)
 {
-    const std::pair<double, const char *> cases[] = {{65, "01:05"}, {3725, "62:05"}, {59, "00:59"},
-                                                      {0, "00:00"},  {6000, "100:00"}, {59.4, "00:59"}};
+    const std::pair<double, const char *> cases[] = {{65, "01:05"}, {3725, "62:05"},  {59, "00:59"},
+                                                     {0, "00:00"},  {6000, "100:00"}, {59.4, "00:59"}};
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(formatLength(seconds), QString::fromLatin1(text)) << seconds;
 }

@@ -3,9 +3,9 @@
 #include "settings/confirmation.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
+#include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
 #include "shell/startupprogresswindow.h"
-#include "shell/mainwindow.h"
 #include "shell/windowbar.h"
 #include "testsupport.h"
 
@@ -58,7 +58,7 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
         auto w = makeWindow();
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
         w->formShow();
-        EXPECT_TRUE(answerer.captions.isEmpty());   // no welcome the second time
+        EXPECT_TRUE(answerer.captions.isEmpty()); // no welcome the second time
         w->close();
     }
 }
@@ -68,11 +68,11 @@ TEST_F(MainWindowTest, StartupStepsInTheirOrder)
     SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
     w->formShow();
-    EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
-                                  QStringLiteral("Checking network connections"),
-                                  QStringLiteral("Connecting to database")}));
+    EXPECT_EQ(steps,
+              QStringList({QStringLiteral("Collecting info about local drives"),
+                           QStringLiteral("Checking network connections"), QStringLiteral("Connecting to database")}));
     EXPECT_FALSE(w->initWindow()->isVisible());
-    w->formShow();   // runs once
+    w->formShow(); // runs once
     EXPECT_EQ(steps.size(), 3);
 }
 
@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, ConfirmationThroughTheConfirmDialog)
         EXPECT_FALSE(w->confirm(confirmDeleteTag()));
         EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Confirm")});
     }
-    EXPECT_TRUE(w->generalSettings().confirmDeleteTag);   // box checked, then Cancel: nothing stored
+    EXPECT_TRUE(w->generalSettings().confirmDeleteTag); // box checked, then Cancel: nothing stored
     {
         ModalAnswerer answerer({{QStringLiteral("&Ok"), QStringLiteral("Don't show this message anymore")}});
         EXPECT_TRUE(w->confirm(confirmDeleteTag()));
@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, ConfirmationThroughTheConfirmDialog)
     EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::CONFIRM_DELETE_TAG), 0);
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        EXPECT_TRUE(w->confirm(confirmDeleteTag()));   // no longer asks
+        EXPECT_TRUE(w->confirm(confirmDeleteTag())); // no longer asks
         EXPECT_TRUE(answerer.captions.isEmpty());
     }
     w->close();
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, ExitDeletesOnlyTheTemporaryPlaylists)
     {
         auto w = makeWindow();
         w->close();
-        for (const QString &name : ours)   // deleted when the window goes, not when it closes
+        for (const QString &name : ours) // deleted when the window goes, not when it closes
             EXPECT_TRUE(QFile::exists(QDir(tempFolder()).filePath(name)));
     }
     for (const QString &name : ours)
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
 {
     SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->formShow();   // reads the (empty) history
+    w->formShow(); // reads the (empty) history
     QStringList closed;
     for (const char *title : {"first", "second", "third"}) {
         auto *label = new QLabel(QString::fromLatin1(title));
@@ -131,14 +131,12 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
         QObject::connect(sub, &QObject::destroyed, [&closed, t = QString::fromLatin1(title)] { closed << t; });
     }
     EXPECT_EQ(w->windowBar()->buttonCount(), 3);
-    w->searchHistory().add(makeSimpleHistoryEntry(QStringLiteral("Artist"),
-                                                  QStringLiteral("Contains"), QStringLiteral("Abba")));
+    w->searchHistory().add(
+        makeSimpleHistoryEntry(QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("Abba")));
     EXPECT_TRUE(w->close());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(closed, QStringList({QStringLiteral("third"), QStringLiteral("second"),
-                                   QStringLiteral("first")}));
-    const std::optional<QByteArray> stored =
-        SettingsStore(settingsFile()).readBinary(keys::SEARCH_HISTORY);
+    EXPECT_EQ(closed, QStringList({QStringLiteral("third"), QStringLiteral("second"), QStringLiteral("first")}));
+    const std::optional<QByteArray> stored = SettingsStore(settingsFile()).readBinary(keys::SEARCH_HISTORY);
     ASSERT_TRUE(stored);
     EXPECT_EQ(SearchHistory::fromBytes(*stored), w->searchHistory());
     EXPECT_TRUE(w->searchHistory().isUsed(4));
@@ -155,11 +153,9 @@ TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
     bool connectionOpenAtChildDestruction = false;
     auto *child = new QLabel(QStringLiteral("list"));
     Connection *connection = &w->connection();
-    QObject::connect(child, &QObject::destroyed, [&] {
-        connectionOpenAtChildDestruction = connection->isOpen();
-    });
+    QObject::connect(child, &QObject::destroyed, [&] { connectionOpenAtChildDestruction = connection->isOpen(); });
     w->addChildWindow(child);
-    w.reset();   // destroyed without closing first
+    w.reset(); // destroyed without closing first
     EXPECT_TRUE(connectionOpenAtChildDestruction);
 }
 

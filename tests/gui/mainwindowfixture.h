@@ -2,8 +2,8 @@
 
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "shell/startupprogresswindow.h"
 #include "shell/mainwindow.h"
+#include "shell/startupprogresswindow.h"
 
 #include <QDir>
 #include <QStringList>

@@ -17,7 +17,7 @@ class ModalAnswerer : public QObject
 public:
     struct Step {
         QString button;
-        QString checkBox;   // empty: leave the boxes as they are
+        QString checkBox; // empty: leave the boxes as they are
     };
     explicit ModalAnswerer(QList<Step> steps);
 

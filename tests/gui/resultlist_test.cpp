@@ -30,7 +30,7 @@ TEST(TechPanel, ValuesByFormat)
     EXPECT_EQ(valueOf(mp3, QStringLiteral("MPEG type")), QStringLiteral("MPEG 1 Layer III"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Sample rate")), QStringLiteral("44100 Hz"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Channel mode")), QStringLiteral("Joint Stereo"));
-    EXPECT_EQ(valueOf(mp3, QStringLiteral("Emphasis")), QString());   // no name: empty
+    EXPECT_EQ(valueOf(mp3, QStringLiteral("Emphasis")), QString()); // no name: empty
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Original")), QStringLiteral("Yes"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("CRC")), QStringLiteral("No"));
     EXPECT_EQ(valueOf(mp3, QStringLiteral("Length")), QStringLiteral("4 seconds"));
@@ -49,7 +49,7 @@ TEST(TechPanel, ValuesByFormat)
     ListRow ape;
     ape.format = 13;
     ape.mpegVersion = 3990;
-    ape.mpegEmphasis = 4;        // peak level present, 16 bits
+    ape.mpegEmphasis = 4; // peak level present, 16 bits
     ape.mpegLayer = 16384;
     EXPECT_EQ(valueOf(ape, QStringLiteral("Version")), QStringLiteral("3.99"));
     EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("50.00% - 16384"));

@@ -93,13 +93,13 @@ TEST_F(SearchAddingTest, FolderRunReportsAndListsTheRowsAdded)
     EXPECT_TRUE(progressSeen);
     EXPECT_EQ(seenFolder, QStringLiteral("/music"));
     EXPECT_EQ(seenMasks, QStringList({"MP3"}));
-    EXPECT_EQ(w.listedIds().size(), 5);   // the old row is not listed
+    EXPECT_EQ(w.listedIds().size(), 5); // the old row is not listed
     EXPECT_EQ(w.addPanelText(QStringLiteral("Files added")), QStringLiteral("5"));
     EXPECT_EQ(w.addPanelText(QStringLiteral("Serial no:")), QStringLiteral("AAAA0001"));
     EXPECT_TRUE(w.messagesPanel()->text().contains(QStringLiteral("Invalid File /new/broken.mp3")));
     EXPECT_EQ(changed, 1);
     EXPECT_FALSE(w.isRunning());
-    w.runAdding();   // an adding mode runs once
+    w.runAdding(); // an adding mode runs once
     EXPECT_EQ(w.listedIds().size(), 5);
 }
 
@@ -117,13 +117,13 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
     QPointer<QMdiSubWindow> guard(sub);
     onFile = [&](int i) {
         if (i == 2)
-            sub->close();   // the user closes the window while it adds
+            sub->close(); // the user closes the window while it adds
     };
     w->runAdding();
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(guard.isNull());   // closed once the run unwound
-    EXPECT_EQ(getMaxId(archive.connection()), 1 + 3);   // the three rows added before the cancel stay
+    EXPECT_TRUE(guard.isNull());                      // closed once the run unwound
+    EXPECT_EQ(getMaxId(archive.connection()), 1 + 3); // the three rows added before the cancel stay
 }
 
 TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)

@@ -6,8 +6,8 @@
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "search/searchformswidget.h"
-#include "shell/mdiclientarea.h"
 #include "shell/mainwindow.h"
+#include "shell/mdiclientarea.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +32,7 @@ protected:
     {
         QDir().mkpath(archiveFolder());
         auto w = makeWindow();
-        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
         w->formShow();
         return w;
     }
@@ -75,7 +75,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
         ASSERT_NE(search, nullptr);
         EXPECT_FALSE(search->isAdding());
         v->searchAction()->trigger();
-        EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);   // the same window comes forward
+        EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1); // the same window comes forward
         EXPECT_EQ(searchWindow(*w), search);
 
         SearchFormsWidget *forms = search->forms();
@@ -86,7 +86,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
         search->runSearch();
         EXPECT_EQ(search->listedIds().size(), 2);
         EXPECT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
-        w->close();   // saves the history
+        w->close(); // saves the history
     }
     auto w = start();
     ViewCommands *v = w->views();
@@ -98,7 +98,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
     EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Artist"));
     EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("Contains"));
     EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("MILES"));
-    EXPECT_TRUE(search->listedIds().isEmpty());   // restored, not run
+    EXPECT_TRUE(search->listedIds().isEmpty()); // restored, not run
     EXPECT_FALSE(search->hasSearched());
     // A second choice restores into the same window.
     v->searchHistoryMenu()->actions().first()->trigger();

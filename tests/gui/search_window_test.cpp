@@ -114,8 +114,8 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
     struct Case {
         const char *field;
         const char *condition;
-        QString value;           // text, pick list or number
-        QDate date;              // date fields
+        QString value; // text, pick list or number
+        QDate date;    // date fields
         QList<qint32> ids;
         const char *caption;
     };
@@ -134,7 +134,7 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
     auto w = window();
     SearchFormsWidget *forms = w->forms();
     ASSERT_NE(forms, nullptr);
-    EXPECT_FALSE(w->resultList()->isVisible());   // only toolbar and form before the first search
+    EXPECT_FALSE(w->resultList()->isVisible()); // only toolbar and form before the first search
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.condition + " " + c.value.toStdString());
         choose(forms, QLatin1String(c.field), QLatin1String(c.condition));
@@ -171,7 +171,7 @@ TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
         auto w = window();
         SearchFormsWidget *forms = w->forms();
         EXPECT_EQ(forms->fieldBox()->count(), 20);
-        EXPECT_EQ(forms->fieldBox()->currentIndex(), -1);   // nothing stored: no field
+        EXPECT_EQ(forms->fieldBox()->currentIndex(), -1); // nothing stored: no field
         EXPECT_EQ(forms->currentValueEditor(), nullptr);
         choose(forms, QStringLiteral("Title"), QStringLiteral("Exact match"));
         EXPECT_EQ(forms->currentValueEditor(), forms->textEdit());
@@ -209,11 +209,11 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     auto w = window();
     SearchFormsWidget *forms = w->forms();
     const int simpleHeight = w->height();
-    forms->advancedToggle()->setChecked(true);   // the simple toggle follows
+    forms->advancedToggle()->setChecked(true); // the simple toggle follows
     EXPECT_TRUE(forms->simpleAdvancedToggle()->isChecked());
     EXPECT_TRUE(forms->advancedForm()->isVisibleTo(w.get()));
     EXPECT_FALSE(forms->simpleForm()->isVisibleTo(w.get()));
-    EXPECT_GT(w->height(), simpleHeight);   // fitted to the taller form
+    EXPECT_GT(w->height(), simpleHeight); // fitted to the taller form
     EXPECT_TRUE(forms->advancedSearchButton()->isDefault());
 
     // A OR B AND C: Artist Contains "abba" OR Genre Exact match "rock" AND Year > 1990.
@@ -228,7 +228,7 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     forms->setGridCell(2, GridColumn::Field, QStringLiteral("Year"));
     forms->setGridCell(2, GridColumn::Condition, QStringLiteral(">"));
     forms->setGridCell(2, GridColumn::Value, QStringLiteral("1990"));
-    EXPECT_EQ(forms->gridCell(2, GridColumn::Combine), QStringLiteral("IGNORE"));   // a row with a field
+    EXPECT_EQ(forms->gridCell(2, GridColumn::Combine), QStringLiteral("IGNORE")); // a row with a field
     EXPECT_EQ(forms->readableText(),
               QStringLiteral("(Artist Contains 'ABBA') OR (Genre Exact match 'ROCK') AND (Year > 1990)"));
     forms->advancedSearchButton()->click();
@@ -254,7 +254,7 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     EXPECT_EQ(forms->gridCell(4, GridColumn::Condition), QString());
     forms->setGridCell(4, GridColumn::Field, QString());
     forms->setGridCell(2, GridColumn::Value, QStringLiteral("2000"));
-    EXPECT_TRUE(forms->correctionsText().isEmpty());   // a valid grid explains nothing
+    EXPECT_TRUE(forms->correctionsText().isEmpty()); // a valid grid explains nothing
 
     // Moving the Year row to the top: Year = 2000 IGNORE ends the walk there.
     forms->grid()->setCurrentCell(2, 0);
@@ -269,7 +269,7 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     forms->clearButton()->click();
     EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QString());
     EXPECT_EQ(forms->readableText(), QString());
-    forms->advancedSearchButton()->click();   // nothing to search: no rows
+    forms->advancedSearchButton()->click(); // nothing to search: no rows
     EXPECT_TRUE(w->listedIds().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 0 rows"));
 
@@ -284,7 +284,7 @@ TEST_F(SearchWindowTest, PickListsReloadWhenStaleOnlyWithTheSettingOn)
     for (bool on : {true, false}) {
         SCOPED_TRACE(on ? "refresh on" : "refresh off");
         refresh = on;
-        pickLists = SearchPickLists();   // a new program run
+        pickLists = SearchPickLists(); // a new program run
         const int id = add(on ? QStringLiteral("Zappa") : QStringLiteral("Yes"), QStringLiteral("New"),
                            QStringLiteral("Jazz"), 1980, 100);
         {
@@ -293,8 +293,9 @@ TEST_F(SearchWindowTest, PickListsReloadWhenStaleOnlyWithTheSettingOn)
             EXPECT_EQ(w->forms()->pickListBox()->count(), 5);
         }
         // An artist added later (the archive marks the lists stale) shows only when stale lists reload.
-        const int later = add(QStringLiteral("Later Artist"), QStringLiteral("Later"), QStringLiteral("Jazz"), 1980, 100);
-        pickLists.markAllStale();   // what adding files does (MarkPickListsStale)
+        const int later = add(QStringLiteral("Later Artist"), QStringLiteral("Later"), QStringLiteral("Jazz"), 1980,
+                              100);
+        pickLists.markAllStale(); // what adding files does (MarkPickListsStale)
         auto w = window();
         choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Contains"));
         EXPECT_EQ(w->forms()->pickListBox()->findText(QStringLiteral("Later Artist")) >= 0, on);
@@ -328,7 +329,7 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     EXPECT_EQ(entries[1].text, QStringLiteral("(Year < 1975)"));
 
     auto w = window();
-    EXPECT_TRUE(w->forms()->isAdvanced());   // the form shown last
+    EXPECT_TRUE(w->forms()->isAdvanced()); // the form shown last
     ASSERT_TRUE(w->restoreSearch(entries[0].slot));
     SearchFormsWidget *forms = w->forms();
     EXPECT_FALSE(forms->isAdvanced());
@@ -336,7 +337,7 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Title"));
     EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("Exact match"));
     EXPECT_EQ(forms->textEdit()->text(), QStringLiteral("WATERLOO"));
-    EXPECT_TRUE(w->listedIds().isEmpty());   // not run
+    EXPECT_TRUE(w->listedIds().isEmpty()); // not run
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Search"));
     EXPECT_EQ(history.menuEntries().size(), 2);
 
@@ -348,9 +349,9 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     int unused = 0;
     while (unused == entries[0].slot || unused == entries[1].slot)
         ++unused;
-    EXPECT_FALSE(w->restoreSearch(unused));   // an unused slot changes nothing
+    EXPECT_FALSE(w->restoreSearch(unused)); // an unused slot changes nothing
     EXPECT_TRUE(forms->isAdvanced());
-    w->runSearch();   // the restored criteria search as they were
+    w->runSearch(); // the restored criteria search as they were
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
 }
 
@@ -364,7 +365,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     w->runSearch();
     ASSERT_EQ(w->listedIds().size(), 120);
     archive.exec(QStringLiteral("delete from maindata where id in (5, 60, 61, 124)"));
-    w->refreshRows();   // the main window's RefreshViews
+    w->refreshRows(); // the main window's RefreshViews
     const QList<qint32> ids = w->listedIds();
     EXPECT_EQ(ids.size(), 116);
     for (qint32 gone : {5, 60, 61, 124})
@@ -395,7 +396,7 @@ TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
     const int found = int(w->listedIds().size());
     EXPECT_LT(found, 400);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found %1 rows").arg(found));
-    w->runSearch();   // the next search runs to its end
+    w->runSearch(); // the next search runs to its end
     EXPECT_EQ(w->listedIds().size(), 400);
 }
 
@@ -422,8 +423,8 @@ TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
           "Year", "<", "2000"},
          [](SearchFormsWidget *f) {
              f->setAdvanced(true);
-             const QStringList cells = {"Genre", "Exact match", "rock", "OR", "Title", "Contains", "'", "AND",
-                                        "Year", "<", "2000", "IGNORE"};
+             const QStringList cells = {"Genre", "Exact match", "rock", "OR", "Title", "Contains",
+                                        "'",     "AND",         "Year", "<",  "2000",  "IGNORE"};
              for (int i = 0; i < cells.size(); ++i)
                  f->setGridCell(i / 4, GridColumn(i % 4), cells[i]);
          }},
@@ -461,7 +462,8 @@ TEST_F(SearchWindowTest, GridCellEditorsFollowTheRowsKind)
     QTableWidget *grid = forms->grid();
     QAbstractItemDelegate *delegate = grid->itemDelegate();
     auto editorAt = [&](int row, GridColumn column) {
-        QWidget *e = delegate->createEditor(grid->viewport(), QStyleOptionViewItem(), grid->model()->index(row, int(column)));
+        QWidget *e = delegate->createEditor(grid->viewport(), QStyleOptionViewItem(),
+                                            grid->model()->index(row, int(column)));
         delegate->setEditorData(e, grid->model()->index(row, int(column)));
         return std::unique_ptr<QWidget>(e);
     };
@@ -485,5 +487,5 @@ TEST_F(SearchWindowTest, GridCellEditorsFollowTheRowsKind)
     EXPECT_NE(qobject_cast<QLineEdit *>(text.get()), nullptr);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Condition).get())->count(), 2);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Combine).get())->count(), 3);
-    EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Field).get())->count(), 21);   // none + 20
+    EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Field).get())->count(), 21); // none + 20
 }

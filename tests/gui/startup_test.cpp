@@ -1,6 +1,6 @@
 #include "archive/archivemaintenance.h"
-#include "archive/archiveui.h"
 #include "archive/archiveopen.h"
+#include "archive/archiveui.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
@@ -8,9 +8,9 @@
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "shell/systemmessagewindow.h"
-#include "shell/startupprogresswindow.h"
 #include "shell/mainwindow.h"
+#include "shell/startupprogresswindow.h"
+#include "shell/systemmessagewindow.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -68,9 +68,9 @@ TEST_F(StartupTest, FirstRunCreatesTheArchiveAndShowsNoFiles)
     EXPECT_EQ(w->fileCount(), 0);
     EXPECT_TRUE(QFile::exists(archivePath()));
     EXPECT_TRUE(w->connection().isOpen());
-    EXPECT_EQ(steps, QStringList({QStringLiteral("Collecting info about local drives"),
-                                  QStringLiteral("Checking network connections"),
-                                  QStringLiteral("Connecting to database")}));
+    EXPECT_EQ(steps,
+              QStringList({QStringLiteral("Collecting info about local drives"),
+                           QStringLiteral("Checking network connections"), QStringLiteral("Connecting to database")}));
     EXPECT_GE(SettingsStore(settingsFile()).readRegInt(keys::INDEX_PAGE_SIZE), 513);
     EXPECT_GT(w->columnWidths().artist, 0);
     EXPECT_FALSE(w->rereadRequestedAtStartup());
@@ -96,10 +96,10 @@ TEST_F(StartupTest, CountAndCollectionsOfAnExistingArchive)
     auto w = start({});
     EXPECT_TRUE(answerer->captions.isEmpty());
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 3"));
-    EXPECT_EQ(comboItems(*w), QStringList({QStringLiteral("Ambient"), QStringLiteral("jazz"),
-                                           QStringLiteral("Road trip")}));
+    EXPECT_EQ(comboItems(*w),
+              QStringList({QStringLiteral("Ambient"), QStringLiteral("jazz"), QStringLiteral("Road trip")}));
     EXPECT_EQ(w->collectionIds(), QList<int>({3, 2, 1}));
-    w->setFileCount(w->fileCount() + 1);   // adding files increments the count
+    w->setFileCount(w->fileCount() + 1); // adding files increments the count
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 4"));
     w->close();
 }
@@ -181,12 +181,11 @@ TEST_F(StartupTest, DamageThatRepairDoesNotMendEndsTheProgram)
     auto w = start({{QStringLiteral("OK"), QString()}, {QStringLiteral("OK"), QString()}});
     ASSERT_EQ(answerer->texts.size(), 2);
     EXPECT_TRUE(answerer->texts[0].contains(kIndexAdvice)) << answerer->texts[0].toStdString();
-    EXPECT_EQ(answerer->texts[1],
-              QStringLiteral("There are still errors reported. Try to delete index files manually "
-                             "(\".adi\" and \".ai\" files and restart Kolvane."));
-    EXPECT_FALSE(w->isVisible());   // the main window closed: the program ends
+    EXPECT_EQ(answerer->texts[1], QStringLiteral("There are still errors reported. Try to delete index files manually "
+                                                 "(\".adi\" and \".ai\" files and restart Kolvane."));
+    EXPECT_FALSE(w->isVisible()); // the main window closed: the program ends
     EXPECT_TRUE(steps.isEmpty());
-    EXPECT_TRUE(w->generalSettings().firstTimeUsage);   // no welcome was shown
+    EXPECT_TRUE(w->generalSettings().firstTimeUsage); // no welcome was shown
 }
 
 TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
@@ -194,15 +193,14 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
     QDir().mkpath(archiveFolder());
     test::writeFile(archivePath(), QByteArray("this is not a database, just some text\n").repeated(200));
     SearchHistory history;
-    history.add(makeSimpleHistoryEntry(QStringLiteral("Title"), QStringLiteral("Contains"),
-                                       QStringLiteral("love")));
+    history.add(makeSimpleHistoryEntry(QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("love")));
     const QByteArray storedHistory = history.toBytes();
     ASSERT_TRUE(SettingsStore(settingsFile())
                     .writeBinary(keys::SEARCH_HISTORY, storedHistory, QStringLiteral("SEARCH_HISTORY")));
     auto w = start({{QStringLiteral("OK"), QString()}});
     ASSERT_EQ(answerer->texts.size(), 1);
     EXPECT_TRUE(answerer->texts[0].contains(archivePath())) << answerer->texts[0].toStdString();
-    EXPECT_TRUE(steps.isEmpty());   // the remaining steps did not run
+    EXPECT_TRUE(steps.isEmpty()); // the remaining steps did not run
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
     // No welcome either: the start-up stopped before it; it comes at the next good start.
@@ -211,8 +209,7 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
     w->close();
     EXPECT_EQ(SettingsStore(settingsFile()).readBinary(keys::SEARCH_HISTORY), storedHistory);
     // The file was left as it was.
-    EXPECT_EQ(test::readFile(archivePath()),
-              QByteArray("this is not a database, just some text\n").repeated(200));
+    EXPECT_EQ(test::readFile(archivePath()), QByteArray("this is not a database, just some text\n").repeated(200));
     w->close();
 }
 

@@ -4,11 +4,11 @@
 #include "browse/browsewindow.h"
 #include "mainwindow/viewcommands.h"
 #include "modalanswerer.h"
+#include "search/searchwindow.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "shell/mdiclientarea.h"
 #include "shell/mainwindow.h"
-#include "search/searchwindow.h"
+#include "shell/mdiclientarea.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@ protected:
         options.startOnShow = false;
         auto w = std::make_unique<MainWindow>(options);
         w->show();
-        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});   // first run's welcome
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
         w->formShow();
         return w;
     }
@@ -80,7 +80,7 @@ TEST_F(ViewCommandsTest, MenusAndEnablingFollowTheActiveWindow)
 
     v->browseAction()->trigger();
     v->browseAction()->trigger();
-    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);   // one browse window at most
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1); // one browse window at most
     EXPECT_TRUE(v->viewFieldsAction()->isEnabled());
     EXPECT_TRUE(v->findAction()->isEnabled());
     w->closeAllChildWindows();
@@ -96,7 +96,7 @@ TEST_F(ViewCommandsTest, StartUpOpensTheBrowseWindowWhenAskedAndMediaChangesReco
     // A row on a volume that is not mounted here.
     {
         QDir().mkpath(dir.filePath(QStringLiteral("archive")));
-        auto w0 = start();   // creates the archive
+        auto w0 = start(); // creates the archive
         ArchiveRow rec;
         rec.artist = QStringLiteral("Artist");
         rec.title = QStringLiteral("Song");
@@ -129,17 +129,18 @@ namespace {
 bool makeMp3(const QString &path, const QString &artist)
 {
     const QString wav = path + QStringLiteral(".wav");
-    if (kolvane::test::runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"),
-                                                        QStringLiteral("44100"), QStringLiteral("-c"),
-                                                        QStringLiteral("2"), wav, QStringLiteral("synth"),
-                                                        QStringLiteral("1"), QStringLiteral("sine"),
-                                                        QStringLiteral("440")})
-            .exitCode != 0)
+    if (kolvane::test::runProgram(QStringLiteral("sox"),
+                                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                   QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                   QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("440")})
+            .exitCode
+        != 0)
         return false;
-    const bool ok = kolvane::test::runProgram(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("--ta"),
-                                                                     artist, QStringLiteral("--tt"),
-                                                                     QStringLiteral("Sine"), wav, path})
-                        .exitCode == 0;
+    const bool ok = kolvane::test::runProgram(QStringLiteral("lame"),
+                                              {QStringLiteral("--quiet"), QStringLiteral("--ta"), artist,
+                                               QStringLiteral("--tt"), QStringLiteral("Sine"), wav, path})
+                        .exitCode
+                    == 0;
     QFile::remove(wav);
     return ok;
 }
@@ -202,7 +203,7 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
         for (int i = 0; i < 20 && progress.isRunning(); ++i) {
             ++reported;
             if (i == 2)
-                w->close();   // the user closes the program while files are added
+                w->close(); // the user closes the program while files are added
         }
         return true;
     };
@@ -212,7 +213,7 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     auto *adding = new SearchWindow(context, SearchWindow::FolderMode, request);
     w->addChildWindow(adding);
     adding->runAdding();
-    EXPECT_EQ(reported, 3);   // the close cancelled the run
+    EXPECT_EQ(reported, 3); // the close cancelled the run
     // The adding window closes once its run has unwound, and the program after it.
     QElapsedTimer waited;
     waited.start();

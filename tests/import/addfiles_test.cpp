@@ -57,13 +57,15 @@ protected:
         ASSERT_TRUE(makeMp3(root + QStringLiteral("/Artist/Album/01 one.mp3")));
         ASSERT_TRUE(tagId3v2(root + QStringLiteral("/Artist/Album/01 one.mp3"),
                              {QStringLiteral("TIT2=One"), QStringLiteral("TPE1=Artist"), QStringLiteral("TRCK=1")}));
-        QFile::copy(root + QStringLiteral("/Artist/Album/01 one.mp3"), root + QStringLiteral("/Artist/Album/02 two.MP3"));
+        QFile::copy(root + QStringLiteral("/Artist/Album/01 one.mp3"),
+                    root + QStringLiteral("/Artist/Album/02 two.MP3"));
         ASSERT_TRUE(makeOgg(root + QStringLiteral("/Artist/three.ogg"), {QStringLiteral("TITLE=Three")}));
         ASSERT_TRUE(makeWav(root + QStringLiteral("/four.wav")));
         makeMonkey(root + QStringLiteral("/five.ape"));
         // Odd cases: empty, cut short, not audio, a name that is not UTF-8.
         writeFile(root + QStringLiteral("/empty.mp3"), QByteArray());
-        writeFile(root + QStringLiteral("/cut.mp3"), readFile(root + QStringLiteral("/Artist/Album/01 one.mp3")).left(200));
+        writeFile(root + QStringLiteral("/cut.mp3"),
+                  readFile(root + QStringLiteral("/Artist/Album/01 one.mp3")).left(200));
         writeFile(root + QStringLiteral("/text.ogg"), "just text");
         const QByteArray bad = QFile::encodeName(root) + "/bad\xff.wav";
         QFile::copy(root + QStringLiteral("/four.wav"), root + QStringLiteral("/tmp-bad"));
@@ -89,7 +91,8 @@ protected:
         ScanResult run;
         AddSession session(db, media, drives);
         QString error;
-        EXPECT_TRUE(kolvane::addFolder(root, subfolders, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
+        EXPECT_TRUE(
+            kolvane::addFolder(root, subfolders, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
             << error.toStdString();
         return run;
     }
@@ -106,17 +109,17 @@ TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
 {
     CountingProgress progress;
     const ScanResult first = addFolder(progress);
-    EXPECT_EQ(first.counts.found, 8);     // bad\xff.wav is invalid at the scan
+    EXPECT_EQ(first.counts.found, 8); // bad\xff.wav is invalid at the scan
     EXPECT_EQ(first.counts.added, 5);
     EXPECT_EQ(first.counts.existing, 0);
-    EXPECT_EQ(first.counts.invalid, 4);   // empty, cut, text, the non-UTF-8 name
+    EXPECT_EQ(first.counts.invalid, 4); // empty, cut, text, the non-UTF-8 name
     EXPECT_EQ(rowCount(db), 5);
     QStringList invalid;
     for (const InvalidFile &f : first.invalid)
         invalid.append(QDir(root).relativeFilePath(f.path));
     invalid.sort();
-    EXPECT_EQ(invalid, (QStringList{QStringLiteral("bad\\xFF.wav"), QStringLiteral("cut.mp3"), QStringLiteral("empty.mp3"),
-                                    QStringLiteral("text.ogg")}));
+    EXPECT_EQ(invalid, (QStringList{QStringLiteral("bad\\xFF.wav"), QStringLiteral("cut.mp3"),
+                                    QStringLiteral("empty.mp3"), QStringLiteral("text.ogg")}));
     EXPECT_TRUE(progress.messages.contains(QStringLiteral("Invalid File ") + root + QStringLiteral("/empty.mp3")));
     ASSERT_FALSE(progress.media.isEmpty());
     const PathMedium medium = mediumOfPath(drives, root);
@@ -146,7 +149,8 @@ TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
     }
     const QString below = medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath;
     EXPECT_EQ(paths, (QStringList{below + QStringLiteral("/five.ape"), below + QStringLiteral("/four.wav"),
-                                  below + QStringLiteral("/Artist/three.ogg"), below + QStringLiteral("/Artist/Album/01 one.mp3"),
+                                  below + QStringLiteral("/Artist/three.ogg"),
+                                  below + QStringLiteral("/Artist/Album/01 one.mp3"),
                                   below + QStringLiteral("/Artist/Album/02 two.MP3")}));
 
     // The same folder again: everything is already archived, nothing is added.

@@ -71,9 +71,10 @@ protected:
     {
         Connection db;
         db.open(archive, Connection::OpenMode::ReadOnly);
-        Statement s(db, QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT dPath || '|' || dDriveSerialNumber) FROM maindata"));
+        Statement s(db, QStringLiteral(
+                            "SELECT COUNT(*), COUNT(DISTINCT dPath || '|' || dDriveSerialNumber) FROM maindata"));
         EXPECT_TRUE(s.next());
-        EXPECT_EQ(s.toInt(0), s.toInt(1));   // no file twice
+        EXPECT_EQ(s.toInt(0), s.toInt(1)); // no file twice
         return s.toInt(0);
     }
 
@@ -104,7 +105,8 @@ TEST_F(CliAddTest, AddsFoldersAndSummarises)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.contains("Files found: 7\nFiles added: 1\nFiles already in archive: 3\nInvalid files: 3\n"))
         << r.out.constData();
-    EXPECT_TRUE(r.out.contains(QByteArray(QFile::encodeName(good) + "/sub/empty.mp3: the file is empty"))) << r.out.constData();
+    EXPECT_TRUE(r.out.contains(QByteArray(QFile::encodeName(good) + "/sub/empty.mp3: the file is empty")))
+        << r.out.constData();
     EXPECT_TRUE(r.out.contains("noise.wav: ")) << r.out.constData();
     EXPECT_TRUE(r.out.contains("File not found")) << r.out.constData();
     EXPECT_EQ(rows(), 4);
@@ -112,9 +114,10 @@ TEST_F(CliAddTest, AddsFoldersAndSummarises)
 
 TEST_F(CliAddTest, FormatsAndSubfolderOptions)
 {
-    RunResult r = add({QStringLiteral("--formats"), QStringLiteral("mp3,wav"), QStringLiteral("--no-subfolders"), good});
+    RunResult r =
+        add({QStringLiteral("--formats"), QStringLiteral("mp3,wav"), QStringLiteral("--no-subfolders"), good});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(r.out.contains("Files added: 1\n")) << r.out.constData();   // a.mp3 only
+    EXPECT_TRUE(r.out.contains("Files added: 1\n")) << r.out.constData(); // a.mp3 only
     r = add({QStringLiteral("--formats=ogg"), good});
     EXPECT_TRUE(r.out.contains("Files added: 1\n")) << r.out.constData();
     EXPECT_EQ(rows(), 2);
@@ -124,8 +127,9 @@ TEST_F(CliAddTest, FormatsAndSubfolderOptions)
     EXPECT_EQ(add({}).exitCode, 2);
     // An archive that cannot be used stops the run before anything.
     writeFile(tmp.filePath(QStringLiteral("not-an-archive.db")), "plain text, not a database at all........");
-    const RunResult broken = runProgram(cliPath(), {QStringLiteral("--archive"), tmp.filePath(QStringLiteral("not-an-archive.db")),
-                                                    QStringLiteral("add"), good});
+    const RunResult broken = runProgram(cliPath(),
+                                        {QStringLiteral("--archive"), tmp.filePath(QStringLiteral("not-an-archive.db")),
+                                         QStringLiteral("add"), good});
     EXPECT_EQ(broken.exitCode, 2);
 }
 
@@ -140,7 +144,7 @@ TEST_F(CliAddTest, TwoRunsAtOnceArchiveEveryFileOnce)
             QFile::copy(good + QStringLiteral("/b.ogg"), folder + QStringLiteral("/%1.ogg").arg(i));
         }
     }
-    ASSERT_EQ(add({good}).exitCode, 0);   // the archive exists before both start
+    ASSERT_EQ(add({good}).exitCode, 0); // the archive exists before both start
     QProcess one, two;
     const QStringList args{QStringLiteral("--archive"), archive, QStringLiteral("add"), many};
     one.start(cliPath(), args);
@@ -181,7 +185,7 @@ TEST_F(CliAddTest, ShowPrintsTheRowTheArchiveWouldStore)
 // interrupt has arrived; released, the run adds that one file, sees the interrupt and stops.
 TEST_F(CliAddTest, InterruptCancelsAndKeepsWhatWasAdded)
 {
-    ASSERT_EQ(add({good}).exitCode, 0);   // the archive exists; opening it takes no write lock
+    ASSERT_EQ(add({good}).exitCode, 0); // the archive exists; opening it takes no write lock
     const QString many = tmp.filePath(QStringLiteral("many"));
     for (int d = 0; d < 3; ++d) {
         const QString folder = many + QStringLiteral("/d%1").arg(d);
@@ -237,9 +241,11 @@ TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
     QStringList prefix;
     if (::geteuid() == 0) {
         ASSERT_TRUE(haveProgram(QStringLiteral("setpriv"))) << "setpriv (util-linux) is needed to drop root";
-        ASSERT_TRUE(QFile::setPermissions(tmp.path(), QFile::Permissions(0x7777)));   // read, write and enter for everyone
+        ASSERT_TRUE(
+            QFile::setPermissions(tmp.path(), QFile::Permissions(0x7777))); // read, write and enter for everyone
         program = QStringLiteral("setpriv");
-        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), cliPath()};
+        prefix = {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                  cliPath()};
     }
     const auto run = [&](const QStringList &paths) {
         QProcess p;
@@ -249,20 +255,23 @@ TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
         p.start(program, prefix + QStringList{QStringLiteral("--archive"), archive, QStringLiteral("add")} + paths);
         EXPECT_TRUE(p.waitForFinished(120000));
         const QByteArray out = p.readAllStandardOutput();
-        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QByteArray(out + p.readAllStandardError()));
+        return std::make_pair(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                              QByteArray(out + p.readAllStandardError()));
     };
     const QByteArray lockedLine = QFile::encodeName(locked) + ": cannot open the file: Permission denied\n";
 
     auto [code, out] = run({good});
     EXPECT_EQ(code, 1) << out.constData();
-    EXPECT_TRUE(out.contains(QByteArray("Files found: 4\nFiles added: 3\nFiles already in archive: 0\nInvalid files: 1\n  " + lockedLine)))
+    EXPECT_TRUE(out.contains(
+        QByteArray("Files found: 4\nFiles added: 3\nFiles already in archive: 0\nInvalid files: 1\n  " + lockedLine)))
         << out.constData();
     EXPECT_EQ(rows(), 3);
 
     // Given by name, it is refused the same way.
     std::tie(code, out) = run({locked, good + QStringLiteral("/a.mp3")});
     EXPECT_EQ(code, 1) << out.constData();
-    EXPECT_TRUE(out.contains(QByteArray("Files added: 0\nFiles already in archive: 1\nInvalid files: 1\n  " + QFile::encodeName(locked) + ": ")))
+    EXPECT_TRUE(out.contains(QByteArray("Files added: 0\nFiles already in archive: 1\nInvalid files: 1\n  "
+                                        + QFile::encodeName(locked) + ": ")))
         << out.constData();
     EXPECT_TRUE(out.contains(lockedLine)) << out.constData();
     EXPECT_EQ(rows(), 3);

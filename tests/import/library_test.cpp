@@ -26,8 +26,8 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     ASSERT_TRUE(tmp.isValid());
     const QString library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
     const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
-                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))), QStringLiteral("--count"),
-                                       QStringLiteral("60"), library});
+                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))),
+                                       QStringLiteral("--count"), QStringLiteral("60"), library});
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
 
     Connection db;
@@ -48,13 +48,15 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
         EXPECT_EQ(run.counts.invalid, 0);
     }
 
-    const QStringList lines = QString::fromUtf8(readFile(library + QStringLiteral("/manifest.tsv"))).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(readFile(library + QStringLiteral("/manifest.tsv"))).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 61);
     const PathMedium medium = mediumOfPath(drives, library);
     for (const QString &line : lines.mid(1)) {
         const QStringList f = line.split(u'\t');
         ASSERT_EQ(f.size(), 9) << line.toStdString();
-        const QString stored = (medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath) + u'/' + f.at(0);
+        const QString stored = (medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath) + u'/'
+                               + f.at(0);
         const int id = findRow(db, stored, medium.diskId);
         ASSERT_GT(id, 0) << stored.toStdString();
         Statement s(db, QStringLiteral("SELECT * FROM maindata WHERE id = ?"));

@@ -63,7 +63,7 @@ protected:
                                  ".dotdir/x.mp3", "sub/h.mp3", "sub/deeper/i.ogg", "zz/j.Mp3"})
             makeFile(root + u'/' + QString::fromLatin1(name));
         makeFile(root + QStringLiteral("/empty.mp3"), 0);
-        QDir().mkpath(root + QStringLiteral("/folder.mp3"));   // a folder with a file's name
+        QDir().mkpath(root + QStringLiteral("/folder.mp3")); // a folder with a file's name
         // Links: back to the top (a loop), to a folder that is scanned anyway, and a dangling one.
         QFile::link(root, root + QStringLiteral("/sub/back"));
         QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/alias"));
@@ -99,13 +99,13 @@ TEST_F(ScanFolderTest, FindsTheMaskedFilesInMaskOrderSkippingDotNamesAndLoops)
                            QStringLiteral("zz/j.Mp3")}));
     EXPECT_EQ(r.counts.found, 10);
     EXPECT_EQ(progress.lastFound, 10);
-    EXPECT_EQ(r.skippedLoops, 2);        // sub (already entered through alias) and sub/back
-    EXPECT_EQ(r.skippedHidden, 2);       // .hidden.mp3 and .dotdir
-    ASSERT_EQ(r.invalid.size(), 1);      // the dangling link
+    EXPECT_EQ(r.skippedLoops, 2);   // sub (already entered through alias) and sub/back
+    EXPECT_EQ(r.skippedHidden, 2);  // .hidden.mp3 and .dotdir
+    ASSERT_EQ(r.invalid.size(), 1); // the dangling link
     EXPECT_TRUE(r.invalid.at(0).path.endsWith(QStringLiteral("/dangling.mp3")));
     EXPECT_EQ(r.counts.invalid, 1);
     EXPECT_EQ(progress.tasks.value(0), QStringLiteral("Looking for files"));
-    EXPECT_EQ(progress.maximum, 4);      // alias, folder.mp3, sub, zz; .dotdir is skipped
+    EXPECT_EQ(progress.maximum, 4); // alias, folder.mp3, sub, zz; .dotdir is skipped
     // Every candidate carries its volume's identity and the path below the mount point.
     const PathMedium medium = mediumOfPath(drives, root);
     ASSERT_TRUE(medium.isValid()) << medium.error.toStdString();
@@ -124,7 +124,7 @@ TEST_F(ScanFolderTest, MasksAndSubfolderChoice)
     RecordingProgress p2;
     EXPECT_EQ(relativeNames(root, scan(masksOfFormats(int(AddFormat::Ogg)), false, p2).found),
               (QStringList{QStringLiteral("c.ogg")}));
-    EXPECT_EQ(p2.maximum, -1);   // no subfolders: no folder count
+    EXPECT_EQ(p2.maximum, -1); // no subfolders: no folder count
     RecordingProgress p3;
     EXPECT_TRUE(scan({}, true, p3).found.isEmpty());
     EXPECT_EQ(masksOfFormats(int(AddFormat::All)),
@@ -163,7 +163,8 @@ TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
         reasons.append(QDir(root).relativeFilePath(f.path) + QStringLiteral(": ") + f.reason);
     EXPECT_TRUE(reasons.contains(QStringLiteral("caf\\xE9.mp3: the file name is not valid UTF-8")))
         << reasons.join(u'\n').toStdString();
-    EXPECT_TRUE(reasons.contains(QStringLiteral("dir\\xFF: the folder name is not valid UTF-8; its files were left out")))
+    EXPECT_TRUE(
+        reasons.contains(QStringLiteral("dir\\xFF: the folder name is not valid UTF-8; its files were left out")))
         << reasons.join(u'\n').toStdString();
     for (const FoundFile &f : r.found)
         EXPECT_FALSE(f.fileName.contains(QChar::ReplacementCharacter));
@@ -216,8 +217,9 @@ TEST_F(ScanFolderTest, UnreadableFoldersAreInvalidAndTheScanGoesOn)
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         report = QString::fromUtf8(text);
     }
-    EXPECT_TRUE(report.contains(QStringLiteral("locked: cannot read the folder: Permission denied"))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("zz/j.Mp3"))) << report.toStdString();   // the scan went on
+    EXPECT_TRUE(report.contains(QStringLiteral("locked: cannot read the folder: Permission denied")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("zz/j.Mp3"))) << report.toStdString(); // the scan went on
     EXPECT_FALSE(report.contains(QStringLiteral("secret.mp3")));
     ::chmod(QFile::encodeName(root + QStringLiteral("/locked")).constData(), 0755);
 }
@@ -247,6 +249,6 @@ TEST(AddProgress, CancelAsksAndNoGoesOn)
     p.answer = true;
     p.cancel();
     EXPECT_EQ(p.state(), AddProgress::State::Cancelled);
-    p.cancel();   // already cancelled: no second question
+    p.cancel(); // already cancelled: no second question
     EXPECT_EQ(p.asked.size(), 2);
 }

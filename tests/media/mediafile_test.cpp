@@ -68,17 +68,18 @@ TEST_F(MediaFileTest, Mp3TakesTheWholePrimaryTagNeverMixingTags)
 {
     const QString mp3 = p("both.mp3");
     ASSERT_TRUE(makeMp3(mp3));
-    ASSERT_TRUE(tagId3v2(mp3, {QStringLiteral("TIT2=Title two"), QStringLiteral("TPE1=Artist two"),
-                               QStringLiteral("TRCK=7"), QStringLiteral("TYER=2001"), QStringLiteral("TCOM=Composer"),
-                               QStringLiteral("TENC=Encoded by"), QStringLiteral("TCOP=(c) me"), QStringLiteral("TLAN=eng"),
-                               QStringLiteral("WXXX=http://example.org/"), QStringLiteral("COMM=Comment two")}));
+    ASSERT_TRUE(
+        tagId3v2(mp3, {QStringLiteral("TIT2=Title two"), QStringLiteral("TPE1=Artist two"), QStringLiteral("TRCK=7"),
+                       QStringLiteral("TYER=2001"), QStringLiteral("TCOM=Composer"), QStringLiteral("TENC=Encoded by"),
+                       QStringLiteral("TCOP=(c) me"), QStringLiteral("TLAN=eng"),
+                       QStringLiteral("WXXX=http://example.org/"), QStringLiteral("COMM=Comment two")}));
     appendId3v1(mp3, "Title one", "Artist one", "Album one", "1999", "Comment one", 3, 17);
 
     TagFields c;
     StreamInfo e;
     ASSERT_TRUE(readMediaFile(mp3, FormatMp3, settingsWith(0), c, e));
     EXPECT_EQ(c.title, QStringLiteral("Title two"));
-    EXPECT_EQ(c.album, QString());   // empty in ID3v2, filled in ID3v1: not taken
+    EXPECT_EQ(c.album, QString()); // empty in ID3v2, filled in ID3v1: not taken
     EXPECT_EQ(c.track, 7);
     EXPECT_EQ(c.year, QStringLiteral("2001"));
     EXPECT_EQ(c.composer, QStringLiteral("Composer"));
@@ -89,8 +90,8 @@ TEST_F(MediaFileTest, Mp3TakesTheWholePrimaryTagNeverMixingTags)
     EXPECT_EQ(c.comment, QStringLiteral("Comment two"));
     EXPECT_EQ(e.bitRate, 128);
     EXPECT_EQ(e.sampleRate, 44100);
-    EXPECT_EQ(e.version, 3);   // MPEG 1
-    EXPECT_EQ(e.layer, 1);     // Layer III
+    EXPECT_EQ(e.version, 3); // MPEG 1
+    EXPECT_EQ(e.layer, 1);   // Layer III
     EXPECT_NEAR(e.duration, 1.0, 0.1);
     EXPECT_GT(e.frameCount, 30);
 
@@ -100,7 +101,7 @@ TEST_F(MediaFileTest, Mp3TakesTheWholePrimaryTagNeverMixingTags)
     EXPECT_EQ(v1.title, QStringLiteral("Title one"));
     EXPECT_EQ(v1.album, QStringLiteral("Album one"));
     EXPECT_EQ(v1.track, 3);
-    EXPECT_EQ(v1.genre, QStringLiteral("Rock"));   // genre 17
+    EXPECT_EQ(v1.genre, QStringLiteral("Rock")); // genre 17
     EXPECT_EQ(v1.composer, QString());
 
     // Reading one tag kind: fields the kind does not carry keep their values.
@@ -142,9 +143,9 @@ TEST_F(MediaFileTest, RowValuesAreCutAndClamped)
 
     // The file date is the local day of the modification time, also late in the evening and
     // when one file follows another of a different day.
-    for (const QDateTime &modified : {QDateTime(QDate(2019, 6, 2), QTime(23, 30)),
-                                      QDateTime(QDate(2001, 1, 1), QTime(0, 0, 30)),
-                                      QDateTime(QDate(2019, 6, 3), QTime(6, 0))}) {
+    for (const QDateTime &modified :
+         {QDateTime(QDate(2019, 6, 2), QTime(23, 30)), QDateTime(QDate(2001, 1, 1), QTime(0, 0, 30)),
+          QDateTime(QDate(2019, 6, 3), QTime(6, 0))}) {
         QFile file(mp3);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
@@ -178,12 +179,12 @@ TEST_F(MediaFileTest, WavStoresItsHeaderInTheStreamColumns)
     ArchiveRow row;
     ASSERT_TRUE(buildFileRow(candidate(wav), contextWith(settingsWith()), row));
     EXPECT_EQ(row.format, 5);
-    EXPECT_EQ(row.mpegLayer, 4);          // block align
-    EXPECT_EQ(row.mpegVersion, 1);        // PCM format tag
-    EXPECT_EQ(row.mpegBitRate, 16);       // bits per sample
+    EXPECT_EQ(row.mpegLayer, 4);    // block align
+    EXPECT_EQ(row.mpegVersion, 1);  // PCM format tag
+    EXPECT_EQ(row.mpegBitRate, 16); // bits per sample
     EXPECT_EQ(row.mpegFrequency, 44100);
     EXPECT_EQ(row.channelMode, 2);
-    EXPECT_EQ(row.mpegFrames, 176400);    // bytes per second
+    EXPECT_EQ(row.mpegFrames, 176400); // bytes per second
     EXPECT_NEAR(row.length, 2.0, 0.01);
     EXPECT_TRUE(row.title.isEmpty());
 }
@@ -191,8 +192,9 @@ TEST_F(MediaFileTest, WavStoresItsHeaderInTheStreamColumns)
 TEST_F(MediaFileTest, OggCommentsOrId3v2AsTheSettingSays)
 {
     const QString ogg = p("tone.ogg");
-    ASSERT_TRUE(makeOgg(ogg, {QStringLiteral("TITLE=Ogg title"), QStringLiteral("ARTIST=Ogg artist"),
-                              QStringLiteral("TRACKNUMBER=5"), QStringLiteral("DATE=2004"), QStringLiteral("GENRE=Jazz")}));
+    ASSERT_TRUE(
+        makeOgg(ogg, {QStringLiteral("TITLE=Ogg title"), QStringLiteral("ARTIST=Ogg artist"),
+                      QStringLiteral("TRACKNUMBER=5"), QStringLiteral("DATE=2004"), QStringLiteral("GENRE=Jazz")}));
     TagFields c;
     StreamInfo e;
     ASSERT_TRUE(readMediaFile(ogg, FormatOgg, settingsWith(0, false), c, e));
@@ -200,7 +202,7 @@ TEST_F(MediaFileTest, OggCommentsOrId3v2AsTheSettingSays)
     EXPECT_EQ(c.artist, QStringLiteral("Ogg artist"));
     EXPECT_EQ(c.track, 5);
     EXPECT_EQ(c.genre, QStringLiteral("Jazz"));
-    EXPECT_EQ(c.year, QString());   // the date comment is not used
+    EXPECT_EQ(c.year, QString()); // the date comment is not used
     EXPECT_EQ(e.sampleRate, 44100);
     EXPECT_EQ(e.channelMode, 2);
     EXPECT_GT(e.bitRate, 0);
@@ -236,10 +238,10 @@ TEST_F(MediaFileTest, MonkeysAudioTriesTheTagsInTheSettingsOrder)
     ASSERT_TRUE(readMediaFile(ape, FormatMonkey, settingsWith(0, false, 0), c, e));
     EXPECT_EQ(c.title, QStringLiteral("From ID3v2"));
     EXPECT_EQ(e.version, 3970);
-    EXPECT_EQ(e.layer, 12345);             // peak level
+    EXPECT_EQ(e.layer, 12345); // peak level
     EXPECT_EQ(e.encoderText, QStringLiteral("1234"));
     EXPECT_EQ(e.frameCount, 10);
-    EXPECT_EQ(e.emphasis, 4 | 16);         // format flags
+    EXPECT_EQ(e.emphasis, 4 | 16); // format flags
     EXPECT_EQ(e.channelMode, 2);
     EXPECT_EQ(e.sampleRate, 44100);
     EXPECT_EQ(e.bitRate, 16);
@@ -268,7 +270,8 @@ TEST_F(MediaFileTest, BadFilesGiveAReasonAndNoRow)
     ASSERT_TRUE(makeMp3(p("whole.mp3")));
     writeFile(p("cut.mp3"), readFile(p("whole.mp3")).left(300));
     const MediaRowContext context = contextWith(settingsWith());
-    for (const char *name : {"empty.mp3", "noise.mp3", "noise.ogg", "noise.wav", "noise.ape", "cut.mp3", "missing.mp3"}) {
+    for (const char *name :
+         {"empty.mp3", "noise.mp3", "noise.ogg", "noise.wav", "noise.ape", "cut.mp3", "missing.mp3"}) {
         ArchiveRow row;
         QString error;
         EXPECT_FALSE(buildFileRow(candidate(p(name)), context, row, &error)) << name;
@@ -299,9 +302,9 @@ TEST_F(MediaFileTest, WritingFieldsIntoTags)
     ASSERT_TRUE(writeTagFields(mp3, TagId3v1, info, QString(), ReadFirst::Yes));
     TagFields v1;
     ASSERT_TRUE(readTagFields(mp3, TagId3v1, v1));
-    EXPECT_EQ(v1.title, QStringLiteral("  New title"));   // trimmed on the right only
+    EXPECT_EQ(v1.title, QStringLiteral("  New title")); // trimmed on the right only
     EXPECT_EQ(v1.genre, QStringLiteral("Rock"));
-    EXPECT_EQ(v1.track, 2);                              // the low byte
+    EXPECT_EQ(v1.track, 2); // the low byte
 
     ASSERT_TRUE(writeTagFields(mp3, TagId3v2, info, QString(), ReadFirst::Yes));
     TagFields v2;

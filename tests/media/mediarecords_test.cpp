@@ -52,8 +52,9 @@ TEST(MediaRecords, FormatOfFileByExtension)
     const struct {
         const char *path;
         int format;
-    } cases[] = {{"/a/b.mp3", 2}, {"/a/b.MP3", 2}, {"b.Wav", 5}, {"/x/y.ogg", 11}, {"c.APE", 13}, {"c.mac", 13},
-                 {"c.m3u", -1}, {"noext", -1}, {"/dir.mp3/file", -1}, {"/a/.mp3", 2}, {"a.mp3.txt", -1}};
+    } cases[] = {{"/a/b.mp3", 2},       {"/a/b.MP3", 2}, {"b.Wav", 5},     {"/x/y.ogg", 11},
+                 {"c.APE", 13},         {"c.mac", 13},   {"c.m3u", -1},    {"noext", -1},
+                 {"/dir.mp3/file", -1}, {"/a/.mp3", 2},  {"a.mp3.txt", -1}};
     for (const auto &c : cases)
         EXPECT_EQ(formatOfFile(QString::fromUtf8(c.path)), c.format) << c.path;
 }
@@ -75,11 +76,9 @@ TEST(MediaRecords, PrimaryTagTypeFollowsTheSettings)
         bool oggId3;
         int defaultType, expected;
     } cases[] = {
-        {2, 0, 0, false, -1, 0}, {2, 1, 0, false, -1, 2}, {2, 7, 0, false, -1, 2},
-        {11, 0, 0, false, -1, 1}, {11, 0, 0, true, -1, 0},
-        {13, 0, 0, false, -1, 3}, {13, 0, 1, false, -1, 2}, {13, 0, 2, false, -1, 0}, {13, 0, 9, false, 3, 3},
-        {13, 0, 9, false, -1, -1},
-        {5, 0, 0, false, 3, -1}, {-1, 0, 0, false, 3, -1},
+        {2, 0, 0, false, -1, 0}, {2, 1, 0, false, -1, 2},   {2, 7, 0, false, -1, 2},  {11, 0, 0, false, -1, 1},
+        {11, 0, 0, true, -1, 0}, {13, 0, 0, false, -1, 3},  {13, 0, 1, false, -1, 2}, {13, 0, 2, false, -1, 0},
+        {13, 0, 9, false, 3, 3}, {13, 0, 9, false, -1, -1}, {5, 0, 0, false, 3, -1},  {-1, 0, 0, false, 3, -1},
     };
     for (const auto &c : cases) {
         GeneralSettings s = setGeneralDefaults();
@@ -98,13 +97,13 @@ TEST(MediaRecords, FieldsEachTagHolds)
         const char *field;
         bool id3v2, ogg, id3v1, ape;
     } cases[] = {
-        {"DTITLE", true, true, true, true},      {"DARTIST", true, true, true, true},
-        {"DALBUM", true, true, true, true},      {"DCOMMENT", true, true, true, true},
-        {"DGENRE", true, true, true, true},      {"DTRACK", true, true, true, true},
-        {"DYEAR", true, false, true, true},      {"DCOPYRIGHT", true, false, false, true},
+        {"DTITLE", true, true, true, true},       {"DARTIST", true, true, true, true},
+        {"DALBUM", true, true, true, true},       {"DCOMMENT", true, true, true, true},
+        {"DGENRE", true, true, true, true},       {"DTRACK", true, true, true, true},
+        {"DYEAR", true, false, true, true},       {"DCOPYRIGHT", true, false, false, true},
         {"DCOMPOSER", true, false, false, false}, {"DENCODER", true, false, false, false},
         {"DLANGUAGE", true, false, false, false}, {"DLINK", true, false, false, false},
-        {"dtitle", true, true, true, true},      {"DNOTHING", false, false, false, false},
+        {"dtitle", true, true, true, true},       {"DNOTHING", false, false, false, false},
     };
     for (const auto &c : cases) {
         const QString f = QString::fromLatin1(c.field);

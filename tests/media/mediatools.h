@@ -16,18 +16,22 @@ namespace kolvane::test {
 
 inline bool haveMediaTools()
 {
-    return haveProgram(QStringLiteral("lame")) && haveProgram(QStringLiteral("sox")) && haveProgram(QStringLiteral("oggenc"))
-           && runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import mutagen")}).exitCode == 0;
+    return haveProgram(QStringLiteral("lame")) && haveProgram(QStringLiteral("sox"))
+           && haveProgram(QStringLiteral("oggenc"))
+           && runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import mutagen")})
+                      .exitCode
+                  == 0;
 }
 
 // `seconds` of a 440 Hz sine, 44.1 kHz stereo 16 bit.
 inline bool makeWav(const QString &path, double seconds = 1.0)
 {
-    return runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                              QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"),
-                                              path, QStringLiteral("synth"), QString::number(seconds),
-                                              QStringLiteral("sine"), QStringLiteral("440")})
-               .exitCode == 0;
+    return runProgram(QStringLiteral("sox"),
+                      {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                       QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+                       QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")})
+               .exitCode
+           == 0;
 }
 
 inline bool makeMp3(const QString &path, const QStringList &lameArgs = {QStringLiteral("-b"), QStringLiteral("128")})
@@ -108,7 +112,8 @@ for pair in sys.argv[2:]:
 t.save(sys.argv[1], v2_version=3, v1=0)
 )PY"),
                   QStringList{path} + pairs)
-               .exitCode == 0;
+               .exitCode
+           == 0;
 }
 
 // Appends an ID3v1.1 tag (title, artist, album, year, comment, track, genre byte) by hand.
@@ -150,7 +155,8 @@ for pair in sys.argv[2:]:
 t.save(sys.argv[1])
 )PY"),
                   QStringList{path} + pairs)
-               .exitCode == 0;
+               .exitCode
+           == 0;
 }
 
 } // namespace kolvane::test

@@ -14,10 +14,11 @@ SearchArchive::SearchArchive() : m_path(m_dir.filePath(QStringLiteral("kolvane.d
 int SearchArchive::add(const Row &row)
 {
     Statement q(m_connection,
-                QStringLiteral("insert into maindata (dArtist, dTitle, dAlbum, dGenre, dYear, dMPEGBitrate, "
-                               "dMPEGFrequency, dDateAdded, dFileDate, dPath, dDriveSerialNumber, dDriveLabel, "
-                               "dDriveLetter, dDriveType, dFormat, dFileSize, dLength) "
-                               "values (?, ?, ?, ?, ?, ?, 44100, ?, ?, ?, 'ABCD1234', 'MUSIC', ' ', 3, 2, 1000, 200.5)"));
+                QStringLiteral(
+                    "insert into maindata (dArtist, dTitle, dAlbum, dGenre, dYear, dMPEGBitrate, "
+                    "dMPEGFrequency, dDateAdded, dFileDate, dPath, dDriveSerialNumber, dDriveLabel, "
+                    "dDriveLetter, dDriveType, dFormat, dFileSize, dLength) "
+                    "values (?, ?, ?, ?, ?, ?, 44100, ?, ?, ?, 'ABCD1234', 'MUSIC', ' ', 3, 2, 1000, 200.5)"));
     const int id = rowCount() + 1;
     q.bind(1, row.artist).bind(2, row.title).bind(3, row.album).bind(4, row.genre);
     q.bind(5, row.year).bind(6, row.bitrate).bind(7, row.dateAdded).bind(8, row.dateAdded);

@@ -26,10 +26,38 @@ protected:
         // The command reads its column choice from the settings below this folder, not the user's.
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         const QDate day(2024, 1, 5);
-        archive.add({QStringLiteral("The Beatles"), QStringLiteral("Let It Be"), QStringLiteral("Let It Be"), QStringLiteral("Rock"), 1970, 128, day, {}});
-        archive.add({QStringLiteral("O'Brien"), QStringLiteral("100% Pure"), QStringLiteral("a_b"), QStringLiteral("Folk"), 7, 128, day, {}});
-        archive.add({QString::fromUtf8("Чайковский"), QString::fromUtf8("東京"), QStringLiteral("axb"), QStringLiteral("Classical"), 1893, 320, day, {}});
-        archive.add({QStringLiteral("beatles tribute"), QStringLiteral("Say \"Hi\""), QStringLiteral("Tribute"), QStringLiteral("rock"), 2000, 128, day, {}});
+        archive.add({QStringLiteral("The Beatles"),
+                     QStringLiteral("Let It Be"),
+                     QStringLiteral("Let It Be"),
+                     QStringLiteral("Rock"),
+                     1970,
+                     128,
+                     day,
+                     {}});
+        archive.add({QStringLiteral("O'Brien"),
+                     QStringLiteral("100% Pure"),
+                     QStringLiteral("a_b"),
+                     QStringLiteral("Folk"),
+                     7,
+                     128,
+                     day,
+                     {}});
+        archive.add({QString::fromUtf8("Чайковский"),
+                     QString::fromUtf8("東京"),
+                     QStringLiteral("axb"),
+                     QStringLiteral("Classical"),
+                     1893,
+                     320,
+                     day,
+                     {}});
+        archive.add({QStringLiteral("beatles tribute"),
+                     QStringLiteral("Say \"Hi\""),
+                     QStringLiteral("Tribute"),
+                     QStringLiteral("rock"),
+                     2000,
+                     128,
+                     day,
+                     {}});
     }
 
     RunResult search(QStringList args)
@@ -65,13 +93,14 @@ TEST_F(SearchCliTest, TableWithTheVisibleColumnsAndTheWindowCaption)
     ASSERT_EQ(lines.size(), 4);
     // A first start shows every column but Copyright, Encoder, Language, Link and Track.
     EXPECT_TRUE(lines[0].startsWith(QLatin1String("Artist "))) << lines[0].toStdString();
-    for (const char *shown : {"Title", "Album", "Bit rate", "Date added", "Drive letter", "Filename", "File date",
-                              "Length (m:s)", "Sample rate (Hz)", "Serialno. media", "Size (KB)", "Volume label", "Year"})
+    for (const char *shown :
+         {"Title", "Album", "Bit rate", "Date added", "Drive letter", "Filename", "File date", "Length (m:s)",
+          "Sample rate (Hz)", "Serialno. media", "Size (KB)", "Volume label", "Year"})
         EXPECT_TRUE(lines[0].contains(QLatin1String(shown))) << shown;
     for (const char *hidden : {"Copyright", "Encoder", "Language", "Link", "Track"})
         EXPECT_FALSE(lines[0].contains(QLatin1String(hidden))) << hidden;
     EXPECT_TRUE(lines[1].startsWith(QLatin1String("The Beatles")));
-    EXPECT_TRUE(lines[1].contains(QLatin1String("03:21")));   // 200.5 seconds, rounded
+    EXPECT_TRUE(lines[1].contains(QLatin1String("03:21"))); // 200.5 seconds, rounded
     EXPECT_TRUE(lines[2].startsWith(QLatin1String("beatles tribute")));
     EXPECT_EQ(lines[3], QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
 
@@ -141,9 +170,10 @@ TEST_F(SearchCliTest, GridCorrectionsAreToldAndBadInputRefused)
         EXPECT_TRUE(out.err.contains(r.message)) << out.err.constData();
     }
 
-    const RunResult missing = runProgram(cliPath(), {QStringLiteral("--archive"), config.filePath(QStringLiteral("none.db")),
-                                                     QStringLiteral("search"), QStringLiteral("Artist"),
-                                                     QStringLiteral("Contains"), QStringLiteral("x")});
+    const RunResult missing = runProgram(cliPath(),
+                                         {QStringLiteral("--archive"), config.filePath(QStringLiteral("none.db")),
+                                          QStringLiteral("search"), QStringLiteral("Artist"),
+                                          QStringLiteral("Contains"), QStringLiteral("x")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("there is no archive at"));
 }

@@ -22,14 +22,63 @@ const QLocale kUs(QStringLiteral("en_US"));
 void fill(SearchArchive &a)
 {
     const QDate d0105(2024, 1, 5);
-    a.add({QStringLiteral("The Beatles"), QStringLiteral("Let It Be"), QStringLiteral("Let It Be"), QStringLiteral("Rock"), 1970, 128, d0105, {}});
-    a.add({QStringLiteral("O'Brien"), QStringLiteral("100% Pure"), QStringLiteral("a_b"), QStringLiteral("Folk"), 7, 128, d0105, {}});
-    a.add({QStringLiteral("Back\\Slash"), QStringLiteral("under_score"), QStringLiteral("axb"), QStringLiteral("Jazz"), 12, 192, QDate(2024, 2, 1), {}});
-    a.add({QString::fromUtf8("Émilie Ñandú"), QString::fromUtf8("Straße"), QString::fromUtf8("Été"), QStringLiteral("Pop"), 1990, 192, QDate(2023, 12, 31), {}});
-    a.add({QString::fromUtf8("Чайковский"), QString::fromUtf8("東京 Nights"), QString::fromUtf8("Симфония"), QStringLiteral("Classical"), 1893, 320, QDate(2024, 3, 1), {}});
-    a.add({QStringLiteral("beatles tribute"), QStringLiteral("Say \"Hi\""), QStringLiteral("Tribute"), QStringLiteral("rock"), 2000, 128, QDate(2024, 1, 6), {}});
+    a.add({QStringLiteral("The Beatles"),
+           QStringLiteral("Let It Be"),
+           QStringLiteral("Let It Be"),
+           QStringLiteral("Rock"),
+           1970,
+           128,
+           d0105,
+           {}});
+    a.add({QStringLiteral("O'Brien"),
+           QStringLiteral("100% Pure"),
+           QStringLiteral("a_b"),
+           QStringLiteral("Folk"),
+           7,
+           128,
+           d0105,
+           {}});
+    a.add({QStringLiteral("Back\\Slash"),
+           QStringLiteral("under_score"),
+           QStringLiteral("axb"),
+           QStringLiteral("Jazz"),
+           12,
+           192,
+           QDate(2024, 2, 1),
+           {}});
+    a.add({QString::fromUtf8("Émilie Ñandú"),
+           QString::fromUtf8("Straße"),
+           QString::fromUtf8("Été"),
+           QStringLiteral("Pop"),
+           1990,
+           192,
+           QDate(2023, 12, 31),
+           {}});
+    a.add({QString::fromUtf8("Чайковский"),
+           QString::fromUtf8("東京 Nights"),
+           QString::fromUtf8("Симфония"),
+           QStringLiteral("Classical"),
+           1893,
+           320,
+           QDate(2024, 3, 1),
+           {}});
+    a.add({QStringLiteral("beatles tribute"),
+           QStringLiteral("Say \"Hi\""),
+           QStringLiteral("Tribute"),
+           QStringLiteral("rock"),
+           2000,
+           128,
+           QDate(2024, 1, 6),
+           {}});
     a.add({QString(), QStringLiteral("Nothing"), QString(), QString(), 0, 128, d0105, {}});
-    a.add({QStringLiteral("100 Percent"), QStringLiteral("Plain"), QStringLiteral("X"), QStringLiteral("Pop"), 2001, 128, d0105, {}});
+    a.add({QStringLiteral("100 Percent"),
+           QStringLiteral("Plain"),
+           QStringLiteral("X"),
+           QStringLiteral("Pop"),
+           2001,
+           128,
+           d0105,
+           {}});
 }
 
 QList<int> idsOf(Connection &c, const SearchStatement &s)
@@ -43,7 +92,7 @@ QList<int> idsOf(Connection &c, const SearchStatement &s)
 struct Case {
     QString name;
     bool advanced;
-    SearchGrid rows;   // the simple form uses rows[0] (a date value in ISO form)
+    SearchGrid rows; // the simple form uses rows[0] (a date value in ISO form)
     QList<int> expected;
 };
 
@@ -124,11 +173,15 @@ TEST(SearchArchiveCases, BadInputFindsTheRightRows)
         simpleCase("date greater", d, ">", "2024-01-05", {3, 5, 6}),
         simpleCase("date less or equal", d, "<=", "2023-12-31", {4}),
         // The advanced grid, validated first as the window does.
-        {"A AND B IGNORE C AND: A and B only", true,
-         {row(a, c, "beat", "AND"), row(g, x, "rock", "IGNORE"), row(y, "=", "1970", "AND")}, {1, 6}},
+        {"A AND B IGNORE C AND: A and B only",
+         true,
+         {row(a, c, "beat", "AND"), row(g, x, "rock", "IGNORE"), row(y, "=", "1970", "AND")},
+         {1, 6}},
         {"first row IGNORE stands alone", true, {row(y, ">", "1990", "IGNORE"), row(a, c, "x", "AND")}, {6, 8}},
-        {"A OR B AND C is A OR (B AND C)", true,
-         {row(a, c, "beat", "OR"), row(y, ">", "1980", "AND"), row(g, x, "pop", "IGNORE")}, {1, 4, 6, 8}},
+        {"A OR B AND C is A OR (B AND C)",
+         true,
+         {row(a, c, "beat", "OR"), row(y, ">", "1980", "AND"), row(g, x, "pop", "IGNORE")},
+         {1, 4, 6, 8}},
         {"grid value with quote and wildcard", true, {row(a, c, "o'b%n", "IGNORE")}, {2}},
         {"grid <= becomes =", true, {row(y, "<=", "7", "IGNORE")}, {2}},
         {"grid number with letters becomes 0", true, {row(y, "=", "12abc", "IGNORE")}, {7}},
@@ -162,7 +215,8 @@ TEST(SearchArchiveCases, BadInputFindsTheRightRows)
     }
 
     // A row added today is what the corrected date row finds.
-    const int todays = archive.add({QStringLiteral("New"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, today, {}});
+    const int todays =
+        archive.add({QStringLiteral("New"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, today, {}});
     SearchGrid grid{row(d, "=", "05.01.2024", "")};
     validateSearchGrid(grid, today, kUs);
     EXPECT_EQ(idsOf(archive.connection(), advancedSearchStatement(grid, kUs)), QList<int>{todays});
@@ -190,8 +244,10 @@ TEST(SearchPickListsTest, FilledOncePerStaleMarkAndInProperCase)
     EXPECT_FALSE(lists.isStale(4));
 
     // With refreshing off, a new artist stays out of a list that was filled once...
-    archive.add({QStringLiteral("zz top"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, QDate(2024, 1, 1), {}});
-    runStatement(archive.connection(), QStringLiteral("update maindata set dComment = 'x' where id = 1"), MarkStale::Yes);
+    archive.add(
+        {QStringLiteral("zz top"), QStringLiteral("T"), QStringLiteral("A"), QString(), 1, 128, QDate(2024, 1, 1), {}});
+    runStatement(archive.connection(), QStringLiteral("update maindata set dComment = 'x' where id = 1"),
+                 MarkStale::Yes);
     EXPECT_TRUE(lists.isStale(4));
     EXPECT_FALSE(lists.load(archive.connection(), QStringLiteral("dArtist"), false).contains(QStringLiteral("Zz Top")));
     // ... and comes in when stale lists are refreshed.
@@ -205,17 +261,19 @@ TEST(SearchRunTest, RelistInBatchesSkipsDeletedRows)
 {
     SearchArchive archive;
     for (int i = 0; i < 120; ++i)
-        archive.add({QStringLiteral("A%1").arg(i), QStringLiteral("T"), QString(), QString(), i, 128, QDate(2024, 1, 1), {}});
+        archive.add(
+            {QStringLiteral("A%1").arg(i), QStringLiteral("T"), QString(), QString(), i, 128, QDate(2024, 1, 1), {}});
     QList<int> shown;
     for (int id = 120; id >= 1; --id)
-        shown << id;   // listed in descending order
+        shown << id; // listed in descending order
     runStatement(archive.connection(), QStringLiteral("delete from maindata where id in (7, 60, 119)"), MarkStale::Yes);
 
     const QList<SearchStatement> batches = relistStatements(shown);
     ASSERT_EQ(batches.size(), 3);
-    EXPECT_TRUE(batches[0].sql.endsWith(QLatin1String("id in (120,119,118,117,116,115,114,113,112,111,110,109,108,107,"
-                                                      "106,105,104,103,102,101,100,99,98,97,96,95,94,93,92,91,90,89,88,"
-                                                      "87,86,85,84,83,82,81,80,79,78,77,76,75,74,73,72,71) order by id")));
+    EXPECT_TRUE(
+        batches[0].sql.endsWith(QLatin1String("id in (120,119,118,117,116,115,114,113,112,111,110,109,108,107,"
+                                              "106,105,104,103,102,101,100,99,98,97,96,95,94,93,92,91,90,89,88,"
+                                              "87,86,85,84,83,82,81,80,79,78,77,76,75,74,73,72,71) order by id")));
 
     QList<int> listed;
     const SearchRunResult r = relistRows(archive.connection(), shown,
@@ -223,7 +281,7 @@ TEST(SearchRunTest, RelistInBatchesSkipsDeletedRows)
     EXPECT_EQ(r.rows, 117);
     EXPECT_FALSE(r.aborted);
     QList<int> expected;
-    for (int from : {71, 21, 1}) {   // each batch ordered by id
+    for (int from : {71, 21, 1}) { // each batch ordered by id
         for (int id = from; id < from + (from == 1 ? 20 : 50); ++id) {
             if (id != 7 && id != 60 && id != 119)
                 expected << id;
@@ -237,12 +295,14 @@ TEST(SearchRunTest, AbortStopsTheSearchAndKeepsTheRowsSoFar)
 {
     SearchArchive archive;
     for (int i = 0; i < 300; ++i)
-        archive.add({QStringLiteral("A%1").arg(i), QStringLiteral("T"), QString(), QString(), i, 128, QDate(2024, 1, 1), {}});
-    const SearchStatement s = simpleSearchStatement(SimpleSearch{searchFieldIndex(QStringLiteral("Artist")), 0, QStringLiteral("a"), {}});
+        archive.add(
+            {QStringLiteral("A%1").arg(i), QStringLiteral("T"), QString(), QString(), i, 128, QDate(2024, 1, 1), {}});
+    const SearchStatement s =
+        simpleSearchStatement(SimpleSearch{searchFieldIndex(QStringLiteral("Artist")), 0, QStringLiteral("a"), {}});
     int asked = 0;
     int seen = 0;
-    const SearchRunResult r = runSearch(archive.connection(), s, [&seen](const Statement &) { ++seen; },
-                                        [&asked] { return ++asked > 2; });
+    const SearchRunResult r = runSearch(
+        archive.connection(), s, [&seen](const Statement &) { ++seen; }, [&asked] { return ++asked > 2; });
     EXPECT_TRUE(r.aborted);
     EXPECT_EQ(r.rows, seen);
     EXPECT_GT(r.rows, 0);
@@ -250,7 +310,8 @@ TEST(SearchRunTest, AbortStopsTheSearchAndKeepsTheRowsSoFar)
 
     // A heavy statement is interrupted inside the engine, and the connection stays usable.
     const SearchStatement heavy{QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n "
-                                               "where i < 100000000) select count(*) from n"), {}};
+                                               "where i < 100000000) select count(*) from n"),
+                                {}};
     int calls = 0;
     const SearchRunResult h = runSearch(archive.connection(), heavy, {}, [&calls] { return ++calls > 1; });
     EXPECT_TRUE(h.aborted);

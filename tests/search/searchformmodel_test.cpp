@@ -29,8 +29,22 @@ protected:
     void SetUp() override
     {
         const QDate day(2024, 1, 5);
-        archive.add({QStringLiteral("The Beatles"), QStringLiteral("Let It Be"), QStringLiteral("Let It Be"), QStringLiteral("Rock"), 1970, 128, day, {}});
-        archive.add({QStringLiteral("ABBA"), QStringLiteral("Waterloo"), QStringLiteral("Waterloo"), QStringLiteral("Pop"), 1974, 128, day, {}});
+        archive.add({QStringLiteral("The Beatles"),
+                     QStringLiteral("Let It Be"),
+                     QStringLiteral("Let It Be"),
+                     QStringLiteral("Rock"),
+                     1970,
+                     128,
+                     day,
+                     {}});
+        archive.add({QStringLiteral("ABBA"),
+                     QStringLiteral("Waterloo"),
+                     QStringLiteral("Waterloo"),
+                     QStringLiteral("Pop"),
+                     1974,
+                     128,
+                     day,
+                     {}});
     }
 
     SearchFormModel model()
@@ -49,7 +63,7 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
 {
     SearchFormModel m = model();
     m.load();
-    EXPECT_EQ(m.field(), -1);   // nothing stored: no field, no condition, the simple form
+    EXPECT_EQ(m.field(), -1); // nothing stored: no field, no condition, the simple form
     EXPECT_TRUE(m.conditions().isEmpty());
     EXPECT_FALSE(m.isAdvanced());
     EXPECT_EQ(m.date(), QDate::currentDate());
@@ -58,7 +72,7 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHFIELD), kArtist);
     EXPECT_EQ(m.valueEditor(), SimpleValueEditor::PickList);
     EXPECT_EQ(m.pickListTexts(), (QStringList{"Abba", "The Beatles"}));
-    EXPECT_EQ(m.value(), QStringLiteral("Abba"));   // the pick list's first value
+    EXPECT_EQ(m.value(), QStringLiteral("Abba")); // the pick list's first value
     EXPECT_EQ(m.conditions(), (QStringList{"Contains", "Exact match"}));
     EXPECT_EQ(m.condition(), -1);
     ASSERT_TRUE(m.setCondition(1));
@@ -66,11 +80,11 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
 
     ASSERT_TRUE(m.setField(kTrack));
     EXPECT_EQ(m.valueEditor(), SimpleValueEditor::Number);
-    EXPECT_EQ(m.condition(), -1);   // numbers keep their own condition
+    EXPECT_EQ(m.condition(), -1); // numbers keep their own condition
     ASSERT_TRUE(m.setCondition(3));
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHCONDITION_INT), 3);
     ASSERT_TRUE(m.setField(kDateAdded));
-    EXPECT_EQ(m.simpleSearch().conditionText(), QStringLiteral("<>"));   // dates share it
+    EXPECT_EQ(m.simpleSearch().conditionText(), QStringLiteral("<>")); // dates share it
     ASSERT_TRUE(m.setField(kArtist));
     EXPECT_EQ(m.simpleSearch().conditionText(), QStringLiteral("Exact match"));
 
@@ -97,7 +111,7 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
     EXPECT_TRUE(history.menuEntries().isEmpty());
 
     m.setCondition(0);
-    m.setValue(QStringLiteral("7.9abc"));   // not a number: 0
+    m.setValue(QStringLiteral("7.9abc")); // not a number: 0
     EXPECT_EQ(count(m.startSearch()), 0);
     m.setValue(QStringLiteral("1974.9"));
     const SearchStatement s = m.startSearch();
@@ -109,7 +123,7 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
     m.setAdvanced(true);
     m.grid()[0] = {QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat"), QStringLiteral("OR")};
     m.grid()[1] = {QStringLiteral("Year"), QStringLiteral("<="), QStringLiteral("1974"), QString()};
-    EXPECT_EQ(m.validateGrid().size(), 2);   // "<=" becomes "=", the empty combine IGNORE
+    EXPECT_EQ(m.validateGrid().size(), 2); // "<=" becomes "=", the empty combine IGNORE
     EXPECT_EQ(m.readableStatement(), QStringLiteral("(Artist Contains 'BEAT') OR (Year = 1974)"));
     EXPECT_EQ(count(m.startSearch()), 2);
     EXPECT_EQ(m.caption(2, QString()), QStringLiteral("Advanced search - found 2 rows"));
@@ -123,12 +137,12 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHTYPE), 0);
     EXPECT_EQ(other.simpleSearch().caption(), QStringLiteral("Year"));
     EXPECT_EQ(other.simpleSearch().conditionText(), QStringLiteral("="));
-    EXPECT_EQ(other.value(), QStringLiteral("1974.9"));   // Year offers a pick list: the stored text
+    EXPECT_EQ(other.value(), QStringLiteral("1974.9")); // Year offers a pick list: the stored text
     EXPECT_EQ(history.menuEntries().size(), 3);
     // ... and the advanced one.
     ASSERT_TRUE(other.restore(4));
     EXPECT_TRUE(other.isAdvanced());
     EXPECT_EQ(other.grid(), m.grid());
-    EXPECT_FALSE(other.restore(0));   // an unused slot changes nothing
+    EXPECT_FALSE(other.restore(0)); // an unused slot changes nothing
     EXPECT_TRUE(other.isAdvanced());
 }

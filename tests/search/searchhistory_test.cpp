@@ -15,7 +15,8 @@ SearchHistoryEntry advancedEntry()
 {
     SearchGrid rows;
     rows[0] = {QStringLiteral("Year"), QStringLiteral(">"), QStringLiteral("1990"), QStringLiteral("AND")};
-    rows[1] = {QStringLiteral("Genre"), QStringLiteral("Exact match"), QStringLiteral("ROCK"), QStringLiteral("IGNORE")};
+    rows[1] = {QStringLiteral("Genre"), QStringLiteral("Exact match"), QStringLiteral("ROCK"),
+               QStringLiteral("IGNORE")};
     return makeAdvancedHistoryEntry(rows, QStringLiteral("(Year > 1990) AND (Genre Exact match 'ROCK')"));
 }
 
@@ -26,8 +27,7 @@ void expectShortText(const QByteArray &bytes, int offset, const QByteArray &text
     ASSERT_LE(offset + size, bytes.size());
     EXPECT_EQ(quint8(bytes.at(offset)), text.size());
     EXPECT_EQ(bytes.mid(offset + 1, text.size()), text);
-    EXPECT_EQ(bytes.mid(offset + 1 + text.size(), size - 1 - text.size()),
-              QByteArray(size - 1 - text.size(), '\0'));
+    EXPECT_EQ(bytes.mid(offset + 1 + text.size(), size - 1 - text.size()), QByteArray(size - 1 - text.size(), '\0'));
 }
 
 } // namespace
@@ -45,7 +45,7 @@ TEST(SearchHistory, StoredLayoutIsByteExact)
     const QByteArray s3 = bytes.mid(3 * 559, 559);
     EXPECT_EQ(s3.at(0), 1);
     EXPECT_EQ(s3.at(1), 0);
-    EXPECT_EQ(s3.mid(2, 5 * 76), QByteArray(5 * 76, '\0'));   // unused grid rows
+    EXPECT_EQ(s3.mid(2, 5 * 76), QByteArray(5 * 76, '\0')); // unused grid rows
     expectShortText(s3, 382, "Artist", 17);
     expectShortText(s3, 382 + 17, "Contains", 11);
     expectShortText(s3, 382 + 28, "BEAT", 41);
@@ -60,9 +60,9 @@ TEST(SearchHistory, StoredLayoutIsByteExact)
     expectShortText(s4, 2 + 28, "1990", 41);
     expectShortText(s4, 2 + 69, "AND", 7);
     expectShortText(s4, 2 + 76, "Genre", 17);
-    expectShortText(s4, 2 + 76 + 17, "Exact matc", 11);   // ten characters fit
+    expectShortText(s4, 2 + 76 + 17, "Exact matc", 11); // ten characters fit
     expectShortText(s4, 2 + 76 + 69, "IGNORE", 7);
-    EXPECT_EQ(s4.mid(2 + 2 * 76, 3 * 76 + 76), QByteArray(4 * 76, '\0'));   // rows 3-5, simple
+    EXPECT_EQ(s4.mid(2 + 2 * 76, 3 * 76 + 76), QByteArray(4 * 76, '\0')); // rows 3-5, simple
     expectShortText(s4, 458, "(Year > 1990) AND (Genre Exact match 'ROCK')", 101);
 }
 
@@ -107,7 +107,7 @@ TEST(SearchHistory, SixthSearchPushesOutTheFirstAndRepeatsAreKept)
     two.add(simpleEntry(QStringLiteral("b")));
     const auto menu = two.menuEntries();
     ASSERT_EQ(menu.size(), 2);
-    EXPECT_EQ(menu[0].slot, 3);   // oldest first
+    EXPECT_EQ(menu[0].slot, 3); // oldest first
     EXPECT_EQ(menu[1].slot, 4);
     EXPECT_FALSE(two.isUsed(0));
     EXPECT_TRUE(two.isUsed(4));
@@ -128,12 +128,12 @@ TEST(SearchHistory, TextsAreCutToTheirStoredSizes)
         int maxBytes;
         QString expected;
     };
-    const QString note = QString::fromUtf8("\xF0\x9F\x8E\xB5");   // four UTF-8 bytes, two UTF-16 units
+    const QString note = QString::fromUtf8("\xF0\x9F\x8E\xB5"); // four UTF-8 bytes, two UTF-16 units
     const Case cases[] = {
         {QStringLiteral("abc"), 2, QStringLiteral("ab")},
-        {QString::fromUtf8("ÄÄÄ"), 5, QString::fromUtf8("ÄÄ")},        // never half a character
+        {QString::fromUtf8("ÄÄÄ"), 5, QString::fromUtf8("ÄÄ")}, // never half a character
         {QString::fromUtf8("東京"), 5, QString::fromUtf8("東")},
-        {QStringLiteral("a") + note, 4, QStringLiteral("a")},           // never half a pair
+        {QStringLiteral("a") + note, 4, QStringLiteral("a")}, // never half a pair
         {QStringLiteral("a") + note, 5, QStringLiteral("a") + note},
         {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), 40, QStringLiteral("ab")},
         {QString(), 10, QString()},
@@ -143,7 +143,7 @@ TEST(SearchHistory, TextsAreCutToTheirStoredSizes)
 
     // A non-Latin value keeps as many whole characters as 40 bytes hold.
     SearchHistory h;
-    h.add(simpleEntry(QString(30, QChar(0x0416))));   // Ж, two bytes each
+    h.add(simpleEntry(QString(30, QChar(0x0416)))); // Ж, two bytes each
     EXPECT_EQ(h.slot(4).simple.value, QString(20, QChar(0x0416)));
     EXPECT_EQ(SearchHistory::fromBytes(h.toBytes()), h);
 }

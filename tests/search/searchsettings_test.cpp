@@ -46,7 +46,7 @@ TEST_F(SearchSettingsTest, HistorySurvivesARestartSlotForSlot)
     }
     SearchHistory next;
     next.add(makeSimpleHistoryEntry(QStringLiteral("Year"), QStringLiteral("="), QStringLiteral("1")));
-    loadSearchHistory(next, store());   // clears what was there first
+    loadSearchHistory(next, store()); // clears what was there first
     EXPECT_EQ(next, history);
     EXPECT_EQ(next.toBytes(), history.toBytes());
     EXPECT_TRUE(reported.isEmpty());
@@ -98,7 +98,7 @@ TEST_F(SearchSettingsTest, LastFormFieldAndConditions)
     EXPECT_EQ(s.readRegInt(keys::LASTSEARCHTYPE), 1);
     EXPECT_EQ(readLastSearchField(s), 19);
     EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::Text), 1);
-    EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::Date), 5);   // numbers and dates share it
+    EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::Date), 5); // numbers and dates share it
     EXPECT_EQ(s.readRegInt(keys::LASTSEARCHCONDITION_INT), 5);
     EXPECT_EQ(readLastSearchCondition(s, SearchValueKind::None), -1);
 

@@ -10,11 +10,10 @@ using namespace kolvane;
 
 namespace {
 
-const QLocale kUs(QStringLiteral("en_US"));   // short dates M/d/yy
-const QLocale kDe(QStringLiteral("de_DE"));   // short dates dd.MM.yy, decimal comma
+const QLocale kUs(QStringLiteral("en_US")); // short dates M/d/yy
+const QLocale kDe(QStringLiteral("de_DE")); // short dates dd.MM.yy, decimal comma
 
-SimpleSearch simple(const QString &caption, const QString &condition, const QString &value,
-                    const QDate &date = QDate())
+SimpleSearch simple(const QString &caption, const QString &condition, const QString &value, const QDate &date = QDate())
 {
     SimpleSearch s;
     s.field = searchFieldIndex(caption);
@@ -64,13 +63,24 @@ TEST(SearchFields, NumbersAreReadAndCutTowardZero)
         qint64 expected;
     };
     const Case cases[] = {
-        {"12abc", 0}, {"7.9", 7},    {"-7.9", -7}, {" 42 ", 42}, {"", 0},       {"abc", 0},
-        {"nan", 0},   {"inf", 0},    {"1e3", 1000}, {"1e400", 0}, {"0x10", 0},  {"'1'", 0},
-        {"1e30", std::numeric_limits<qint64>::max()}, {"-1e30", std::numeric_limits<qint64>::min()},
+        {"12abc", 0},
+        {"7.9", 7},
+        {"-7.9", -7},
+        {" 42 ", 42},
+        {"", 0},
+        {"abc", 0},
+        {"nan", 0},
+        {"inf", 0},
+        {"1e3", 1000},
+        {"1e400", 0},
+        {"0x10", 0},
+        {"'1'", 0},
+        {"1e30", std::numeric_limits<qint64>::max()},
+        {"-1e30", std::numeric_limits<qint64>::min()},
     };
     for (const Case &c : cases)
         EXPECT_EQ(searchNumber(QString::fromUtf8(c.text), kUs), c.expected) << c.text;
-    EXPECT_EQ(searchNumber(QStringLiteral("7,9"), kDe), 7);   // the locale's own form
+    EXPECT_EQ(searchNumber(QStringLiteral("7,9"), kDe), 7); // the locale's own form
     EXPECT_EQ(searchNumber(QStringLiteral("7.9"), kDe), 7);
 }
 
@@ -79,14 +89,19 @@ TEST(SearchFields, DatesInTheShortFormatOrIso)
     struct Case {
         const QLocale *locale;
         const char *text;
-        QDate expected;   // invalid: not a date
+        QDate expected; // invalid: not a date
     };
     const Case cases[] = {
-        {&kUs, "1/5/24", QDate(2024, 1, 5)},   {&kUs, "1/5/75", QDate(1975, 1, 5)},
-        {&kUs, "12/31/49", QDate(2049, 12, 31)}, {&kUs, "2024-01-05", QDate(2024, 1, 5)},
-        {&kDe, "05.01.24", QDate(2024, 1, 5)}, {&kDe, "1/5/24", QDate()},
-        {&kUs, "13/5/24", QDate()},            {&kUs, "2024-13-01", QDate()},
-        {&kUs, "", QDate()},                   {&kUs, "yesterday", QDate()},
+        {&kUs, "1/5/24", QDate(2024, 1, 5)},
+        {&kUs, "1/5/75", QDate(1975, 1, 5)},
+        {&kUs, "12/31/49", QDate(2049, 12, 31)},
+        {&kUs, "2024-01-05", QDate(2024, 1, 5)},
+        {&kDe, "05.01.24", QDate(2024, 1, 5)},
+        {&kDe, "1/5/24", QDate()},
+        {&kUs, "13/5/24", QDate()},
+        {&kUs, "2024-13-01", QDate()},
+        {&kUs, "", QDate()},
+        {&kUs, "yesterday", QDate()},
         {&kUs, "2024-1-5", QDate()},
     };
     for (const Case &c : cases) {
@@ -100,7 +115,8 @@ TEST(SearchStatements, SimpleFormsBindEveryValue)
 {
     // Contains without wildcards is a substring test.
     SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
-    EXPECT_TRUE(s.sql.startsWith(QLatin1String("select ") + searchListColumns() + QLatin1String(" from maindata where ")));
+    EXPECT_TRUE(
+        s.sql.startsWith(QLatin1String("select ") + searchListColumns() + QLatin1String(" from maindata where ")));
     EXPECT_EQ(whereOf(s), QStringLiteral("instr(upper(dArtist), upper(?)) > 0"));
     EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("beat")});
 
@@ -134,23 +150,30 @@ TEST(SearchStatements, SimpleFormsBindEveryValue)
 TEST(SearchStatements, HostileValuesNeverReachTheSqlText)
 {
     const QString values[] = {
-        QStringLiteral("O'Brien"), QStringLiteral("'; drop table maindata; --"), QStringLiteral("a\\b"),
-        QStringLiteral("\"x\""), QStringLiteral("x') or 1=1 or ('"), QStringLiteral("bea") + QChar(0) + QStringLiteral("' or 1"),
-        QString(100000, QLatin1Char('x')), QString(60000, QLatin1Char('_')),
+        QStringLiteral("O'Brien"),
+        QStringLiteral("'; drop table maindata; --"),
+        QStringLiteral("a\\b"),
+        QStringLiteral("\"x\""),
+        QStringLiteral("x') or 1=1 or ('"),
+        QStringLiteral("bea") + QChar(0) + QStringLiteral("' or 1"),
+        QString(100000, QLatin1Char('x')),
+        QString(60000, QLatin1Char('_')),
     };
     for (const QString &v : values) {
         for (const char *condition : {"Contains", "Exact match"}) {
-            const SearchStatement s = simpleSearchStatement(simple(QStringLiteral("Artist"), QString::fromUtf8(condition), v), kUs);
+            const SearchStatement s =
+                simpleSearchStatement(simple(QStringLiteral("Artist"), QString::fromUtf8(condition), v), kUs);
             EXPECT_FALSE(s.sql.contains(QLatin1Char('\''))) << s.sql.left(200).toStdString();
             EXPECT_FALSE(s.sql.contains(QLatin1Char('\\')));
             EXPECT_FALSE(s.sql.contains(QChar(0)));
             EXPECT_LT(s.sql.size(), 1000);
             for (const QVariant &value : s.values)
-                EXPECT_FALSE(value.toString().contains(QChar(0)));   // a value ends at its NUL
+                EXPECT_FALSE(value.toString().contains(QChar(0))); // a value ends at its NUL
         }
     }
     // A pattern beyond the engine's limit is guarded by the length it needs.
-    const SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", QString(60000, QLatin1Char('_'))), kUs);
+    const SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", QString(60000, QLatin1Char('_'))),
+                                                    kUs);
     EXPECT_TRUE(whereOf(s).startsWith(QLatin1String("CASE WHEN length(upper(dArtist)) >= ?")));
     EXPECT_EQ(s.values.first().toLongLong(), 60000);
 }
@@ -171,17 +194,21 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
          {row("Year", ">", "1990", "IGNORE"), row("Title", "Contains", "c", "AND")},
          "(Year > 1990)"},
         {"A OR B AND C",
-         {row("Artist", "Contains", "a", "OR"), row("Year", "<", "2000", "AND"), row("Genre", "Contains", "rock", "AND")},
+         {row("Artist", "Contains", "a", "OR"), row("Year", "<", "2000", "AND"),
+          row("Genre", "Contains", "rock", "AND")},
          "(Artist Contains 'A') OR (Year < 2000) AND (Genre Contains 'ROCK')"},
         {"rows that do not count are skipped, their combine unread",
          {row("Artist", "Contains", "a", "OR"), row("", "", "", ""), row("Nope", "Contains", "x", "IGNORE"),
           row("Year", "<=", "1", "IGNORE"), row("Date Added", "=", "1/5/24", "IGNORE")},
          "(Artist Contains 'A') OR (Date Added =  '2024-01-05')"},
         {"an unknown combine word ends the walk",
-         {row("Artist", "Contains", "a", "XOR"), row("Title", "Contains", "c", "AND")}, "(Artist Contains 'A')"},
-        {"lower-case and is not a join", {row("Artist", "Contains", "a", "and"), row("Title", "Contains", "c", "")},
+         {row("Artist", "Contains", "a", "XOR"), row("Title", "Contains", "c", "AND")},
          "(Artist Contains 'A')"},
-        {"numbers as whole numbers", {row("Bit rate", "<>", "12abc", "OR"), row("Track", "=", "7.9", "")},
+        {"lower-case and is not a join",
+         {row("Artist", "Contains", "a", "and"), row("Title", "Contains", "c", "")},
+         "(Artist Contains 'A')"},
+        {"numbers as whole numbers",
+         {row("Bit rate", "<>", "12abc", "OR"), row("Track", "=", "7.9", "")},
          "(Bit rate <> 0) OR (Track = 7)"},
         {"no counting row", {row("Year", "Contains", "x", "AND")}, ""},
     };
@@ -190,7 +217,7 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
         EXPECT_EQ(readableStatement(c.rows, kUs), QString::fromUtf8(c.readable));
         const SearchStatement s = advancedSearchStatement(c.rows, kUs);
         EXPECT_EQ(s.isEmpty(), QByteArray(c.readable).isEmpty());
-        EXPECT_FALSE(s.sql.contains(QLatin1String("where (")));   // criteria are not put in parentheses
+        EXPECT_FALSE(s.sql.contains(QLatin1String("where ("))); // criteria are not put in parentheses
     }
 
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
@@ -255,7 +282,8 @@ TEST(SearchGridValidation, RowsAreCorrectedAsTheGridDoes)
 TEST(SearchStatements, CaptionsAndHistoryEntries)
 {
     const SimpleSearch s = simple("Artist", "Contains", "beat");
-    EXPECT_EQ(simpleSearchCaption(s, QStringLiteral("beat"), 3), QStringLiteral("\"Artist Contains beat\" - found 3 rows"));
+    EXPECT_EQ(simpleSearchCaption(s, QStringLiteral("beat"), 3),
+              QStringLiteral("\"Artist Contains beat\" - found 3 rows"));
     EXPECT_EQ(advancedSearchCaption(0), QStringLiteral("Advanced search - found 0 rows"));
 
     SearchHistoryEntry e = simpleHistoryEntry(s, kUs);
@@ -280,11 +308,16 @@ TEST(SearchForms, ValueEditorsOfTheSimpleForm)
         const char *caption;
         SimpleValueEditor editor;
     } cases[] = {
-        {"Genre", SimpleValueEditor::PickList},    {"Bit rate", SimpleValueEditor::PickList},
-        {"Sample rate (hz)", SimpleValueEditor::PickList}, {"Year", SimpleValueEditor::PickList},
-        {"Artist", SimpleValueEditor::PickList},   {"Album", SimpleValueEditor::PickList},
-        {"Title", SimpleValueEditor::Text},        {"Track", SimpleValueEditor::Number},
-        {"Length (seconds)", SimpleValueEditor::Number}, {"File date", SimpleValueEditor::Date},
+        {"Genre", SimpleValueEditor::PickList},
+        {"Bit rate", SimpleValueEditor::PickList},
+        {"Sample rate (hz)", SimpleValueEditor::PickList},
+        {"Year", SimpleValueEditor::PickList},
+        {"Artist", SimpleValueEditor::PickList},
+        {"Album", SimpleValueEditor::PickList},
+        {"Title", SimpleValueEditor::Text},
+        {"Track", SimpleValueEditor::Number},
+        {"Length (seconds)", SimpleValueEditor::Number},
+        {"File date", SimpleValueEditor::Date},
     };
     for (const auto &c : cases)
         EXPECT_EQ(simpleValueEditor(searchFieldIndex(QString::fromUtf8(c.caption))), c.editor) << c.caption;
@@ -323,7 +356,7 @@ TEST(SearchForms, RestoringAnEntryFillsTheFormWithoutSearching)
     EXPECT_EQ(r.simple.date, QDate(2024, 1, 5));
     EXPECT_EQ(simpleSearchStatement(r.simple, kUs).values, QList<QVariant>{QStringLiteral("2024-01-05")});
 
-    r = restoreSearch(h, 3, kUs);   // the caption must match exactly
+    r = restoreSearch(h, 3, kUs); // the caption must match exactly
     EXPECT_EQ(r.simple.field, -1);
     EXPECT_FALSE(r.simple.isComplete());
 
@@ -341,11 +374,11 @@ TEST(SearchForms, FittingTheWindowToItsForm)
         int expected;
     };
     const Case cases[] = {
-        {false, false, false, 500, toolbar + 49},   // simple form before the first search
-        {false, false, true, 500, -1},              // after a search the simple form keeps the size
-        {false, true, true, 100, toolbar + 143},    // advanced form in a window too low for it
-        {false, true, false, 400, -1},              // ... and in one high enough
-        {true, false, false, 500, -1},              // a maximized window is left alone
+        {false, false, false, 500, toolbar + 49}, // simple form before the first search
+        {false, false, true, 500, -1},            // after a search the simple form keeps the size
+        {false, true, true, 100, toolbar + 143},  // advanced form in a window too low for it
+        {false, true, false, 400, -1},            // ... and in one high enough
+        {true, false, false, 500, -1},            // a maximized window is left alone
         {true, true, false, 10, -1},
     };
     for (const Case &c : cases)

@@ -46,7 +46,7 @@ TEST_F(ConfirmationTest, AnswersDecideWhetherToRunAndWhetherToAskAgain)
         {true, false, true, true},
         {true, true, true, false},
         {false, false, false, true},
-        {false, true, false, true},   // box checked, then Cancel: nothing stored
+        {false, true, false, true}, // box checked, then Cancel: nothing stored
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.ok << c.dontAsk);
@@ -91,8 +91,7 @@ TEST(ConfirmationTexts, TextsSettingsAndHelpTopics)
         const char *text;
         int help;
     } cases[] = {
-        {confirmDeleteFiles(12), &GeneralSettings::confirmDelete,
-         "Remove 12 file references from the archive?", 18},
+        {confirmDeleteFiles(12), &GeneralSettings::confirmDelete, "Remove 12 file references from the archive?", 18},
         {confirmDeleteFilesInCollections({QStringLiteral("Road trip"), QStringLiteral("Jazz")}),
          &GeneralSettings::confirmDeleteIfInCollections,
          "The items are part of the following collection(s): \"Road trip\",\"Jazz\". If you "
@@ -104,8 +103,7 @@ TEST(ConfirmationTexts, TextsSettingsAndHelpTopics)
         {confirmDeleteTag(), &GeneralSettings::confirmDeleteTag, "Remove tag?", 18},
         {confirmMassUpdate(5), &GeneralSettings::confirmMassUpdate, "Update 5 files?", 4},
         {confirmRenameFiles(1), &GeneralSettings::confirmRenameFiles, "Rename 1 files?", 19},
-        {confirmOrganizeFiles(7), &GeneralSettings::confirmOrganizeFiles,
-         "Start organizing Update 7 files?", 4},
+        {confirmOrganizeFiles(7), &GeneralSettings::confirmOrganizeFiles, "Start organizing Update 7 files?", 4},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.request.text, QString::fromUtf8(c.text));

@@ -15,7 +15,7 @@ TEST(ErrorLog, LinesAreAppendedWithDateTimeAndText)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("archive"));   // made on first use
+    const QString folder = dir.filePath(QStringLiteral("archive")); // made on first use
     QStringList reported;
     const ErrorReporter reporter = [&](const QString &m) { reported << m; };
 
@@ -25,11 +25,9 @@ TEST(ErrorLog, LinesAreAppendedWithDateTimeAndText)
     ASSERT_TRUE(writeErrorLog(folder, QStringLiteral("Ünïcødé"), reporter, second));
 
     const QLocale locale = QLocale::system();
-    const QString expected = QStringLiteral("20240307 ")
-                             + locale.toString(first.time(), QLocale::LongFormat)
+    const QString expected = QStringLiteral("20240307 ") + locale.toString(first.time(), QLocale::LongFormat)
                              + QStringLiteral("Tag of a.mp3 unreadable\n20251231 ")
-                             + locale.toString(second.time(), QLocale::LongFormat)
-                             + QStringLiteral("Ünïcødé\n");
+                             + locale.toString(second.time(), QLocale::LongFormat) + QStringLiteral("Ünïcødé\n");
     EXPECT_EQ(QString::fromUtf8(test::readFile(errorLogPath(folder))), expected);
     EXPECT_EQ(errorLogPath(folder), folder + QStringLiteral("/errorlog.txt"));
     EXPECT_TRUE(reported.isEmpty());
@@ -42,8 +40,7 @@ TEST(ErrorLog, FailureIsReportedNotThrown)
     // errorlog.txt is a folder: it cannot be opened for appending, whoever runs this.
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("errorlog.txt")));
     QStringList reported;
-    EXPECT_FALSE(writeErrorLog(dir.path(), QStringLiteral("Disk gone"),
-                               [&](const QString &m) { reported << m; }));
+    EXPECT_FALSE(writeErrorLog(dir.path(), QStringLiteral("Disk gone"), [&](const QString &m) { reported << m; }));
     ASSERT_EQ(reported.size(), 1);
     EXPECT_TRUE(reported[0].startsWith(QStringLiteral("Disk gone. Cannot update \"errorlog.txt\". ")))
         << reported[0].toStdString();

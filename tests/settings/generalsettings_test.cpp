@@ -23,8 +23,7 @@ protected:
         const QString folder = dir.filePath(QStringLiteral("case%1").arg(++cases));
         QDir().mkpath(folder);
         test::writeFile(folder + QStringLiteral("/Kolvane.conf"), "[General]\n" + general);
-        return SettingsStore(folder + QStringLiteral("/Kolvane.conf"),
-                             [this](const QString &m) { reported << m; });
+        return SettingsStore(folder + QStringLiteral("/Kolvane.conf"), [this](const QString &m) { reported << m; });
     }
     int cases = 0;
     QTemporaryDir dir;
@@ -35,14 +34,14 @@ TEST_F(GeneralSettingsTest, FreshProfileAsksEverythingAndUsesTheUsualTags)
 {
     const GeneralSettings s = loadGeneralSettings(SettingsStore(confPath()));
     EXPECT_EQ(s, setGeneralDefaults());
-    EXPECT_TRUE(s.confirmDelete && s.confirmDeleteIfInCollections && s.confirmDeleteTag
-                && s.confirmMassUpdate && s.confirmRenameFiles && s.confirmOrganizeFiles);
+    EXPECT_TRUE(s.confirmDelete && s.confirmDeleteIfInCollections && s.confirmDeleteTag && s.confirmMassUpdate
+                && s.confirmRenameFiles && s.confirmOrganizeFiles);
     EXPECT_TRUE(s.firstTimeUsage);
     EXPECT_TRUE(s.searchRefreshPicklists);
-    EXPECT_EQ(s.mp3PrimaryTag, 0);      // ID3v2
-    EXPECT_FALSE(s.oggUseId3);          // Vorbis comments
-    EXPECT_EQ(s.macPrimaryTag, 0);      // APE
-    EXPECT_FALSE(s.diskOrgReplaceDeleteIllegalCharacters);   // File Organizer skips such names
+    EXPECT_EQ(s.mp3PrimaryTag, 0);                         // ID3v2
+    EXPECT_FALSE(s.oggUseId3);                             // Vorbis comments
+    EXPECT_EQ(s.macPrimaryTag, 0);                         // APE
+    EXPECT_FALSE(s.diskOrgReplaceDeleteIllegalCharacters); // File Organizer skips such names
     EXPECT_TRUE(s.diskOrgReplaceIllegalCharacters);
     EXPECT_EQ(s.diskOrgReplaceWithCharacter, QLatin1Char(' '));
 }
@@ -51,11 +50,14 @@ TEST_F(GeneralSettingsTest, FlagsAreOnOnlyForExactlyOneAndInvertedOnesOnlyForZer
 {
     const struct {
         const char *stored;
-        bool plain;      // CONFIRM_MASS_UPDATE
-        bool inverted;   // DISKORG_DELETE_ILLEGAL_CHARACTERS held as "replace"
+        bool plain;    // CONFIRM_MASS_UPDATE
+        bool inverted; // DISKORG_DELETE_ILLEGAL_CHARACTERS held as "replace"
     } cases[] = {
-        {"1", true, false}, {"0", false, true}, {"2", false, false},
-        {"-1", false, false}, {"x", true, true} /* malformed: defaults */,
+        {"1", true, false},
+        {"0", false, true},
+        {"2", false, false},
+        {"-1", false, false},
+        {"x", true, true} /* malformed: defaults */,
     };
     for (const auto &c : cases) {
         SettingsStore store = storeWith(QByteArray("CONFIRM_MASS_UPDATE=") + c.stored
@@ -78,7 +80,7 @@ TEST_F(GeneralSettingsTest, OneMalformedValueOnlyResetsThatSetting)
     EXPECT_EQ(s.macPrimaryTag, 2);
     EXPECT_FALSE(s.confirmDelete);
     EXPECT_TRUE(s.oggUseId3);
-    EXPECT_EQ(s.diskOrgReplaceWithCharacter, QLatin1Char('_'));   // first character only
+    EXPECT_EQ(s.diskOrgReplaceWithCharacter, QLatin1Char('_')); // first character only
 }
 
 TEST_F(GeneralSettingsTest, EmptyReplacementKeepsTheBlank)
@@ -93,7 +95,7 @@ TEST_F(GeneralSettingsTest, ReadingStartsFromTheValuesGiven)
     s.confirmRenameFiles = false;
     s.mp3PrimaryTag = 1;
     readGeneralSettings(storeWith("CONFIRM_DELETE=0\n"), s);
-    EXPECT_FALSE(s.confirmRenameFiles);   // absent: left as it was
+    EXPECT_FALSE(s.confirmRenameFiles); // absent: left as it was
     EXPECT_EQ(s.mp3PrimaryTag, 1);
     EXPECT_FALSE(s.confirmDelete);
 }
@@ -141,11 +143,9 @@ TEST_F(GeneralSettingsTest, NullReplacementIsNotWritten)
 TEST_F(GeneralSettingsTest, WriteFailureIsReportedAsGeneralKeys)
 {
     test::writeFile(dir.filePath(QStringLiteral("file")), "x");
-    SettingsStore store(dir.filePath(QStringLiteral("file/Kolvane.conf")),
-                        [this](const QString &m) { reported << m; });
+    SettingsStore store(dir.filePath(QStringLiteral("file/Kolvane.conf")), [this](const QString &m) { reported << m; });
     EXPECT_FALSE(writeGeneralSettings(store, setGeneralDefaults()));
-    EXPECT_EQ(reported,
-              QStringList{QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS).")});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS).")});
 }
 
 } // namespace

@@ -43,17 +43,27 @@ protected:
 };
 
 struct IntCase {
-    const char *stored;   // the line's value in the INI file; nullptr: no line at all
-    int expected;         // ReadRegInt
+    const char *stored; // the line's value in the INI file; nullptr: no line at all
+    int expected;       // ReadRegInt
 };
 
 TEST_F(SettingsStoreTest, IntegerValuesThatDoNotReadAsIntegersCountAsAbsent)
 {
     const IntCase cases[] = {
-        {nullptr, -1},       {"1", 1},           {"0", 0},          {"2", 2},
-        {"-7", -7},          {" 42 ", 42},       {"2147483647", 2147483647},
-        {"2147483648", -1},  {"ID3v2", -1},      {"", -1},          {"1.5", -1},
-        {"0x10", -1},        {"1, 2", -1},       {"@ByteArray(1)", -1},
+        {nullptr, -1},
+        {"1", 1},
+        {"0", 0},
+        {"2", 2},
+        {"-7", -7},
+        {" 42 ", 42},
+        {"2147483647", 2147483647},
+        {"2147483648", -1},
+        {"ID3v2", -1},
+        {"", -1},
+        {"1.5", -1},
+        {"0x10", -1},
+        {"1, 2", -1},
+        {"@ByteArray(1)", -1},
         {"true", -1},
     };
     for (const IntCase &c : cases) {
@@ -74,7 +84,7 @@ TEST_F(SettingsStoreTest, BooleansAreAnyIntegerOtherThanZero)
         bool fallback;
         bool expected;
     } cases[] = {
-        {"1", false, true}, {"2", false, true}, {"-1", false, true}, {"0", true, false},
+        {"1", false, true},  {"2", false, true},    {"-1", false, true},   {"0", true, false},
         {"yes", true, true}, {"yes", false, false}, {nullptr, true, true},
     };
     for (const auto &c : cases) {
@@ -93,9 +103,9 @@ TEST_F(SettingsStoreTest, TextsReadAsWrittenAndAbsentAsEmpty)
     EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QString());
 
     const QString values[] = {
-        QStringLiteral("%1 - %2"), QStringLiteral(" leading and trailing "),
+        QStringLiteral("%1 - %2"),     QStringLiteral(" leading and trailing "),
         QStringLiteral("a, b; c = d"), QStringLiteral("Ünïcødé \"quoted\" \\ back"),
-        QStringLiteral("12"), QString(),
+        QStringLiteral("12"),          QString(),
     };
     for (const QString &v : values) {
         ASSERT_TRUE(store.writeRegString(keys::DISK_ORG_BASE_DIR, v));
@@ -117,9 +127,8 @@ TEST_F(SettingsStoreTest, IntegersRoundTripAsNumbersInTheFile)
     SettingsStore store(confPath());
     ASSERT_TRUE(store.writeRegInt(keys::LASTSEARCHTYPE, 3));
     ASSERT_TRUE(store.writeRegInt(keys::INDEX_PAGE_SIZE, -2000000000));
-    ASSERT_TRUE(store.writeValues({{keys::CHECK_FIXED_DRIVES, true},
-                                   {keys::CHECK_INDIVIDUAL_FILES, false}},
-                                  QString()));
+    ASSERT_TRUE(
+        store.writeValues({{keys::CHECK_FIXED_DRIVES, true}, {keys::CHECK_INDIVIDUAL_FILES, false}}, QString()));
     SettingsStore again(confPath());
     EXPECT_EQ(again.readRegInt(keys::LASTSEARCHTYPE), 3);
     EXPECT_EQ(again.readInt(keys::INDEX_PAGE_SIZE), -2000000000);
@@ -162,7 +171,7 @@ TEST_F(SettingsStoreTest, WriteFailuresAreReportedWithTheValueName)
     EXPECT_FALSE(store.writeRegInt(keys::HINT_HIDE_MAIN, 1));
     EXPECT_FALSE(store.writeRegString(keys::RENAME_FORMAT, QStringLiteral("%2")));
     EXPECT_FALSE(store.writeBinary(keys::SEARCH_HISTORY, "x", QStringLiteral("SEARCH_HISTORY")));
-    EXPECT_FALSE(store.writeValues({{keys::MASS_UPDATE_SYNC, 1}}, QString()));   // silent save
+    EXPECT_FALSE(store.writeValues({{keys::MASS_UPDATE_SYNC, 1}}, QString())); // silent save
     EXPECT_EQ(reported, QStringList({QStringLiteral("Couldn't write to registry (HINT_HIDE_MAIN)."),
                                      QStringLiteral("Couldn't write to registry (RENAME_FORMAT)."),
                                      QStringLiteral("Couldn't write to registry (SEARCH_HISTORY).")}));
@@ -190,12 +199,11 @@ private:
 TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsAWriteFailure)
 {
     SettingsStore store = storeWith("[General]\nCONFIRM_DELETE=1\n");
-    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup
-                                        | QFile::ReadOther;
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(lastPath, readable));
     // The folders stay readable for the ordinary user, who may not write in them either.
-    const QFile::Permissions folder = readable | QFile::WriteOwner | QFile::ExeOwner
-                                      | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+    const QFile::Permissions folder = readable | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup
+                                      | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(dir.path(), folder));
     ASSERT_TRUE(QFile::setPermissions(QFileInfo(lastPath).absolutePath(), folder));
     {
@@ -249,8 +257,7 @@ TEST_F(SettingsStoreTest, ArchiveFolderIsTheSettingOrTheDataFolder)
 {
     SettingsStore store(confPath());
     EXPECT_EQ(archiveFolder(store),
-              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                  + QStringLiteral("/kolvane"));
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kolvane"));
     ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, QStringLiteral("/srv/music//archive/")));
     EXPECT_EQ(archiveFolder(store), QStringLiteral("/srv/music/archive"));
     ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, QStringLiteral("   ")));
@@ -261,17 +268,14 @@ TEST_F(SettingsStoreTest, ArchiveFolderIsTheSettingOrTheDataFolder)
 TEST_F(SettingsStoreTest, PingTimeoutFromKolvaneIni)
 {
     const QString ini = dir.filePath(QStringLiteral("kolvane.ini"));
-    EXPECT_EQ(readPingTimeout(ini), 1000);   // no file
+    EXPECT_EQ(readPingTimeout(ini), 1000); // no file
     const struct {
         const char *text;
         int expected;
     } cases[] = {
-        {"[SYSTEM]\nPING_TIMEOUT=250\n", 250},
-        {"[SYSTEM]\nPING_TIMEOUT=fast\n", 1000},
-        {"[SYSTEM]\nLAST_PACK=3\n", 1000},
-        {"[OTHER]\nPING_TIMEOUT=250\n", 1000},
-        {"[SYSTEM]\nPING_TIMEOUT=0\n", 1000},
-        {"[SYSTEM]\nPING_TIMEOUT=-5\n", 1000},
+        {"[SYSTEM]\nPING_TIMEOUT=250\n", 250}, {"[SYSTEM]\nPING_TIMEOUT=fast\n", 1000},
+        {"[SYSTEM]\nLAST_PACK=3\n", 1000},     {"[OTHER]\nPING_TIMEOUT=250\n", 1000},
+        {"[SYSTEM]\nPING_TIMEOUT=0\n", 1000},  {"[SYSTEM]\nPING_TIMEOUT=-5\n", 1000},
     };
     for (const auto &c : cases) {
         test::writeFile(ini, c.text);

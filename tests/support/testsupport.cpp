@@ -24,8 +24,7 @@ bool haveProgram(const QString &program)
     return !QStandardPaths::findExecutable(program).isEmpty();
 }
 
-RunResult runProgram(const QString &program, const QStringList &args, int timeoutMs,
-                     const QByteArray &input)
+RunResult runProgram(const QString &program, const QStringList &args, int timeoutMs, const QByteArray &input)
 {
     RunResult r;
     QProcess p;

@@ -16,7 +16,7 @@ QString cliPath();
 bool haveProgram(const QString &program);
 
 struct RunResult {
-    int exitCode = -1;     // -1 when the program could not be started or crashed
+    int exitCode = -1; // -1 when the program could not be started or crashed
     QByteArray out;
     QByteArray err;
 };

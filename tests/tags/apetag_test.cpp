@@ -1,6 +1,6 @@
+#include "filesizelimit.h"
 #include "mutagencheck.h"
 #include "tagbytes.h"
-#include "filesizelimit.h"
 #include "tags/apetag.h"
 #include "testsupport.h"
 
@@ -24,8 +24,8 @@ struct TagSpec {
     quint32 version = 2000;
     QList<QByteArray> items;
     bool header = false;
-    qint64 count = -1;     // the item count the footer states; -1: the real count
-    qint64 size = -1;      // the tag size the footer states; -1: the real size
+    qint64 count = -1; // the item count the footer states; -1: the real count
+    qint64 size = -1;  // the tag size the footer states; -1: the real size
 };
 
 QByteArray apeTag(const TagSpec &spec)
@@ -36,8 +36,8 @@ QByteArray apeTag(const TagSpec &spec)
     const quint32 size = spec.size >= 0 ? quint32(spec.size) : quint32(body.size() + 32);
     const quint32 count = spec.count >= 0 ? quint32(spec.count) : quint32(spec.items.size());
     const auto block = [&](quint32 flags) -> QByteArray {
-        return QByteArray("APETAGEX") + le32Bytes(spec.version) + le32Bytes(size) + le32Bytes(count)
-             + le32Bytes(flags) + QByteArray(8, '\0');
+        return QByteArray("APETAGEX") + le32Bytes(spec.version) + le32Bytes(size) + le32Bytes(count) + le32Bytes(flags)
+               + QByteArray(8, '\0');
     };
     const quint32 flags = spec.header ? 0x80000000u : 0;
     return (spec.header ? block(flags | 0x20000000u) : QByteArray()) + body + block(flags);
@@ -111,12 +111,12 @@ TEST_F(ApeTagTest, KnownKeysTrackAndLaterItems)
 {
     TagSpec spec{1000,
                  {apeItem("ARTIST", "First"), apeItem("artist", "Second"), apeItem("Album", "A"),
-                  apeItem("Track", "300"), apeItem("Year", "1999"), apeItem("Genre", "Jazz"),
-                  apeItem("Comment", "C"), apeItem("Copyright", "(c)"), apeItem("Other", "x")}};
+                  apeItem("Track", "300"), apeItem("Year", "1999"), apeItem("Genre", "Jazz"), apeItem("Comment", "C"),
+                  apeItem("Copyright", "(c)"), apeItem("Other", "x")}};
     ApeTag tag;
     ASSERT_TRUE(tag.readFile(file(audioBytes() + apeTag(spec))));
     EXPECT_EQ(tag.artist(), QStringLiteral("Second"));
-    EXPECT_EQ(tag.track(), 44);   // the low byte of 300
+    EXPECT_EQ(tag.track(), 44); // the low byte of 300
     EXPECT_EQ(tag.album(), QStringLiteral("A"));
     EXPECT_EQ(tag.year(), QStringLiteral("1999"));
     EXPECT_EQ(tag.genre(), QStringLiteral("Jazz"));
@@ -145,8 +145,9 @@ TEST_F(ApeTagTest, LyingSizesEndReadingAndRefuseWriting)
         {"item count of 2^31", TagSpec{2000, {items}, false, qint64(1) << 31}, 2, true},
         {"tag size larger than the file", TagSpec{2000, {items}, false, -1, 100000}, 0, false},
         {"tag size below a footer", TagSpec{2000, {items}, false, -1, 4}, 0, false},
-        {"value size past the end", TagSpec{2000, {apeItem("Title", "One") + le32Bytes(0x7FFFFFF0) +
-                                                    le32Bytes(0) + "Artist" + '\0' + "Two"}}, 1, true},
+        {"value size past the end",
+         TagSpec{2000, {apeItem("Title", "One") + le32Bytes(0x7FFFFFF0) + le32Bytes(0) + "Artist" + '\0' + "Two"}}, 1,
+         true},
         {"key without its zero byte", TagSpec{2000, {le32Bytes(3) + le32Bytes(0) + "Title"}}, 0, true},
     };
     for (const Case &c : cases) {
@@ -186,7 +187,8 @@ TEST_F(ApeTagTest, WritesVersion1000WithoutHeaderForLatin1Values)
     back.setTitle(QStringLiteral("\u65e5\u672c"));
     back.setTrack(5);
     ASSERT_TRUE(back.writeFile(p));
-    const QByteArray utf8 = audioBytes()
+    const QByteArray utf8 =
+        audioBytes()
         + apeTag(TagSpec{2000, {apeItem("Title", "\xe6\x97\xa5\xe6\x9c\xac"), apeItem("Track", "5")}, true});
     EXPECT_EQ(readFile(p), utf8);
     ApeTag again;
@@ -196,7 +198,7 @@ TEST_F(ApeTagTest, WritesVersion1000WithoutHeaderForLatin1Values)
 
     ASSERT_TRUE(again.removeFromFile(p));
     EXPECT_EQ(readFile(p), audioBytes());
-    EXPECT_TRUE(again.removeFromFile(p));   // nothing to remove
+    EXPECT_TRUE(again.removeFromFile(p)); // nothing to remove
 
     // A file too short to hold a footer in front of its ID3v1 tag gets the tag in front of it.
     const QString tiny = file("abc" + id3v1Tag());
@@ -244,7 +246,8 @@ TEST_F(ApeTagTest, WriteKeepsOtherItemsLongValuesAndTheId3v1Tag)
 TEST_F(ApeTagTest, FailedWriteLeavesTheFileAlone)
 {
     // A write that the system refuses half-way (here: a file size limit below the new size).
-    const QByteArray bytes = audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Old"), apeItem("X", "y")}}) + id3v1Tag();
+    const QByteArray bytes = audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Old"), apeItem("X", "y")}})
+                             + id3v1Tag();
     const QString limited = file(bytes);
     {
         FileSizeLimit limit(bytes.size() + 100);
@@ -272,9 +275,9 @@ TEST_F(ApeTagTest, MutagenReadsTheSameItemsAfterAWrite)
         SCOPED_TRACE(withId3v1 ? "before an ID3v1 tag" : "at the end");
         // A Monkey's Audio 3.99 header (descriptor and header) and stand-in frames.
         const QByteArray audio = "MAC " + le16Bytes(3990) + le16Bytes(0) + le32Bytes(52) + le32Bytes(24) + le32Bytes(0)
-                               + le32Bytes(44) + le32Bytes(2000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\0')
-                               + le16Bytes(2000) + le16Bytes(0) + le32Bytes(73728) + le32Bytes(500) + le32Bytes(2)
-                               + le16Bytes(16) + le16Bytes(2) + le32Bytes(44100) + audioBytes(2000);
+                                 + le32Bytes(44) + le32Bytes(2000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\0')
+                                 + le16Bytes(2000) + le16Bytes(0) + le32Bytes(73728) + le32Bytes(500) + le32Bytes(2)
+                                 + le16Bytes(16) + le16Bytes(2) + le32Bytes(44100) + audioBytes(2000);
         const QString p = file(audio);
         runMutagen(QStringLiteral(R"PY(
 import sys, json
@@ -290,7 +293,7 @@ t.save(sys.argv[1])
 print("{}")
 )PY"),
                    {p});
-        if (withId3v1)   // mutagen appends after an ID3v1 tag; put ours behind its tag
+        if (withId3v1) // mutagen appends after an ID3v1 tag; put ours behind its tag
             writeFile(p, readFile(p) + id3v1Tag());
         const QJsonObject before = mutagenApe(p).value(QStringLiteral("items")).toObject();
         ASSERT_EQ(before.size(), 6);
@@ -331,15 +334,17 @@ print(json.dumps({"length": f.info.length, "title": str(f.tags["Title"])}))
 TEST_F(ApeTagTest, MovingToVersion2000ReencodesKeptTextItems)
 {
     const QByteArray binary("\x00\xe9\xff", 3);
-    const QString p = file(audioBytes() + apeTag(TagSpec{1000, {apeItem("Title", "Caf\xe9"), apeItem("Custom", "na\xefve"),
-                                                              apeItem("Blob", binary, 2)}}));
+    const QString p = file(
+        audioBytes()
+        + apeTag(
+            TagSpec{1000, {apeItem("Title", "Caf\xe9"), apeItem("Custom", "na\xefve"), apeItem("Blob", binary, 2)}}));
     ApeTag tag;
     ASSERT_TRUE(tag.readFile(p));
     EXPECT_EQ(tag.title(), QStringLiteral("Caf\u00e9"));
     tag.setArtist(QStringLiteral("\u65e5\u672c"));
     ASSERT_TRUE(tag.writeFile(p));
-    const QList<QByteArray> utf8{apeItem("Title", "Caf\xc3\xa9"), apeItem("Custom", "na\xc3\xafve"), apeItem("Blob", binary, 2),
-                                 apeItem("Artist", "\xe6\x97\xa5\xe6\x9c\xac")};
+    const QList<QByteArray> utf8{apeItem("Title", "Caf\xc3\xa9"), apeItem("Custom", "na\xc3\xafve"),
+                                 apeItem("Blob", binary, 2), apeItem("Artist", "\xe6\x97\xa5\xe6\x9c\xac")};
     EXPECT_EQ(readFile(p), audioBytes() + apeTag(TagSpec{2000, utf8, true}));
     ApeTag back;
     ASSERT_TRUE(back.readFile(p));

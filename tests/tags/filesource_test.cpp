@@ -46,8 +46,10 @@ TEST(FileSource, ReadAheadGivesTheFileBytesWhereverAReadFalls)
     const qint64 tail = size - FileSource::kTailSize;
     const struct {
         qint64 offset, length;
-    } reads[] = {{0, 10}, {10, 1400}, {head - 4, 8}, {head, 100}, {20000, 3000}, {tail - 2, 4},
-                 {size - 128, 128}, {size - 32, 64}, {tail, FileSource::kTailSize}, {0, head}, {5, size}, {size, 1}};
+    } reads[] = {{0, 10},           {10, 1400},      {head - 4, 8},
+                 {head, 100},       {20000, 3000},   {tail - 2, 4},
+                 {size - 128, 128}, {size - 32, 64}, {tail, FileSource::kTailSize},
+                 {0, head},         {5, size},       {size, 1}};
     for (const auto prefetch : {FileSource::Prefetch::None, FileSource::Prefetch::HeadAndTail}) {
         FileSource src(p, prefetch);
         ASSERT_TRUE(src.isOpen());
@@ -72,7 +74,7 @@ TEST(FileSource, FoldersAndMissingFilesDoNotOpenAndAFifoDoesNotWait)
     EXPECT_FALSE(src.errorString().isEmpty());
     const QString fifo = dir.filePath(QStringLiteral("pipe.mp3"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    ASSERT_TRUE(src.open(fifo, FileSource::Prefetch::HeadAndTail));   // no writer: must not block
+    ASSERT_TRUE(src.open(fifo, FileSource::Prefetch::HeadAndTail)); // no writer: must not block
     EXPECT_EQ(src.size(), 0);
     EXPECT_TRUE(src.readAt(0, 10).isEmpty());
 }
@@ -84,7 +86,8 @@ TEST(AtomicWrite, ReplacesContentAndKeepsPermissions)
     writeFile(p, QByteArray("old"));
     QFile::setPermissions(p, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     QString error;
-    ASSERT_TRUE(replaceFileAtomically(p, [](QFile &out) { return out.write("new content") == 11; }, &error))
+    ASSERT_TRUE(replaceFileAtomically(
+        p, [](QFile &out) { return out.write("new content") == 11; }, &error))
         << error.toStdString();
     EXPECT_EQ(readFile(p), QByteArray("new content"));
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
@@ -100,12 +103,18 @@ TEST(AtomicWrite, FailureLeavesOriginalAndNoTemporaryFile)
     const QString p = dir.filePath(QStringLiteral("song.mp3"));
     writeFile(p, QByteArray("original bytes"));
     QString error;
-    EXPECT_FALSE(replaceFileAtomically(p, [](QFile &out) { out.write("partial"); return false; }, &error));
+    EXPECT_FALSE(replaceFileAtomically(
+        p,
+        [](QFile &out) {
+            out.write("partial");
+            return false;
+        },
+        &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(p), QByteArray("original bytes"));
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 
-    EXPECT_FALSE(replaceFileAtomically(dir.filePath(QStringLiteral("missing.mp3")),
-                                       [](QFile &) { return true; }, &error));
+    EXPECT_FALSE(replaceFileAtomically(
+        dir.filePath(QStringLiteral("missing.mp3")), [](QFile &) { return true; }, &error));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).size() == 1);
 }

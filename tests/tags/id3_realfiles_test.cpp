@@ -45,7 +45,8 @@ TEST(Id3RealFiles, TagsWrittenByMutagenReadAsMutagenReadsThem)
     if (!haveMp3Tools())
         GTEST_SKIP() << "lame, sox or python3-mutagen missing";
     QTemporaryDir dir;
-    const QString source = makeMp3(dir.path(), QStringLiteral("plain.mp3"), {QStringLiteral("-b"), QStringLiteral("128")});
+    const QString source = makeMp3(dir.path(), QStringLiteral("plain.mp3"),
+                                   {QStringLiteral("-b"), QStringLiteral("128")});
     ASSERT_FALSE(source.isEmpty());
     const QByteArray audio = readFile(source);
 
@@ -56,7 +57,9 @@ TEST(Id3RealFiles, TagsWrittenByMutagenReadAsMutagenReadsThem)
     for (const auto &c : cases) {
         const QString p = dir.filePath(QStringLiteral("t%1%2.mp3").arg(c.version).arg(c.encoding));
         writeFile(p, audio);
-        ASSERT_EQ(runPython(QString::fromUtf8(kTagScript), {p, QString::number(c.version), QString::number(c.encoding)}).exitCode, 0);
+        ASSERT_EQ(runPython(QString::fromUtf8(kTagScript), {p, QString::number(c.version), QString::number(c.encoding)})
+                      .exitCode,
+                  0);
         const bool latin1 = c.encoding == 0;
         Id3v2Tag t;
         ASSERT_TRUE(t.readFile(p));

@@ -35,8 +35,8 @@ inline QByteArray synchsafe(quint32 v)
 }
 
 // One frame of a version: 2 (3-letter id, 24-bit size), 3 (plain size) or 4 (synchsafe size).
-inline QByteArray id3Frame(int version, const QByteArray &id, const QByteArray &content,
-                           quint8 status = 0, quint8 format = 0)
+inline QByteArray id3Frame(int version, const QByteArray &id, const QByteArray &content, quint8 status = 0,
+                           quint8 format = 0)
 {
     QByteArray f = id;
     if (version == 2) {

@@ -155,8 +155,7 @@ TEST(Id3v2Read, CommentWithoutDescriptionIsPreferred)
     QByteArray body = id3Frame(3, "COMM", QByteArray("\0eng", 4) + '\0' + "plain");
     body += id3Frame(3, "COMM", QByteArray("\0eng", 4) + "iTunNORM" + '\0' + " 000001");
     EXPECT_EQ(readTag(id3Tag(3, body)).comment(), QStringLiteral("plain"));
-    EXPECT_EQ(readTag(id3Tag(3, id3Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "only")))
-                  .comment(),
+    EXPECT_EQ(readTag(id3Tag(3, id3Frame(3, "COMM", QByteArray("\0eng", 4) + "d" + '\0' + "only"))).comment(),
               QStringLiteral("only"));
 }
 
@@ -168,8 +167,7 @@ TEST(Id3v2Read, ExtendedHeaders)
     EXPECT_EQ(readTag(id3Tag(3, ext23 + title, 0, 0x40)).title(), QStringLiteral("Behind"));
     // 2.4: synchsafe size counting itself, one flag-count byte, one flag byte.
     const QByteArray ext24 = synchsafe(6) + QByteArray("\1\0", 2);
-    EXPECT_EQ(readTag(id3Tag(4, ext24 + id3Frame(4, "TIT2", latin1Text(QStringLiteral("Behind"))), 0, 0x40))
-                  .title(),
+    EXPECT_EQ(readTag(id3Tag(4, ext24 + id3Frame(4, "TIT2", latin1Text(QStringLiteral("Behind"))), 0, 0x40)).title(),
               QStringLiteral("Behind"));
     // An extended header larger than the tag: no fields, no crash.
     EXPECT_TRUE(readTag(id3Tag(3, be32(5000) + title, 0, 0x40)).title().isEmpty());
@@ -205,9 +203,9 @@ TEST(Id3v2Read, Genres)
         const char *stored;
         const char *genre;
     } cases[] = {
-        {"(17)", "Rock"}, {"(17)Rock", "Rock"}, {"(17)Hard Stuff", "Hard Stuff"}, {"(RX)", "Remix"},
-        {"(CR)", "Cover"}, {"17", "Rock"}, {"Rock (live)", "Rock (live)"}, {"((Bracketed)", "(Bracketed)"},
-        {"(255)", ""}, {"(4)(17)", "Disco"}, {"Trip-Hop", "Trip-Hop"}, {"300", "300"},
+        {"(17)", "Rock"},  {"(17)Rock", "Rock"}, {"(17)Hard Stuff", "Hard Stuff"}, {"(RX)", "Remix"},
+        {"(CR)", "Cover"}, {"17", "Rock"},       {"Rock (live)", "Rock (live)"},   {"((Bracketed)", "(Bracketed)"},
+        {"(255)", ""},     {"(4)(17)", "Disco"}, {"Trip-Hop", "Trip-Hop"},         {"300", "300"},
     };
     for (const auto &c : cases) {
         const Id3v2Tag t = readTag(id3Tag(3, id3Frame(3, "TCON", latin1Text(QString::fromLatin1(c.stored)))));

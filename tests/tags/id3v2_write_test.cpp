@@ -115,9 +115,9 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
         after.remove(QStringLiteral("TIT2"));
         QJsonObject expected = before;
         expected.remove(QStringLiteral("TIT2"));
-        EXPECT_EQ(after, expected) << "version " << version << "\nbefore: "
-                                   << QJsonDocument(expected).toJson().constData() << "\nafter: "
-                                   << QJsonDocument(after).toJson().constData();
+        EXPECT_EQ(after, expected) << "version " << version
+                                   << "\nbefore: " << QJsonDocument(expected).toJson().constData()
+                                   << "\nafter: " << QJsonDocument(after).toJson().constData();
         EXPECT_EQ(audioOf(p), audio) << "the audio and the ID3v1 tag are untouched";
 
         Id3v2Tag back;
@@ -194,7 +194,9 @@ TEST(Id3v2Write, Version22FramesAreCarriedAs23)
     EXPECT_EQ(back.year(), QStringLiteral("1970")); // the stand-in had no 2.3 slot: written as a year
     const QByteArray bytes = readFile(p);
     EXPECT_TRUE(bytes.contains(QByteArray("APIC")));
-    EXPECT_TRUE(bytes.contains(QByteArray("image/jpeg\0\x03" "desc", 16)));
+    EXPECT_TRUE(bytes.contains(QByteArray("image/jpeg\0\x03"
+                                          "desc",
+                                          16)));
     EXPECT_TRUE(bytes.contains(QByteArray("USLT")));
     EXPECT_TRUE(bytes.contains(QByteArray("TORY")));
     EXPECT_TRUE(bytes.endsWith(QByteArray(500, '\x33')));
@@ -278,7 +280,8 @@ TEST(Id3v2Write, EncodingsFollowTheText)
     ASSERT_TRUE(tag.writeFile(p));
     const QByteArray bytes = readFile(p);
     EXPECT_TRUE(bytes.contains(QByteArray("TIT2\0\0\0\x05\0\0\0Caf\xE9", 15)));
-    EXPECT_TRUE(bytes.contains(QByteArray(QByteArray("TPE1", 4) + be32(1 + 2 + 2 * 7) + QByteArray("\0\0\1\xFF\xFE", 5))));
+    EXPECT_TRUE(
+        bytes.contains(QByteArray(QByteArray("TPE1", 4) + be32(1 + 2 + 2 * 7) + QByteArray("\0\0\1\xFF\xFE", 5))));
     Id3v2Tag back;
     ASSERT_TRUE(back.readFile(p));
     EXPECT_EQ(back.title(), tag.title());
@@ -327,7 +330,8 @@ TEST(Id3v2Write, RemoveAndPermissions)
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("r.mp3"));
     const QByteArray audio(900, '\x77');
-    writeFile(p, id3Tag(4, id3Frame(4, "TIT2", latin1Text(QStringLiteral("T"))), 100) + audio + id3v1Record("x", "", 1));
+    writeFile(p,
+              id3Tag(4, id3Frame(4, "TIT2", latin1Text(QStringLiteral("T"))), 100) + audio + id3v1Record("x", "", 1));
     QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     Id3v2Tag tag;
     tag.setTitle(QStringLiteral("Longer title than before, so that it is rebuilt"));

@@ -20,8 +20,8 @@ struct Stream {
     quint32 rate = 44100;
     quint32 frames = 100;
     quint32 finalBlocks = 50000;
-    quint32 blocksPerFrame = 294912;   // the descriptor layout states it
-    quint16 bits = 16;                 // the descriptor layout states it
+    quint32 blocksPerFrame = 294912; // the descriptor layout states it
+    quint16 bits = 16;               // the descriptor layout states it
     quint32 peak = 0;
 };
 
@@ -29,17 +29,17 @@ struct Stream {
 QByteArray newLayout(const Stream &s)
 {
     QByteArray d = "MAC " + le16Bytes(s.version) + le16Bytes(0) + le32Bytes(52) + le32Bytes(24) + le32Bytes(0)
-                 + le32Bytes(44) + le32Bytes(100000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\x5a');
+                   + le32Bytes(44) + le32Bytes(100000) + le32Bytes(0) + le32Bytes(0) + QByteArray(16, '\x5a');
     return d + le16Bytes(s.level) + le16Bytes(s.flags) + le32Bytes(s.blocksPerFrame) + le32Bytes(s.finalBlocks)
-         + le32Bytes(s.frames) + le16Bytes(s.bits) + le16Bytes(s.channels) + le32Bytes(s.rate);
+           + le32Bytes(s.frames) + le16Bytes(s.bits) + le16Bytes(s.channels) + le32Bytes(s.rate);
 }
 
 // The 40-byte header of older files (peak level and seek elements present with their flags).
 QByteArray oldLayout(const Stream &s)
 {
     return "MAC " + le16Bytes(s.version) + le16Bytes(s.level) + le16Bytes(s.flags) + le16Bytes(s.channels)
-         + le32Bytes(s.rate) + le32Bytes(44) + le32Bytes(0) + le32Bytes(s.frames) + le32Bytes(s.finalBlocks)
-         + le32Bytes(s.peak) + le32Bytes(0x01020304);
+           + le32Bytes(s.rate) + le32Bytes(44) + le32Bytes(0) + le32Bytes(s.frames) + le32Bytes(s.finalBlocks)
+           + le32Bytes(s.peak) + le32Bytes(0x01020304);
 }
 
 QByteArray frameBytes()
@@ -129,8 +129,8 @@ TEST(Monkey, InvalidHeadersAndLookups)
     Stream lyingDescriptor;
     QByteArray lying = newLayout(lyingDescriptor);
     lying.replace(8, 4, le32Bytes(0xFFFFFFF0));
-    for (const QByteArray &bytes : {QByteArray("XAC " + newLayout(Stream()).mid(4)), newLayout(noChannels),
-                                    lying, newLayout(Stream()).left(60)}) {
+    for (const QByteArray &bytes : {QByteArray("XAC " + newLayout(Stream()).mid(4)), newLayout(noChannels), lying,
+                                    newLayout(Stream()).left(60)}) {
         writeFile(p, bytes);
         MonkeysAudioFile m;
         EXPECT_TRUE(m.readFile(p));
@@ -141,7 +141,7 @@ TEST(Monkey, InvalidHeadersAndLookups)
     }
     MonkeysAudioFile m;
     EXPECT_FALSE(m.readFile(dir.filePath(QStringLiteral("missing.ape"))));
-    writeFile(p, "MAC");   // too short for the APE tag reader: not readable
+    writeFile(p, "MAC"); // too short for the APE tag reader: not readable
     EXPECT_FALSE(m.readFile(p));
     EXPECT_EQ(monkeyVersionText(3990), QStringLiteral("3.99"));
     EXPECT_EQ(monkeyVersionText(0), QString());
@@ -185,7 +185,7 @@ print(json.dumps({"channels": i.channels, "rate": i.sample_rate, "length": i.len
         EXPECT_EQ(m.header().channels, info.value(QStringLiteral("channels")).toInt());
         EXPECT_EQ(int(m.header().sampleRate), info.value(QStringLiteral("rate")).toInt());
         EXPECT_NEAR(m.duration(), info.value(QStringLiteral("length")).toDouble(), 1e-6);
-        if (m.header().hasDescriptor()) {   // mutagen states bits per sample for these only
+        if (m.header().hasDescriptor()) { // mutagen states bits per sample for these only
             EXPECT_EQ(m.bitsPerSample(), info.value(QStringLiteral("bits")).toInt());
         }
         EXPECT_TRUE(m.apeTag().present());

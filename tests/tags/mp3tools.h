@@ -26,15 +26,16 @@ inline bool haveMp3Tools()
 }
 
 // Encodes `seconds` of a sine with lame and the given options into dir/name; empty on failure.
-inline QString makeMp3(const QString &dir, const QString &name, const QStringList &lameArgs,
-                       double seconds = 1.0, const QString &channels = QStringLiteral("2"))
+inline QString makeMp3(const QString &dir, const QString &name, const QStringList &lameArgs, double seconds = 1.0,
+                       const QString &channels = QStringLiteral("2"))
 {
     const QString wav = QDir(dir).filePath(name + QStringLiteral(".wav"));
     const QString mp3 = QDir(dir).filePath(name);
     if (runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                                            QStringLiteral("-c"), channels, wav, QStringLiteral("synth"),
                                            QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440")})
-            .exitCode != 0)
+            .exitCode
+        != 0)
         return {};
     QStringList args{QStringLiteral("--quiet")};
     args += lameArgs;

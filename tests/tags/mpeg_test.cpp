@@ -82,14 +82,10 @@ TEST(MpegFrameHeader, TablesAndTests)
         bool valid;
         const char *why;
     } cases[] = {
-        {0xFB, 0x90, 0x00, true, "MPEG 1 Layer III"},
-        {0xEB, 0x90, 0x00, false, "reserved version"},
-        {0xF9, 0x90, 0x00, false, "reserved layer"},
-        {0xFB, 0x00, 0x00, false, "free format"},
-        {0xFB, 0xF0, 0x00, false, "bit-rate index 15"},
-        {0xFB, 0x9C, 0x00, false, "sample-rate index 3"},
-        {0xFB, 0x90, 0x02, false, "emphasis 2"},
-        {0xE3, 0x90, 0x00, true, "MPEG 2.5 Layer III"},
+        {0xFB, 0x90, 0x00, true, "MPEG 1 Layer III"},   {0xEB, 0x90, 0x00, false, "reserved version"},
+        {0xF9, 0x90, 0x00, false, "reserved layer"},    {0xFB, 0x00, 0x00, false, "free format"},
+        {0xFB, 0xF0, 0x00, false, "bit-rate index 15"}, {0xFB, 0x9C, 0x00, false, "sample-rate index 3"},
+        {0xFB, 0x90, 0x02, false, "emphasis 2"},        {0xE3, 0x90, 0x00, true, "MPEG 2.5 Layer III"},
     };
     for (const auto &c : cases) {
         const QByteArray h = header(c.b1, c.b2, c.b3);
@@ -200,7 +196,9 @@ TEST(MpegAudio, EndEncoderText)
         QByteArray tail;
         const char *text;
     } cases[] = {
-        {"LAME3.90", "LAME 3.90"}, {"LAME3x90", "LAME"}, {"GOGO", "GoGo"},
+        {"LAME3.90", "LAME 3.90"},
+        {"LAME3x90", "LAME"},
+        {"GOGO", "GoGo"},
     };
     for (const auto &c : cases) {
         const QByteArray file = frames(60) + c.tail + QByteArray(20, '\0');
@@ -244,18 +242,33 @@ TEST(MpegAudio, RealFilesFromLame)
     } cases[] = {
         {"cbr.mp3", {QStringLiteral("-b"), QStringLiteral("128")}, "2", 3, 1, 44100, "Info"},
         {"vbr.mp3", {QStringLiteral("-V"), QStringLiteral("2")}, "2", 3, 1, 44100, "Xing"},
-        {"mono22.mp3", {QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("64"),
-                        QStringLiteral("--resample"), QStringLiteral("22.05")}, "1", 2, 3, 22050, "Info"},
-        {"notag8k.mp3", {QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("--resample"),
-                         QStringLiteral("8")}, "1", 0, 3, 8000, ""},
+        {"mono22.mp3",
+         {QStringLiteral("-m"), QStringLiteral("m"), QStringLiteral("-b"), QStringLiteral("64"),
+          QStringLiteral("--resample"), QStringLiteral("22.05")},
+         "1",
+         2,
+         3,
+         22050,
+         "Info"},
+        {"notag8k.mp3",
+         {QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("--resample"),
+          QStringLiteral("8")},
+         "1",
+         0,
+         3,
+         8000,
+         ""},
     };
     for (const auto &c : cases) {
-        const QString p = makeMp3(dir.path(), QString::fromLatin1(c.name), c.args, 2.0, QString::fromLatin1(c.channels));
+        const QString p = makeMp3(dir.path(), QString::fromLatin1(c.name), c.args, 2.0,
+                                  QString::fromLatin1(c.channels));
         ASSERT_FALSE(p.isEmpty()) << c.name;
         // Tagged by mutagen: the stream must be found behind the ID3v2 tag.
         ASSERT_EQ(runPython(QStringLiteral("import sys\nfrom mutagen.id3 import ID3, TIT2\nt = ID3()\n"
                                            "t.add(TIT2(encoding=3, text=['x']))\nt.save(sys.argv[1], v1=2)\n"),
-                            {p}).exitCode, 0);
+                            {p})
+                      .exitCode,
+                  0);
         const RunResult info = runPython(QStringLiteral("import sys\nfrom mutagen.mp3 import MP3\n"
                                                         "i = MP3(sys.argv[1]).info\nprint(i.length, i.sample_rate)\n"),
                                          {p});

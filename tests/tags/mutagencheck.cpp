@@ -21,8 +21,8 @@ QString python()
 
 bool haveMutagen()
 {
-    static const bool have =
-        runProgram(python(), {QStringLiteral("-c"), QStringLiteral("import mutagen")}).exitCode == 0;
+    static const bool have = runProgram(python(), {QStringLiteral("-c"), QStringLiteral("import mutagen")}).exitCode
+                             == 0;
     return have;
 }
 

@@ -20,7 +20,7 @@ namespace {
 QByteArray identPacket(quint8 channels, quint32 rate, quint32 nominal)
 {
     return QByteArray("\x01vorbis", 7) + le32Bytes(0) + char(channels) + le32Bytes(rate) + le32Bytes(0)
-         + le32Bytes(nominal) + le32Bytes(0) + char(0xB8) + char(1);
+           + le32Bytes(nominal) + le32Bytes(0) + char(0xB8) + char(1);
 }
 
 QByteArray commentPacket(const QList<QByteArray> &entries, qint64 statedCount = -1)
@@ -52,9 +52,9 @@ QByteArray oggStream(const QByteArray &ident, const QByteArray &comment, const Q
 }
 
 struct StreamDump {
-    QList<QByteArray> packets;   // every packet of the stream, headers included
-    QList<quint64> granules;     // of every page
-    bool pagesSound = true;      // CRCs right and sequence numbers counting up by one
+    QList<QByteArray> packets; // every packet of the stream, headers included
+    QList<quint64> granules;   // of every page
+    bool pagesSound = true;    // CRCs right and sequence numbers counting up by one
 };
 
 StreamDump dumpStream(const QString &path)
@@ -99,8 +99,14 @@ protected:
 TEST_F(OggVorbisTest, ReadsHandMadeStreams)
 {
     const QByteArray ident = identPacket(2, 44100, 128000);
-    const QList<QByteArray> entries{"title=Lower", "ARTIST=", "PERFORMER=Perf", "TRACKNUMBER=3/12",
-                                    "DESCRIPTION=Desc", "DATE=2001", "GENRE=Rock", "ALBUM=" + QByteArray(300, 'a'),
+    const QList<QByteArray> entries{"title=Lower",
+                                    "ARTIST=",
+                                    "PERFORMER=Perf",
+                                    "TRACKNUMBER=3/12",
+                                    "DESCRIPTION=Desc",
+                                    "DATE=2001",
+                                    "GENRE=Rock",
+                                    "ALBUM=" + QByteArray(300, 'a'),
                                     "ALBUM=Later \xf0\x9f\x8e\xb5"};
     const QString p = path(QStringLiteral("a.ogg"));
     writeFile(p, oggStream(ident, commentPacket(entries), {QByteArray(100, 'x'), QByteArray(100, 'y')}, 441000));
@@ -151,8 +157,9 @@ TEST_F(OggVorbisTest, ReadsHandMadeStreams)
 TEST_F(OggVorbisTest, WriteKeepsUnreadCommentsAndLongValues)
 {
     const QByteArray longComment = "COMMENT=" + QByteArray(400, 'c');
-    const QList<QByteArray> entries{"ARTIST=", "PERFORMER=Perf", "REPLAYGAIN_TRACK_GAIN=-3.1 dB", longComment,
-                                    "TRACKNUMBER=3/12", "TITLE=Old", "NOEQUALS"};
+    const QList<QByteArray> entries{"ARTIST=",   "PERFORMER=Perf",   "REPLAYGAIN_TRACK_GAIN=-3.1 dB",
+                                    longComment, "TRACKNUMBER=3/12", "TITLE=Old",
+                                    "NOEQUALS"};
     const QList<QByteArray> audio{QByteArray(5000, 'a'), QByteArray(7000, 'b')};
     const QString p = path(QStringLiteral("w.ogg"));
     writeFile(p, oggStream(identPacket(2, 44100, 0), commentPacket(entries), audio, 88200));
@@ -160,20 +167,21 @@ TEST_F(OggVorbisTest, WriteKeepsUnreadCommentsAndLongValues)
 
     OggVorbisFile ogg;
     ASSERT_TRUE(ogg.readFile(p));
-    EXPECT_EQ(ogg.comment().size(), 250 - 8);   // the entry, "COMMENT=" included, is read cut to 250 bytes
+    EXPECT_EQ(ogg.comment().size(), 250 - 8); // the entry, "COMMENT=" included, is read cut to 250 bytes
     ogg.setTitle(QStringLiteral(" New "));
     ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
 
     const StreamDump after = dumpStream(p);
     EXPECT_TRUE(after.pagesSound);
     ASSERT_EQ(after.packets.size(), before.packets.size());
-    EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));   // setup and audio packets
+    EXPECT_EQ(after.packets.mid(2), before.packets.mid(2)); // setup and audio packets
     const std::optional<VorbisCommentPacket> written = VorbisCommentPacket::parse(after.packets[1]);
     ASSERT_TRUE(written);
     // ARTIST takes the performer's name (it was read as the artist), the title its new value;
     // every other comment stays in its place, the long one whole.
-    const QList<QByteArray> expected{"ARTIST=Perf", "PERFORMER=Perf", "REPLAYGAIN_TRACK_GAIN=-3.1 dB", longComment,
-                                     "TRACKNUMBER=3/12", "TITLE=New", "NOEQUALS"};
+    const QList<QByteArray> expected{"ARTIST=Perf", "PERFORMER=Perf",   "REPLAYGAIN_TRACK_GAIN=-3.1 dB",
+                                     longComment,   "TRACKNUMBER=3/12", "TITLE=New",
+                                     "NOEQUALS"};
     EXPECT_EQ(written->entries, expected);
     EXPECT_EQ(written->trailer, QByteArray("\x01"));
 }
@@ -189,7 +197,7 @@ TEST_F(OggVorbisTest, CommentHeaderThatOutgrowsItsPageIsLaidOutOverMorePages)
     ASSERT_TRUE(ogg.readFile(p));
     for (const int size : {150000, 70000, 10, 0}) {
         SCOPED_TRACE(size);
-        ogg.setComment(QString(size, QChar(u'\u00e9')));   // two bytes each in UTF-8
+        ogg.setComment(QString(size, QChar(u'\u00e9'))); // two bytes each in UTF-8
         ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
         const StreamDump after = dumpStream(p);
         EXPECT_TRUE(after.pagesSound);
@@ -211,8 +219,8 @@ TEST_F(OggVorbisTest, FailedWritesLeaveTheFileAlone)
     const QString p = path(QStringLiteral("f.ogg"));
     // The identification header shares its page with the comment header: not a layout the
     // writer takes apart.
-    QList<OggPage> pages = paginate({identPacket(2, 44100, 0), commentPacket({"TITLE=a"}),
-                                     QByteArray("\x05vorbis", 7)}, 7, 0, 0);
+    QList<OggPage> pages = paginate({identPacket(2, 44100, 0), commentPacket({"TITLE=a"}), QByteArray("\x05vorbis", 7)},
+                                    7, 0, 0);
     pages += paginate({QByteArray(100, 'x')}, 7, 1, 44100);
     QByteArray bytes;
     for (const OggPage &page : pages)
@@ -227,7 +235,8 @@ TEST_F(OggVorbisTest, FailedWritesLeaveTheFileAlone)
     EXPECT_FALSE(QFile::exists(p + QLatin1Char('~')));
 
     // A rebuild that the system refuses half-way (a file size limit) leaves the file and no "~" file.
-    const QByteArray sound = oggStream(identPacket(1, 8000, 0), commentPacket({"TITLE=t"}), {QByteArray(30000, 'a')}, 8000);
+    const QByteArray sound = oggStream(identPacket(1, 8000, 0), commentPacket({"TITLE=t"}), {QByteArray(30000, 'a')},
+                                       8000);
     writeFile(p, sound);
     {
         FileSizeLimit limit(sound.size() + 100);
@@ -249,10 +258,10 @@ TEST_F(OggVorbisTest, RealFilesOfOggencReadAndWriteAsMutagenSees)
     if (!haveProgram(QStringLiteral("oggenc")) || !haveProgram(QStringLiteral("sox")) || !haveMutagen())
         GTEST_SKIP() << "oggenc, sox or python3-mutagen is missing";
     const QString wav = path(QStringLiteral("in.wav"));
-    ASSERT_EQ(runProgram(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
-                                                  QStringLiteral("-c"), QStringLiteral("2"), QStringLiteral("-b"),
-                                                  QStringLiteral("16"), wav, QStringLiteral("synth"),
-                                                  QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440")})
+    ASSERT_EQ(runProgram(QStringLiteral("sox"),
+                         {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                          QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                          QStringLiteral("2"), QStringLiteral("sine"), QStringLiteral("440")})
                   .exitCode,
               0);
     const QString p = path(QStringLiteral("real.ogg"));
@@ -260,9 +269,8 @@ TEST_F(OggVorbisTest, RealFilesOfOggencReadAndWriteAsMutagenSees)
                          {QStringLiteral("-Q"), QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-t"),
                           QStringLiteral("Caf\u00e9"), QStringLiteral("-a"), QStringLiteral("Artist"),
                           QStringLiteral("-l"), QStringLiteral("Album"), QStringLiteral("-N"), QStringLiteral("3/12"),
-                          QStringLiteral("-c"), QStringLiteral("REPLAYGAIN_TRACK_GAIN=-1.5 dB"),
-                          QStringLiteral("-c"), QStringLiteral("comment=") + QString(300, QLatin1Char('x')),
-                          QStringLiteral("-o"), p, wav})
+                          QStringLiteral("-c"), QStringLiteral("REPLAYGAIN_TRACK_GAIN=-1.5 dB"), QStringLiteral("-c"),
+                          QStringLiteral("comment=") + QString(300, QLatin1Char('x')), QStringLiteral("-o"), p, wav})
                   .exitCode,
               0);
     const QJsonObject before = mutagenOgg(p);
@@ -285,8 +293,9 @@ TEST_F(OggVorbisTest, RealFilesOfOggencReadAndWriteAsMutagenSees)
     ASSERT_TRUE(ogg.writeFile(p)) << ogg.errorString().toStdString();
     QJsonObject after = mutagenOgg(p);
     EXPECT_EQ(commentsWithout(after, QStringLiteral("ALBUM")), commentsWithout(before, QStringLiteral("ALBUM")));
-    EXPECT_TRUE(after.value(QStringLiteral("comments")).toArray().contains(
-        QJsonArray{QStringLiteral("ALBUM"), QStringLiteral("Other \u65e5")}));
+    EXPECT_TRUE(after.value(QStringLiteral("comments"))
+                    .toArray()
+                    .contains(QJsonArray{QStringLiteral("ALBUM"), QStringLiteral("Other \u65e5")}));
 
     runMutagen(QStringLiteral(R"PY(
 import sys, base64
@@ -337,7 +346,7 @@ TEST_F(OggVorbisTest, HeadersSpreadOverMorePagesAreLaidOutAgain)
     pages += paginate({commentPacket({"TITLE=a", "ENCODER=x"})}, serial, 1, 0);
     const QByteArray setup = QByteArray("\x05vorbis", 7) + QByteArray(2000, 's');
     QList<OggPage> setupPages = paginate({setup}, serial, 2, 0);
-    OggPage tail = setupPages[0];   // split the setup page after 3 segments
+    OggPage tail = setupPages[0]; // split the setup page after 3 segments
     setupPages[0].lacing = tail.lacing.left(3);
     setupPages[0].body = tail.body.left(3 * 255);
     setupPages[0].granule = OggPage::kNoGranule;

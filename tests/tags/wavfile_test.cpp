@@ -27,10 +27,10 @@ QByteArray fmtChunk(quint16 tag, quint16 channels, quint32 rate, quint16 bits, b
 {
     const quint16 align = quint16(channels * bits / 8);
     QByteArray d = le16Bytes(extensible ? 0xFFFE : tag) + le16Bytes(channels) + le32Bytes(rate)
-                 + le32Bytes(rate * align) + le16Bytes(align) + le16Bytes(bits);
-    if (extensible)   // cbSize 22, valid bits, channel mask, sub-format GUID led by the format code
+                   + le32Bytes(rate * align) + le16Bytes(align) + le16Bytes(bits);
+    if (extensible) // cbSize 22, valid bits, channel mask, sub-format GUID led by the format code
         d += le16Bytes(22) + le16Bytes(bits) + le32Bytes(3) + le16Bytes(tag)
-           + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+             + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
     return chunk("fmt ", d);
 }
 
@@ -43,7 +43,7 @@ QByteArray riff(const QByteArray &chunks, qint64 statedSize = -1)
 
 TEST(WavFile, WalksTheChunkList)
 {
-    const QByteArray pcm(8000, '\x11');   // 1 s of 8 kHz mono 8-bit
+    const QByteArray pcm(8000, '\x11'); // 1 s of 8 kHz mono 8-bit
     const QByteArray fmt = fmtChunk(1, 1, 8000, 8);
     struct Case {
         const char *name;
@@ -56,7 +56,8 @@ TEST(WavFile, WalksTheChunkList)
         {"plain", riff(fmt + chunk("data", pcm)), true, 44, 1.0},
         {"fact chunk", riff(fmt + chunk("fact", le32Bytes(4000)) + chunk("data", pcm)), true, 56, 0.5},
         {"LIST and an odd-sized chunk before the data",
-         riff(fmt + chunk("LIST", QByteArray("INFOISFT", 8) + le32Bytes(5) + QByteArray("Lavf\0", 5)) + chunk("junk", "abc") + chunk("data", pcm)),
+         riff(fmt + chunk("LIST", QByteArray("INFOISFT", 8) + le32Bytes(5) + QByteArray("Lavf\0", 5))
+              + chunk("junk", "abc") + chunk("data", pcm)),
          true, 44 + 26 + 12, 1.0},
         {"LIST after the data", riff(fmt + chunk("data", pcm) + chunk("LIST", "INFO")), true, 44, 1.0},
         {"RIFF size 0", riff(fmt + chunk("data", pcm), 0), true, 44, 1.0},
@@ -112,31 +113,41 @@ TEST(WavFile, ReadsFilesOfSoxAndFfmpegAsMutagenDoes)
         bool extensible;
     };
     const Case cases[] = {
-        {"sox 16-bit stereo", QStringLiteral("sox"),
+        {"sox 16-bit stereo",
+         QStringLiteral("sox"),
          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
           QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("%1"),
           QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("440")},
-         1, false},
-        {"sox 24-bit mono (extensible)", QStringLiteral("sox"),
+         1,
+         false},
+        {"sox 24-bit mono (extensible)",
+         QStringLiteral("sox"),
          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
           QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("24"), QStringLiteral("%1"),
           QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("440")},
-         1, true},
-        {"sox float (fact chunk)", QStringLiteral("sox"),
+         1,
+         true},
+        {"sox float (fact chunk)",
+         QStringLiteral("sox"),
          {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
           QStringLiteral("1"), QStringLiteral("-e"), QStringLiteral("floating-point"), QStringLiteral("%1"),
           QStringLiteral("synth"), QStringLiteral("1.5"), QStringLiteral("sine"), QStringLiteral("440")},
-         3, false},
-        {"ffmpeg with a LIST chunk", QStringLiteral("ffmpeg"),
+         3,
+         false},
+        {"ffmpeg with a LIST chunk",
+         QStringLiteral("ffmpeg"),
          {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-          QStringLiteral("-i"), sine, QStringLiteral("-metadata"), QStringLiteral("title=Tone"),
-          QStringLiteral("-y"), QStringLiteral("%1")},
-         1, false},
-        {"ffmpeg without a LIST chunk", QStringLiteral("ffmpeg"),
+          QStringLiteral("-i"), sine, QStringLiteral("-metadata"), QStringLiteral("title=Tone"), QStringLiteral("-y"),
+          QStringLiteral("%1")},
+         1,
+         false},
+        {"ffmpeg without a LIST chunk",
+         QStringLiteral("ffmpeg"),
          {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-          QStringLiteral("-i"), sine, QStringLiteral("-fflags"), QStringLiteral("+bitexact"),
-          QStringLiteral("-y"), QStringLiteral("%1")},
-         1, false},
+          QStringLiteral("-i"), sine, QStringLiteral("-fflags"), QStringLiteral("+bitexact"), QStringLiteral("-y"),
+          QStringLiteral("%1")},
+         1,
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,11 +18,11 @@ TEST(VolumeIdentity, SerialFromUuidFollowsTheFilesystemRules)
     } cases[] = {
         {"ABCD-1234", "vfat", "ABCD1234"},
         {"1a2b-3c4d", "exfat", "1A2B3C4D"},
-        {"0123456789ABCDEF", "ntfs", "89ABCDEF"},          // low 32 bits, as Windows shows them
-        {"0123456789ABCDEF", "fuseblk", "89ABCDEF"},       // ntfs-3g mounts show as fuseblk
+        {"0123456789ABCDEF", "ntfs", "89ABCDEF"},    // low 32 bits, as Windows shows them
+        {"0123456789ABCDEF", "fuseblk", "89ABCDEF"}, // ntfs-3g mounts show as fuseblk
         {"3f2a1b4c-5d6e-4f70-8192-a3b4c5d6e7f8", "ext4", "3F2A1B4C"},
         {"2019-05-02-10-11-12-00", "iso9660", "20190502"},
-        {"1F", "vfat", "0000001F"},                        // fewer digits: leading zeros
+        {"1F", "vfat", "0000001F"}, // fewer digits: leading zeros
         {"", "ext4", ""},
         {"--", "ext4", ""},
     };
@@ -42,8 +42,15 @@ TEST(VolumeIdentity, DriveTypeTextsAndCodes)
     const struct {
         const char *text;
         int code;
-    } cases[] = {{"No Type Information", 0}, {"Root Directory does not exist", 1}, {"Removable", 2},
-                 {"Fixed", 3}, {"Remote", 4}, {"CDROM", 5}, {"RamDisk", 6}, {"fixed", 255}, {"", 255}};
+    } cases[] = {{"No Type Information", 0},
+                 {"Root Directory does not exist", 1},
+                 {"Removable", 2},
+                 {"Fixed", 3},
+                 {"Remote", 4},
+                 {"CDROM", 5},
+                 {"RamDisk", 6},
+                 {"fixed", 255},
+                 {"", 255}};
     for (const auto &c : cases) {
         EXPECT_EQ(codeOfDriveType(QString::fromLatin1(c.text)), c.code) << c.text;
         if (c.code != 255) {
@@ -133,10 +140,12 @@ TEST(VolumeIdentity, DriveTypeOfLocalMounts)
     ASSERT_TRUE(sys.dir.isValid());
     sys.addDevice(QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/host6/block/sdb/sdb1"),
                   QStringLiteral("8:17"), QStringLiteral("0"), true);
-    sys.addDevice(QStringLiteral("pci0000:00/ata2/host1/block/sdc/sdc1"), QStringLiteral("8:33"),
-                  QStringLiteral("1"), true);
-    sys.addDevice(QStringLiteral("pci0000:00/ata3/host2/block/sr0"), QStringLiteral("11:0"), QStringLiteral("1"), false);
-    sys.addDevice(QStringLiteral("pci0000:00/ata1/host0/block/sda/sda1"), QStringLiteral("8:1"), QStringLiteral("0"), true);
+    sys.addDevice(QStringLiteral("pci0000:00/ata2/host1/block/sdc/sdc1"), QStringLiteral("8:33"), QStringLiteral("1"),
+                  true);
+    sys.addDevice(QStringLiteral("pci0000:00/ata3/host2/block/sr0"), QStringLiteral("11:0"), QStringLiteral("1"),
+                  false);
+    sys.addDevice(QStringLiteral("pci0000:00/ata1/host0/block/sda/sda1"), QStringLiteral("8:1"), QStringLiteral("0"),
+                  true);
     VolumeEnvironment env;
     env.sysDir = sys.root();
 
@@ -145,15 +154,12 @@ TEST(VolumeIdentity, DriveTypeOfLocalMounts)
         const char *fs, *source;
         int type;
     } cases[] = {
-        {8, 17, "vfat", "/dev/sdb1", DriveTypeRemovable},   // on USB
-        {8, 33, "ext4", "/dev/sdc1", DriveTypeRemovable},   // the disk says removable
-        {11, 0, "ext4", "/dev/sr0", DriveTypeCdrom},
-        {8, 1, "ext4", "/dev/sda1", DriveTypeFixed},
-        {8, 99, "ext4", "/dev/sdz9", DriveTypeFixed},       // a block device sysfs does not list
-        {0, 40, "tmpfs", "tmpfs", DriveTypeRamDisk},
-        {0, 41, "ramfs", "ramfs", DriveTypeRamDisk},
-        {7, 0, "iso9660", "/dev/loop0", DriveTypeCdrom},
-        {0, 42, "overlay", "overlay", DriveTypeUnknown},
+        {8, 17, "vfat", "/dev/sdb1", DriveTypeRemovable}, // on USB
+        {8, 33, "ext4", "/dev/sdc1", DriveTypeRemovable}, // the disk says removable
+        {11, 0, "ext4", "/dev/sr0", DriveTypeCdrom},      {8, 1, "ext4", "/dev/sda1", DriveTypeFixed},
+        {8, 99, "ext4", "/dev/sdz9", DriveTypeFixed}, // a block device sysfs does not list
+        {0, 40, "tmpfs", "tmpfs", DriveTypeRamDisk},      {0, 41, "ramfs", "ramfs", DriveTypeRamDisk},
+        {7, 0, "iso9660", "/dev/loop0", DriveTypeCdrom},  {0, 42, "overlay", "overlay", DriveTypeUnknown},
     };
     for (const auto &c : cases) {
         MountEntry m;

@@ -44,8 +44,8 @@ TEST(MountTable, UnescapeKeepsWhatIsNoEscape)
     } cases[] = {
         {"plain", QStringLiteral("plain")},
         {"a\\040b", QStringLiteral("a b")},
-        {"end\\04", QStringLiteral("end\\04")},       // cut short
-        {"a\\9xyb", QStringLiteral("a\\9xyb")},        // not octal
+        {"end\\04", QStringLiteral("end\\04")},         // cut short
+        {"a\\9xyb", QStringLiteral("a\\9xyb")},         // not octal
         {"caf\\303\\251", QStringLiteral("caf\u00e9")}, // UTF-8 bytes written as octal
     };
     for (const auto &c : cases)
@@ -54,18 +54,17 @@ TEST(MountTable, UnescapeKeepsWhatIsNoEscape)
 
 TEST(MountTable, VolumeMountsLeavesOutPseudoAndHiddenMountsInMountPointOrder)
 {
-    const QByteArray text =
-        "22 28 0:21 / /proc rw - proc proc rw\n"
-        "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
-        "24 28 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
-        "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
-        "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
-        "32 23 0:29 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
-        "40 28 8:1 / /media/usb rw - vfat /dev/sdb1 rw\n"
-        "41 28 0:40 / /run/user/1000 rw - tmpfs tmpfs rw\n"
-        "42 28 8:2 / /data rw - ext4 /dev/sda2 rw\n"
-        "43 28 0:41 / /media/usb rw - vfat /dev/sdc1 rw\n"   // hides the first /media/usb
-        "44 28 0:42 / /mnt/q rw - mqueue mqueue rw\n";
+    const QByteArray text = "22 28 0:21 / /proc rw - proc proc rw\n"
+                            "23 28 0:22 / /sys rw - sysfs sysfs rw\n"
+                            "24 28 0:6 / /dev rw - devtmpfs devtmpfs rw\n"
+                            "26 24 0:24 / /dev/shm rw - tmpfs tmpfs rw\n"
+                            "28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                            "32 23 0:29 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+                            "40 28 8:1 / /media/usb rw - vfat /dev/sdb1 rw\n"
+                            "41 28 0:40 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+                            "42 28 8:2 / /data rw - ext4 /dev/sda2 rw\n"
+                            "43 28 0:41 / /media/usb rw - vfat /dev/sdc1 rw\n" // hides the first /media/usb
+                            "44 28 0:42 / /mnt/q rw - mqueue mqueue rw\n";
     const MountTable t = volumeMounts(parseMountInfo(text));
     QStringList points;
     for (const MountEntry &e : t)

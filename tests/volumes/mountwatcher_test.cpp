@@ -43,7 +43,7 @@ TEST(MountWatcher, SignalsWhenAVolumeIsMountedAndUnmounted)
         ++changes;
         loop.quit();
     });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);   // a guard against waiting forever, not a timing check
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a guard against waiting forever, not a timing check
 
     if (::mount("kolvane-test", point.constData(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "mounting a RAM filesystem is not allowed here";

@@ -75,7 +75,7 @@ protected:
     {
         ASSERT_TRUE(m.dir.isValid());
         m.addDevice(QStringLiteral("sdb1"), QStringLiteral("ABCD-0042"), QStringLiteral("My\\x20Stick"));
-        m.addDevice(QStringLiteral("sdc1"), QStringLiteral("abcd-0042"));   // a copy of the stick
+        m.addDevice(QStringLiteral("sdc1"), QStringLiteral("abcd-0042")); // a copy of the stick
         m.addDevice(QStringLiteral("sda2"), QStringLiteral("3f2a1b4c-5d6e-4f70-8192-a3b4c5d6e7f8"));
         usb = m.p("media/usb stick");
         m.table = QStringLiteral("22 1 0:21 / /proc rw - proc proc rw\n");
@@ -83,9 +83,12 @@ protected:
         m.mount(QStringLiteral("/"), m.p("media/zcopy"), QStringLiteral("vfat"), m.p("dev/sdc1"), "8:33");
         m.mount(QStringLiteral("/@home"), m.p("home"), QStringLiteral("btrfs"), m.p("dev/sda2"), "0:31");
         m.mount(QStringLiteral("/@"), m.p("rootfs"), QStringLiteral("btrfs"), m.p("dev/sda2"), "0:31");
-        m.mount(QStringLiteral("/"), m.p("mnt/share"), QStringLiteral("cifs"), QStringLiteral("//nas/music"), "0:50", false);
-        m.mount(QStringLiteral("/"), m.p("mnt/nfs"), QStringLiteral("nfs4"), QStringLiteral("fileserver:/export/audio"), "0:51", false);
-        m.mount(QStringLiteral("/"), m.p("gvfs"), QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("gvfsd-fuse"), "0:52");
+        m.mount(QStringLiteral("/"), m.p("mnt/share"), QStringLiteral("cifs"), QStringLiteral("//nas/music"), "0:50",
+                false);
+        m.mount(QStringLiteral("/"), m.p("mnt/nfs"), QStringLiteral("nfs4"), QStringLiteral("fileserver:/export/audio"),
+                "0:51", false);
+        m.mount(QStringLiteral("/"), m.p("gvfs"), QStringLiteral("fuse.gvfsd-fuse"), QStringLiteral("gvfsd-fuse"),
+                "0:52");
         QDir().mkpath(m.p("gvfs/smb-share:server=srv,share=mp3"));
         QDir().mkpath(m.p("gvfs/unknown-location"));
         m.mount(QStringLiteral("/"), m.p("ram"), QStringLiteral("tmpfs"), QStringLiteral("tmpfs"), "0:60");
@@ -107,7 +110,8 @@ TEST_F(DriveListTest, ListsEveryVolumeWithAnIdentifierInMountPointOrder)
               (QStringList{QStringLiteral("gvfs/smb-share:server=srv,share=mp3=//srv"), QStringLiteral("home=3F2A1B4C"),
                            QStringLiteral("media/usb stick=ABCD0042"), QStringLiteral("media/zcopy=ABCD0042"),
                            QStringLiteral("mnt/nfs=//fileserver"), QStringLiteral("mnt/share=//nas"),
-                           QStringLiteral("ram=") + drives.at(6).diskId}).join(u' '));
+                           QStringLiteral("ram=") + drives.at(6).diskId})
+                  .join(u' '));
     EXPECT_TRUE(seen.at(7).startsWith(QStringLiteral("rootfs=3F2A1B4C")));
     EXPECT_EQ(drives.at(6).volume.typeCode, DriveTypeRamDisk);
     EXPECT_EQ(drives.at(6).diskId.size(), 8);
@@ -115,7 +119,7 @@ TEST_F(DriveListTest, ListsEveryVolumeWithAnIdentifierInMountPointOrder)
     // Two media with one serial: the first in mount-point order wins.
     EXPECT_EQ(findVolume(drives, QStringLiteral("ABCD0042")), 2);
     EXPECT_EQ(mountPointOf(drives, QStringLiteral("ABCD0042")), usb);
-    EXPECT_EQ(findVolume(drives, QStringLiteral("abcd0042")), -1);   // exact comparison
+    EXPECT_EQ(findVolume(drives, QStringLiteral("abcd0042")), -1); // exact comparison
     EXPECT_EQ(mountPointOf(drives, QStringLiteral("00000000")), QStringLiteral("?"));
 }
 
@@ -128,12 +132,14 @@ TEST_F(DriveListTest, MediumOfPathAndBackAgain)
         {usb + QStringLiteral("/Music/a.mp3"), QStringLiteral("ABCD0042"), QStringLiteral("/Music/a.mp3"),
          QStringLiteral("My Stick"), DriveTypeFixed},
         // btrfs subvolumes of one filesystem: anonymous device numbers, no block device to classify.
-        {m.p("home/me/b.ogg"), QStringLiteral("3F2A1B4C"), QStringLiteral("/@home/me/b.ogg"), QString(), DriveTypeUnknown},
-        {m.p("rootfs/srv/c.ape"), QStringLiteral("3F2A1B4C"), QStringLiteral("/@/srv/c.ape"), QString(), DriveTypeUnknown},
+        {m.p("home/me/b.ogg"), QStringLiteral("3F2A1B4C"), QStringLiteral("/@home/me/b.ogg"), QString(),
+         DriveTypeUnknown},
+        {m.p("rootfs/srv/c.ape"), QStringLiteral("3F2A1B4C"), QStringLiteral("/@/srv/c.ape"), QString(),
+         DriveTypeUnknown},
         {m.p("mnt/share/dir/d.mp3"), QStringLiteral("//nas"), QStringLiteral("//nas/music/dir/d.mp3"), QString(),
          DriveTypeRemote},
-        {m.p("mnt/nfs/e.wav"), QStringLiteral("//fileserver"), QStringLiteral("//fileserver/export/audio/e.wav"), QString(),
-         DriveTypeRemote},
+        {m.p("mnt/nfs/e.wav"), QStringLiteral("//fileserver"), QStringLiteral("//fileserver/export/audio/e.wav"),
+         QString(), DriveTypeRemote},
         {m.p("gvfs/smb-share:server=srv,share=mp3/f.mp3"), QStringLiteral("//srv"), QStringLiteral("//srv/mp3/f.mp3"),
          QString(), DriveTypeRemote},
     };
@@ -179,7 +185,8 @@ TEST_F(DriveListTest, FullPathFollowsTheMediumToItsMountPointNow)
     // The stick archived at one mount point and later mounted elsewhere.
     FakeMachine later;
     later.addDevice(QStringLiteral("sdd1"), QStringLiteral("ABCD-0042"));
-    later.mount(QStringLiteral("/"), later.p("run/media/me/STICK"), QStringLiteral("vfat"), later.p("dev/sdd1"), "8:49");
+    later.mount(QStringLiteral("/"), later.p("run/media/me/STICK"), QStringLiteral("vfat"), later.p("dev/sdd1"),
+                "8:49");
     const PresentVolumes now = listPresentVolumes(later.env);
     EXPECT_EQ(fullPath(now, QStringLiteral("ABCD0042"), QStringLiteral("/Music/a.mp3")),
               later.p("run/media/me/STICK/Music/a.mp3"));
@@ -237,7 +244,8 @@ TEST(DriveListPaths, ComputerOfPath)
     };
     for (const auto &c : cases) {
         EXPECT_EQ(computerOfPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.kept)) << c.path;
-        EXPECT_EQ(computerOfPath(QString::fromUtf8(c.path), ComputerName::Strip), QString::fromUtf8(c.stripped)) << c.path;
+        EXPECT_EQ(computerOfPath(QString::fromUtf8(c.path), ComputerName::Strip), QString::fromUtf8(c.stripped))
+            << c.path;
     }
 }
 

@@ -16,9 +16,9 @@ bool fakeCheck(const QString &name, int)
 TEST(Reachability, EachDistinctSpellingIsCheckedAndListedOnce)
 {
     gChecked.clear();
-    const QStringList reachable = reachableComputersOf(
-        {QStringLiteral("//SERVER"), QStringLiteral("//server"), QStringLiteral("//SERVER"), QStringLiteral("//nas")},
-        500, fakeCheck);
+    const QStringList reachable = reachableComputersOf({QStringLiteral("//SERVER"), QStringLiteral("//server"),
+                                                        QStringLiteral("//SERVER"), QStringLiteral("//nas")},
+                                                       500, fakeCheck);
     EXPECT_EQ(gChecked, QStringList({"SERVER", "server", "nas"}));
     EXPECT_EQ(reachable, QStringList({"SERVER"}));
     EXPECT_TRUE(reachableComputersOf({}, 500, fakeCheck).isEmpty());

@@ -11,7 +11,7 @@ bool takeFirstTimeUsage(GeneralSettings &settings, SettingsStore &store)
     if (!settings.firstTimeUsage)
         return false;
     settings.firstTimeUsage = false;
-    writeGeneralSettings(store, settings);   // a failure is reported by the store
+    writeGeneralSettings(store, settings); // a failure is reported by the store
     return true;
 }
 

@@ -9,9 +9,8 @@ namespace kolvane {
 int deleteTemporaryPlaylists(const QString &folder)
 {
     const QDir dir(folder);
-    const QFileInfoList files = dir.entryInfoList(
-        {QString::fromLatin1(kTemporaryPlaylistPattern)},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    const QFileInfoList files = dir.entryInfoList({QString::fromLatin1(kTemporaryPlaylistPattern)},
+                                                  QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     int deleted = 0;
     for (const QFileInfo &info : files) {
         QFile file(info.absoluteFilePath());

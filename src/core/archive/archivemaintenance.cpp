@@ -43,7 +43,7 @@ int maindataColumnWidth(Connection &connection, const QString &column)
 // Gives this connection the archive to itself for the duration of `work`: leaving WAL mode
 // fails with SQLITE_BUSY while any other connection has the archive open. WAL mode is restored
 // afterwards whatever happens.
-template<typename Work>
+template <typename Work>
 void withArchiveToItself(Connection &connection, Work work)
 {
     Statement mode(connection, QStringLiteral("PRAGMA journal_mode=DELETE"));
@@ -80,7 +80,8 @@ QStringList reportedDamage(Connection &connection)
     static const QRegularExpression unused(QStringLiteral("^Page \\d+ is never used$"));
     QStringList damage;
     for (const QString &line : lines) {
-        if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** in database")) && !unused.match(line).hasMatch())
+        if (line != QLatin1String("ok") && !line.startsWith(QLatin1String("*** in database"))
+            && !unused.match(line).hasMatch())
             damage.append(line);
     }
     return damage;
@@ -93,7 +94,8 @@ void recreateIndexesFromDefinitions(Connection &connection)
 {
     QStringList definitions;
     {
-        Statement q(connection, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        Statement q(connection,
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
         while (q.next())
             definitions.append(q.toText(0));
     }
@@ -274,8 +276,8 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
         return false;
     SystemMessageScope message(ui, QStringLiteral("Updating database structure, adding field \"dFileDate\"..."));
     connection.exec(QStringLiteral("alter table maindata ADD dFileDate DATE"));
-    return ui.askYesNo(QStringLiteral(
-        "You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
+    return ui.askYesNo(
+        QStringLiteral("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
 ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui)
@@ -308,21 +310,21 @@ void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, 
     alterColumnType(connection, QStringLiteral("maindata"), column, QStringLiteral("CHAR(%1)").arg(width));
 }
 
-void alterColumnType(Connection &connection, const QString &table, const QString &column,
-                     const QString &declaredType)
+void alterColumnType(Connection &connection, const QString &table, const QString &column, const QString &declaredType)
 {
-    struct Column
-    {
+    struct Column {
         QString name, type, defaultValue;
         bool notNull;
         int pk;
     };
     QList<Column> columns;
     {
-        Statement q(connection, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+        Statement q(connection,
+                    QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
         q.bind(1, table);
         while (q.next())
-            columns.append({q.toText(0), q.toText(1), q.isNull(3) ? QString() : q.toText(3), q.toInt(2) != 0, q.toInt(4)});
+            columns.append(
+                {q.toText(0), q.toText(1), q.isNull(3) ? QString() : q.toText(3), q.toInt(2) != 0, q.toInt(4)});
     }
     bool found = false;
     for (Column &c : columns) {
@@ -337,7 +339,8 @@ void alterColumnType(Connection &connection, const QString &table, const QString
     QString tableSql;
     QStringList indexSql;
     {
-        Statement q(connection, QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL"));
+        Statement q(connection,
+                    QStringLiteral("SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL"));
         q.bind(1, table);
         while (q.next()) {
             if (q.toText(0) == QLatin1String("table"))

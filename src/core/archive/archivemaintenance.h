@@ -19,12 +19,12 @@ void connectArchive(Connection &connection, const QString &archivePath);
 void reconnect(Connection &connection);
 
 enum class TestMode {
-    Silent,           // only tell whether the indexes are usable
-    ReportAndRepair,  // on damaged indexes show the error box and rebuild them
+    Silent,          // only tell whether the indexes are usable
+    ReportAndRepair, // on damaged indexes show the error box and rebuild them
 };
 enum class TestDepth {
-    Quick,  // the count of `maindata` only (walks the smallest index)
-    Full,   // also PRAGMA quick_check, which reads the whole file
+    Quick, // the count of `maindata` only (walks the smallest index)
+    Full,  // also PRAGMA quick_check, which reads the whole file
 };
 // False when the archive's indexes are unusable: a corruption error from the count of `maindata`,
 // or (Full) damage reported by PRAGMA quick_check (pages of an index; damage of a table itself
@@ -71,8 +71,7 @@ void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, 
 
 // Changes the declared type of one column of a table by rebuilding it in one transaction; rows,
 // ids, the AUTOINCREMENT counter and the indexes are kept. `column` must exist.
-void alterColumnType(Connection &connection, const QString &table, const QString &column,
-                     const QString &declaredType);
+void alterColumnType(Connection &connection, const QString &table, const QString &column, const QString &declaredType);
 
 // The number of rows in `maindata`.
 int countArchiveFiles(Connection &connection);

@@ -30,7 +30,8 @@ bool isReadOnlyFile(const QString &path)
     const QByteArray file = QFile::encodeName(path);
     if (::access(file.constData(), W_OK) != 0)
         return true;
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(file.constData(), &st) != 0)
         return true;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;

@@ -13,15 +13,13 @@ class ArchiveUi;
 inline constexpr char kArchiveFileName[] = "kolvane.db";
 QString archiveFilePath(const QString &archiveFolder);
 
-struct ArchiveOpenOptions
-{
-    QString path;                     // the archive file (kolvane.db)
-    int storedIndexPageSize = -1;     // the saved INDEX_PAGE_SIZE, -1 when missing
+struct ArchiveOpenOptions {
+    QString path;                 // the archive file (kolvane.db)
+    int storedIndexPageSize = -1; // the saved INDEX_PAGE_SIZE, -1 when missing
     int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
 };
 
-struct ArchiveOpenResult
-{
+struct ArchiveOpenResult {
     enum class Status {
         Opened,
         // The indexes were rebuilt and the archive still reports damage; the user has been told
@@ -29,13 +27,13 @@ struct ArchiveOpenResult
         StillDamaged,
     };
     Status status = Status::Opened;
-    bool created = false;               // a new archive was made from the schema
-    bool indexesRepaired = false;       // the first test found damaged indexes, rebuilt since
-    int indexPageSizeToStore = -1;      // save as INDEX_PAGE_SIZE when >= 1
+    bool created = false;          // a new archive was made from the schema
+    bool indexesRepaired = false;  // the first test found damaged indexes, rebuilt since
+    int indexPageSizeToStore = -1; // save as INDEX_PAGE_SIZE when >= 1
     bool pathColumnWidened = false;
     bool diskIdColumnWidened = false;
     bool fileDateColumnAdded = false;
-    bool rereadRequested = false;       // the user wants the tags re-read now (after the dFileDate upgrade)
+    bool rereadRequested = false; // the user wants the tags re-read now (after the dFileDate upgrade)
     ColumnWidths widths;
     int fileCount = 0;
 };

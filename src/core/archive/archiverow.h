@@ -9,14 +9,13 @@ namespace kolvane {
 
 // One archive row with every column of `maindata` that the program uses (a plain value).
 // Dates: a null QDateTime stands for the empty date (date value 0).
-struct ArchiveRow
-{
+struct ArchiveRow {
     int32_t id = 0;
     int32_t groupId = 0;
     int32_t format = 0;
     int32_t year = 0;
     int32_t track = 0;
-    int32_t fileSize = 0;        // kilobytes
+    int32_t fileSize = 0; // kilobytes
     int32_t driveTypeNo = 0;
     int32_t mpegVersion = 0;
     int32_t mpegLayer = 0;
@@ -35,15 +34,15 @@ struct ArchiveRow
     QString copyright;
     QString language;
     QString link;
-    QString path;                // below the volume, "/"-separated, or a whole network path
-    QString diskId;              // dDriveSerialNumber
+    QString path;   // below the volume, "/"-separated, or a whole network path
+    QString diskId; // dDriveSerialNumber
     QString driveLabel;
-    QString driveLetter = QStringLiteral(" ");   // never read from the row: always one blank
+    QString driveLetter = QStringLiteral(" "); // never read from the row: always one blank
     QString mpegEncoder;
     bool mpegCrc = false;
     bool mpegCopyright = false;
     bool mpegOriginal = false;
-    double length = 0;           // seconds
+    double length = 0; // seconds
     QDateTime dateAdded;
     QDateTime fileDate;
 };

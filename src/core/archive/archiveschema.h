@@ -22,8 +22,8 @@ inline constexpr int kDiskIdWidth = 19;
 inline constexpr int kMinimumDiskIdWidth = 10;
 
 // Initial widths of the resizable columns in a new archive.
-inline constexpr int kInitialTextWidth = 100;        // dTitle, dArtist, dAlbum, dComment, dComposer
-inline constexpr int kInitialDriveLabelWidth = 50;   // dDriveLabel
+inline constexpr int kInitialTextWidth = 100;      // dTitle, dArtist, dAlbum, dComment, dComposer
+inline constexpr int kInitialDriveLabelWidth = 50; // dDriveLabel
 
 // The statements that create the three tables and their indexes of a new archive.
 QStringList createStatements();

@@ -23,7 +23,7 @@ public:
     // Message boxes with an OK button.
     virtual void showError(const QString &text) = 0;
     virtual void showInformation(const QString &text) = 0;
-    virtual void showMessage(const QString &text) = 0;   // plain, no icon
+    virtual void showMessage(const QString &text) = 0; // plain, no icon
 
     // The busy (hourglass) cursor. Calls nest: each beginBusy() is matched by one endBusy(),
     // which restores what was shown before.

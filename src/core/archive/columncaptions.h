@@ -7,8 +7,7 @@ namespace kolvane {
 
 // One of the twenty columns that the search window, the mass update and the duplicate finder
 // offer by caption. kind: 'C' text, 'I' number, 'D' date.
-struct ColumnCaption
-{
+struct ColumnCaption {
     QString column;
     QString caption;
     QChar kind;

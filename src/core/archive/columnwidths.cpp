@@ -4,7 +4,7 @@ namespace kolvane {
 
 namespace {
 
-template<typename Widths>
+template <typename Widths>
 auto *fieldOf(Widths &w, const QString &column)
 {
     const QString c = column.toUpper();
@@ -27,7 +27,7 @@ auto *fieldOf(Widths &w, const QString &column)
 
 QStringList ColumnWidths::columnNames()
 {
-    return {QStringLiteral("dAlbum"),   QStringLiteral("dArtist"),     QStringLiteral("dComment"),
+    return {QStringLiteral("dAlbum"),    QStringLiteral("dArtist"),     QStringLiteral("dComment"),
             QStringLiteral("dComposer"), QStringLiteral("dDriveLabel"), QStringLiteral("dTitle")};
 }
 

@@ -7,8 +7,7 @@ namespace kolvane {
 
 // The widths in characters of the six resizable text columns of `maindata`. Texts are cut to
 // them before they are stored, and the tag editor limits its fields to them.
-struct ColumnWidths
-{
+struct ColumnWidths {
     static constexpr int kMinimum = 1;
     static constexpr int kMaximum = 200;
 

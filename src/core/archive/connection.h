@@ -3,8 +3,8 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 
 struct sqlite3;
 
@@ -23,9 +23,9 @@ class Connection
 {
 public:
     enum class OpenMode {
-        ReadWrite,        // the file must exist and be writable
-        ReadWriteCreate,  // created when missing
-        ReadOnly,         // never written; no journal mode change
+        ReadWrite,       // the file must exist and be writable
+        ReadWriteCreate, // created when missing
+        ReadOnly,        // never written; no journal mode change
     };
 
     static constexpr int kDefaultBusyTimeoutMs = 5000;
@@ -36,8 +36,7 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens the file; a connection that is open is closed first.
-    void open(const QString &path, OpenMode mode = OpenMode::ReadWrite,
-              int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    void open(const QString &path, OpenMode mode = OpenMode::ReadWrite, int busyTimeoutMs = kDefaultBusyTimeoutMs);
     // Closes the connection. Destroy the statements made on it first: a statement still alive
     // keeps the old handle open (and the file in use) until it is destroyed.
     void close();

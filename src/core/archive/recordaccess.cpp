@@ -116,7 +116,7 @@ int deleteRow(Connection &connection, const RowSummary *rec)
 namespace {
 
 // The columns that both records carry.
-template<typename Rec>
+template <typename Rec>
 void readSharedColumns(Rec &rec, const Statement &row)
 {
     rec.id = row.toInt(QStringLiteral("Id"));
@@ -189,7 +189,7 @@ QString fullPath(const QString &path, const QString &diskId, const MountedVolume
                 continue;
             const QString rest = path.mid(prefix.size());
             if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
-                continue;   // "//SERVER/share2" does not lie below "//SERVER/share"
+                continue; // "//SERVER/share2" does not lie below "//SERVER/share"
             return joinBelow(v.mountPoint, rest);
         }
         return QString();

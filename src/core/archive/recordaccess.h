@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/archiverow.h"
-#include "archive/rowsummary.h"
 #include "archive/mountedvolume.h"
+#include "archive/rowsummary.h"
 
 #include <QString>
 

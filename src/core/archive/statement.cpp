@@ -28,7 +28,7 @@ bool isZeroDate(const QDateTime &value)
 namespace {
 
 // ISO texts made by hand: these run for every row added, and Qt's format strings are slow.
-constexpr int kPartSize = 32;   // room for any year QDate holds
+constexpr int kPartSize = 32; // room for any year QDate holds
 
 int formatDate(char *out, const QDate &d)
 {

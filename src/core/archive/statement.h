@@ -44,26 +44,27 @@ public:
     Statement &bind(int index, double value);
     Statement &bind(int index, bool value) { return bind(index, value ? 1 : 0); }
     // Any other integer type (qsizetype, long, unsigned, ...) binds as a 64-bit integer.
-    template<typename I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, int> && !std::is_same_v<I, qint64>
-                 && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    Statement &bind(int index, I value)
+    template <typename I>
+    requires(
+        std::is_integral_v<
+            I> && !std::is_same_v<I, int> && !std::is_same_v<I, qint64> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+        Statement &bind(int index, I value)
     {
         return bind(index, qint64(value));
     }
     Statement &bind(int index, const QString &value);
-    Statement &bind(int index, const char *value) = delete;   // say which encoding: QString or QLatin1String
+    Statement &bind(int index, const char *value) = delete; // say which encoding: QString or QLatin1String
     Statement &bind(int index, const QDate &value);
     Statement &bind(int index, const QTime &value);
     Statement &bind(int index, const QDateTime &value);
     Statement &bind(int index, std::nullptr_t);
-    Statement &bindDateOnly(int index, const QDateTime &value);   // the date part only
-    template<typename T>
+    Statement &bindDateOnly(int index, const QDateTime &value); // the date part only
+    template <typename T>
     Statement &bind(const QString &name, const T &value)
     {
         return bind(parameterIndex(name), value);
     }
-    int parameterIndex(const QString &name) const;   // throws when the statement has no such parameter
+    int parameterIndex(const QString &name) const; // throws when the statement has no such parameter
     void clearBindings();
 
     // Steps to the next result row; false when there are none left (the statement is done).
@@ -85,10 +86,10 @@ public:
 
     // Values of the current row. The name forms throw DatabaseError for an unknown column.
     bool isNull(int column) const;
-    int toInt(int column) const;          // clamped to the int range
+    int toInt(int column) const; // clamped to the int range
     qint64 toInt64(int column) const;
     double toDouble(int column) const;
-    QString toText(int column) const;     // NULL reads as an empty text
+    QString toText(int column) const; // NULL reads as an empty text
     QDateTime toDateTime(int column) const;
     bool isNull(const QString &name) const { return isNull(requireColumn(name)); }
     int toInt(const QString &name) const { return toInt(requireColumn(name)); }
@@ -112,7 +113,7 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     bool m_hasRow = false;
     mutable bool m_namesBuilt = false;
-    mutable QHash<QString, int> m_columnByName;   // upper-cased name -> position
+    mutable QHash<QString, int> m_columnByName; // upper-cased name -> position
 };
 
 // The zero date-time of the archive (30 December 1899 00:00), which is stored as NULL.

@@ -14,8 +14,8 @@ class Transaction
 {
 public:
     enum class Kind {
-        Deferred,    // takes the write lock at the first write
-        Immediate,   // takes the write lock now (waits up to the busy time-out)
+        Deferred,  // takes the write lock at the first write
+        Immediate, // takes the write lock now (waits up to the busy time-out)
     };
 
     explicit Transaction(Connection &connection, Kind kind = Kind::Immediate);

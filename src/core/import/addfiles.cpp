@@ -107,7 +107,7 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
                 } catch (const DatabaseError &e) {
                     if (!isUniqueViolation(e))
                         throw;
-                    ++run.counts.existing;   // archived meanwhile by another copy of the program
+                    ++run.counts.existing; // archived meanwhile by another copy of the program
                 }
             }
             afterEach();
@@ -124,8 +124,8 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
 
 } // namespace
 
-void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session,
-                   ScanResult &run, ProgressBarUse bar)
+void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
+                   ProgressBarUse bar)
 {
     if (bar == ProgressBarUse::Own) {
         progress.setTask(QStringLiteral("Adding files to archive"));
@@ -196,7 +196,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
         const QList<FoundFile> batch = std::move(r.found);
         r.found.clear();
         addFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
-        session.commitIfDue();   // also between folders without files
+        session.commitIfDue(); // also between folders without files
     };
     try {
         scanFolder(real, options, 0, session.drives(), progress, run);

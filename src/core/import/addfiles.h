@@ -23,7 +23,7 @@ class AddSession
 {
 public:
     AddSession(Connection &connection, MediaRowContext media, PresentVolumes drives);
-    ~AddSession();   // commits what is pending (rows already added stay)
+    ~AddSession(); // commits what is pending (rows already added stay)
     AddSession(const AddSession &) = delete;
     AddSession &operator=(const AddSession &) = delete;
 
@@ -66,8 +66,8 @@ enum class ProgressBarUse { Own, LeaveToScan };
 // bar every candidate is done on return; left to a scan, the last rows of the list may still be
 // pending on return, to be inserted while the next folder is scanned (AddFolder inserts them all
 // before it returns).
-void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session,
-                   ScanResult &run, ProgressBarUse bar = ProgressBarUse::Own);
+void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
+                   ProgressBarUse bar = ProgressBarUse::Own);
 
 // The adding mode for one folder: forms the folder's identity, shows it, scans the folder (with
 // its subfolders when wanted) and adds each folder's files as soon as they are found, so memory
@@ -79,7 +79,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
 // Result codes of AddFileToArchive.
 enum AddFileCode : int {
     AddFileAdded = 0,
-    AddFileRefused = -1,         // extension, missing file, playlist, unexpected error
+    AddFileRefused = -1, // extension, missing file, playlist, unexpected error
     AddFileNoIdentifier = -2,
     AddFileExists = -3,
     AddFileInvalid = -4,
@@ -87,8 +87,8 @@ enum AddFileCode : int {
 
 struct AddFileResult {
     int code = AddFileAdded;
-    QString message;   // empty on success
-    QString reason;    // why an invalid file could not be read
+    QString message; // empty on success
+    QString reason;  // why an invalid file could not be read
 };
 
 // Adds one file (dropped files, the File Organizer, kolvane-cli with a file argument).

@@ -16,8 +16,8 @@ struct AddCounts {
 
 // The medium being scanned, as the progress window shows it.
 struct AddMediumText {
-    QString typeText;      // "Fixed", "Remote", ...
-    QString driveLetter;   // the mount point; empty for a network folder
+    QString typeText;    // "Fixed", "Remote", ...
+    QString driveLetter; // the mount point; empty for a network folder
     QString label;
     QString diskId;
 };
@@ -55,7 +55,11 @@ public:
 
 protected:
     // Asks a question with "Yes" and "No"; true for "Yes".
-    virtual bool askYesNo(const QString &question) { (void)question; return true; }
+    virtual bool askYesNo(const QString &question)
+    {
+        (void)question;
+        return true;
+    }
 
 private:
     std::atomic<State> m_state{State::Running};

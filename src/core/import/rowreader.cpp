@@ -46,7 +46,7 @@ RowReader::Result RowReader::take()
     std::unique_lock lock(m_mutex);
     m_wakeTaker.wait(lock, [this] { return !m_ready.empty() || (m_todo.empty() && !m_reading); });
     if (m_ready.empty())
-        return {};   // nothing was pending
+        return {}; // nothing was pending
     Result result = std::move(m_ready.front());
     m_ready.pop_front();
     const bool wasFull = m_ready.size() + 1 >= kAhead;

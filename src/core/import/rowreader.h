@@ -26,7 +26,7 @@ public:
         FoundFile file;
         bool ok = false;
         ArchiveRow row;
-        QString reason;   // why the file could not be read
+        QString reason; // why the file could not be read
     };
 
     explicit RowReader(MediaRowContext context);
@@ -50,12 +50,12 @@ private:
 
     const MediaRowContext m_context;
     mutable std::mutex m_mutex;
-    std::condition_variable m_wakeReader;   // files to read and room ahead, or the end
-    std::condition_variable m_wakeTaker;    // a row read
+    std::condition_variable m_wakeReader; // files to read and room ahead, or the end
+    std::condition_variable m_wakeTaker;  // a row read
     std::deque<FoundFile> m_todo;
     std::deque<Result> m_ready;
-    bool m_reading = false;                 // a file is being read outside the lock
-    quint64 m_generation = 0;               // counts cancels: a row read across one is dropped
+    bool m_reading = false;   // a file is being read outside the lock
+    quint64 m_generation = 0; // counts cancels: a row read across one is dropped
     bool m_stop = false;
     std::thread m_thread;
 };

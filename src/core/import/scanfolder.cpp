@@ -104,7 +104,8 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
         showAddProgress(progress, result.counts);
         return;
     }
-    struct stat folderStat {};
+    struct stat folderStat {
+    };
     if (::fstat(fd, &folderStat) != 0) {
         ::close(fd);
         return;
@@ -152,13 +153,15 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
         for (const Entry &e : entries) {
             bool isDir = e.type == DT_DIR;
             bool link = e.type == DT_LNK;
-            if (e.type == DT_UNKNOWN) {   // a file system that does not tell the type in its listing
-                struct stat st {};
+            if (e.type == DT_UNKNOWN) { // a file system that does not tell the type in its listing
+                struct stat st {
+                };
                 link = ::fstatat(fd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
                 isDir = !link && S_ISDIR(st.st_mode);
             }
             if (link) {
-                struct stat st {};
+                struct stat st {
+                };
                 isDir = ::fstatat(fd, e.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
             if (!isDir)
@@ -190,10 +193,12 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             // is a round trip per file): its reader takes its size when it opens it.
             qint64 size = 0;
             if (e.type != DT_REG) {
-                struct stat st {};
+                struct stat st {
+                };
                 if (::fstatat(fd, e.name.constData(), &st, 0) != 0) {
                     first = false;
-                    result.invalid.append({joinPath(folder, displayFileName(e.name)), QStringLiteral("cannot examine the file: ") + errnoText(errno)});
+                    result.invalid.append({joinPath(folder, displayFileName(e.name)),
+                                           QStringLiteral("cannot examine the file: ") + errnoText(errno)});
                     ++result.counts.invalid;
                     showAddProgress(progress, result.counts);
                     continue;
@@ -229,7 +234,7 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             showAddProgress(progress, result.counts);
         }
     }
-    ::closedir(dir);   // also closes fd
+    ::closedir(dir); // also closes fd
 
     if (options.folderDone)
         options.folderDone(result);

@@ -16,7 +16,8 @@ namespace kolvane {
 
 // The extension masks of the add-files formats, in the order a folder's files are taken.
 enum class AddFormat { Mp3 = 1, Ogg = 2, Monkey = 4, Wav = 8, All = 15 };
-QStringList masksOfFormats(int formats);   // a combination of AddFormat values: {"MP3", "OGG", "MAC", "APE", "WAV"} for All
+QStringList
+masksOfFormats(int formats); // a combination of AddFormat values: {"MP3", "OGG", "MAC", "APE", "WAV"} for All
 
 // A file or folder that could not be taken, with the reason.
 struct InvalidFile {
@@ -31,13 +32,13 @@ struct ScanResult {
     QList<InvalidFile> invalid;
     AddCounts counts;
     qint64 foldersEntered = 0;
-    qint64 skippedHidden = 0;     // names beginning with "."
-    qint64 skippedLoops = 0;      // folders reached again (symbolic links, bind mounts)
-    QSet<std::pair<quint64, quint64>> enteredFolders;   // (device, inode) of every folder entered
+    qint64 skippedHidden = 0;                         // names beginning with "."
+    qint64 skippedLoops = 0;                          // folders reached again (symbolic links, bind mounts)
+    QSet<std::pair<quint64, quint64>> enteredFolders; // (device, inode) of every folder entered
 };
 
 struct ScanOptions {
-    QStringList masks;           // extensions without the dot, upper case, in order
+    QStringList masks; // extensions without the dot, upper case, in order
     bool subfolders = true;
     // Called after each folder's own files were collected (before its subfolders); may take
     // the candidates out of result.found to add them at once, so memory stays small.

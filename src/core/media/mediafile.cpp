@@ -103,8 +103,7 @@ int yearNumber(const QString &text)
     return ok ? clampInt(year, kClampSmall) : 0;
 }
 
-bool readMp3(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
-             QString *error)
+bool readMp3(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e, QString *error)
 {
     MpegAudioFile mpeg;
     if (!mpeg.readFrom(source) || !mpeg.isValid()) {
@@ -156,8 +155,7 @@ bool readWav(FileSource &source, StreamInfo &e, QString *error)
     return true;
 }
 
-bool readOgg(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
-             QString *error)
+bool readOgg(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e, QString *error)
 {
     OggVorbisFile ogg;
     if (!ogg.readFrom(source) || !ogg.isValid()) {
@@ -178,8 +176,7 @@ bool readOgg(FileSource &source, const GeneralSettings &settings, TagFields &com
     return true;
 }
 
-bool readMonkey(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e,
-                QString *error)
+bool readMonkey(FileSource &source, const GeneralSettings &settings, TagFields &comment, StreamInfo &e, QString *error)
 {
     MonkeysAudioFile mac;
     if (!mac.readFrom(source) || !mac.isValid()) {
@@ -218,7 +215,8 @@ bool readMonkey(FileSource &source, const GeneralSettings &settings, TagFields &
 QDateTime localDayOf(qint64 msecs)
 {
     const time_t secs = time_t(msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000);
-    struct tm parts {};
+    struct tm parts {
+    };
     if (!::localtime_r(&secs, &parts))
         return QDateTime::fromMSecsSinceEpoch(msecs);
     const QDate day(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
@@ -325,8 +323,7 @@ bool readMediaFile(const QString &path, int format, const GeneralSettings &setti
     return openForReading(source, path, error) && readOpenFile(source, format, settings, comment, encoder, error);
 }
 
-bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row,
-                  QString *error)
+bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row, QString *error)
 {
     TagFields c;
     StreamInfo e;
@@ -354,7 +351,8 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
 
     const QString stored = file.storedPath.isEmpty() ? file.fileName : file.storedPath;
     if (stored.size() > kMaxStoredPathLength) {
-        setError(error, QStringLiteral("the path below its volume is longer than %1 characters").arg(kMaxStoredPathLength));
+        setError(error,
+                 QStringLiteral("the path below its volume is longer than %1 characters").arg(kMaxStoredPathLength));
         return false;
     }
 
@@ -488,10 +486,10 @@ namespace {
 // The fields to write: all that the tag type holds, or the one named.
 QStringList fieldsToWrite(int tagType, const QString &fieldName)
 {
-    static const QStringList all{QStringLiteral("DTITLE"),    QStringLiteral("DARTIST"),   QStringLiteral("DALBUM"),
-                                 QStringLiteral("DCOMMENT"),  QStringLiteral("DGENRE"),    QStringLiteral("DTRACK"),
-                                 QStringLiteral("DYEAR"),     QStringLiteral("DCOPYRIGHT"), QStringLiteral("DCOMPOSER"),
-                                 QStringLiteral("DENCODER"),  QStringLiteral("DLANGUAGE"), QStringLiteral("DLINK")};
+    static const QStringList all{QStringLiteral("DTITLE"),   QStringLiteral("DARTIST"),    QStringLiteral("DALBUM"),
+                                 QStringLiteral("DCOMMENT"), QStringLiteral("DGENRE"),     QStringLiteral("DTRACK"),
+                                 QStringLiteral("DYEAR"),    QStringLiteral("DCOPYRIGHT"), QStringLiteral("DCOMPOSER"),
+                                 QStringLiteral("DENCODER"), QStringLiteral("DLANGUAGE"),  QStringLiteral("DLINK")};
     if (!fieldName.isEmpty()) {
         if (!tagTypeHoldsField(tagType, fieldName))
             return {};

@@ -2,8 +2,8 @@
 
 #include "media/mediarecords.h"
 
-#include "archive/columnwidths.h"
 #include "archive/archiverow.h"
+#include "archive/columnwidths.h"
 #include "settings/generalsettings.h"
 
 #include <QString>
@@ -37,8 +37,7 @@ bool readMediaFile(const QString &path, int format, const GeneralSettings &setti
 
 // The row AppendFileRow would append for a candidate, without touching the archive.
 // False (with the reason in `error`) when the file cannot be read or its path is too long.
-bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row,
-                  QString *error = nullptr);
+bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row, QString *error = nullptr);
 
 // Reads the file and appends its maindata row; true when a row was appended. Engine errors
 // (DatabaseError) propagate, including the unique-index error of a file archived meanwhile.

@@ -103,8 +103,9 @@ int primaryTagType(int format, const GeneralSettings &settings, int defaultType)
 bool tagTypeHoldsField(int tagType, const QString &fieldName)
 {
     const QString f = fieldName.toUpper();
-    static const QLatin1String common[] = {QLatin1String("DTITLE"), QLatin1String("DARTIST"), QLatin1String("DALBUM"),
-                                           QLatin1String("DCOMMENT"), QLatin1String("DGENRE"), QLatin1String("DTRACK")};
+    static const QLatin1String common[] = {QLatin1String("DTITLE"), QLatin1String("DARTIST"),
+                                           QLatin1String("DALBUM"), QLatin1String("DCOMMENT"),
+                                           QLatin1String("DGENRE"), QLatin1String("DTRACK")};
     for (const QLatin1String &c : common) {
         if (f == c)
             return tagType >= TagId3v2 && tagType <= TagApe;

@@ -27,14 +27,14 @@ enum TagType : int {
 
 // One file found on disk by the scanner.
 struct FoundFile {
-    QString fileName;       // full path of the file
-    int sizeKb = 0;         // bytes / 1024, the fraction dropped; 0 when the scan knew the file
-                            // to be regular from its folder's listing (the reader takes the size)
-    int driveTypeCode = 0;  // drive-type code of its volume
-    QString diskId;         // 8 hex digits, or "//SERVER" for a network file
+    QString fileName;      // full path of the file
+    int sizeKb = 0;        // bytes / 1024, the fraction dropped; 0 when the scan knew the file
+                           // to be regular from its folder's listing (the reader takes the size)
+    int driveTypeCode = 0; // drive-type code of its volume
+    QString diskId;        // 8 hex digits, or "//SERVER" for a network file
     QString driveLabel;
-    QString driveLetter;    // the mount point of its volume; empty for a network file
-    QString storedPath;     // the path as the archive stores it (below the mount point, or //SERVER/share/...)
+    QString driveLetter; // the mount point of its volume; empty for a network file
+    QString storedPath;  // the path as the archive stores it (below the mount point, or //SERVER/share/...)
 };
 
 // The textual tag fields.
@@ -44,7 +44,7 @@ struct TagFields {
     QString comment;
     QString composer;
     QString copyright;
-    QString encoder;    // the tag's encoded-by text
+    QString encoder; // the tag's encoded-by text
     QString genre;
     QString language;
     QString link;

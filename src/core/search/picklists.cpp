@@ -8,7 +8,7 @@ namespace kolvane {
 namespace {
 
 struct PickListDef {
-    const char *column;   // upper-cased
+    const char *column; // upper-cased
     const char *statement;
 };
 

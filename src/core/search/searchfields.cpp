@@ -79,8 +79,8 @@ bool isGridCondition(SearchValueKind kind, const QString &condition)
     if (kind == SearchValueKind::Text)
         return searchConditions(kind).contains(condition);
     if (kind == SearchValueKind::Number || kind == SearchValueKind::Date)
-        return condition == QLatin1String("=") || condition == QLatin1String(">")
-            || condition == QLatin1String("<") || condition == QLatin1String("<>");
+        return condition == QLatin1String("=") || condition == QLatin1String(">") || condition == QLatin1String("<")
+               || condition == QLatin1String("<>");
     return false;
 }
 

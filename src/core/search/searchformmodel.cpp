@@ -7,7 +7,7 @@ namespace kolvane {
 
 SearchFormModel::SearchFormModel(Context context) : m_context(std::move(context))
 {
-    m_form.date = QDate::currentDate();   // the date edit starts at today
+    m_form.date = QDate::currentDate(); // the date edit starts at today
 }
 
 void SearchFormModel::load()

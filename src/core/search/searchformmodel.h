@@ -34,10 +34,10 @@ class SearchFormModel
 public:
     struct Context {
         SettingsStore &settings;
-        SearchHistory &history;        // shared by every search window
-        SearchPickLists &pickLists;    // shared by every search window
-        Connection *connection;        // for the pick lists; none: pick lists stay empty
-        bool refreshPickLists = true;  // SEARCH_REFRESH_PICKLISTS
+        SearchHistory &history;       // shared by every search window
+        SearchPickLists &pickLists;   // shared by every search window
+        Connection *connection;       // for the pick lists; none: pick lists stay empty
+        bool refreshPickLists = true; // SEARCH_REFRESH_PICKLISTS
         QLocale locale = QLocale::system();
     };
 

@@ -20,9 +20,9 @@ SimpleValueEditor simpleValueEditor(int field);
 
 // RestoreSearch without the window: the contents of a history slot as the form shows them.
 struct RestoredSearch {
-    bool used = false;       // false for an unused slot: nothing is restored
-    bool advanced = false;   // true: the advanced form with `rows`; false: the simple form
-    SearchGrid rows;         // the five rows, all four cells each
+    bool used = false;     // false for an unused slot: nothing is restored
+    bool advanced = false; // true: the advanced form with `rows`; false: the simple form
+    SearchGrid rows;       // the five rows, all four cells each
     // The simple form: the field whose caption equals the stored one exactly (-1 when none), the
     // condition whose text equals the stored one (-1 when none), and the value: for a pick-list
     // field the stored text, for a text field the stored text, for a number field the stored text
@@ -54,7 +54,8 @@ inline constexpr char kSearchCaption[] = "Search";
 inline constexpr char kFilesAddedCaption[] = "Files added";
 inline constexpr char kAbortSearchText[] = "Abort search";
 inline constexpr char kSearchTipTitle[] = "Search archive";
-inline constexpr char kSearchTipText[] = "\"Search archive\" lets you find specific files that meets the criterias you set.";
+inline constexpr char kSearchTipText[] =
+    "\"Search archive\" lets you find specific files that meets the criterias you set.";
 inline constexpr char kMessagesPanelTitle[] = "       Messages";
 
 } // namespace kolvane

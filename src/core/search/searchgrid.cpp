@@ -78,20 +78,23 @@ QList<GridCorrection> validateSearchGrid(SearchGrid &rows, const QDate &today, c
             setCell(changes, rows, r, GridColumn::Condition, QString(),
                     row.field.isEmpty()
                         ? rowName + QStringLiteral(" has no field; its condition is cleared.")
-                        : rowName + QStringLiteral(": \"%1\" is not a field; the condition is cleared.").arg(row.field));
+                        : rowName
+                              + QStringLiteral(": \"%1\" is not a field; the condition is cleared.").arg(row.field));
             break;
         case SearchValueKind::Text:
             if (!isGridCondition(kind, row.condition))
                 setCell(changes, rows, r, GridColumn::Condition, QStringLiteral("Contains"),
-                        rowName + QStringLiteral(": \"%1\" is not a condition for %2; \"Contains\" is used.")
-                                      .arg(row.condition, row.field));
+                        rowName
+                            + QStringLiteral(": \"%1\" is not a condition for %2; \"Contains\" is used.")
+                                  .arg(row.condition, row.field));
             break;
         case SearchValueKind::Number:
         case SearchValueKind::Date:
             if (!isGridCondition(kind, row.condition))
                 setCell(changes, rows, r, GridColumn::Condition, QStringLiteral("="),
-                        rowName + QStringLiteral(": \"%1\" is not a condition for %2; \"=\" is used.")
-                                      .arg(row.condition, row.field));
+                        rowName
+                            + QStringLiteral(": \"%1\" is not a condition for %2; \"=\" is used.")
+                                  .arg(row.condition, row.field));
             break;
         }
         if (kind == SearchValueKind::Date && !readSearchDate(row.value, locale)) {

@@ -16,7 +16,7 @@ inline constexpr int kGridColumnWidths[4] = {125, 139, 201, 104};
 // Header captions of the grid's columns.
 QString gridColumnCaption(GridColumn column);
 // The texts the "Combine" column offers.
-const QStringList &gridCombineWords();   // "IGNORE", "AND", "OR"
+const QStringList &gridCombineWords(); // "IGNORE", "AND", "OR"
 // The cell editor of the value column for a row: a plain edit for text fields (and rows without
 // a field), a date picker for dates, an up-down number editor up to kGridNumberMaximum.
 enum class GridValueEditor { Text, Date, Number };
@@ -28,7 +28,7 @@ QString &gridCell(SearchCriterion &row, GridColumn column);
 
 // One change that validation made to a cell, with a text that explains it.
 struct GridCorrection {
-    int row;   // 0..4
+    int row; // 0..4
     GridColumn column;
     QString before;
     QString after;

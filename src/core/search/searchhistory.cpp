@@ -11,10 +11,9 @@ namespace {
 // Conditions that a search form offers; an entry keeps them whole.
 const QStringList &formConditions()
 {
-    static const QStringList conditions{
-        QStringLiteral("Contains"), QStringLiteral("Exact match"), QStringLiteral("="),
-        QStringLiteral(">"),        QStringLiteral("<"),           QStringLiteral("<>"),
-        QStringLiteral("<="),       QStringLiteral(">=")};
+    static const QStringList conditions{QStringLiteral("Contains"), QStringLiteral("Exact match"), QStringLiteral("="),
+                                        QStringLiteral(">"),        QStringLiteral("<"),           QStringLiteral("<>"),
+                                        QStringLiteral("<="),       QStringLiteral(">=")};
     return conditions;
 }
 
@@ -92,7 +91,7 @@ QString cutToShortText(const QString &text, int maxBytes)
         } else if (ch < 0x800) {
             width = 2;
         } else {
-            width = 3;   // also a lone surrogate, which UTF-8 writes as one 3-byte replacement
+            width = 3; // also a lone surrogate, which UTF-8 writes as one 3-byte replacement
         }
         if (bytes + width > maxBytes)
             break;
@@ -112,8 +111,7 @@ SearchCriterion cutCriterion(const SearchCriterion &criterion)
     return c;
 }
 
-SearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition,
-                                           const QString &value)
+SearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition, const QString &value)
 {
     SearchHistoryEntry e;
     e.used = true;
@@ -179,7 +177,7 @@ QByteArray SearchHistory::toBytes() const
     for (int i = 0; i < kSlots; ++i) {
         const SearchHistoryEntry &e = m_slots[size_t(i)];
         if (!e.used)
-            continue;   // an unused slot is all zero
+            continue; // an unused slot is all zero
         char *slot = bytes.data() + i * kSlotBytes;
         slot[0] = 1;
         slot[1] = e.advanced ? 1 : 0;

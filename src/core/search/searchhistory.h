@@ -12,11 +12,11 @@ namespace kolvane {
 
 // One remembered search: the whole contents of a search form.
 struct SearchHistoryEntry {
-    bool used = false;       // the slot holds a search
-    bool advanced = false;   // the advanced form (rows) or the simple form (simple)
-    SearchGrid rows;         // the five grid rows of an advanced search
+    bool used = false;      // the slot holds a search
+    bool advanced = false;  // the advanced form (rows) or the simple form (simple)
+    SearchGrid rows;        // the five grid rows of an advanced search
     SearchCriterion simple; // the simple form's criterion; its combine text stays empty
-    QString description;     // the text of the history menu
+    QString description;    // the text of the history menu
 
     bool operator==(const SearchHistoryEntry &) const = default;
 };
@@ -42,8 +42,7 @@ SearchCriterion cutCriterion(const SearchCriterion &criterion);
 // value, cut to their sizes) and the description "<caption> <condition> '<value>'", built in
 // steps that cut the text so far to 17 (caption and blank), 27 (condition), 28 (blank),
 // 29 (quote), 69 (value) and 70 (quote) characters.
-SearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition,
-                                           const QString &value);
+SearchHistoryEntry makeSimpleHistoryEntry(const QString &caption, const QString &condition, const QString &value);
 
 // The entry of an advanced search: used, advanced, the five rows copied (cut to their sizes)
 // and the readable statement, cut to 100 characters, as its description.
@@ -57,7 +56,7 @@ public:
     static constexpr int kSlots = 5;
     static constexpr int kCriterionBytes = 76;
     static constexpr int kSlotBytes = 559;
-    static constexpr int kStoredBytes = kSlots * kSlotBytes;   // 2795
+    static constexpr int kStoredBytes = kSlots * kSlotBytes; // 2795
 
     const SearchHistoryEntry &slot(int index) const { return m_slots.at(size_t(index)); }
     // Whether the slot (0..4) holds a search; false for an index outside the slots.

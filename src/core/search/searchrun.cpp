@@ -42,10 +42,7 @@ public:
     }
 
 private:
-    static int callback(void *self)
-    {
-        return static_cast<AbortHook *>(self)->askBetweenRows() ? 1 : 0;
-    }
+    static int callback(void *self) { return static_cast<AbortHook *>(self)->askBetweenRows() ? 1 : 0; }
 
     sqlite3 *m_db;
     const SearchAbortCheck &m_check;

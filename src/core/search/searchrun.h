@@ -22,8 +22,8 @@ using SearchAbortCheck = std::function<bool()>;
 using SearchRowHandler = std::function<void(const Statement &row)>;
 
 struct SearchRunResult {
-    int rows = 0;           // rows handed to the handler
-    bool aborted = false;   // stopped by the abort check; the rows handed over so far stay
+    int rows = 0;         // rows handed to the handler
+    bool aborted = false; // stopped by the abort check; the rows handed over so far stay
 };
 
 // RunSearch without the window: runs the statement and hands every row to onRow, in the order

@@ -37,8 +37,8 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
     const QString value = searchTextValue(rawValue);
     CriterionSql c;
     const bool contains = condition == QLatin1String("Contains");
-    c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + condition + QLatin1String(" '")
-        + value.toUpper() + QLatin1String("')");
+    c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + condition + QLatin1String(" '") + value.toUpper()
+                 + QLatin1String("')");
     if (!contains) {
         c.sql = QLatin1String("upper(") + column + QLatin1String(") = upper(?)");
         c.values = {value};
@@ -65,7 +65,7 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
             ++minLength;
     }
     c.sql = QLatin1String("CASE WHEN length(upper(") + column + QLatin1String(")) >= ? THEN upper(") + column
-        + QLatin1String(") LIKE upper(?) ELSE 0 END");
+            + QLatin1String(") LIKE upper(?) ELSE 0 END");
     c.values = {minLength, pattern};
     return c;
 }
@@ -76,7 +76,7 @@ CriterionSql numberCriterion(const QString &column, const QString &caption, cons
     c.sql = column + QLatin1Char(' ') + op + QLatin1String(" ?");
     c.values = {number};
     c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + op + QLatin1Char(' ') + QString::number(number)
-        + QLatin1Char(')');
+                 + QLatin1Char(')');
     return c;
 }
 
@@ -102,7 +102,7 @@ QString comparisonOperator(const QString &condition)
 
 struct GridWalk {
     QList<CriterionSql> criteria;
-    QStringList joins;   // joins[i] stands between criteria[i] and criteria[i + 1]
+    QStringList joins; // joins[i] stands between criteria[i] and criteria[i + 1]
     QString error;
 };
 
@@ -146,7 +146,7 @@ GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale)
         if (row.combine == QLatin1String("AND") || row.combine == QLatin1String("OR"))
             pendingJoin = row.combine;
         else
-            break;   // IGNORE (or anything that is not a join) ends the walk
+            break; // IGNORE (or anything that is not a join) ends the walk
     }
     return walk;
 }
@@ -217,14 +217,14 @@ SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &l
 SearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &locale)
 {
     const QString value = form.kind() == SearchValueKind::Date ? searchDateText(form.date, locale)
-                                                                : form.value.toUpper();
+                                                               : form.value.toUpper();
     return makeSimpleHistoryEntry(form.caption(), form.conditionText(), value);
 }
 
 QString simpleSearchCaption(const SimpleSearch &form, const QString &shownValue, int count)
 {
-    return QLatin1Char('"') + form.caption() + QLatin1Char(' ') + form.conditionText() + QLatin1Char(' ')
-        + shownValue + QLatin1String("\" - found ") + QString::number(count) + QLatin1String(" rows");
+    return QLatin1Char('"') + form.caption() + QLatin1Char(' ') + form.conditionText() + QLatin1Char(' ') + shownValue
+           + QLatin1String("\" - found ") + QString::number(count) + QLatin1String(" rows");
 }
 
 QString advancedSearchCaption(int count)
@@ -271,7 +271,9 @@ QList<SearchStatement> relistStatements(QList<int> ids)
 {
     QList<SearchStatement> statements;
     while (!ids.isEmpty())
-        statements.append(SearchStatement{selectFrom(QLatin1String("id in ") + nextIdBatch(ids) + QLatin1String(" order by id")), {}});
+        statements.append(
+            SearchStatement{selectFrom(QLatin1String("id in ") + nextIdBatch(ids) + QLatin1String(" order by id")),
+                            {}});
     return statements;
 }
 

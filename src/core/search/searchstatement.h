@@ -16,8 +16,8 @@ namespace kolvane {
 // Every value a user typed enters as a bound value (a text as QString, a number as qint64, a date
 // as its "YYYY-MM-DD" text); the SQL text itself holds only fixed column names and operators.
 struct SearchStatement {
-    QString sql;              // empty: there is nothing to search
-    QList<QVariant> values;   // QString or qint64, bound to ?1, ?2, ... in order
+    QString sql;            // empty: there is nothing to search
+    QList<QVariant> values; // QString or qint64, bound to ?1, ?2, ... in order
 
     bool isEmpty() const { return sql.isEmpty(); }
 };
@@ -27,17 +27,17 @@ const QString &searchListColumns();
 
 // The contents of the simple form.
 struct SimpleSearch {
-    int field = -1;       // index of the chosen field (searchField), -1 when none is chosen
-    int condition = -1;   // index in searchConditions(kind of the field), -1 when none
+    int field = -1;     // index of the chosen field (searchField), -1 when none is chosen
+    int condition = -1; // index in searchConditions(kind of the field), -1 when none
     // Text and number fields: the pick list's text when the pick list shows, else the text edit's
     // text or the number edit's whole number as text.
     QString value;
-    QDate date;           // date fields: the date edit's date
+    QDate date; // date fields: the date edit's date
 
     // A field and a condition of its kind are chosen (and, for a date field, a valid date).
     bool isComplete() const;
     SearchValueKind kind() const;
-    QString caption() const;     // the field's caption, empty when none
+    QString caption() const; // the field's caption, empty when none
     QString conditionText() const;
 };
 

@@ -7,8 +7,7 @@ namespace kolvane {
 ConfirmationRequest confirmDeleteFiles(int count)
 {
     return {&GeneralSettings::confirmDelete,
-            QStringLiteral("Remove ") + QString::number(count)
-                + QStringLiteral(" file references from the archive?"),
+            QStringLiteral("Remove ") + QString::number(count) + QStringLiteral(" file references from the archive?"),
             18};
 }
 
@@ -18,8 +17,7 @@ ConfirmationRequest confirmDeleteFilesInCollections(const QStringList &collectio
     for (const QString &name : collectionNames)
         quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
     return {&GeneralSettings::confirmDeleteIfInCollections,
-            QStringLiteral("The items are part of the following collection(s): ")
-                + quoted.join(QLatin1Char(','))
+            QStringLiteral("The items are part of the following collection(s): ") + quoted.join(QLatin1Char(','))
                 + QStringLiteral(". If you delete the items, the items will also be removed from "
                                  "these collection(s). Do you still want to delete?"),
             18};
@@ -27,8 +25,8 @@ ConfirmationRequest confirmDeleteFilesInCollections(const QStringList &collectio
 
 ConfirmationRequest confirmRemoveFromCollection()
 {
-    return {&GeneralSettings::confirmDeleteIfInCollections,
-            QStringLiteral("Remove selected items from collection?"), -1};
+    return {&GeneralSettings::confirmDeleteIfInCollections, QStringLiteral("Remove selected items from collection?"),
+            -1};
 }
 
 ConfirmationRequest confirmDeleteTag()
@@ -51,13 +49,11 @@ ConfirmationRequest confirmRenameFiles(int count)
 ConfirmationRequest confirmOrganizeFiles(int count)
 {
     return {&GeneralSettings::confirmOrganizeFiles,
-            QStringLiteral("Start organizing Update ") + QString::number(count)
-                + QStringLiteral(" files?"),
-            4};
+            QStringLiteral("Start organizing Update ") + QString::number(count) + QStringLiteral(" files?"), 4};
 }
 
-bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings,
-                      SettingsStore &store, ConfirmationAsker &asker)
+bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings, SettingsStore &store,
+                      ConfirmationAsker &asker)
 {
     if (!(settings.*request.setting))
         return true;
@@ -66,7 +62,7 @@ bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &setti
         return false;
     if (answer.dontAskAgain) {
         settings.*request.setting = false;
-        writeGeneralSettings(store, settings);   // a failure is reported by the store
+        writeGeneralSettings(store, settings); // a failure is reported by the store
     }
     return true;
 }

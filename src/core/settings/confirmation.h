@@ -45,7 +45,7 @@ ConfirmationRequest confirmOrganizeFiles(int count);
 // The shared rule: when the request's setting is off, go on without asking. Otherwise ask;
 // not ok: return false (the operation does not run). Ok with the box checked: switch the
 // setting off, write the general settings, return true. Ok with the box clear: return true.
-bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings,
-                      SettingsStore &store, ConfirmationAsker &asker);
+bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings, SettingsStore &store,
+                      ConfirmationAsker &asker);
 
 } // namespace kolvane

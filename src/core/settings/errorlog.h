@@ -12,8 +12,7 @@ namespace kolvane {
 // it. When the file cannot be written, reports the text followed by
 // ". Cannot update "errorlog.txt". ", the failure's message, " (" and its kind ")" and
 // returns false; it never throws.
-bool writeErrorLog(const QString &archiveFolder, const QString &text,
-                   const ErrorReporter &reporter,
+bool writeErrorLog(const QString &archiveFolder, const QString &text, const ErrorReporter &reporter,
                    const QDateTime &now = QDateTime::currentDateTime());
 
 // The file WriteErrorLog appends to.

@@ -26,10 +26,8 @@ constexpr FlagField kFlags[] = {
     {keys::SEARCH_REFRESH_PICKLISTS, &GeneralSettings::searchRefreshPicklists, false},
     {keys::SEARCH_DONT_USE_COMBOS, &GeneralSettings::searchUseCombos, true},
     {keys::OGG_USE_ID3, &GeneralSettings::oggUseId3, false},
-    {keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS,
-     &GeneralSettings::diskOrgReplaceDeleteIllegalCharacters, false},
-    {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, &GeneralSettings::diskOrgReplaceIllegalCharacters,
-     true},
+    {keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS, &GeneralSettings::diskOrgReplaceDeleteIllegalCharacters, false},
+    {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, &GeneralSettings::diskOrgReplaceIllegalCharacters, true},
 };
 
 struct IntField {
@@ -81,10 +79,8 @@ bool writeGeneralSettings(SettingsStore &store, const GeneralSettings &settings)
     for (const IntField &f : kInts)
         values.append({f.name, settings.*f.member});
     if (!settings.diskOrgReplaceWithCharacter.isNull())
-        values.append({keys::DISKORG_REPLACE_WITH_CHARACTER,
-                       QString(settings.diskOrgReplaceWithCharacter)});
-    return store.writeValues(values,
-                             QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));
+        values.append({keys::DISKORG_REPLACE_WITH_CHARACTER, QString(settings.diskOrgReplaceWithCharacter)});
+    return store.writeValues(values, QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));
 }
 
 } // namespace kolvane

@@ -11,19 +11,19 @@ class SettingsStore;
 // held inverted (searchUseCombos, diskOrgReplaceIllegalCharacters), which are true when the
 // stored integer is 0.
 struct GeneralSettings {
-    bool confirmDelete = true;                  // CONFIRM_DELETE
-    bool confirmDeleteIfInCollections = true;   // CONFIRM_DELETE_IF_IN_COLLECTIONS
-    bool confirmDeleteTag = true;               // CONFIRM_DELETE_TAG
-    bool confirmMassUpdate = true;              // CONFIRM_MASS_UPDATE
-    bool confirmRenameFiles = true;             // CONFIRM_RENAME_FILES
-    bool confirmOrganizeFiles = true;           // CONFIRM_ORGANIZE_FILES
-    bool confirmDeleteFromHardDisk = true;      // CONFIRM_DELETE_FROM_HARDDISK (kept, unused)
-    bool firstTimeUsage = true;                 // FIRST_TIME_USAGE
-    bool searchRefreshPicklists = true;         // SEARCH_REFRESH_PICKLISTS
-    bool searchUseCombos = true;                // SEARCH_DONT_USE_COMBOS, inverted (kept, unused)
-    bool oggUseId3 = false;                     // OGG_USE_ID3
-    int mp3PrimaryTag = 0;                      // MP3_PRIMARY_TAG: 0 ID3v2, other values ID3v1
-    int macPrimaryTag = 0;                      // MAC_PRIMARY_TAG: 0 APE, 1 ID3v1, 2 ID3v2
+    bool confirmDelete = true;                          // CONFIRM_DELETE
+    bool confirmDeleteIfInCollections = true;           // CONFIRM_DELETE_IF_IN_COLLECTIONS
+    bool confirmDeleteTag = true;                       // CONFIRM_DELETE_TAG
+    bool confirmMassUpdate = true;                      // CONFIRM_MASS_UPDATE
+    bool confirmRenameFiles = true;                     // CONFIRM_RENAME_FILES
+    bool confirmOrganizeFiles = true;                   // CONFIRM_ORGANIZE_FILES
+    bool confirmDeleteFromHardDisk = true;              // CONFIRM_DELETE_FROM_HARDDISK (kept, unused)
+    bool firstTimeUsage = true;                         // FIRST_TIME_USAGE
+    bool searchRefreshPicklists = true;                 // SEARCH_REFRESH_PICKLISTS
+    bool searchUseCombos = true;                        // SEARCH_DONT_USE_COMBOS, inverted (kept, unused)
+    bool oggUseId3 = false;                             // OGG_USE_ID3
+    int mp3PrimaryTag = 0;                              // MP3_PRIMARY_TAG: 0 ID3v2, other values ID3v1
+    int macPrimaryTag = 0;                              // MAC_PRIMARY_TAG: 0 APE, 1 ID3v1, 2 ID3v2
     bool diskOrgReplaceDeleteIllegalCharacters = false; // DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS
     // DISKORG_DELETE_ILLEGAL_CHARACTERS, inverted: true = replace illegal characters,
     // false = delete them.

@@ -11,8 +11,7 @@ namespace kolvane {
 
 QString defaultArchiveFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/kolvane");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kolvane");
 }
 
 QString archiveFolder(const SettingsStore &store)

@@ -108,18 +108,18 @@ enum class SettingKind { Integer, Bool, Text, Binary };
 
 // What an absent or malformed value means.
 enum class SettingDefault {
-    Value,      // the fixed default in intDefault / textDefault
-    LastUsed,   // restores a control to its last state; absent leaves the control as it starts
-    NotOne,     // a flag that is on only when the value is exactly 1
-    Special,    // described by the reader (check pending, the list's initial columns, no history)
+    Value,    // the fixed default in intDefault / textDefault
+    LastUsed, // restores a control to its last state; absent leaves the control as it starts
+    NotOne,   // a flag that is on only when the value is exactly 1
+    Special,  // described by the reader (check pending, the list's initial columns, no history)
 };
 
 struct SettingInfo {
     QLatin1String name;
     SettingKind kind;
     SettingDefault defaultKind;
-    int intDefault = 0;                 // for Integer/Bool values with SettingDefault::Value
-    QLatin1String textDefault{""};      // for Text values with SettingDefault::Value
+    int intDefault = 0;            // for Integer/Bool values with SettingDefault::Value
+    QLatin1String textDefault{""}; // for Text values with SettingDefault::Value
 };
 
 // Every value the program keeps in the settings file, with its kind and default.

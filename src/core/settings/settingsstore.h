@@ -18,7 +18,7 @@ using ErrorReporter = std::function<void(const QString &message)>;
 // One value of a group write.
 struct SettingValue {
     QString name;
-    QVariant value;   // int, bool (stored as 1 or 0), QString or QByteArray
+    QVariant value; // int, bool (stored as 1 or 0), QString or QByteArray
 };
 
 // The per-user settings: one INI file (Kolvane/Kolvane.conf under the XDG config folder),

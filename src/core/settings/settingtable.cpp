@@ -69,14 +69,14 @@ QList<SettingInfo> buildTable()
 
         notOne(HIDE_TECHPANEL),
     };
-    for (QLatin1String field : {FIELD_ARTIST, FIELD_TITLE, FIELD_ALBUM, FIELD_COMPOSER, FIELD_YEAR,
-                                FIELD_TRACK, FIELD_COMMENT, FIELD_GENRE, FIELD_ENCODER,
-                                FIELD_COPYRIGHT, FIELD_LANGUAGE, FIELD_LINK, FIELD_SIZE,
-                                FIELD_LABEL, FIELD_SERIALNO, FIELD_DRIVELETTER, FIELD_BITRATE,
-                                FIELD_ADDEDDATE, FIELD_PATH, FIELD_LENGTH, FIELD_FREQUENCY})
-        t.append(special(field, SettingKind::Bool));   // the list's initial column set
+    for (QLatin1String field :
+         {FIELD_ARTIST,  FIELD_TITLE,  FIELD_ALBUM,    FIELD_COMPOSER,    FIELD_YEAR,     FIELD_TRACK,
+          FIELD_COMMENT, FIELD_GENRE,  FIELD_ENCODER,  FIELD_COPYRIGHT,   FIELD_LANGUAGE, FIELD_LINK,
+          FIELD_SIZE,    FIELD_LABEL,  FIELD_SERIALNO, FIELD_DRIVELETTER, FIELD_BITRATE,  FIELD_ADDEDDATE,
+          FIELD_PATH,    FIELD_LENGTH, FIELD_FREQUENCY})
+        t.append(special(field, SettingKind::Bool)); // the list's initial column set
     t += {
-        special(SEARCH_HISTORY, SettingKind::Binary),  // no history
+        special(SEARCH_HISTORY, SettingKind::Binary), // no history
         lastUsed(LASTSEARCHTYPE),
         lastUsed(LASTSEARCHFIELD),
         lastUsed(LASTSEARCHCONDITION_CHAR),
@@ -96,7 +96,7 @@ QList<SettingInfo> buildTable()
         lastUsed(CHECK_FIXED_DRIVES, SettingKind::Bool),
         lastUsed(CHECK_NETWORK_COMPUTERS, SettingKind::Bool),
         lastUsed(CHECK_INDIVIDUAL_FILES, SettingKind::Bool),
-        integer(LAST_DUPLACTE_SEARCH_METHOD, 0),       // the first method
+        integer(LAST_DUPLACTE_SEARCH_METHOD, 0), // the first method
         text(PLAYER_ENQUEUE_COMMAND),
     };
     return t;

@@ -10,12 +10,12 @@ class SettingsStore;
 
 // The kinds of the brief-help window. The first four remember "don't show again".
 enum class TipKind {
-    Collections = 0,   // collections manager
-    Collection = 1,    // collection window
-    Playlist = 2,      // playlist window
-    Main = 3,          // the main window
-    Browse = 4,        // browse window
-    Search = 5,        // search window
+    Collections = 0, // collections manager
+    Collection = 1,  // collection window
+    Playlist = 2,    // playlist window
+    Main = 3,        // the main window
+    Browse = 4,      // browse window
+    Search = 5,      // search window
 };
 
 // The value that hides a kind, or nothing for the kinds that are always shown.

@@ -10,20 +10,20 @@ namespace kolvane::tags {
 namespace {
 
 constexpr qint64 kId3v1Size = 128;
-constexpr qsizetype kValueReadLimit = 250;   // longer values are read cut to this many bytes
-constexpr qint64 kMaxTagSize = 64 * 1024 * 1024;   // larger sizes are taken for lies (cover art is a few MB)
+constexpr qsizetype kValueReadLimit = 250;       // longer values are read cut to this many bytes
+constexpr qint64 kMaxTagSize = 64 * 1024 * 1024; // larger sizes are taken for lies (cover art is a few MB)
 constexpr int kVersionLatin1 = 1000;
 constexpr int kVersionUtf8 = 2000;
 
 // Where the tag of a file lies.
 struct TagLocation {
     qint64 fileSize = 0;
-    qint64 id3v1Size = 0;      // 128 when the file ends with an ID3v1 tag
+    qint64 id3v1Size = 0; // 128 when the file ends with an ID3v1 tag
     std::optional<ApeFooter> footer;
-    qint64 itemsStart = 0;     // first item
-    qint64 itemsEnd = 0;       // the footer
-    qint64 tagStart = 0;       // the header when there is one, else the first item
-    bool sane = false;         // the footer's sizes fit the file
+    qint64 itemsStart = 0; // first item
+    qint64 itemsEnd = 0;   // the footer
+    qint64 tagStart = 0;   // the header when there is one, else the first item
+    bool sane = false;     // the footer's sizes fit the file
 
     qint64 tailStart() const { return footer && sane ? tagStart : fileSize - id3v1Size; }
 };
@@ -171,8 +171,8 @@ QByteArray ApeFooter::serialize(bool asHeader) const
 
 QByteArray ApeTag::fieldKey(Field field)
 {
-    static const char *const kKeys[kFieldCount] = {"Title", "Artist", "Album", "Track",
-                                                    "Year", "Genre", "Comment", "Copyright"};
+    static const char *const kKeys[kFieldCount] = {"Title", "Artist", "Album",   "Track",
+                                                   "Year",  "Genre",  "Comment", "Copyright"};
     return QByteArray(kKeys[int(field)]);
 }
 
@@ -212,9 +212,8 @@ bool ApeTag::readFrom(FileSource &source)
     m_version = int(loc.footer->version);
     m_tagSize = loc.footer->tagSize;
     if (!loc.sane)
-        return true;   // a footer whose sizes do not fit the file: no items
-    m_items = parseItems(source.readAt(loc.itemsStart, loc.itemsEnd - loc.itemsStart),
-                         loc.footer->itemCount);
+        return true; // a footer whose sizes do not fit the file: no items
+    m_items = parseItems(source.readAt(loc.itemsStart, loc.itemsEnd - loc.itemsStart), loc.footer->itemCount);
     const FieldValues values = readFields(m_items, m_version);
     m_text = values.text;
     m_text[size_t(Field::Track)].clear();
@@ -249,8 +248,7 @@ bool ApeTag::writeFile(const QString &path)
     int oldVersion = kVersionLatin1;
     if (footerRead && loc.footer) {
         oldVersion = int(loc.footer->version);
-        oldItems = parseItems(source.readAt(loc.itemsStart, loc.itemsEnd - loc.itemsStart),
-                              loc.footer->itemCount);
+        oldItems = parseItems(source.readAt(loc.itemsStart, loc.itemsEnd - loc.itemsStart), loc.footer->itemCount);
     }
     const FieldValues old = readFields(oldItems, oldVersion);
 
@@ -292,7 +290,7 @@ bool ApeTag::writeFile(const QString &path)
         const int field = fieldIndexOfKey(item.key);
         if (field >= 0 && changed[size_t(field)]) {
             if (!written[size_t(field)])
-                newItem(field);   // in the place of the first old item with this key
+                newItem(field); // in the place of the first old item with this key
             continue;
         }
         ApeItem kept = item;

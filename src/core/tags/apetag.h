@@ -31,7 +31,7 @@ struct ApeFooter {
     static constexpr quint32 kIsHeader = 0x20000000u;
 
     quint32 version = 0;
-    quint32 tagSize = 0;     // items plus footer, a header not included
+    quint32 tagSize = 0; // items plus footer, a header not included
     quint32 itemCount = 0;
     quint32 flags = 0;
 

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +29,8 @@ QString errnoText()
 bool makeOwnerWritable(const QString &path, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st {
+    };
     if (::stat(native.constData(), &st) != 0) {
         setError(error, errnoText());
         return false;
@@ -43,11 +44,11 @@ bool makeOwnerWritable(const QString &path, QString *error)
     return true;
 }
 
-bool replaceFileAtomically(const QString &path, const std::function<bool(QFile &out)> &produce,
-                           QString *error)
+bool replaceFileAtomically(const QString &path, const std::function<bool(QFile &out)> &produce, QString *error)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st {
+    };
     if (::stat(native.constData(), &st) != 0) {
         setError(error, errnoText());
         return false;

@@ -15,8 +15,8 @@ inline quint16 le16(const QByteArray &b, qsizetype pos)
 
 inline quint32 le32(const QByteArray &b, qsizetype pos)
 {
-    return quint32(quint8(b[pos])) | quint32(quint8(b[pos + 1])) << 8
-         | quint32(quint8(b[pos + 2])) << 16 | quint32(quint8(b[pos + 3])) << 24;
+    return quint32(quint8(b[pos])) | quint32(quint8(b[pos + 1])) << 8 | quint32(quint8(b[pos + 2])) << 16
+           | quint32(quint8(b[pos + 3])) << 24;
 }
 
 inline quint64 le64(const QByteArray &b, qsizetype pos)

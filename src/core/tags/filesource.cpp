@@ -31,7 +31,8 @@ bool FileSource::open(const QString &path, Prefetch prefetch)
         m_error = errnoText(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0) {
         m_error = errnoText(errno);
         ::close(fd);
@@ -75,15 +76,14 @@ QByteArray FileSource::readFromFile(qint64 offset, qint64 length)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;   // an error or a file that shrank: what was read is all there is
+            break; // an error or a file that shrank: what was read is all there is
         done += n;
     }
     bytes.truncate(done);
     return bytes;
 }
 
-bool FileSource::cached(const QByteArray &block, qint64 blockStart, qint64 offset, qint64 length,
-                        QByteArray &out) const
+bool FileSource::cached(const QByteArray &block, qint64 blockStart, qint64 offset, qint64 length, QByteArray &out) const
 {
     if (offset < blockStart || offset + length > blockStart + block.size())
         return false;

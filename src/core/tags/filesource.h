@@ -55,8 +55,8 @@ private:
     qint64 m_modifiedMSecs = 0;
     bool m_prefetch = false;
     bool m_tailLoaded = false;
-    QByteArray m_head;   // bytes from 0
-    QByteArray m_tail;   // bytes from m_tailStart to the end
+    QByteArray m_head; // bytes from 0
+    QByteArray m_tail; // bytes from m_tailStart to the end
     qint64 m_tailStart = 0;
 };
 

@@ -106,11 +106,26 @@ QString Id3v1Tag::genreName() const
     return genreNameAt(m_genre);
 }
 
-void Id3v1Tag::setTitle(const QString &v) { m_title = fitted(v, kTextLength); }
-void Id3v1Tag::setArtist(const QString &v) { m_artist = fitted(v, kTextLength); }
-void Id3v1Tag::setAlbum(const QString &v) { m_album = fitted(v, kTextLength); }
-void Id3v1Tag::setYear(const QString &v) { m_year = fitted(v, kYearLength); }
-void Id3v1Tag::setComment(const QString &v) { m_comment = fitted(v, kTextLength); }
+void Id3v1Tag::setTitle(const QString &v)
+{
+    m_title = fitted(v, kTextLength);
+}
+void Id3v1Tag::setArtist(const QString &v)
+{
+    m_artist = fitted(v, kTextLength);
+}
+void Id3v1Tag::setAlbum(const QString &v)
+{
+    m_album = fitted(v, kTextLength);
+}
+void Id3v1Tag::setYear(const QString &v)
+{
+    m_year = fitted(v, kYearLength);
+}
+void Id3v1Tag::setComment(const QString &v)
+{
+    m_comment = fitted(v, kTextLength);
+}
 
 QByteArray Id3v1Tag::render() const
 {

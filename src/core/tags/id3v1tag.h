@@ -47,7 +47,7 @@ public:
     QString album() const { return m_album; }
     QString year() const { return m_year; }
     QString comment() const { return m_comment; }
-    quint8 track() const { return m_track; }   // 0 = none
+    quint8 track() const { return m_track; }      // 0 = none
     quint8 genreIndex() const { return m_genre; } // 255 = none
     // The genre table's name for genreIndex(), empty for 148 and above.
     QString genreName() const;

@@ -61,8 +61,8 @@ quint32 size24(const ByteFetch &fetch, const char *p, qint64 dataStart, qint64 e
 
 } // namespace
 
-std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 end, int version,
-                                   qint64 dataLimit, const std::function<bool(const QByteArray &)> &wanted)
+std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 end, int version, qint64 dataLimit,
+                                   const std::function<bool(const QByteArray &)> &wanted)
 {
     std::vector<Id3v2Frame> frames;
     if (version < 2 || version > 4)
@@ -268,8 +268,7 @@ namespace {
 
 // A comment or link frame's content split at the end of its description. Without a terminator
 // the whole rest is taken as the text and the description is empty.
-struct DescribedContent
-{
+struct DescribedContent {
     QByteArray description;
     QByteArray text;
 };

@@ -13,8 +13,7 @@ namespace kolvane::tags {
 // codings of frame contents. Versions 2.2, 2.3 and 2.4 are read; 2.3 is written.
 
 // The 10-byte tag header: "ID3", major version, revision, flags and a synchsafe size.
-struct Id3v2Header
-{
+struct Id3v2Header {
     static constexpr int kSize = 10;
 
     quint8 major = 0;
@@ -36,13 +35,12 @@ struct Id3v2Header
 
 // One frame as stored: its identifier, the two flag bytes of its version (none in 2.2) and its
 // data as stored behind the frame header (tag-wide unsynchronisation already undone).
-struct Id3v2Frame
-{
+struct Id3v2Frame {
     QByteArray id;
     quint8 statusFlags = 0;
     quint8 formatFlags = 0;
-    quint32 size = 0;   // the declared size of the data
-    QByteArray data;    // the data, or its first bytes when the scan was asked for a prefix only
+    quint32 size = 0; // the declared size of the data
+    QByteArray data;  // the data, or its first bytes when the scan was asked for a prefix only
 };
 
 // The size of a frame header in a version: 6 in 2.2, 10 in 2.3 and 2.4.
@@ -56,8 +54,7 @@ using ByteFetch = std::function<QByteArray(qint64 offset, qint64 length)>;
 // whose size runs past `end`; nothing outside [begin, end) is read. For each frame for which
 // `wanted` (when set) returns true, `data` holds its first `dataLimit` bytes (all when negative);
 // other frames are listed with empty data.
-std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 end, int version,
-                                   qint64 dataLimit = -1,
+std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 end, int version, qint64 dataLimit = -1,
                                    const std::function<bool(const QByteArray &)> &wanted = {});
 
 // The offset of the first frame in a tag body (after an extended header), or nullopt when the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "id3v2tag.h"
 #include "id3v2frame.h"
+#include "id3v2tag.h"
 
 #include <array>
 
@@ -10,9 +10,23 @@ namespace kolvane::tags::id3v2 {
 // The sixteen frames reading picks, in the order of their slots. The first twelve carry the
 // fields; 13 to 16 stand in for an empty year, artist, title and album.
 enum Slot {
-    SlotTitle, SlotArtist, SlotAlbum, SlotTrack, SlotYear, SlotGenre, SlotComment, SlotComposer,
-    SlotEncoder, SlotCopyright, SlotLanguage, SlotLink, SlotRecordingTime, SlotOriginalArtist,
-    SlotContentGroup, SlotOriginalAlbum, SlotCount
+    SlotTitle,
+    SlotArtist,
+    SlotAlbum,
+    SlotTrack,
+    SlotYear,
+    SlotGenre,
+    SlotComment,
+    SlotComposer,
+    SlotEncoder,
+    SlotCopyright,
+    SlotLanguage,
+    SlotLink,
+    SlotRecordingTime,
+    SlotOriginalArtist,
+    SlotContentGroup,
+    SlotOriginalAlbum,
+    SlotCount
 };
 
 // The slot a frame identifier fills in a version, or -1.
@@ -24,12 +38,11 @@ QByteArray slotId23(int slot);
 constexpr qsizetype kContentLimit = 500;
 
 // A tag as found at the start of a file.
-struct LoadedTag
-{
-    bool present = false;        // the file begins with "ID3"
+struct LoadedTag {
+    bool present = false; // the file begins with "ID3"
     Id3v2Header header;
-    qint64 tagSize = 0;          // 0 when absent or larger than the file
-    bool framesRead = false;     // the version is readable and the frames were scanned
+    qint64 tagSize = 0;      // 0 when absent or larger than the file
+    bool framesRead = false; // the version is readable and the frames were scanned
     std::vector<Id3v2Frame> frames;
     bool tagUnsynchronised() const { return header.unsynchronised(); }
 };
@@ -39,8 +52,7 @@ LoadedTag loadTag(const ByteFetch &fetch, qint64 fileSize, qint64 dataLimit,
                   const std::function<bool(const QByteArray &)> &wanted);
 
 // The frame each slot takes (an index into tag.frames, or -1) and its content.
-struct SlotPicks
-{
+struct SlotPicks {
     std::array<int, SlotCount> frame;
     std::array<QByteArray, SlotCount> content;
 };

@@ -10,16 +10,27 @@ namespace id3v2 {
 
 namespace {
 
-struct SlotIds
-{
+struct SlotIds {
     const char *id4;
     const char *id3;
 };
 
 constexpr std::array<SlotIds, SlotCount> kSlotIds{{
-    {"TIT2", "TT2"}, {"TPE1", "TP1"}, {"TALB", "TAL"}, {"TRCK", "TRK"}, {"TYER", "TYE"},
-    {"TCON", "TCO"}, {"COMM", "COM"}, {"TCOM", "TCM"}, {"TENC", "TEN"}, {"TCOP", "TCR"},
-    {"TLAN", "TLA"}, {"WXXX", "WXX"}, {"TDRC", "TOR"}, {"TOPE", "TOA"}, {"TIT1", "TT1"},
+    {"TIT2", "TT2"},
+    {"TPE1", "TP1"},
+    {"TALB", "TAL"},
+    {"TRCK", "TRK"},
+    {"TYER", "TYE"},
+    {"TCON", "TCO"},
+    {"COMM", "COM"},
+    {"TCOM", "TCM"},
+    {"TENC", "TEN"},
+    {"TCOP", "TCR"},
+    {"TLAN", "TLA"},
+    {"WXXX", "WXX"},
+    {"TDRC", "TOR"},
+    {"TOPE", "TOA"},
+    {"TIT1", "TT1"},
     {"TOAL", "TOT"},
 }};
 
@@ -76,9 +87,7 @@ LoadedTag loadTag(const ByteFetch &fetch, qint64 fileSize, qint64 dataLimit,
             return offset >= 0 && offset <= body.size() ? body.mid(offset, length) : QByteArray();
         };
     } else {
-        bodyFetch = [&fetch](qint64 offset, qint64 length) {
-            return fetch(Id3v2Header::kSize + offset, length);
-        };
+        bodyFetch = [&fetch](qint64 offset, qint64 length) { return fetch(Id3v2Header::kSize + offset, length); };
     }
     Id3v2Header effective = *header;
     effective.bodySize = quint32(bodyEnd);
@@ -186,9 +195,8 @@ bool Id3v2Tag::readWith(const ByteFetch &fetch, qint64 fileSize)
     // Of a frame that fills a field only its first bytes are read (a 2.4 frame may carry a group
     // byte and a data-length indicator before its content, and unsynchronisation may double it).
     const qint64 rawLimit = 2 * kContentLimit + 8;
-    const LoadedTag tag = loadTag(fetch, fileSize, rawLimit, [](const QByteArray &id) {
-        return slotOf(id, id.size() == 3 ? 2 : 3) >= 0;
-    });
+    const LoadedTag tag = loadTag(fetch, fileSize, rawLimit,
+                                  [](const QByteArray &id) { return slotOf(id, id.size() == 3 ? 2 : 3) >= 0; });
     if (!tag.present)
         return true;
     m_present = true;
@@ -199,16 +207,49 @@ bool Id3v2Tag::readWith(const ByteFetch &fetch, qint64 fileSize)
     return true;
 }
 
-void Id3v2Tag::setTitle(const QString &v) { m_fields.title = trimmedBoth(v); }
-void Id3v2Tag::setArtist(const QString &v) { m_fields.artist = trimmedBoth(v); }
-void Id3v2Tag::setAlbum(const QString &v) { m_fields.album = trimmedBoth(v); }
-void Id3v2Tag::setYear(const QString &v) { m_fields.year = trimmedBoth(v); }
-void Id3v2Tag::setGenre(const QString &v) { m_fields.genre = trimmedBoth(v); }
-void Id3v2Tag::setComment(const QString &v) { m_fields.comment = trimmedBoth(v); }
-void Id3v2Tag::setComposer(const QString &v) { m_fields.composer = trimmedBoth(v); }
-void Id3v2Tag::setEncoder(const QString &v) { m_fields.encoder = trimmedBoth(v); }
-void Id3v2Tag::setCopyright(const QString &v) { m_fields.copyright = trimmedBoth(v); }
-void Id3v2Tag::setLanguage(const QString &v) { m_fields.language = trimmedBoth(v); }
-void Id3v2Tag::setLink(const QString &v) { m_fields.link = trimmedBoth(v); }
+void Id3v2Tag::setTitle(const QString &v)
+{
+    m_fields.title = trimmedBoth(v);
+}
+void Id3v2Tag::setArtist(const QString &v)
+{
+    m_fields.artist = trimmedBoth(v);
+}
+void Id3v2Tag::setAlbum(const QString &v)
+{
+    m_fields.album = trimmedBoth(v);
+}
+void Id3v2Tag::setYear(const QString &v)
+{
+    m_fields.year = trimmedBoth(v);
+}
+void Id3v2Tag::setGenre(const QString &v)
+{
+    m_fields.genre = trimmedBoth(v);
+}
+void Id3v2Tag::setComment(const QString &v)
+{
+    m_fields.comment = trimmedBoth(v);
+}
+void Id3v2Tag::setComposer(const QString &v)
+{
+    m_fields.composer = trimmedBoth(v);
+}
+void Id3v2Tag::setEncoder(const QString &v)
+{
+    m_fields.encoder = trimmedBoth(v);
+}
+void Id3v2Tag::setCopyright(const QString &v)
+{
+    m_fields.copyright = trimmedBoth(v);
+}
+void Id3v2Tag::setLanguage(const QString &v)
+{
+    m_fields.language = trimmedBoth(v);
+}
+void Id3v2Tag::setLink(const QString &v)
+{
+    m_fields.link = trimmedBoth(v);
+}
 
 } // namespace kolvane::tags

@@ -9,11 +9,10 @@ namespace kolvane::tags {
 class FileSource;
 
 // The twelve fields the program reads from and writes to an ID3v2 tag.
-struct Id3v2Fields
-{
+struct Id3v2Fields {
     QString title, artist, album;
-    quint16 track = 0;   // 0 = none
-    QString trackText;   // the track frame's text as read ("3/12"); not written back
+    quint16 track = 0; // 0 = none
+    QString trackText; // the track frame's text as read ("3/12"); not written back
     QString year, genre, comment, composer, encoder, copyright, language, link;
 
     bool operator==(const Id3v2Fields &) const = default;

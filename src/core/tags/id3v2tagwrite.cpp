@@ -25,20 +25,18 @@ constexpr qint64 kMaxTagBody = (qint64(1) << 28) - 1;
 const QHash<QByteArray, QByteArray> &ids22To23()
 {
     static const QHash<QByteArray, QByteArray> map{
-        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"},
-        {"EQU", "EQUA"}, {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"},
-        {"PIC", "APIC"}, {"POP", "POPM"}, {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"},
-        {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"}, {"TCM", "TCOM"}, {"TCO", "TCON"},
-        {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"}, {"TFT", "TFLT"},
-        {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"},
-        {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"},
-        {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"},
-        {"TPB", "TPUB"}, {"TRC", "TSRC"}, {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"},
-        {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"}, {"TT3", "TIT3"}, {"TXT", "TEXT"},
-        {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"}, {"WAF", "WOAF"},
-        {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
-        {"WXX", "WXXX"}, {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"},
-        {"TSP", "TSOP"}, {"TST", "TSOT"},
+        {"BUF", "RBUF"}, {"CNT", "PCNT"}, {"COM", "COMM"}, {"CRA", "AENC"}, {"ETC", "ETCO"}, {"EQU", "EQUA"},
+        {"GEO", "GEOB"}, {"IPL", "IPLS"}, {"MCI", "MCDI"}, {"MLL", "MLLT"}, {"PIC", "APIC"}, {"POP", "POPM"},
+        {"REV", "RVRB"}, {"RVA", "RVAD"}, {"SLT", "SYLT"}, {"STC", "SYTC"}, {"TAL", "TALB"}, {"TBP", "TBPM"},
+        {"TCM", "TCOM"}, {"TCO", "TCON"}, {"TCR", "TCOP"}, {"TDA", "TDAT"}, {"TDY", "TDLY"}, {"TEN", "TENC"},
+        {"TFT", "TFLT"}, {"TIM", "TIME"}, {"TKE", "TKEY"}, {"TLA", "TLAN"}, {"TLE", "TLEN"}, {"TMT", "TMED"},
+        {"TOA", "TOPE"}, {"TOF", "TOFN"}, {"TOL", "TOLY"}, {"TOR", "TORY"}, {"TOT", "TOAL"}, {"TP1", "TPE1"},
+        {"TP2", "TPE2"}, {"TP3", "TPE3"}, {"TP4", "TPE4"}, {"TPA", "TPOS"}, {"TPB", "TPUB"}, {"TRC", "TSRC"},
+        {"TRD", "TRDA"}, {"TRK", "TRCK"}, {"TSI", "TSIZ"}, {"TSS", "TSSE"}, {"TT1", "TIT1"}, {"TT2", "TIT2"},
+        {"TT3", "TIT3"}, {"TXT", "TEXT"}, {"TXX", "TXXX"}, {"TYE", "TYER"}, {"UFI", "UFID"}, {"ULT", "USLT"},
+        {"WAF", "WOAF"}, {"WAR", "WOAR"}, {"WAS", "WOAS"}, {"WCM", "WCOM"}, {"WCP", "WCOP"}, {"WPB", "WPUB"},
+        {"WXX", "WXXX"}, {"TCP", "TCMP"}, {"TS2", "TSO2"}, {"TSA", "TSOA"}, {"TSC", "TSOC"}, {"TSP", "TSOP"},
+        {"TST", "TSOT"},
     };
     return map;
 }
@@ -269,19 +267,32 @@ bool givesWay(const Id3v2Frame &frame, int slot)
 QString fieldText(const Id3v2Fields &f, int slot)
 {
     switch (slot) {
-    case SlotTitle: return f.title;
-    case SlotArtist: return f.artist;
-    case SlotAlbum: return f.album;
-    case SlotTrack: return f.track ? QString::number(f.track) : QString();
-    case SlotYear: return f.year;
-    case SlotGenre: return f.genre;
-    case SlotComment: return f.comment;
-    case SlotComposer: return f.composer;
-    case SlotEncoder: return f.encoder;
-    case SlotCopyright: return f.copyright;
-    case SlotLanguage: return f.language;
-    case SlotLink: return f.link;
-    default: return QString();
+    case SlotTitle:
+        return f.title;
+    case SlotArtist:
+        return f.artist;
+    case SlotAlbum:
+        return f.album;
+    case SlotTrack:
+        return f.track ? QString::number(f.track) : QString();
+    case SlotYear:
+        return f.year;
+    case SlotGenre:
+        return f.genre;
+    case SlotComment:
+        return f.comment;
+    case SlotComposer:
+        return f.composer;
+    case SlotEncoder:
+        return f.encoder;
+    case SlotCopyright:
+        return f.copyright;
+    case SlotLanguage:
+        return f.language;
+    case SlotLink:
+        return f.link;
+    default:
+        return QString();
     }
 }
 
@@ -289,11 +300,16 @@ QString fieldText(const Id3v2Fields &f, int slot)
 int standInFor(int slot)
 {
     switch (slot) {
-    case SlotRecordingTime: return SlotYear;
-    case SlotOriginalArtist: return SlotArtist;
-    case SlotContentGroup: return SlotTitle;
-    case SlotOriginalAlbum: return SlotAlbum;
-    default: return -1;
+    case SlotRecordingTime:
+        return SlotYear;
+    case SlotOriginalArtist:
+        return SlotArtist;
+    case SlotContentGroup:
+        return SlotTitle;
+    case SlotOriginalAlbum:
+        return SlotAlbum;
+    default:
+        return -1;
     }
 }
 
@@ -473,12 +489,13 @@ bool Id3v2Tag::writeFile(const QString &path, QString *error) const
             setError(error, source.errorString());
             return false;
         }
-        old = loadTag([&source](qint64 offset, qint64 length) { return source.readAt(offset, length); },
-                      source.size(), -1, {});
+        old = loadTag([&source](qint64 offset, qint64 length) { return source.readAt(offset, length); }, source.size(),
+                      -1, {});
     }
     if (old.present && old.tagSize > 0 && !old.framesRead) {
         // A tag of an unknown version, or one whose frames cannot be found: rewriting it would lose them.
-        setError(error, QStringLiteral("the file's ID3v2.%1 tag cannot be read, so it is not replaced").arg(old.header.major));
+        setError(error,
+                 QStringLiteral("the file's ID3v2.%1 tag cannot be read, so it is not replaced").arg(old.header.major));
         return false;
     }
     const std::vector<Id3v2Frame> frames = planFrames(old, m_fields);

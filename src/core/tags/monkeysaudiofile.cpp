@@ -83,7 +83,7 @@ bool MonkeysAudioFile::readFrom(FileSource &source)
         return false;
     }
     m_fileLength = source.size();
-    m_header.readFrom(source, m_id3v2.tagSize());   // a short file stays without a header: not valid
+    m_header.readFrom(source, m_id3v2.tagSize()); // a short file stays without a header: not valid
     return true;
 }
 
@@ -142,9 +142,14 @@ double peakLevelPercent(quint16 formatFlags, quint32 peakLevel)
         return 0;
     double fullScale = 32768;
     switch (monkeyBitsFromFlags(formatFlags)) {
-    case 24: fullScale = 8388608; break;
-    case 8: fullScale = 128; break;
-    default: break;
+    case 24:
+        fullScale = 8388608;
+        break;
+    case 8:
+        fullScale = 128;
+        break;
+    default:
+        break;
     }
     return peakLevel / fullScale * 100;
 }

@@ -25,8 +25,8 @@ struct MonkeyHeader {
     static constexpr quint16 kFlag24Bit = 8;
     static constexpr quint16 kFlagSeekElements = 16;
 
-    QByteArray headerId;          // "MAC "
-    quint16 versionNumber = 0;    // encoder version x 1000
+    QByteArray headerId;       // "MAC "
+    quint16 versionNumber = 0; // encoder version x 1000
     quint16 compressionLevel = 0;
     quint16 formatFlags = 0;
     quint16 channels = 0;
@@ -35,8 +35,8 @@ struct MonkeyHeader {
     quint32 wavTerminatingBytes = 0;
     quint32 totalFrames = 0;
     quint32 finalFrameBlocks = 0;
-    quint32 peakLevel = 0;        // old layout with the peak-level flag only
-    quint32 seekElements = 0;     // old layout with the seek-elements flag only
+    quint32 peakLevel = 0;    // old layout with the peak-level flag only
+    quint32 seekElements = 0; // old layout with the seek-elements flag only
     // Stated by the header of the descriptor layout; 0 for the old layout.
     quint32 blocksPerFrame = 0;
     quint16 bitsPerSample = 0;

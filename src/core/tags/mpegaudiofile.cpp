@@ -111,7 +111,8 @@ qint32 MpegAudioFile::frameCount() const
     if (!m_frame.found || m_frame.size == 0)
         return 0;
     const qint64 frames = (audioSize() - m_frame.position) / m_frame.size;
-    return qint32(qBound(qint64(std::numeric_limits<qint32>::min()), frames, qint64(std::numeric_limits<qint32>::max())));
+    return qint32(
+        qBound(qint64(std::numeric_limits<qint32>::min()), frames, qint64(std::numeric_limits<qint32>::max())));
 }
 
 double MpegAudioFile::duration() const

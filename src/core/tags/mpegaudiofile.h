@@ -1,8 +1,8 @@
 #pragma once
 
 #include "id3v1tag.h"
-#include "id3v2tag.h"
 #include "id3v2frame.h"
+#include "id3v2tag.h"
 #include "mpegframe.h"
 
 #include <QString>
@@ -37,9 +37,9 @@ public:
 
     // kbit/s: from a Xing or VBRI header that counts frames, else the first frame's table rate.
     quint16 bitRate() const;
-    quint16 sampleRate() const;   // Hz
+    quint16 sampleRate() const; // Hz
     qint32 frameCount() const;
-    double duration() const;      // seconds
+    double duration() const; // seconds
     quint8 version() const { return m_frame.versionIndex; }
     quint8 layer() const { return m_frame.layerIndex; }
     quint8 channelMode() const { return m_frame.modeIndex; }
@@ -47,8 +47,8 @@ public:
     bool crcProtected() const { return m_frame.crcProtected; }
     bool copyrighted() const { return m_frame.copyrighted; }
     bool original() const { return m_frame.original; }
-    quint8 encoderId() const;     // index into MpegEncoderName
-    QString encoderText() const;  // the encoder's word, with a LAME version where one is known
+    quint8 encoderId() const;    // index into MpegEncoderName
+    QString encoderText() const; // the encoder's word, with a LAME version where one is known
 
     qint64 fileLength() const { return m_fileLength; }
     QByteArray endEncoderText() const { return m_endEncoderText; }

@@ -23,8 +23,10 @@ constexpr quint16 kBitRates[2][3][16] = {
 };
 
 // Hz by [version index][sample-rate index].
-constexpr quint16 kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
+constexpr quint16 kSampleRates[4][4] = {{11025, 12000, 8000, 0},
+                                        {0, 0, 0, 0},
+                                        {22050, 24000, 16000, 0},
+                                        {44100, 48000, 32000, 0}};
 
 constexpr int kVersion1 = 3;
 constexpr int kLayer2 = 2;

@@ -11,34 +11,32 @@ namespace kolvane::tags {
 // with its tables, the variable-bit-rate headers, and the searches over one block of the file.
 
 // The first confirmed frame header, decoded from its four bytes b0..b3.
-struct MpegFrame
-{
+struct MpegFrame {
     bool found = false;
-    qint32 position = 0;         // offset of the frame within the block in which it was found
-    quint16 size = 0;            // frame length in bytes
-    bool sideInfoEmpty = false;  // the six bytes after the header are all zero
+    qint32 position = 0;        // offset of the frame within the block in which it was found
+    quint16 size = 0;           // frame length in bytes
+    bool sideInfoEmpty = false; // the six bytes after the header are all zero
     std::array<quint8, 4> headerBytes{};
-    quint8 versionIndex = 1;     // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
-    quint8 layerIndex = 0;       // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
+    quint8 versionIndex = 1; // 0 MPEG 2.5, 1 reserved, 2 MPEG 2, 3 MPEG 1
+    quint8 layerIndex = 0;   // 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I
     bool crcProtected = false;
     quint16 bitRateIndex = 0;
     quint16 sampleRateIndex = 3;
     bool padded = false;
-    quint8 modeIndex = 4;        // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono, 4 unknown
+    quint8 modeIndex = 4; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono, 4 unknown
     bool copyrighted = false;
     bool original = false;
     quint8 emphasisIndex = 2;
 };
 
 // The variable-bit-rate header of the first frame.
-struct VBRData
-{
+struct VBRData {
     bool present = false;
-    QByteArray kind;         // "Xing", "Info" (the same header written for a constant bit rate) or "VBRI"
+    QByteArray kind; // "Xing", "Info" (the same header written for a constant bit rate) or "VBRI"
     qint32 frameCount = 0;
     qint32 byteCount = 0;
     quint8 quality = 0;
-    QByteArray encoderText;  // Xing and Info: the 8 bytes after the quality field, verbatim
+    QByteArray encoderText; // Xing and Info: the 8 bytes after the quality field, verbatim
 };
 
 constexpr int kMpegBlockSize = 3458;

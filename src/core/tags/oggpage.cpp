@@ -178,8 +178,7 @@ bool OggPacketReader::next(OggPacket &packet, qint64 maxPacketSize)
     }
 }
 
-QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence,
-                        quint64 granule)
+QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence, quint64 granule)
 {
     QList<OggPage> pages;
     OggPage page;

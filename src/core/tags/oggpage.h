@@ -20,15 +20,15 @@ struct OggPage {
     static constexpr quint8 kContinued = 1;
     static constexpr quint8 kFirstPage = 2;
     static constexpr quint8 kLastPage = 4;
-    static constexpr quint64 kNoGranule = ~quint64(0);   // no packet ends on the page
+    static constexpr quint64 kNoGranule = ~quint64(0); // no packet ends on the page
 
     quint8 version = 0;
     quint8 flags = 0;
     quint64 granule = 0;
     quint32 serial = 0;
     quint32 sequence = 0;
-    quint32 crc = 0;          // as stored
-    QByteArray lacing;        // one byte per segment
+    quint32 crc = 0;   // as stored
+    QByteArray lacing; // one byte per segment
     QByteArray body;
 
     qint64 size() const { return kHeaderSize + lacing.size() + body.size(); }
@@ -48,10 +48,10 @@ struct OggPage {
 // A packet gathered from one or more pages, with where it ends in the file.
 struct OggPacket {
     QByteArray data;
-    qint64 firstPageOffset = 0;  // the page on which the packet begins
-    qint64 endPageOffset = 0;    // the page on which it ends
-    qint64 endPageEnd = 0;       // file position right after that page
-    bool endsPage = false;       // the packet's last segment is the page's last segment
+    qint64 firstPageOffset = 0; // the page on which the packet begins
+    qint64 endPageOffset = 0;   // the page on which it ends
+    qint64 endPageEnd = 0;      // file position right after that page
+    bool endsPage = false;      // the packet's last segment is the page's last segment
 };
 
 // Gathers the packets of one logical stream from consecutive pages, from a file position on.
@@ -73,15 +73,15 @@ private:
     bool loadPage();
     bool readPage(qint64 offset, OggPage &page);
 
-    static constexpr qint64 kReadAhead = 16 * 1024;   // the header pages of most files
+    static constexpr qint64 kReadAhead = 16 * 1024; // the header pages of most files
 
     FileSource &m_source;
     qint64 m_pos;
-    QByteArray m_buffer;        // file bytes from m_bufferStart, read ahead
+    QByteArray m_buffer; // file bytes from m_bufferStart, read ahead
     qint64 m_bufferStart = 0;
     OggPage m_page;
     qint64 m_pageOffset = -1;
-    int m_segment = 0;          // next lacing value of the current page
+    int m_segment = 0; // next lacing value of the current page
     qsizetype m_bodyPos = 0;
     bool m_haveSerial = false;
     quint32 m_serial = 0;
@@ -91,7 +91,6 @@ private:
 // Lays packets out over pages of one stream: at most 255 lacing values per page, a page
 // beginning with the rest of a packet marked as continued. Pages on which a packet ends get
 // `granule`, the others "no granule". Sequence numbers count up from `firstSequence`.
-QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence,
-                        quint64 granule);
+QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence, quint64 granule);
 
 } // namespace kolvane::tags

@@ -18,7 +18,7 @@ namespace kolvane::tags {
 
 namespace {
 
-constexpr qsizetype kEntryReadLimit = 250;   // longer comments are read cut to this many bytes
+constexpr qsizetype kEntryReadLimit = 250; // longer comments are read cut to this many bytes
 constexpr qint64 kCopyBlock = 1 << 20;
 
 // The stream's first three packets and where they lie.
@@ -65,7 +65,7 @@ bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
 qint64 lastGranuleIn(const QByteArray &tail, quint32 serial, bool &found)
 {
     const char *data = tail.constData();
-    qsizetype end = tail.size() - 3;   // candidates begin before this
+    qsizetype end = tail.size() - 3; // candidates begin before this
     while (end > 0) {
         const void *hit = ::memrchr(data, 'O', size_t(end));
         if (!hit)
@@ -204,8 +204,8 @@ bool VorbisIdentification::parse(const QByteArray &packet)
 
 QByteArray OggVorbisFile::fieldName(Field field)
 {
-    static const char *const kNames[kFieldCount] = {"TITLE", "ARTIST", "ALBUM", "TRACKNUMBER", "DATE",
-                                                     "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
+    static const char *const kNames[kFieldCount] = {"TITLE", "ARTIST",  "ALBUM",     "TRACKNUMBER", "DATE",
+                                                    "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
     return QByteArray(kNames[int(field)]);
 }
 
@@ -234,8 +234,8 @@ bool OggVorbisFile::readFrom(FileSource &source)
     m_ident = start.ident;
     m_samples = lastGranule(source, start.serial, start.id3v2Size);
 
-    const std::optional<VorbisCommentPacket> packet =
-        start.comment ? VorbisCommentPacket::parse(start.comment->data) : std::nullopt;
+    const std::optional<VorbisCommentPacket> packet = start.comment ? VorbisCommentPacket::parse(start.comment->data)
+                                                                    : std::nullopt;
     if (!packet)
         return true;
     m_vendor = decodeUtf8OrLatin1(trimmedBoth(packet->vendor.left(kEntryReadLimit)));
@@ -283,7 +283,7 @@ int OggVorbisFile::bitRate() const
 bool OggVorbisFile::isValid() const
 {
     return (m_ident.channels == 1 || m_ident.channels == 2) && m_ident.sampleRate != 0 && duration() > 0.1
-        && (bitRate() & 0xFFFF) != 0;
+           && (bitRate() & 0xFFFF) != 0;
 }
 
 bool OggVorbisFile::writeFile(const QString &path)
@@ -378,18 +378,21 @@ bool OggVorbisFile::writeFile(const QString &path)
 
     if (!makeOwnerWritable(path, &m_error))
         return false;
-    return replaceFileAtomically(path, [&](QFile &out) {
-        if (!copyRange(source, 0, headerStart, out))
-            return false;
-        for (const OggPage &page : pages) {
-            const QByteArray bytes = page.serialize();
-            if (out.write(bytes) != bytes.size())
+    return replaceFileAtomically(
+        path,
+        [&](QFile &out) {
+            if (!copyRange(source, 0, headerStart, out))
                 return false;
-        }
-        if (delta == 0)
-            return copyRange(source, headerEnd, source.size(), out);
-        return copyRenumbered(source, headerEnd, start.serial, delta, out);
-    }, &m_error);
+            for (const OggPage &page : pages) {
+                const QByteArray bytes = page.serialize();
+                if (out.write(bytes) != bytes.size())
+                    return false;
+            }
+            if (delta == 0)
+                return copyRange(source, headerEnd, source.size(), out);
+            return copyRenumbered(source, headerEnd, start.serial, delta, out);
+        },
+        &m_error);
 }
 
 QString oggChannelName(int channels)

@@ -21,7 +21,7 @@ struct VorbisIdentification {
     qint32 bitrateMaximum = 0;
     qint32 bitrateNominal = 0;
     qint32 bitrateMinimum = 0;
-    quint8 blockSizes = 0;    // two exponents of 2, low nibble first
+    quint8 blockSizes = 0; // two exponents of 2, low nibble first
 
     // The header in `packet` (packet type 1 and "vorbis"), or false.
     bool parse(const QByteArray &packet);

@@ -136,7 +136,7 @@ QString decodeUtf8OrLatin1(const QByteArray &bytes)
         if (len == 0)
             return QString::fromLatin1(bytes);
         if (len < 0)
-            break;   // cut-off sequence at the very end: drop it
+            break; // cut-off sequence at the very end: drop it
         i += len;
     }
     return QString::fromUtf8(bytes.constData(), i);

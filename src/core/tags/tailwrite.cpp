@@ -16,8 +16,7 @@ bool writeAll(int fd, qint64 offset, const QByteArray &bytes)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                   off_t(offset + done));
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -29,8 +28,8 @@ bool writeAll(int fd, qint64 offset, const QByteArray &bytes)
 
 } // namespace
 
-bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTail,
-                     const QByteArray &newTail, QString *error)
+bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTail, const QByteArray &newTail,
+                     QString *error)
 {
     const auto fail = [&](int fd, int err) {
         if (error)
@@ -42,12 +41,13 @@ bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTai
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return fail(-1, errno);
-    struct stat st{};
+    struct stat st {
+    };
     if (::fstat(fd, &st) != 0)
         return fail(fd, errno);
     const qint64 oldSize = st.st_size;
     if (start < 0 || start + oldTail.size() != oldSize)
-        return fail(fd, ESTALE);   // the file changed since it was read
+        return fail(fd, ESTALE); // the file changed since it was read
     const qint64 newSize = start + newTail.size();
     if (newSize > oldSize) {
         const int err = ::posix_fallocate(fd, off_t(oldSize), off_t(newSize - oldSize));

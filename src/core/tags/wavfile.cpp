@@ -6,7 +6,7 @@ namespace kolvane::tags {
 
 namespace {
 
-constexpr int kMaxChunks = 4096;   // a list of more chunks than this is not a sound file
+constexpr int kMaxChunks = 4096; // a list of more chunks than this is not a sound file
 constexpr qint64 kPlainFormatSize = 16;
 constexpr qint64 kExtensibleFormatSize = 40;
 
@@ -53,7 +53,7 @@ bool WavFile::readFrom(FileSource &source)
             found.m_blockAlign = le16(fmt, 12);
             found.m_bitsPerSample = quint8(le16(fmt, 14));
             if (le16(fmt, 2) > 0xFF)
-                found.m_channels = 0;   // no wrap into a plausible count
+                found.m_channels = 0; // no wrap into a plausible count
             if (found.m_formatTag == kFormatExtensible && fmt.size() >= kExtensibleFormatSize) {
                 // cbSize, valid bits, channel mask, then the sub-format GUID led by the format code.
                 found.m_extensible = true;
@@ -95,23 +95,34 @@ double WavFile::duration() const
 QString wavFormatName(int formatTag)
 {
     switch (formatTag) {
-    case 1: return QStringLiteral("Windows PCM");
-    case 2: return QStringLiteral("Microsoft ADPCM");
-    case 6: return QStringLiteral("A-LAW");
-    case 7: return QStringLiteral("MU-LAW");
-    case 17: return QStringLiteral("DVI/IMA ADPCM");
-    case 85: return QStringLiteral("MPEG Layer III");
-    default: return {};
+    case 1:
+        return QStringLiteral("Windows PCM");
+    case 2:
+        return QStringLiteral("Microsoft ADPCM");
+    case 6:
+        return QStringLiteral("A-LAW");
+    case 7:
+        return QStringLiteral("MU-LAW");
+    case 17:
+        return QStringLiteral("DVI/IMA ADPCM");
+    case 85:
+        return QStringLiteral("MPEG Layer III");
+    default:
+        return {};
     }
 }
 
 QString wavChannelName(int channels)
 {
     switch (channels) {
-    case 0: return QStringLiteral("Unknown");
-    case 1: return QStringLiteral("Mono");
-    case 2: return QStringLiteral("Stereo");
-    default: return {};
+    case 0:
+        return QStringLiteral("Unknown");
+    case 1:
+        return QStringLiteral("Mono");
+    case 2:
+        return QStringLiteral("Stereo");
+    default:
+        return {};
     }
 }
 

@@ -10,9 +10,9 @@ namespace kolvane::tags {
 
 // One chunk of a RIFF file: its id, where its data begins and how long the chunk says it is.
 struct RiffChunk {
-    QByteArray id;          // 4 bytes
-    qint64 dataOffset = 0;  // file position of the chunk's data
-    quint32 size = 0;       // the size field as stored
+    QByteArray id;         // 4 bytes
+    qint64 dataOffset = 0; // file position of the chunk's data
+    quint32 size = 0;      // the size field as stored
 
     // Position of the next chunk: chunks are padded to an even size.
     qint64 next() const { return dataOffset + qint64(size) + (size & 1); }

@@ -16,12 +16,12 @@ public:
 
     void setDrive(const QString &folder);
 
-    QString drive;            // the mount point of the volume examined
+    QString drive; // the mount point of the volume examined
     QString volumeName;
-    QString serialNumber;     // 8 hex digits, or "//SERVER" for a network share
+    QString serialNumber; // 8 hex digits, or "//SERVER" for a network share
     QString fileSystemType;
-    QString driveType;        // "Fixed", "Removable", "Remote", ...
-    VolumeInfo volume;        // everything that was learnt
+    QString driveType; // "Fixed", "Removable", "Remote", ...
+    VolumeInfo volume; // everything that was learnt
 
 private:
     VolumeEnvironment m_env;

@@ -67,16 +67,16 @@ MountTable parseMountInfo(const QByteArray &text)
 bool isPseudoFilesystem(const QString &fsType)
 {
     static const QSet<QString> pseudo{
-        QStringLiteral("proc"),       QStringLiteral("sysfs"),      QStringLiteral("cgroup"),
-        QStringLiteral("cgroup2"),    QStringLiteral("devpts"),     QStringLiteral("mqueue"),
-        QStringLiteral("debugfs"),    QStringLiteral("tracefs"),    QStringLiteral("securityfs"),
-        QStringLiteral("pstore"),     QStringLiteral("bpf"),        QStringLiteral("configfs"),
-        QStringLiteral("fusectl"),    QStringLiteral("hugetlbfs"),  QStringLiteral("autofs"),
-        QStringLiteral("binfmt_misc"), QStringLiteral("devtmpfs"),  QStringLiteral("efivarfs"),
-        QStringLiteral("rpc_pipefs"), QStringLiteral("nsfs"),       QStringLiteral("selinuxfs"),
-        QStringLiteral("nfsd"),
-        QStringLiteral("fuse.portal"), QStringLiteral("fuse.lxcfs"), QStringLiteral("sockfs"),
-        QStringLiteral("pipefs"),     QStringLiteral("cpuset"),     QStringLiteral("zonefs"),
+        QStringLiteral("proc"),        QStringLiteral("sysfs"),       QStringLiteral("cgroup"),
+        QStringLiteral("cgroup2"),     QStringLiteral("devpts"),      QStringLiteral("mqueue"),
+        QStringLiteral("debugfs"),     QStringLiteral("tracefs"),     QStringLiteral("securityfs"),
+        QStringLiteral("pstore"),      QStringLiteral("bpf"),         QStringLiteral("configfs"),
+        QStringLiteral("fusectl"),     QStringLiteral("hugetlbfs"),   QStringLiteral("autofs"),
+        QStringLiteral("binfmt_misc"), QStringLiteral("devtmpfs"),    QStringLiteral("efivarfs"),
+        QStringLiteral("rpc_pipefs"),  QStringLiteral("nsfs"),        QStringLiteral("selinuxfs"),
+        QStringLiteral("nfsd"),        QStringLiteral("fuse.portal"), QStringLiteral("fuse.lxcfs"),
+        QStringLiteral("sockfs"),      QStringLiteral("pipefs"),      QStringLiteral("cpuset"),
+        QStringLiteral("zonefs"),
     };
     return pseudo.contains(fsType);
 }
@@ -92,8 +92,7 @@ bool isPathAtOrBelow(const QString &path, const QString &folder)
 
 MountTable volumeMounts(const MountTable &all)
 {
-    static const QString systemFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"),
-                                            QStringLiteral("/dev")};
+    static const QString systemFolders[] = {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev")};
     MountTable out;
     for (const MountEntry &e : all) {
         if (isPseudoFilesystem(e.fsType))
@@ -109,9 +108,8 @@ MountTable volumeMounts(const MountTable &all)
                   out.end());
         out.append(e);
     }
-    std::stable_sort(out.begin(), out.end(), [](const MountEntry &a, const MountEntry &b) {
-        return a.mountPoint < b.mountPoint;
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MountEntry &a, const MountEntry &b) { return a.mountPoint < b.mountPoint; });
     return out;
 }
 

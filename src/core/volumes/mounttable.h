@@ -12,10 +12,10 @@ struct MountEntry {
     int parentId = 0;
     unsigned devMajor = 0;
     unsigned devMinor = 0;
-    QString root;          // the folder of the filesystem that is mounted here ("/" for all of it)
+    QString root; // the folder of the filesystem that is mounted here ("/" for all of it)
     QString mountPoint;
-    QString fsType;        // with its subtype, e.g. "fuse.sshfs"
-    QString source;        // "/dev/sdb1", "//server/share", "server:/export", ...
+    QString fsType; // with its subtype, e.g. "fuse.sshfs"
+    QString source; // "/dev/sdb1", "//server/share", "server:/export", ...
 };
 
 using MountTable = QList<MountEntry>;

@@ -49,9 +49,9 @@ QString pathBelowMountPoint(const PresentVolumes &drives, const QString &path);
 
 // Where a file sits, as an archive row records it.
 struct PathMedium {
-    QString diskId;        // empty when none could be formed; `error` says why
+    QString diskId; // empty when none could be formed; `error` says why
     QString label;
-    QString driveLetter;   // the mount point; empty for a network file
+    QString driveLetter; // the mount point; empty for a network file
     QString storedPath;
     int typeCode = DriveTypeUnknown;
     QString error;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -15,7 +16,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-#include <condition_variable>
 
 namespace kolvane {
 
@@ -82,7 +82,8 @@ bool icmpEcho(const sockaddr_in &address, const QDeadlineTimer &deadline, bool &
                 break;
             unsigned char reply[1500];
             const ssize_t n = recv(fd, reply, sizeof reply, 0);
-            answered = n >= ssize_t(sizeof(icmphdr)) && reinterpret_cast<const icmphdr *>(reply)->type == ICMP_ECHOREPLY;
+            answered = n >= ssize_t(sizeof(icmphdr))
+                       && reinterpret_cast<const icmphdr *>(reply)->type == ICMP_ECHOREPLY;
         }
     } else {
         unsupported = errno == EPERM || errno == EACCES;

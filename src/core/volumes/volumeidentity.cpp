@@ -79,7 +79,8 @@ bool blockDeviceOf(const MountEntry &m, unsigned &major, unsigned &minor)
     }
     if (!m.source.startsWith(QLatin1String("/dev/")))
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(m.source).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return false;
     major = ::major(st.st_rdev);
@@ -96,7 +97,8 @@ bool sameDevice(const QString &linkPath, const QString &deviceCanonical, unsigne
         return true;
     if (!haveNumbers || canonical.isEmpty())
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(canonical).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
         return false;
     return ::major(st.st_rdev) == major && ::minor(st.st_rdev) == minor;
@@ -110,8 +112,7 @@ QString udevLinkName(const VolumeEnvironment &env, const QString &kind, const Mo
         return {};
     unsigned major = 0, minor = 0;
     const bool haveNumbers = blockDeviceOf(m, major, minor);
-    const QString deviceCanonical =
-        m.source.startsWith(u'/') ? QFileInfo(m.source).canonicalFilePath() : QString();
+    const QString deviceCanonical = m.source.startsWith(u'/') ? QFileInfo(m.source).canonicalFilePath() : QString();
     if (deviceCanonical.isEmpty() && !haveNumbers)
         return {};
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -175,7 +176,7 @@ QString serialFromUuid(const QString &uuid, const QString &fsType)
     const QString type = fsType.toLower();
     QString serial;
     const bool ntfsLike = type == QLatin1String("ntfs") || type == QLatin1String("ntfs3")
-        || (hex.size() == 16 && !uuid.contains(u'-'));
+                          || (hex.size() == 16 && !uuid.contains(u'-'));
     if (ntfsLike)
         serial = hex.right(8);
     else
@@ -191,12 +192,14 @@ QString serialFromFsid(std::uint32_t first, std::uint32_t second)
 bool isNetworkFilesystem(const QString &fsType)
 {
     static const QSet<QString> network{
-        QStringLiteral("cifs"),        QStringLiteral("smb3"),          QStringLiteral("smbfs"),
-        QStringLiteral("nfs"),         QStringLiteral("nfs4"),          QStringLiteral("ncpfs"),
-        QStringLiteral("afs"),         QStringLiteral("ceph"),          QStringLiteral("glusterfs"),
-        QStringLiteral("fuse.glusterfs"), QStringLiteral("fuse.sshfs"), QStringLiteral("sshfs"),
-        QStringLiteral("davfs"),       QStringLiteral("fuse.davfs2"),   QStringLiteral("fuse.rclone"),
-        QStringLiteral("fuse.curlftpfs"),
+        QStringLiteral("cifs"),        QStringLiteral("smb3"),
+        QStringLiteral("smbfs"),       QStringLiteral("nfs"),
+        QStringLiteral("nfs4"),        QStringLiteral("ncpfs"),
+        QStringLiteral("afs"),         QStringLiteral("ceph"),
+        QStringLiteral("glusterfs"),   QStringLiteral("fuse.glusterfs"),
+        QStringLiteral("fuse.sshfs"),  QStringLiteral("sshfs"),
+        QStringLiteral("davfs"),       QStringLiteral("fuse.davfs2"),
+        QStringLiteral("fuse.rclone"), QStringLiteral("fuse.curlftpfs"),
     };
     return network.contains(fsType);
 }
@@ -309,7 +312,8 @@ int classifyLocalMount(const MountEntry &m, const VolumeEnvironment &env)
     if (QFileInfo::exists(device + QLatin1String("/partition")))
         disk = QFileInfo(device).path();
     const QString diskName = QFileInfo(disk).fileName();
-    if (diskName.startsWith(QLatin1String("sr")) || readSmallFile(disk + QLatin1String("/device/type")) == QLatin1String("5"))
+    if (diskName.startsWith(QLatin1String("sr"))
+        || readSmallFile(disk + QLatin1String("/device/type")) == QLatin1String("5"))
         return DriveTypeCdrom;
     if (readSmallFile(disk + QLatin1String("/removable")) == QLatin1String("1"))
         return DriveTypeRemovable;
@@ -364,7 +368,8 @@ VolumeInfo examineMount(const MountEntry &m, const VolumeEnvironment &env)
         v.serial = serialFromUuid(uuid, probedType.isEmpty() ? m.fsType : probedType);
 
     if (v.serial.isEmpty() && env.useStatfs) {
-        struct statfs sf {};
+        struct statfs sf {
+        };
         if (::statfs(QFile::encodeName(m.mountPoint).constData(), &sf) == 0) {
             std::uint32_t halves[2] = {0, 0};
             static_assert(sizeof(sf.f_fsid) == sizeof(halves));

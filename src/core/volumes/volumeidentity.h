@@ -10,8 +10,8 @@ namespace kolvane {
 
 // Drive-type codes stored in dDriveType.
 enum DriveTypeCode : int {
-    DriveTypeUnknown = 0,      // "No Type Information"
-    DriveTypeNoRoot = 1,       // "Root Directory does not exist"
+    DriveTypeUnknown = 0, // "No Type Information"
+    DriveTypeNoRoot = 1,  // "Root Directory does not exist"
     DriveTypeRemovable = 2,
     DriveTypeFixed = 3,
     DriveTypeRemote = 4,
@@ -29,10 +29,10 @@ int codeOfDriveType(const QString &driveTypeText);
 // Where the volume layer looks for what it knows about devices. Tests point these at fixtures.
 struct VolumeEnvironment {
     QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
-    QString devDiskDir = QStringLiteral("/dev/disk");   // by-uuid/, by-label/
-    QString sysDir = QStringLiteral("/sys");            // dev/block/MAJ:MIN
-    bool probeDevices = true;                           // ask libblkid (needs read access to the device)
-    bool useStatfs = true;                              // last resort: the filesystem id of statfs
+    QString devDiskDir = QStringLiteral("/dev/disk"); // by-uuid/, by-label/
+    QString sysDir = QStringLiteral("/sys");          // dev/block/MAJ:MIN
+    bool probeDevices = true;                         // ask libblkid (needs read access to the device)
+    bool useStatfs = true;                            // last resort: the filesystem id of statfs
 };
 
 // The 8-hex-digit serial of a volume from its filesystem UUID:
@@ -47,8 +47,8 @@ QString serialFromFsid(std::uint32_t first, std::uint32_t second);
 
 // A network location: the computer and the share as this program stores them.
 struct NetworkShare {
-    QString server;        // as written in the source, without user name or port
-    QString sharePrefix;   // "//server/share" (cifs), "//server/export/path" (nfs, sshfs)
+    QString server;      // as written in the source, without user name or port
+    QString sharePrefix; // "//server/share" (cifs), "//server/export/path" (nfs, sshfs)
     bool isValid() const { return !server.isEmpty(); }
 };
 
@@ -69,14 +69,14 @@ NetworkShare networkShareOfGvfsName(const QString &name);
 // What the program knows about one mounted volume.
 struct VolumeInfo {
     QString mountPoint;
-    QString root;          // the folder of the filesystem mounted here ("/" for all of it)
+    QString root; // the folder of the filesystem mounted here ("/" for all of it)
     QString source;
     QString fsType;
     QString label;
-    QString serial;        // disk identifier: 8 hex digits, or "//SERVER" for a network share
-    QString sharePrefix;   // "//SERVER/share" for a network share, empty for a local volume
+    QString serial;      // disk identifier: 8 hex digits, or "//SERVER" for a network share
+    QString sharePrefix; // "//SERVER/share" for a network share, empty for a local volume
     int typeCode = DriveTypeUnknown;
-    QString identitySource;   // "blkid", "by-uuid", "statfs", "network" or empty
+    QString identitySource; // "blkid", "by-uuid", "statfs", "network" or empty
 };
 
 // Examines one mount: identity (libblkid, /dev/disk/by-uuid and by-label, statfs), type and label.

@@ -20,7 +20,10 @@ namespace kolvane::gui {
 namespace {
 const char *const kFormatKeys[] = {"ADD_FILES_FORMATS_ALL", "ADD_FILES_FORMATS_MP3", "ADD_FILES_FORMATS_OGG",
                                    "ADD_FILES_FORMATS_MONKEY", "ADD_FILES_FORMATS_WAVE"};
-QString key(const char *k) { return QString::fromLatin1(k); }
+QString key(const char *k)
+{
+    return QString::fromLatin1(k);
+}
 } // namespace
 
 AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
@@ -28,8 +31,8 @@ AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDi
     setObjectName(QStringLiteral("AddFolderDialog"));
     setWindowTitle(QStringLiteral("Search for and add MP3 files to the archive"));
     chooseFolder = [](QWidget *owner, const QString &start) {
-        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select a folder for Kolvane to look in"),
-                                                 start, QFileDialog::ShowDirsOnly);
+        return QFileDialog::getExistingDirectory(owner, QStringLiteral("Select a folder for Kolvane to look in"), start,
+                                                 QFileDialog::ShowDirsOnly);
     };
 
     m_all = new QRadioButton(QStringLiteral("Search all local drives"), this);
@@ -65,7 +68,7 @@ AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDi
     m_search->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setEnabled(false);   // the help pages come with a later part of the program
+    help->setEnabled(false); // the help pages come with a later part of the program
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_search);

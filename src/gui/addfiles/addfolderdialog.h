@@ -43,7 +43,7 @@ public:
     QLineEdit *folderEdit() const { return m_edit; }
     QPushButton *browseButton() const { return m_browse; }
     QCheckBox *subfoldersBox() const { return m_sub; }
-    QCheckBox *formatBox(int index) const { return m_formats.value(index); }   // 0 all, 1 mp3, 2 ogg, 3 monkey, 4 wav
+    QCheckBox *formatBox(int index) const { return m_formats.value(index); } // 0 all, 1 mp3, 2 ogg, 3 monkey, 4 wav
     QPushButton *searchButton() const { return m_search; }
     // The folder chooser (replaceable by the tests).
     std::function<QString(QWidget *, const QString &)> chooseFolder;

@@ -21,9 +21,14 @@ constexpr qint64 kPumpMs = 40;
 
 QStringList addProgressCaptions()
 {
-    return {QStringLiteral("Media type:"),  QStringLiteral("Drive Letter:"), QStringLiteral("Serial no:"),
-            QStringLiteral("Volumelabel:"), QStringLiteral("Files found:"),  QStringLiteral("Invalid files:"),
-            QStringLiteral("Files already in archive:"), QStringLiteral("Files added")};
+    return {QStringLiteral("Media type:"),
+            QStringLiteral("Drive Letter:"),
+            QStringLiteral("Serial no:"),
+            QStringLiteral("Volumelabel:"),
+            QStringLiteral("Files found:"),
+            QStringLiteral("Invalid files:"),
+            QStringLiteral("Files already in archive:"),
+            QStringLiteral("Files added")};
 }
 
 AddingProgressDialog::AddingProgressDialog(QWidget *parent) : QDialog(parent)
@@ -60,8 +65,7 @@ AddingProgressDialog::AddingProgressDialog(QWidget *parent) : QDialog(parent)
     row->addWidget(m_cancel);
     layout->addLayout(row);
     question = [this](const QString &text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     m_sincePump.start();
 }

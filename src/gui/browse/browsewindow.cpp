@@ -82,10 +82,14 @@ BrowseWindow::BrowseWindow(const ViewContext &context, QWidget *parent) : QWidge
 int BrowseWindow::topLevelKindOfIndex(int index)
 {
     switch (index) {
-    case 0: return TopArtist;
-    case 1: return TopAlbum;
-    case 2: return TopGenre;
-    default: return TopFlat;
+    case 0:
+        return TopArtist;
+    case 1:
+        return TopAlbum;
+    case 2:
+        return TopGenre;
+    default:
+        return TopFlat;
     }
 }
 
@@ -114,7 +118,8 @@ ListQuery BrowseWindow::nodeStatement(const QString &caption, int topLevelKind)
         order = QStringLiteral("upper(dArtist)");
     }
     if (caption.isEmpty())
-        return {QStringLiteral("select * from maindata where %1 = '' or %1 is null order by %2").arg(column, order), {}};
+        return {QStringLiteral("select * from maindata where %1 = '' or %1 is null order by %2").arg(column, order),
+                {}};
     return {QStringLiteral("select * from maindata where upper(%1) = upper(?) order by %2").arg(column, order),
             {caption}};
 }
@@ -129,7 +134,8 @@ void BrowseWindow::rebuildBrowse()
     if (kind == TopFlat) {
         m_list->model()->setNodeStatement({});
         // Ordered through the archive's index of upper-cased artists, so the first rows show at once.
-        m_list->fillList({QStringLiteral("select * from maindata order by upper(dArtist)"), {},
+        m_list->fillList({QStringLiteral("select * from maindata order by upper(dArtist)"),
+                          {},
                           QStringLiteral("select * from maindata")});
     } else {
         // The first column heads the group nodes and the files' titles.
@@ -137,7 +143,7 @@ void BrowseWindow::rebuildBrowse()
         m_list->setColumnVisible(title, false);
         m_list->setColumnVisible(0, true);
         model->setNodeStatement([kind](const QString &caption) { return nodeStatement(caption, kind); });
-        const QString column = kind == TopArtist ? QStringLiteral("dArtist")
+        const QString column = kind == TopArtist  ? QStringLiteral("dArtist")
                                : kind == TopAlbum ? QStringLiteral("dAlbum")
                                                   : QStringLiteral("dGenre");
         const QStringList values = m_context.rows->selectTexts(

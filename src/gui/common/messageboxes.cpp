@@ -28,8 +28,8 @@ private:
     bool m_pushed;
 };
 
-int runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
-           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+int runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton defaultButton)
 {
     ArrowCursorScope arrow;
     QMessageBox box(icon, QStringLiteral("Kolvane"), text, buttons, parent);
@@ -56,8 +56,7 @@ void showPlainBox(QWidget *parent, const QString &text)
 
 bool askYesNo(QWidget *parent, const QString &text)
 {
-    return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No,
-                  QMessageBox::Yes)
+    return runBox(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 

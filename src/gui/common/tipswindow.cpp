@@ -99,8 +99,8 @@ void TipsWindow::done(int result)
     QDialog::done(result);
 }
 
-void showTipIfWanted(TipsWindow &tips, const SettingsStore &store, const QString &title,
-                     const QString &text, TipKind kind, int helpContext)
+void showTipIfWanted(TipsWindow &tips, const SettingsStore &store, const QString &title, const QString &text,
+                     TipKind kind, int helpContext)
 {
     if (shouldShowTip(store, kind))
         tips.showTip(title, text, kind, helpContext);

@@ -45,7 +45,7 @@ private:
 };
 
 // ShowTip for callers: does nothing when the kind's brief help is switched off.
-void showTipIfWanted(TipsWindow &tips, const SettingsStore &store, const QString &title,
-                     const QString &text, TipKind kind, int helpContext);
+void showTipIfWanted(TipsWindow &tips, const SettingsStore &store, const QString &title, const QString &text,
+                     TipKind kind, int helpContext);
 
 } // namespace kolvane::gui

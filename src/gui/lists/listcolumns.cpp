@@ -38,10 +38,10 @@ const ColumnSpec kSpecs[] = {
 };
 
 // The columns after the leading ones, in creation order.
-const int kTrailingOrder[] = {KindBitRate, KindComposer, KindComment, KindCopyright, KindDateAdded,
-                              KindDriveLetter, KindEncoder, KindPath, KindFileDate, KindGenre,
-                              KindLanguage, KindLength, KindLink, KindFrequency, KindSerialNo,
-                              KindSize, KindTrack, KindLabel, KindYear};
+const int kTrailingOrder[] = {KindBitRate,     KindComposer, KindComment, KindCopyright, KindDateAdded,
+                              KindDriveLetter, KindEncoder,  KindPath,    KindFileDate,  KindGenre,
+                              KindLanguage,    KindLength,   KindLink,    KindFrequency, KindSerialNo,
+                              KindSize,        KindTrack,    KindLabel,   KindYear};
 
 ListColumn makeColumn(int kind)
 {
@@ -74,10 +74,18 @@ QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition)
 {
     QList<int> leading;
     switch (topLevelKind) {
-    case TopArtist: leading = {KindArtist, KindAlbum, KindTitle}; break;
-    case TopAlbum: leading = {KindAlbum, KindArtist, KindTitle}; break;
-    case TopGenre: leading = {KindGenre, KindArtist, KindTitle, KindAlbum}; break;
-    default: leading = {KindArtist, KindTitle, KindAlbum}; break;
+    case TopArtist:
+        leading = {KindArtist, KindAlbum, KindTitle};
+        break;
+    case TopAlbum:
+        leading = {KindAlbum, KindArtist, KindTitle};
+        break;
+    case TopGenre:
+        leading = {KindGenre, KindArtist, KindTitle, KindAlbum};
+        break;
+    default:
+        leading = {KindArtist, KindTitle, KindAlbum};
+        break;
     }
     QList<ListColumn> columns;
     for (int kind : leading)
@@ -95,13 +103,13 @@ QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition)
 const QList<QString> &visibilityReadingOrder()
 {
     static const QList<QString> order = {
-        QStringLiteral("FIELD_ARTIST"),    QStringLiteral("FIELD_TITLE"),     QStringLiteral("FIELD_ALBUM"),
-        QStringLiteral("FIELD_COMPOSER"),  QStringLiteral("FIELD_YEAR"),      QStringLiteral("FIELD_TRACK"),
-        QStringLiteral("FIELD_COMMENT"),   QStringLiteral("FIELD_GENRE"),     QStringLiteral("FIELD_ENCODER"),
-        QStringLiteral("FIELD_COPYRIGHT"), QStringLiteral("FIELD_LANGUAGE"),  QStringLiteral("FIELD_LINK"),
-        QStringLiteral("FIELD_SIZE"),      QStringLiteral("FIELD_LABEL"),     QStringLiteral("FIELD_SERIALNO"),
-        QStringLiteral("FIELD_DRIVELETTER"), QStringLiteral("FIELD_BITRATE"), QStringLiteral("FIELD_ADDEDDATE"),
-        QStringLiteral("FIELD_PATH"),      QStringLiteral("FIELD_LENGTH"),    QStringLiteral("FIELD_FREQUENCY"),
+        QStringLiteral("FIELD_ARTIST"),      QStringLiteral("FIELD_TITLE"),    QStringLiteral("FIELD_ALBUM"),
+        QStringLiteral("FIELD_COMPOSER"),    QStringLiteral("FIELD_YEAR"),     QStringLiteral("FIELD_TRACK"),
+        QStringLiteral("FIELD_COMMENT"),     QStringLiteral("FIELD_GENRE"),    QStringLiteral("FIELD_ENCODER"),
+        QStringLiteral("FIELD_COPYRIGHT"),   QStringLiteral("FIELD_LANGUAGE"), QStringLiteral("FIELD_LINK"),
+        QStringLiteral("FIELD_SIZE"),        QStringLiteral("FIELD_LABEL"),    QStringLiteral("FIELD_SERIALNO"),
+        QStringLiteral("FIELD_DRIVELETTER"), QStringLiteral("FIELD_BITRATE"),  QStringLiteral("FIELD_ADDEDDATE"),
+        QStringLiteral("FIELD_PATH"),        QStringLiteral("FIELD_LENGTH"),   QStringLiteral("FIELD_FREQUENCY"),
     };
     return order;
 }
@@ -149,9 +157,7 @@ int sectionOfKind(const QList<ListColumn> &columns, int kind)
 QString formatLength(double seconds)
 {
     const long long whole = static_cast<long long>(std::nearbyint(seconds < 0 ? 0 : seconds));
-    return QStringLiteral("%1:%2")
-        .arg(whole / 60, 2, 10, QLatin1Char('0'))
-        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace kolvane::gui

@@ -48,11 +48,11 @@ struct ListColumn {
     int kind = 0;
     bool choosable = true;
     QString caption;
-    int width = 0;              // pixels; 0 = sizes itself to the list's width
+    int width = 0; // pixels; 0 = sizes itself to the list's width
     Qt::Alignment alignment = Qt::AlignLeft;
     SortType sortType = SortType::Text;
     bool visible = true;
-    QString settingKey;         // FIELD_... or empty
+    QString settingKey; // FIELD_... or empty
 };
 
 // Fixed facts of one column kind.
@@ -63,8 +63,8 @@ struct ColumnSpec {
     bool centred;
     SortType sortType;
     bool initiallyVisible;
-    const char *settingKey;     // nullptr: not stored
-    const char *archiveColumn;  // the maindata column it shows, nullptr for computed columns
+    const char *settingKey;    // nullptr: not stored
+    const char *archiveColumn; // the maindata column it shows, nullptr for computed columns
 };
 
 // The column description of a kind, or nullptr for an unknown kind.

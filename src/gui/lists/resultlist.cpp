@@ -1,9 +1,9 @@
 #include "lists/resultlist.h"
 
 #include "lists/findtextdialog.h"
-#include "lists/visiblefieldsdialog.h"
 #include "lists/mediastate.h"
 #include "lists/techpanel.h"
+#include "lists/visiblefieldsdialog.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
@@ -66,8 +66,7 @@ void ResultTreeView::startDrag(Qt::DropActions)
 {
     if (!selectionModel() || !selectionModel()->hasSelection())
         return;
-    const QStringList paths =
-        m_list->collectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
+    const QStringList paths = m_list->collectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
     if (paths.isEmpty())
         return;
     QList<QUrl> urls;
@@ -114,8 +113,7 @@ void ResultTreeView::dropEvent(QDropEvent *event)
     emit filesDropped(paths);
 }
 
-ResultList::ResultList(const ViewContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context)
+ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     m_model = new ResultListModel(context.rows, context.media, this);
     m_view = new ResultTreeView(this);
@@ -158,11 +156,10 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent)
             m_model->loadChildren(idx);
         }
     });
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex &current) {
-                refreshTechPanel();
-                emit currentItemChanged(current);
-            });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        refreshTechPanel();
+        emit currentItemChanged(current);
+    });
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
     connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
@@ -287,8 +284,7 @@ void ResultList::selectAt(int position)
     const QModelIndex idx = m_model->indexAtListPosition(position);
     if (!idx.isValid())
         return;
-    m_view->selectionModel()->setCurrentIndex(
-        idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(idx);
     m_find.lastFound = position;
 }

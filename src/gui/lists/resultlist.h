@@ -131,7 +131,7 @@ private:
     ResultTreeView *m_view;
     TechPanel *m_techPanel;
     QAction *m_techAction;
-    QList<int> m_sortModes;    // per section: 0 none, 1 ascending, 2 descending
+    QList<int> m_sortModes; // per section: 0 none, 1 ascending, 2 descending
     FindState m_find;
     DragPaths m_dragPaths = DragPaths::ResolvableOnly;
 };

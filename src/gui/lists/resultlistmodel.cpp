@@ -16,7 +16,10 @@ namespace {
 
 constexpr int kCacheRows = 20000;
 
-quintptr groupTag(int group) { return quintptr(group) + 1; }
+quintptr groupTag(int group)
+{
+    return quintptr(group) + 1;
+}
 
 struct SortKey {
     double number = 0;
@@ -279,46 +282,80 @@ QString ResultListModel::textOf(const ListRow &r, int kind) const
 {
     const QLocale locale = QLocale::system();
     switch (kind) {
-    case KindArtist: return r.artist;
-    case KindTitle: return r.title;
-    case KindAlbum: return r.album;
-    case KindComposer: return r.composer;
-    case KindYear: return QString::number(r.year);
-    case KindTrack: return QString::number(r.track);
-    case KindComment: return r.comment;
-    case KindGenre: return r.genre;
-    case KindEncoder: return r.encoder;
-    case KindCopyright: return r.copyright;
-    case KindLanguage: return r.language;
-    case KindLength: return formatLength(r.length);
-    case KindLink: return r.link;
-    case KindFrequency: return QString::number(r.mpegFrequency);
-    case KindSize: return QString::number(r.fileSize);
-    case KindLabel: return r.driveLabel;
-    case KindSerialNo: return r.diskId;
-    case KindBitRate: return QString::number(r.mpegBitRate);
-    case KindDateAdded: return r.dateAdded.isValid() ? locale.toString(r.dateAdded.date(), QLocale::ShortFormat) : QString();
-    case KindPath: return r.path;
-    case KindDriveLetter: return m_media ? m_media->driveText(r.path, r.diskId) : QStringLiteral("?");
-    case KindPosition: return QString::number(r.position);
-    case KindFileDate: return r.fileDate.isValid() ? locale.toString(r.fileDate.date(), QLocale::ShortFormat) : QString();
-    default: return {};
+    case KindArtist:
+        return r.artist;
+    case KindTitle:
+        return r.title;
+    case KindAlbum:
+        return r.album;
+    case KindComposer:
+        return r.composer;
+    case KindYear:
+        return QString::number(r.year);
+    case KindTrack:
+        return QString::number(r.track);
+    case KindComment:
+        return r.comment;
+    case KindGenre:
+        return r.genre;
+    case KindEncoder:
+        return r.encoder;
+    case KindCopyright:
+        return r.copyright;
+    case KindLanguage:
+        return r.language;
+    case KindLength:
+        return formatLength(r.length);
+    case KindLink:
+        return r.link;
+    case KindFrequency:
+        return QString::number(r.mpegFrequency);
+    case KindSize:
+        return QString::number(r.fileSize);
+    case KindLabel:
+        return r.driveLabel;
+    case KindSerialNo:
+        return r.diskId;
+    case KindBitRate:
+        return QString::number(r.mpegBitRate);
+    case KindDateAdded:
+        return r.dateAdded.isValid() ? locale.toString(r.dateAdded.date(), QLocale::ShortFormat) : QString();
+    case KindPath:
+        return r.path;
+    case KindDriveLetter:
+        return m_media ? m_media->driveText(r.path, r.diskId) : QStringLiteral("?");
+    case KindPosition:
+        return QString::number(r.position);
+    case KindFileDate:
+        return r.fileDate.isValid() ? locale.toString(r.fileDate.date(), QLocale::ShortFormat) : QString();
+    default:
+        return {};
     }
 }
 
 QVariant ResultListModel::sortValue(const ListRow &r, int kind) const
 {
     switch (kind) {
-    case KindYear: return r.year;
-    case KindTrack: return r.track;
-    case KindFrequency: return r.mpegFrequency;
-    case KindSize: return r.fileSize;
-    case KindBitRate: return r.mpegBitRate;
-    case KindLength: return r.length;
-    case KindPosition: return r.position;
-    case KindDateAdded: return r.dateAdded.isValid() ? r.dateAdded.date().toString(Qt::ISODate) : QString();
-    case KindFileDate: return r.fileDate.isValid() ? r.fileDate.date().toString(Qt::ISODate) : QString();
-    default: return textOf(r, kind);
+    case KindYear:
+        return r.year;
+    case KindTrack:
+        return r.track;
+    case KindFrequency:
+        return r.mpegFrequency;
+    case KindSize:
+        return r.fileSize;
+    case KindBitRate:
+        return r.mpegBitRate;
+    case KindLength:
+        return r.length;
+    case KindPosition:
+        return r.position;
+    case KindDateAdded:
+        return r.dateAdded.isValid() ? r.dateAdded.date().toString(Qt::ISODate) : QString();
+    case KindFileDate:
+        return r.fileDate.isValid() ? r.fileDate.date().toString(Qt::ISODate) : QString();
+    default:
+        return textOf(r, kind);
     }
 }
 
@@ -377,13 +414,13 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         for (qint32 id : sortedIds) {
             const int p = oldPosition.value(id, -1);
             if (p < 0 || placed[size_t(p)])
-                continue;   // a row added since the list was filled, or listed twice
+                continue; // a row added since the list was filled, or listed twice
             placed[size_t(p)] = true;
             newPositionOfOld[p] = int(result.size());
             result.append(id);
         }
         for (qsizetype i = 0; i < n; ++i) {
-            if (!placed[size_t(i)]) {   // rows deleted meanwhile keep their place at the end
+            if (!placed[size_t(i)]) { // rows deleted meanwhile keep their place at the end
                 newPositionOfOld[i] = int(result.size());
                 result.append(ids[i]);
             }
@@ -610,10 +647,14 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
             return {};
         QStyle *style = QApplication::style();
         switch (r->driveTypeNo) {
-        case 2: return style->standardIcon(QStyle::SP_DriveFDIcon);
-        case 4: return style->standardIcon(QStyle::SP_DriveNetIcon);
-        case 5: return style->standardIcon(QStyle::SP_DriveCDIcon);
-        default: return style->standardIcon(QStyle::SP_DriveHDIcon);
+        case 2:
+            return style->standardIcon(QStyle::SP_DriveFDIcon);
+        case 4:
+            return style->standardIcon(QStyle::SP_DriveNetIcon);
+        case 5:
+            return style->standardIcon(QStyle::SP_DriveCDIcon);
+        default:
+            return style->standardIcon(QStyle::SP_DriveHDIcon);
         }
     }
     default:

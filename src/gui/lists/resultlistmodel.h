@@ -110,7 +110,7 @@ private:
     QList<ListColumn> m_columns;
     QList<qint32> m_topIds;
     QList<Group> m_groups;
-    std::optional<ListQuery> m_topStatement;   // the one select the top level was filled from
+    std::optional<ListQuery> m_topStatement; // the one select the top level was filled from
     std::function<ListQuery(const QString &)> m_nodeStatement;
     mutable QCache<qint32, ListRow> m_cache;
 };

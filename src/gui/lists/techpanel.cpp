@@ -48,17 +48,26 @@ double monkeyPeakPercent(int flags, int peak)
     const double fullScale = (flags & 8) ? 8388608.0 : (flags & 1) ? 128.0 : 32768.0;
     return peak / fullScale * 100.0;
 }
-QString yesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
-QString hz(int v) { return QString::number(v) + QStringLiteral(" Hz"); }
-QString seconds(double s) { return QString::number(roundedSeconds(s)) + QStringLiteral(" seconds"); }
+QString yesNo(bool b)
+{
+    return b ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+QString hz(int v)
+{
+    return QString::number(v) + QStringLiteral(" Hz");
+}
+QString seconds(double s)
+{
+    return QString::number(roundedSeconds(s)) + QStringLiteral(" seconds");
+}
 
-const QStringList kMpegCaptions = {"MPEG type", "Bit rate", "Sample rate", "Channel mode", "Length", "Frames",
-                                   "Original", "Copyright", "CRC", "Emphasis", "Encoder"};
-const QStringList kWavCaptions = {"Format", "Bits per sample", "Sample rate", "Channel mode", "Length",
-                                  "Bytes per second", "Block align"};
+const QStringList kMpegCaptions = {"MPEG type", "Bit rate",  "Sample rate", "Channel mode", "Length", "Frames",
+                                   "Original",  "Copyright", "CRC",         "Emphasis",     "Encoder"};
+const QStringList kWavCaptions = {"Format", "Bits per sample",  "Sample rate", "Channel mode",
+                                  "Length", "Bytes per second", "Block align"};
 const QStringList kOggCaptions = {"Bit rate", "Sample rate", "Channel mode", "Length"};
-const QStringList kMonkeyCaptions = {"Version", "Bits per sample", "Sample rate", "Channel mode", "Length",
-                                     "Samples", "Frames", "Peak level"};
+const QStringList kMonkeyCaptions = {"Version", "Bits per sample", "Sample rate", "Channel mode",
+                                     "Length",  "Samples",         "Frames",      "Peak level"};
 
 } // namespace
 
@@ -75,14 +84,25 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
     case 2:
         captions = kMpegCaptions;
         values = {mpegVersionName(r.mpegVersion) + QLatin1Char(' ') + mpegLayerName(r.mpegLayer),
-                  QString::number(r.mpegBitRate), hz(r.mpegFrequency), mpegChannelModeName(r.channelMode),
-                  seconds(r.length), QString::number(r.mpegFrames), yesNo(r.mpegOriginal), yesNo(r.mpegCopyright),
-                  yesNo(r.mpegCrc), emphasisName(r.mpegEmphasis), r.mpegEncoder};
+                  QString::number(r.mpegBitRate),
+                  hz(r.mpegFrequency),
+                  mpegChannelModeName(r.channelMode),
+                  seconds(r.length),
+                  QString::number(r.mpegFrames),
+                  yesNo(r.mpegOriginal),
+                  yesNo(r.mpegCopyright),
+                  yesNo(r.mpegCrc),
+                  emphasisName(r.mpegEmphasis),
+                  r.mpegEncoder};
         break;
     case 5:
         captions = kWavCaptions;
-        values = {tags::wavFormatName(r.mpegVersion), QString::number(r.mpegBitRate), hz(r.mpegFrequency),
-                  tags::wavChannelName(r.channelMode), seconds(r.length), QString::number(r.mpegFrames),
+        values = {tags::wavFormatName(r.mpegVersion),
+                  QString::number(r.mpegBitRate),
+                  hz(r.mpegFrequency),
+                  tags::wavChannelName(r.channelMode),
+                  seconds(r.length),
+                  QString::number(r.mpegFrames),
                   QString::number(r.mpegLayer) + QStringLiteral(" bytes")};
         break;
     case 11:
@@ -92,10 +112,15 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
         break;
     case 13:
         captions = kMonkeyCaptions;
-        values = {tags::monkeyVersionText(r.mpegVersion), QString::number(r.mpegBitRate), hz(r.mpegFrequency),
-                  tags::wavChannelName(r.channelMode), seconds(r.length), r.mpegEncoder, QString::number(r.mpegFrames),
-                  QString::asprintf("%05.2f", monkeyPeakPercent(r.mpegEmphasis, r.mpegLayer))
-                      + QStringLiteral("% - ") + QString::number(r.mpegLayer)};
+        values = {tags::monkeyVersionText(r.mpegVersion),
+                  QString::number(r.mpegBitRate),
+                  hz(r.mpegFrequency),
+                  tags::wavChannelName(r.channelMode),
+                  seconds(r.length),
+                  r.mpegEncoder,
+                  QString::number(r.mpegFrames),
+                  QString::asprintf("%05.2f", monkeyPeakPercent(r.mpegEmphasis, r.mpegLayer)) + QStringLiteral("% - ")
+                      + QString::number(r.mpegLayer)};
         break;
     default:
         return {};
@@ -172,8 +197,8 @@ void TechPanel::showTechnicalPanel(const std::optional<ListRow> &row, bool toggl
 {
     int height = 0;
     m_visibleFormat = 0;
-    const QList<QPair<QString, QString>> values =
-        (row && toggleDown) ? techPanelValues(*row) : QList<QPair<QString, QString>>();
+    const QList<QPair<QString, QString>> values = (row && toggleDown) ? techPanelValues(*row)
+                                                                      : QList<QPair<QString, QString>>();
     for (SubPanel &p : m_panels) {
         const bool show = !values.isEmpty() && row->format == p.format;
         if (show) {

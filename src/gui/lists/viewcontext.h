@@ -7,7 +7,7 @@
 namespace kolvane {
 class AddProgress;
 class SettingsStore;
-}
+} // namespace kolvane
 
 namespace kolvane::gui {
 

@@ -97,15 +97,15 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         for (const QString &path : paths) {
             if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)) {
                 // Playlist windows come with a later part of the program.
-                failures << QStringLiteral("Playlist \"%1\" not opened: playlist windows are not available yet")
-                                .arg(path);
+                failures
+                    << QStringLiteral("Playlist \"%1\" not opened: playlist windows are not available yet").arg(path);
                 continue;
             }
             const AddFileResult result = addFileToArchive(path, *session);
             if (result.code != AddFileAdded && !result.message.isEmpty())
-                failures << (result.reason.isEmpty() ? result.message
-                                                     : result.message + QStringLiteral(" (") + result.reason
-                                                           + QLatin1Char(')'));
+                failures << (result.reason.isEmpty()
+                                 ? result.message
+                                 : result.message + QStringLiteral(" (") + result.reason + QLatin1Char(')'));
         }
         return failures;
     };

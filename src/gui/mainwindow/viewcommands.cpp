@@ -1,16 +1,16 @@
 #include "mainwindow/viewcommands.h"
 
 #include "addfiles/addfolderdialog.h"
-#include "mainwindow/addingbackend.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
 #include "common/tipswindow.h"
 #include "lists/resultwindow.h"
+#include "mainwindow/addingbackend.h"
 #include "search/searchhistorymenu.h"
-#include "shell/mdiclientarea.h"
 #include "shell/mainwindow.h"
-#include "volumes/presentvolumes.h"
+#include "shell/mdiclientarea.h"
 #include "volumes/mountwatcher.h"
+#include "volumes/presentvolumes.h"
 #include "volumes/reachability.h"
 
 #include <QAction>
@@ -258,7 +258,7 @@ void ViewCommands::installMenus()
         QAction *about = helpMenu->actions().value(0);
         for (const char *text : {"&Contents", "&Kolvane Home Page", "Technical &support"}) {
             auto *a = new QAction(QString::fromLatin1(text), helpMenu);
-            a->setEnabled(false);   // the help pages and addresses come with a later part
+            a->setEnabled(false); // the help pages and addresses come with a later part
             m_later << a;
             helpMenu->insertAction(about, a);
         }
@@ -307,7 +307,7 @@ QMdiSubWindow *ViewCommands::subWindowOf(QWidget *content) const
     return nullptr;
 }
 
-template<typename T>
+template <typename T>
 T *ViewCommands::findChildWindow(const std::function<bool(T *)> &accept) const
 {
     for (QMdiSubWindow *sub : m_main.mdiArea()->subWindowList(QMdiArea::ActivationHistoryOrder)) {
@@ -442,8 +442,8 @@ QStringList ViewCommands::pingArchivedComputers(int timeoutMs)
     if (ids.isEmpty())
         return {};
     // The checks wait on the network; the window keeps handling its events meanwhile.
-    std::future<QStringList> result =
-        std::async(std::launch::async, [ids, timeoutMs] { return reachableComputersOf(ids, timeoutMs); });
+    std::future<QStringList> result = std::async(std::launch::async,
+                                                 [ids, timeoutMs] { return reachableComputersOf(ids, timeoutMs); });
     while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     const QStringList reachable = result.get();

@@ -86,7 +86,7 @@ private:
     void installMenus();
     void installToolBar();
     void buildAddingBackend();
-    template<typename T>
+    template <typename T>
     T *findChildWindow(const std::function<bool(T *)> &accept = {}) const;
     QMdiSubWindow *subWindowOf(QWidget *content) const;
 
@@ -111,7 +111,7 @@ private:
     QAction *m_preview = nullptr;
     QMenu *m_viewFieldsMenu = nullptr;
     QMenu *m_searchHistoryMenu = nullptr;
-    QList<QAction *> m_later;   // commands whose windows come with later parts of the program
+    QList<QAction *> m_later; // commands whose windows come with later parts of the program
 };
 
 } // namespace kolvane::gui

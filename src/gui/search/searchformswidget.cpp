@@ -239,7 +239,8 @@ void SearchFormsWidget::buildAdvancedForm()
         gridWidth += w;
     m_grid->setFixedWidth(gridWidth);
     m_grid->setFixedHeight(m_grid->horizontalHeader()->sizeHint().height()
-                           + kSearchGridRows * m_grid->verticalHeader()->defaultSectionSize() + 2 * m_grid->frameWidth());
+                           + kSearchGridRows * m_grid->verticalHeader()->defaultSectionSize()
+                           + 2 * m_grid->frameWidth());
     m_grid->installEventFilter(this);
     left->addWidget(m_grid);
 
@@ -383,7 +384,7 @@ QString SearchFormsWidget::shownValue() const
     switch (m_model->valueEditor()) {
     case SimpleValueEditor::PickList:
         return m_pickList->findText(m_pickList->currentText(), Qt::MatchExactly) >= 0 ? m_pickList->currentText()
-                                                                                        : QString();
+                                                                                      : QString();
     case SimpleValueEditor::Text:
         return m_text->text();
     case SimpleValueEditor::Number:
@@ -428,7 +429,7 @@ bool SearchFormsWidget::restore(int slot)
             break;
         case SimpleValueEditor::Number:
             m_number->setValue(int(qBound(qint64(m_number->minimum()), searchNumber(m_model->value(), m_locale),
-                                                  qint64(m_number->maximum()))));
+                                          qint64(m_number->maximum()))));
             break;
         case SimpleValueEditor::Date:
             m_date->setDate(m_model->date());
@@ -542,7 +543,7 @@ void SearchFormsWidget::setGridCell(int row, GridColumn column, const QString &t
 {
     QTableWidgetItem *item = m_grid->item(row, int(column));
     if (item)
-        item->setText(text);   // itemChanged validates
+        item->setText(text); // itemChanged validates
 }
 
 QString SearchFormsWidget::gridCell(int row, GridColumn column) const

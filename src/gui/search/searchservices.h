@@ -8,7 +8,7 @@ namespace kolvane {
 class Connection;
 class SearchHistory;
 class SearchPickLists;
-}
+} // namespace kolvane
 
 namespace kolvane::gui {
 

@@ -1,10 +1,10 @@
 #include "search/searchwindow.h"
 
 #include "addfiles/addingprogressdialog.h"
+#include "archive/statement.h"
 #include "search/searchformswidget.h"
 #include "search/searchrun.h"
 #include "search/searchservices.h"
-#include "archive/statement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -104,8 +104,7 @@ void SearchWindow::buildSearchForms()
     m_abortAction->setVisible(false);
     connect(m_abortAction, &QAction::triggered, this, &SearchWindow::abortSearch);
 
-    SearchFormModel::Context context{*m_context.settings, *services.history, *services.pickLists,
-                                     services.connection,
+    SearchFormModel::Context context{*m_context.settings, *services.history, *services.pickLists, services.connection,
                                      services.refreshPickLists ? services.refreshPickLists() : true};
     m_forms = new SearchFormsWidget(std::move(context), m_formArea);
     auto *formLayout = new QVBoxLayout(m_formArea);
@@ -179,15 +178,16 @@ void SearchWindow::runSearch()
             if (!statement.sql.isEmpty() && m_context.search->connection) {
                 // Pending events run while the engine works, so "Abort search" can be pressed.
                 QElapsedTimer sinceEvents;
-                kolvane::runSearch(*m_context.search->connection, statement,
-                          [&ids](const Statement &row) { ids.append(row.toInt(0)); },
-                          [this, &sinceEvents] {
-                              if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 40) {
-                                  QApplication::processEvents();
-                                  sinceEvents.start();
-                              }
-                              return m_abortRequested;
-                          });
+                kolvane::runSearch(
+                    *m_context.search->connection, statement,
+                    [&ids](const Statement &row) { ids.append(row.toInt(0)); },
+                    [this, &sinceEvents] {
+                        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 40) {
+                            QApplication::processEvents();
+                            sinceEvents.start();
+                        }
+                        return m_abortRequested;
+                    });
             }
         } catch (const std::exception &e) {
             // The list stays empty but usable.
@@ -228,7 +228,7 @@ void SearchWindow::abortSearch()
 void SearchWindow::relistRows()
 {
     if (m_searching)
-        return;   // the running search lists the rows
+        return; // the running search lists the rows
     ResultListModel *model = m_list->model();
     QList<int> ids;
     for (qint32 id : model->topLevelIds())
@@ -239,7 +239,8 @@ void SearchWindow::relistRows()
         return;
     QList<qint32> found;
     try {
-        kolvane::relistRows(*m_context.search->connection, ids, [&found](const Statement &row) { found.append(row.toInt(0)); });
+        kolvane::relistRows(*m_context.search->connection, ids,
+                            [&found](const Statement &row) { found.append(row.toInt(0)); });
     } catch (const std::exception &e) {
         QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
     }
@@ -249,7 +250,7 @@ void SearchWindow::relistRows()
 bool SearchWindow::restoreSearch(int slot)
 {
     if (!m_forms || m_searching)
-        return false;   // the form is in use by the running search
+        return false; // the form is in use by the running search
     try {
         return m_forms->restore(slot);
     } catch (const std::exception &e) {
@@ -321,8 +322,7 @@ void SearchWindow::runAdding()
             if (m_mode == FolderMode) {
                 QString error;
                 if (m_context.addFolder
-                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress,
-                                            &error)
+                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress, &error)
                     && !error.isEmpty())
                     QMessageBox::information(this, windowTitle(), error);
             } else if (m_context.addAllDrives) {

@@ -121,7 +121,7 @@ private:
     bool m_ran = false;
     bool m_running = false;
     bool m_closeRequested = false;
-    QList<int> m_shownRuns;   // the max id before each run whose rows are listed
+    QList<int> m_shownRuns; // the max id before each run whose rows are listed
 };
 
 } // namespace kolvane::gui

@@ -1,26 +1,26 @@
 #include "mainwindow.h"
 
+#include "aboutdialog.h"
+#include "addfiles/addfolderdialog.h"
 #include "app/startuprules.h"
+#include "app/temporaryplaylists.h"
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
 #include "archive/statement.h"
-#include "app/temporaryplaylists.h"
-#include "common/messageboxes.h"
-#include "common/confirmdialog.h"
-#include "common/tipswindow.h"
+#include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "common/confirmdialog.h"
+#include "common/messageboxes.h"
+#include "common/tipswindow.h"
 #include "guiarchiveui.h"
 #include "mainwindow/viewcommands.h"
-#include "browse/browsewindow.h"
-#include "addfiles/addfolderdialog.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "search/searchwindow.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
-#include "systemmessagewindow.h"
-#include "aboutdialog.h"
 #include "startupprogresswindow.h"
+#include "systemmessagewindow.h"
 #include "welcomedialog.h"
 #include "windowbar.h"
 
@@ -30,11 +30,11 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -110,8 +110,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
     // The archive's operations report through the main window.
     m_archiveUi = std::make_unique<GuiArchiveUi>(
         this, m_systemMessage,
-        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); },
-                            [this] { closeAllChildWindows(); },
+        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); }, [this] { closeAllChildWindows(); },
                             // The search, browse and collection windows refresh after the
                             // archive was emptied.
                             [this] {
@@ -154,8 +153,7 @@ void MainWindow::buildActions()
     m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
     connect(m_exit, &QAction::triggered, this, &QWidget::close);
 
-    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton),
-                            QStringLiteral("&Cascade"), this);
+    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("&Cascade"), this);
     m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
     connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
 
@@ -272,8 +270,7 @@ void MainWindow::buildToolBar()
 void MainWindow::updateWindowCommands()
 {
     const bool any = !m_mdi->subWindowList().isEmpty();
-    for (QAction *a : {m_cascade, m_tileHorizontally, m_tileVertically, m_minimizeAll,
-                       m_arrangeAll, m_closeAll})
+    for (QAction *a : {m_cascade, m_tileHorizontally, m_tileVertically, m_minimizeAll, m_arrangeAll, m_closeAll})
         a->setEnabled(any);
 }
 
@@ -307,8 +304,7 @@ void MainWindow::fillCollectionsCombo()
     m_collectionsCombo->clear();
     m_collectionIds.clear();
     // By name as people sort: without regard to case (the archive's upper() folds accents too).
-    Statement q(m_connection,
-                QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
+    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
     while (q.next()) {
         m_collectionsCombo->addItem(q.toText(1));
         m_collectionIds.append(q.toInt(0));
@@ -336,8 +332,7 @@ QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
 {
     QMdiSubWindow *window = m_mdi->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    connect(window, &QObject::destroyed, this, &MainWindow::updateWindowCommands,
-            Qt::QueuedConnection);
+    connect(window, &QObject::destroyed, this, &MainWindow::updateWindowCommands, Qt::QueuedConnection);
     window->show();
     addWindowButton(window);
     updateWindowCommands();
@@ -515,8 +510,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     saveSearchHistory();
     savePlacement();
     m_views->addFilesDialog()->storeChoices();
-    for (QWidget *w : {static_cast<QWidget *>(m_tips), static_cast<QWidget *>(m_init),
-                       static_cast<QWidget *>(m_systemMessage)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_tips), static_cast<QWidget *>(m_init), static_cast<QWidget *>(m_systemMessage)})
         w->hide();
     event->accept();
 }
@@ -533,7 +528,7 @@ bool MainWindow::restorePlacement()
 void MainWindow::savePlacement()
 {
     m_store.writeValues({{kMainWindowGeometry, saveGeometry()}, {kMainWindowState, saveState()}},
-                        QString());   // the search history save reports a failing file
+                        QString()); // the search history save reports a failing file
 }
 
 } // namespace kolvane::gui

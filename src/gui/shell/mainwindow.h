@@ -42,8 +42,8 @@ class WindowBar;
 // Where the main window keeps its things; the tests point these at temporary folders.
 struct MainWindowOptions {
     QString settingsFile = SettingsStore::defaultFilePath();
-    QString temporaryFolder = QDir::tempPath();   // temporary playlists "~kolvane*.m3u"
-    bool startOnShow = true;                      // run the start-up sequence when first shown
+    QString temporaryFolder = QDir::tempPath(); // temporary playlists "~kolvane*.m3u"
+    bool startOnShow = true;                    // run the start-up sequence when first shown
 };
 
 // The main window "Kolvane": the multiple-document frame that holds every list window, and the

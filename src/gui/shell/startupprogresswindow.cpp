@@ -9,8 +9,7 @@
 namespace kolvane::gui {
 
 StartupProgressWindow::StartupProgressWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_text(new QLabel(this)),
       m_animation(new QProgressBar(this))
 {
@@ -31,7 +30,7 @@ StartupProgressWindow::StartupProgressWindow(QWidget *parent)
 void StartupProgressWindow::showStep(const QString &text)
 {
     m_text->setText(text);
-    m_animation->setRange(0, 0);   // an endless busy animation
+    m_animation->setRange(0, 0); // an endless busy animation
     if (!isVisible()) {
         show();
         adjustSize();

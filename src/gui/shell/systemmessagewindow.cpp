@@ -9,8 +9,7 @@
 namespace kolvane::gui {
 
 SystemMessageWindow::SystemMessageWindow(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
-                          | Qt::WindowTitleHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_text(new QLabel)
 {
     setObjectName(QStringLiteral("SystemMessageWindow"));

@@ -16,8 +16,8 @@ WelcomeDialog::WelcomeDialog(QWidget *parent) : QDialog(parent)
 
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
-    auto *text = new QLabel(
-        QStringLiteral("Would you like Kolvane to search for MP3 files on your local drives?"), this);
+    auto *text = new QLabel(QStringLiteral("Would you like Kolvane to search for MP3 files on your local drives?"),
+                            this);
     text->setWordWrap(true);
     text->setMinimumWidth(300);
 
