@@ -4,7 +4,8 @@ set -euo pipefail
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
             libsqlite3-dev libblkid-dev libxlsxwriter-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           lame vorbis-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth)
+           lame vorbis-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth
+           clang-format clang-tidy python3)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 
