@@ -7,6 +7,7 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "columns/listcolumns.h"
 #include "search/searchgrid.h"
 #include "search/searchrun.h"
 #include "search/searchstatement.h"
@@ -74,11 +75,9 @@ QString conditionOf(SearchValueKind kind, const QString &text)
     return QString();
 }
 
-// One column of the output: a column of the search window's list.
+// One column of the output: a column of the search window's flat list.
 struct OutColumn {
     QString caption;
-    QLatin1String key; // FIELD_* that stores its visibility; empty when none
-    bool visible;      // initial visibility
     std::function<QJsonValue(const Statement &)> value;
 };
 
@@ -98,65 +97,45 @@ QJsonValue dateOf(const Statement &row, const char *column)
     return isZeroDate(d) ? QString() : QLocale::system().toString(d.date(), QLocale::ShortFormat);
 }
 
-// The columns of a flat result list in their order, with their stored visibility: the FIELD_*
-// values are read in their fixed order and the first missing one ends the reading.
+// How the value of a column is read from a row: by its kind where the list computes it, else by
+// its archive column and sort type.
+std::function<QJsonValue(const Statement &)> valueOf(const ColumnSpec &spec, const PresentVolumes &drives)
+{
+    if (spec.kind == KindDriveLetter) {
+        return [&drives](const Statement &r) -> QJsonValue {
+            const QString diskId = r.toText(QStringLiteral("dDriveSerialNumber"));
+            if (diskId.startsWith(QLatin1String("//")))
+                return QStringLiteral("-");
+            const QString mount = mountPointOf(drives, diskId);
+            return mount.isEmpty() ? QStringLiteral("?") : mount;
+        };
+    }
+    if (spec.kind == KindLength) {
+        return [](const Statement &r) -> QJsonValue {
+            const long long s = std::llround(std::max(0.0, r.toDouble(QStringLiteral("dLength"))));
+            return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+        };
+    }
+    const char *column = spec.archiveColumn;
+    switch (spec.sortType) {
+    case SortType::Number:
+        return [column](const Statement &r) { return numberOf(r, column); };
+    case SortType::Date:
+        return [column](const Statement &r) { return dateOf(r, column); };
+    default:
+        return [column](const Statement &r) { return textOf(r, column); };
+    }
+}
+
+// The visible columns of a flat result list in their order, with their stored visibility (the
+// list's own column table and FIELD_* settings).
 QList<OutColumn> visibleColumns(const SettingsStore &settings, const PresentVolumes &drives)
 {
-    using namespace keys;
-    const auto text = [](const char *c) { return [c](const Statement &r) { return textOf(r, c); }; };
-    const auto number = [](const char *c) { return [c](const Statement &r) { return numberOf(r, c); }; };
-    const auto date = [](const char *c) { return [c](const Statement &r) { return dateOf(r, c); }; };
-    QList<OutColumn> columns{
-        {QStringLiteral("Artist"), FIELD_ARTIST, true, text("dArtist")},
-        {QStringLiteral("Title"), FIELD_TITLE, true, text("dTitle")},
-        {QStringLiteral("Album"), FIELD_ALBUM, true, text("dAlbum")},
-        {QStringLiteral("Bit rate"), FIELD_BITRATE, true, number("dMPEGBitrate")},
-        {QStringLiteral("Composer"), FIELD_COMPOSER, true, text("dComposer")},
-        {QStringLiteral("Comment"), FIELD_COMMENT, true, text("dComment")},
-        {QStringLiteral("Copyright"), FIELD_COPYRIGHT, false, text("dCopyright")},
-        {QStringLiteral("Date added"), FIELD_ADDEDDATE, true, date("dDateAdded")},
-        {QStringLiteral("Drive letter"), FIELD_DRIVELETTER, true,
-         [&drives](const Statement &r) -> QJsonValue {
-             const QString diskId = r.toText(QStringLiteral("dDriveSerialNumber"));
-             if (diskId.startsWith(QLatin1String("//")))
-                 return QStringLiteral("-");
-             const QString mount = mountPointOf(drives, diskId);
-             return mount.isEmpty() ? QStringLiteral("?") : mount;
-         }},
-        {QStringLiteral("Encoder"), FIELD_ENCODER, false, text("dEncoder")},
-        {QStringLiteral("Filename"), FIELD_PATH, true, text("dPath")},
-        {QStringLiteral("File date"), QLatin1String(), true, date("dFileDate")},
-        {QStringLiteral("Genre"), FIELD_GENRE, true, text("dGenre")},
-        {QStringLiteral("Language"), FIELD_LANGUAGE, false, text("dLanguage")},
-        {QStringLiteral("Length (m:s)"), FIELD_LENGTH, true,
-         [](const Statement &r) -> QJsonValue {
-             const long long s = std::llround(std::max(0.0, r.toDouble(QStringLiteral("dLength"))));
-             return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-         }},
-        {QStringLiteral("Link"), FIELD_LINK, false, text("dLink")},
-        {QStringLiteral("Sample rate (Hz)"), FIELD_FREQUENCY, true, number("dMPEGFrequency")},
-        {QStringLiteral("Serialno. media"), FIELD_SERIALNO, true, text("dDriveSerialNumber")},
-        {QStringLiteral("Size (KB)"), FIELD_SIZE, true, number("dFileSize")},
-        {QStringLiteral("Track"), FIELD_TRACK, false, number("dTrack")},
-        {QStringLiteral("Volume label"), FIELD_LABEL, true, text("dDriveLabel")},
-        {QStringLiteral("Year"), FIELD_YEAR, true, number("dYear")},
-    };
-    const QLatin1String readingOrder[] = {FIELD_ARTIST,   FIELD_TITLE,     FIELD_ALBUM,    FIELD_COMPOSER,
-                                          FIELD_YEAR,     FIELD_TRACK,     FIELD_COMMENT,  FIELD_GENRE,
-                                          FIELD_ENCODER,  FIELD_COPYRIGHT, FIELD_LANGUAGE, FIELD_LINK,
-                                          FIELD_SIZE,     FIELD_LABEL,     FIELD_SERIALNO, FIELD_DRIVELETTER,
-                                          FIELD_BITRATE,  FIELD_ADDEDDATE, FIELD_PATH,     FIELD_LENGTH,
-                                          FIELD_FREQUENCY};
-    for (const QLatin1String key : readingOrder) {
-        const std::optional<int> stored = settings.readInt(key);
-        if (!stored)
-            break;
-        for (OutColumn &c : columns) {
-            if (c.key == key)
-                c.visible = *stored != 0;
-        }
+    QList<OutColumn> columns;
+    for (const ListColumn &c : buildColumns(TopFlat, false, &settings)) {
+        if (c.visible)
+            columns.append({c.caption, valueOf(*columnSpec(c.kind), drives)});
     }
-    columns.removeIf([](const OutColumn &c) { return !c.visible; });
     return columns;
 }
 

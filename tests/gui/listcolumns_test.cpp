@@ -1,4 +1,4 @@
-#include "lists/listcolumns.h"
+#include "columns/listcolumns.h"
 #include "settings/settingsstore.h"
 
 #include <QTemporaryDir>

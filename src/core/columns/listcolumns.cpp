@@ -1,10 +1,10 @@
-#include "lists/listcolumns.h"
+#include "columns/listcolumns.h"
 
 #include "settings/settingsstore.h"
 
 #include <cmath>
 
-namespace kolvane::gui {
+namespace kolvane {
 
 namespace {
 
@@ -160,4 +160,4 @@ QString formatLength(double seconds)
     return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace kolvane::gui
+} // namespace kolvane

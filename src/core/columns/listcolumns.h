@@ -6,10 +6,8 @@
 #include <Qt>
 
 namespace kolvane {
-class SettingsStore;
-}
 
-namespace kolvane::gui {
+class SettingsStore;
 
 // Column kind codes of the result lists.
 enum ColumnKind : int {
@@ -82,7 +80,7 @@ void loadColumnVisibility(QList<ListColumn> &columns, const SettingsStore &setti
 // Writes FIELD_* for every column that has a key; false (and the message reported) on failure.
 bool saveColumnVisibility(const QList<ListColumn> &columns, SettingsStore &settings);
 
-// defaultColumns followed by LoadColumnVisibility.
+// defaultColumns followed by loadColumnVisibility.
 QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings);
 
 // Index of the column of that kind, or -1.
@@ -91,4 +89,4 @@ int sectionOfKind(const QList<ListColumn> &columns, int kind);
 // A playing time in seconds as minutes:seconds, each at least two digits (65 -> "01:05").
 QString formatLength(double seconds);
 
-} // namespace kolvane::gui
+} // namespace kolvane

@@ -132,7 +132,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     m_techAction->setToolTip(QStringLiteral("Encoding panel"));
     m_techAction->setStatusTip(QStringLiteral("Encoding panel"));
     m_techAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    // TechnicalPanelToggled: the last click in any window decides for the windows opened later.
+    // The panel button: the last click in any window decides for the windows opened later.
     connect(m_techAction, &QAction::triggered, this, [this](bool down) {
         if (m_context.settings)
             m_context.settings->writeRegInt(QStringLiteral("HIDE_TECHPANEL"), down ? 0 : 1);
@@ -183,7 +183,7 @@ void ResultList::setActiveDragSource(ResultList *list)
 
 void ResultList::buildColumns(int topLevelKind, bool withPosition)
 {
-    m_model->setColumns(gui::buildColumns(topLevelKind, withPosition, m_context.settings));
+    m_model->setColumns(buildColumns(topLevelKind, withPosition, m_context.settings));
     m_sortModes = QList<int>(m_model->columns().size(), 0);
     m_view->setRootIsDecorated(topLevelKind != TopFlat);
     applyColumns();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/listcolumns.h"
+#include "columns/listcolumns.h"
 #include "lists/listrow.h"
 #include "lists/rowsource.h"
 
@@ -35,7 +35,7 @@ public:
 
     // Removes every item.
     void clear();
-    // FillList: appends one item per row of the select, at the top level or as the children of a
+    // fillList: appends one item per row of the select, at the top level or as the children of a
     // group node. Returns the number of rows appended.
     int fillList(const ListQuery &statement, const QModelIndex &parent = {});
     // Appends the rows with these ids at the top level.
@@ -57,7 +57,7 @@ public:
     void releaseChildren(const QModelIndex &group);
     // Reads the children of a group node now.
     void loadChildren(const QModelIndex &group);
-    // ColourAllRows: the media changed; every row's colour and drive text are worked out again.
+    // colourAllRows: the media changed; every row's colour and drive text are worked out again.
     void colourAllRows();
 
     // Total number of items in list order (group nodes, their loaded children, flat rows).

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/listcolumns.h"
+#include "columns/listcolumns.h"
 
 #include <QDialog>
 
