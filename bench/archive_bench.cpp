@@ -1,8 +1,8 @@
-// Speed of the archive: appending rows inside transactions, FindRow, counting the files, and the
+// Speed of the archive: appending rows inside transactions, findRow, counting the files, and the
 // whole opening sequence of a large archive.
 //
 // The large archive (KOLVANE_BENCH_ROWS rows, 1,000,000 by default) is generated once through
-// the same insert path as the program (openArchive, then AppendRow inside transactions of 10,000
+// the same insert path as the program (openArchive, then appendRow inside transactions of 10,000
 // rows) into KOLVANE_ARCHIVE_BENCH (default: kolvane-archive-bench-<rows>.db in the temporary
 // folder), and reused while it holds that many rows. Run with --generate-only to just make it.
 #include "benchsupport.h"

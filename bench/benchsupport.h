@@ -1,9 +1,13 @@
 #pragma once
 
-// What the benchmark programs share: the generated large archives and the benchmark main.
+// What the benchmark programs share: the generator of large archives, their cache and the
+// benchmark main.
+#include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/statement.h"
+#include "archive/transaction.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace kolvane::bench {
 
@@ -62,6 +67,53 @@ inline Connection &generatedArchive(const char *name, const std::function<void(c
     connection = std::make_unique<Connection>();
     connection->open(path, Connection::OpenMode::ReadOnly);
     return *connection;
+}
+
+// What varies between the generated archives of the benchmarks: the seed of the random numbers,
+// the artist of row i, and the volume of row i.
+struct GeneratedRows {
+    std::uint32_t seed = 1214;
+    std::function<QString(std::mt19937 &rng, int i)> artist;
+    std::function<QString(int i)> diskId = [](int) { return QStringLiteral("ABCD1234"); };
+};
+
+// Writes a new archive of `rows` MP3 rows at `path`, in one transaction: titles and albums from a
+// few words, eight genres, years 1950-2024, tracks 1-14, sizes, lengths, bit rates 128 or 192,
+// dates added over 2,000 days. Rows of one artist are spread over the whole table, as files
+// added over years are.
+inline void generateArchive(const QString &path, int rows, const GeneratedRows &style)
+{
+    Connection c;
+    c.open(path, Connection::OpenMode::ReadWriteCreate);
+    archiveschema::createSchema(c);
+    std::mt19937 rng(style.seed);
+    static const char *genres[] = {"Rock", "Pop", "Jazz", "Classical", "Folk", "Blues", "Electronic", "Hip-Hop"};
+    static const char *words[] = {"Love", "Night", "River", "Light", "Home", "Dance", "Rain", "Fire", "Dream", "Road"};
+    Transaction t(c);
+    Statement q(c, QStringLiteral(
+                       "insert into maindata (dArtist, dTitle, dAlbum, dComment, dGenre, dYear, dTrack, dPath, "
+                       "dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, dFormat, dFileSize, dLength, "
+                       "dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
+                       "dMPEGEncoder, dDateAdded, dFileDate) values (?, ?, ?, '', ?, ?, ?, ?, ?, 'MUSIC', "
+                       "' ', 3, 2, ?, ?, 3, 1, ?, 44100, 1, 9000, 'LAME3.100', ?, ?)"));
+    for (int i = 0; i < rows; ++i) {
+        const QString artist = style.artist(rng, i);
+        const unsigned r = rng();
+        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ')
+                              + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i % 997);
+        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ")
+                              + QString::number((r >> 12) % 50);
+        q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
+        q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
+        q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
+        q.bind(8, style.diskId(i));
+        q.bind(9, int(3000 + r % 9000)).bind(10, double(120 + r % 300));
+        q.bind(11, int((r >> 3) % 2 ? 192 : 128));
+        q.bind(12, QDate(2020, 1, 1).addDays(i % 2000)).bind(13, QDate(2019, 1, 1).addDays(i % 2000));
+        q.exec();
+        q.reset();
+    }
+    t.commit();
 }
 
 // The body of a benchmark program's main, once its application object exists: `prepare` runs

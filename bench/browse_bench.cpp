@@ -7,10 +7,8 @@
 // temporary folder) and reused while it holds that many rows.
 #include "benchsupport.h"
 
-#include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/statement.h"
-#include "archive/transaction.h"
 #include "browse/browsewindow.h"
 #include "lists/mediastate.h"
 #include "lists/rowsource.h"
@@ -41,44 +39,14 @@ QString artistName(int n)
     return QString::fromLatin1(first[n % 8]) + QStringLiteral(" Band ") + QString::number(n);
 }
 
-void generate(const QString &path, int rows)
-{
-    Connection c;
-    c.open(path, Connection::OpenMode::ReadWriteCreate);
-    archiveschema::createSchema(c);
-    std::mt19937 rng(1214);
-    static const char *words[] = {"Love", "Night", "River", "Light", "Home", "Dance", "Rain", "Fire", "Dream", "Road"};
-    static const char *genres[] = {"Rock", "Pop", "Jazz", "Classical", "Folk", "Blues", "Electronic", "Hip-Hop"};
-    Transaction t(c);
-    Statement q(c, QStringLiteral(
-                       "insert into maindata (dArtist, dTitle, dAlbum, dComment, dGenre, dYear, dTrack, dPath, "
-                       "dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, dFormat, dFileSize, dLength, "
-                       "dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
-                       "dMPEGEncoder, dDateAdded, dFileDate) values (?, ?, ?, '', ?, ?, ?, ?, ?, 'MUSIC', "
-                       "' ', 3, 2, ?, ?, 3, 1, 192, 44100, 1, 9000, 'LAME3.100', ?, ?)"));
-    for (int i = 0; i < rows; ++i) {
-        // Rows of one artist are spread over the whole table, as files added over years are.
-        const unsigned r = rng();
-        const QString artist = artistName(i % kArtists);
-        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ')
-                              + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i);
-        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ")
-                              + QString::number((r >> 12) % 50);
-        q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
-        q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
-        q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
-        q.bind(8, i % 3 ? QStringLiteral("ABCD1234") : QStringLiteral("EEEE0001"));
-        q.bind(9, int(3000 + r % 9000)).bind(10, double(120 + r % 300));
-        q.bind(11, QDate(2020, 1, 1).addDays(i % 2000)).bind(12, QDate(2019, 1, 1).addDays(i % 2000));
-        q.exec();
-        q.reset();
-    }
-    t.commit();
-}
-
 Connection &archive()
 {
-    return bench::generatedArchive("browse", generate);
+    bench::GeneratedRows style;
+    style.artist = [](std::mt19937 &, int i) { return artistName(i % kArtists); };
+    style.diskId = [](int i) { return i % 3 ? QStringLiteral("ABCD1234") : QStringLiteral("EEEE0001"); };
+    return bench::generatedArchive("browse", [&style](const QString &path, int rows) {
+        bench::generateArchive(path, rows, style);
+    });
 }
 
 // Peak resident memory of the process in kilobytes (VmHWM).

@@ -7,12 +7,10 @@
 #include "benchsupport.h"
 
 #include "archive/archiverow.h"
-#include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/rowsummary.h"
 #include "archive/statement.h"
-#include "archive/transaction.h"
 #include "search/searchrun.h"
 #include "search/searchstatement.h"
 
@@ -50,43 +48,14 @@ QString artistOf(std::mt19937 &rng, int i)
     return name;
 }
 
-void generate(const QString &path, int rows)
-{
-    Connection c;
-    c.open(path, Connection::OpenMode::ReadWriteCreate);
-    archiveschema::createSchema(c);
-    std::mt19937 rng(20261214);
-    static const char *genres[] = {"Rock", "Pop", "Jazz", "Classical", "Folk", "Blues", "Electronic", "Hip-Hop"};
-    static const char *words[] = {"Love", "Night", "River", "Light", "Home", "Dance", "Rain", "Fire", "Dream", "Road"};
-    Transaction t(c);
-    Statement q(c, QStringLiteral(
-                       "insert into maindata (dArtist, dTitle, dAlbum, dComment, dGenre, dYear, dTrack, dPath, "
-                       "dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, dFormat, dFileSize, dLength, "
-                       "dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
-                       "dMPEGEncoder, dDateAdded, dFileDate) values (?, ?, ?, '', ?, ?, ?, ?, 'ABCD1234', 'MUSIC', "
-                       "' ', 3, 2, ?, ?, 1, 3, ?, 44100, 1, 9000, 'LAME3.100', ?, ?)"));
-    for (int i = 0; i < rows; ++i) {
-        const QString artist = artistOf(rng, i);
-        const unsigned r = rng();
-        const QString title = QString::fromLatin1(words[r % 10]) + QLatin1Char(' ')
-                              + QString::fromLatin1(words[(r >> 4) % 10]) + QLatin1Char(' ') + QString::number(i % 997);
-        const QString album = QString::fromLatin1(words[(r >> 8) % 10]) + QStringLiteral(" Sessions ")
-                              + QString::number((r >> 12) % 50);
-        q.bind(1, artist).bind(2, title).bind(3, album).bind(4, QString::fromLatin1(genres[(r >> 18) % 8]));
-        q.bind(5, int(1950 + (r >> 21) % 75)).bind(6, int(1 + i % 14));
-        q.bind(7, QStringLiteral("/music/%1/%2/%3.mp3").arg(artist, album).arg(i));
-        q.bind(8, int(3000 + r % 9000)).bind(9, double(120 + r % 300));
-        q.bind(10, int((r >> 3) % 2 ? 192 : 128));
-        q.bind(11, QDate(2020, 1, 1).addDays(i % 2000)).bind(12, QDate(2019, 1, 1).addDays(i % 2000));
-        q.exec();
-        q.reset();
-    }
-    t.commit();
-}
-
 Connection &archive()
 {
-    return bench::generatedArchive("search", generate);
+    bench::GeneratedRows style;
+    style.seed = 20261214;
+    style.artist = artistOf;
+    return bench::generatedArchive("search", [&style](const QString &path, int rows) {
+        bench::generateArchive(path, rows, style);
+    });
 }
 
 SimpleSearch form(const char *caption, const char *condition, const QString &value)
