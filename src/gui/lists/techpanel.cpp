@@ -1,6 +1,7 @@
 #include "lists/techpanel.h"
 
 #include "tags/monkeysaudiofile.h"
+#include "tags/mpegframe.h"
 #include "tags/wavfile.h"
 
 #include <QAction>
@@ -16,31 +17,6 @@ namespace kolvane::gui {
 
 namespace {
 
-QString lookup(const char *const *names, int count, int index)
-{
-    return index >= 0 && index < count ? QString::fromLatin1(names[index]) : QString();
-}
-
-QString mpegVersionName(int i)
-{
-    static const char *const n[] = {"MPEG 2.5", "MPEG ?", "MPEG 2", "MPEG 1"};
-    return lookup(n, 4, i);
-}
-QString mpegLayerName(int i)
-{
-    static const char *const n[] = {"Layer ?", "Layer III", "Layer II", "Layer I"};
-    return lookup(n, 4, i);
-}
-QString mpegChannelModeName(int i)
-{
-    static const char *const n[] = {"Stereo", "Joint Stereo", "Dual Channel", "Mono", "Unknown"};
-    return lookup(n, 5, i);
-}
-QString emphasisName(int i)
-{
-    static const char *const n[] = {"None", "50/15 ms", "Unknown", "CCIT J.17"};
-    return lookup(n, 4, i);
-}
 double monkeyPeakPercent(int flags, int peak)
 {
     if (!(flags & 4))
@@ -83,16 +59,16 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
     switch (r.format) {
     case 2:
         captions = kMpegCaptions;
-        values = {mpegVersionName(r.mpegVersion) + QLatin1Char(' ') + mpegLayerName(r.mpegLayer),
+        values = {tags::mpegVersionName(r.mpegVersion) + QLatin1Char(' ') + tags::mpegLayerName(r.mpegLayer),
                   QString::number(r.mpegBitRate),
                   hz(r.mpegFrequency),
-                  mpegChannelModeName(r.channelMode),
+                  tags::channelModeName(r.channelMode),
                   seconds(r.length),
                   QString::number(r.mpegFrames),
                   yesNo(r.mpegOriginal),
                   yesNo(r.mpegCopyright),
                   yesNo(r.mpegCrc),
-                  emphasisName(r.mpegEmphasis),
+                  tags::emphasisName(r.mpegEmphasis),
                   r.mpegEncoder};
         break;
     case 5:
@@ -133,7 +109,7 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
 
 TechPanel::TechPanel(QWidget *parent) : QFrame(parent)
 {
-    setObjectName(QStringLiteral("PEncodingPanels"));
+    setObjectName(QStringLiteral("TechPanel"));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::black);
@@ -143,10 +119,10 @@ TechPanel::TechPanel(QWidget *parent) : QFrame(parent)
     layout->setSpacing(0);
     m_panels = {makeSubPanel(2, 63, kMpegCaptions), makeSubPanel(5, 50, kWavCaptions),
                 makeSubPanel(11, 48, kOggCaptions), makeSubPanel(13, 50, kMonkeyCaptions)};
-    m_panels[0].frame->setObjectName(QStringLiteral("PMPEGInfo"));
-    m_panels[1].frame->setObjectName(QStringLiteral("PWaveEncoding"));
-    m_panels[2].frame->setObjectName(QStringLiteral("POggEncodingInfo"));
-    m_panels[3].frame->setObjectName(QStringLiteral("pMonkeyEncoding"));
+    m_panels[0].frame->setObjectName(QStringLiteral("MpegPanel"));
+    m_panels[1].frame->setObjectName(QStringLiteral("WavPanel"));
+    m_panels[2].frame->setObjectName(QStringLiteral("OggVorbisPanel"));
+    m_panels[3].frame->setObjectName(QStringLiteral("MonkeysAudioPanel"));
     for (const SubPanel &p : m_panels)
         layout->addWidget(p.frame);
 

@@ -19,14 +19,14 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &row);
 // Seconds rounded to the nearest whole number, a half to the even neighbour.
 qint64 roundedSeconds(double seconds);
 
-// PEncodingPanels: the stream details of the selected file below a list, one sub-panel per format.
+// The technical panel: the stream details of the selected file below a list, one sub-panel per format.
 class TechPanel : public QFrame
 {
     Q_OBJECT
 public:
     explicit TechPanel(QWidget *parent = nullptr);
 
-    // ShowTechnicalPanel: fills and shows the sub-panel of the row's format, or hides the
+    // showTechnicalPanel: fills and shows the sub-panel of the row's format, or hides the
     // container (no row, a group node, toggle up, a format without a sub-panel).
     void showTechnicalPanel(const std::optional<ListRow> &row, bool toggleDown);
 
