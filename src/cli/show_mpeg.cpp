@@ -30,7 +30,7 @@ ShowSection mpegSection(const tags::MpegAudioFile &mpeg)
     s.add(QStringLiteral("Duration"), mpeg.duration());
     s.add(QStringLiteral("FirstFrame"), qint64(mpeg.frame().position));
     s.add(QStringLiteral("FrameSize"), int(mpeg.frame().size));
-    const tags::VBRData &vbr = mpeg.vbr();
+    const tags::VbrHeader &vbr = mpeg.vbr();
     s.add(QStringLiteral("VbrHeader"), vbr.present ? QString::fromLatin1(vbr.kind) : QStringLiteral("none"));
     if (vbr.present) {
         s.add(QStringLiteral("VbrFrames"), vbr.frameCount);

@@ -2,7 +2,7 @@
 // or opens one, adding windows are never reused, and the search button's drop-down lists the
 // history, which survives a restart and restores an entry into the form without searching.
 #include "archive/recordaccess.h"
-#include "mainwindow/viewcommands.h"
+#include "commands/viewcommands.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "search/searchformswidget.h"

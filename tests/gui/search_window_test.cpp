@@ -181,7 +181,7 @@ TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
         EXPECT_EQ(forms->conditionBox()->count(), 6);
         choose(forms, QStringLiteral("Genre"), QStringLiteral("Contains"));
         EXPECT_EQ(forms->currentValueEditor(), forms->pickListBox());
-        // The genres present, once each, in ProperCase; the first one chosen.
+        // The genres present, once each, in properCase; the first one chosen.
         QStringList genres;
         for (int i = 0; i < forms->pickListBox()->count(); ++i)
             genres << forms->pickListBox()->itemText(i);
@@ -295,7 +295,7 @@ TEST_F(SearchWindowTest, PickListsReloadWhenStaleOnlyWithTheSettingOn)
         // An artist added later (the archive marks the lists stale) shows only when stale lists reload.
         const int later = add(QStringLiteral("Later Artist"), QStringLiteral("Later"), QStringLiteral("Jazz"), 1980,
                               100);
-        pickLists.markAllStale(); // what adding files does (MarkPickListsStale)
+        pickLists.markAllStale(); // what adding files does (markPickListsStale)
         auto w = window();
         choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Contains"));
         EXPECT_EQ(w->forms()->pickListBox()->findText(QStringLiteral("Later Artist")) >= 0, on);
@@ -365,7 +365,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     w->runSearch();
     ASSERT_EQ(w->listedIds().size(), 120);
     archive.exec(QStringLiteral("delete from maindata where id in (5, 60, 61, 124)"));
-    w->refreshRows(); // the main window's RefreshViews
+    w->refreshRows(); // the main window's refreshViews
     const QList<qint32> ids = w->listedIds();
     EXPECT_EQ(ids.size(), 116);
     for (qint32 gone : {5, 60, 61, 124})

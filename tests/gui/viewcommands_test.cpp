@@ -2,7 +2,7 @@
 // opened once, start-up's browse window, re-colouring after a media change.
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
-#include "mainwindow/viewcommands.h"
+#include "commands/viewcommands.h"
 #include "modalanswerer.h"
 #include "search/searchwindow.h"
 #include "settings/settingnames.h"

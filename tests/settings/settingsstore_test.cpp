@@ -44,7 +44,7 @@ protected:
 
 struct IntCase {
     const char *stored; // the line's value in the INI file; nullptr: no line at all
-    int expected;       // ReadRegInt
+    int expected;       // readRegInt
 };
 
 TEST_F(SettingsStoreTest, IntegerValuesThatDoNotReadAsIntegersCountAsAbsent)

@@ -51,7 +51,7 @@ int getIndexPageSize(Connection &connection);
 int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
 
 // Structure upgrades of older archives; each is idempotent. The first two return whether they
-// changed the column. AddFileDateColumn returns true when it added the column and the user wants
+// changed the column. addFileDateColumn returns true when it added the column and the user wants
 // the tags re-read.
 bool widenPathColumn(Connection &connection, ArchiveUi &ui);
 bool widenDiskIdColumn(Connection &connection, ArchiveUi &ui);

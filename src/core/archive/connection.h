@@ -53,7 +53,7 @@ public:
     void exec(const QString &sql);
 
     // A prepared statement kept for the life of the connection, for statements that run very
-    // often (FindRow). It comes back reset, with its binds cleared. Do not nest two uses of the
+    // often (findRow). It comes back reset, with its binds cleared. Do not nest two uses of the
     // same text.
     Statement &cachedStatement(const QString &sql);
 
@@ -61,7 +61,7 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
 
-    // Called by MarkPickListsStale after every statement that changes the archive's contents;
+    // Called by markPickListsStale after every statement that changes the archive's contents;
     // the desktop program sets it to mark its cached search pick lists stale.
     void setContentsChangedHandler(std::function<void()> handler) { m_contentsChanged = std::move(handler); }
     void notifyContentsChanged() const

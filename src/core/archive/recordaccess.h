@@ -31,7 +31,7 @@ int findRow(Connection &connection, const QString &path, const QString &diskId);
 // Appends a row with every column of the record (its Id is ignored) and returns the new id.
 // Texts are stored as given: cutting them to the column widths and clamping the numbers is the
 // caller's business. dDateAdded and dFileDate keep the date only (so they compare equal to
-// 'YYYY-MM-DD' literals), dTimeAdded the time of day of DateAdded. Raises
+// 'YYYY-MM-DD' literals), dTimeAdded the time of day of dateAdded. Raises
 // DatabaseError (SQLITE_CONSTRAINT_UNIQUE) when the file (dPath, dDriveSerialNumber) is already
 // archived. Does not mark the pick lists stale: callers adding many rows do that once.
 int appendRow(Connection &connection, const ArchiveRow &rec);
@@ -43,7 +43,7 @@ int deleteRow(Connection &connection, const RowSummary *rec);
 
 // Fill a record from the current row of a select over `maindata` (columns by name, any case).
 void readRowComplete(ArchiveRow &rec, const Statement &row);
-// As ReadRowComplete for its fields; collectionId >= 0 also reads the member columns of a select
+// As readRowComplete for its fields; collectionId >= 0 also reads the member columns of a select
 // over `maindata` joined with `SubCollD` (Id_1, dPosition).
 void readRow(RowSummary &rec, const Statement &row, int collectionId);
 

@@ -9,7 +9,7 @@ namespace kolvane {
 
 // The short record that each line of a result list carries: what the technical panel and the
 // list operations need without another query. The member fields are read only for the rows of
-// a collection (CollectionId >= 0).
+// a collection (collectionId >= 0).
 struct RowSummary {
     int32_t id = 0;
     int32_t format = 0;

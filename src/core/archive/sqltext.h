@@ -18,12 +18,12 @@ QString sqlText(const QString &text);
 // "(1,2,3)" for the ids; an empty text for an empty list.
 QString idList(const QList<int> &ids);
 
-// Like IdList for at most the first kIdBatchSize ids, which it removes from the list. Callers loop
+// Like idList for at most the first kIdBatchSize ids, which it removes from the list. Callers loop
 // until the list is empty, running one statement per batch.
 inline constexpr int kIdBatchSize = 50;
 QString nextIdBatch(QList<int> &ids);
 
-// "('p1','p2')": each item as a quoted SQL text literal of prefix + item (see SqlText); an empty
+// "('p1','p2')": each item as a quoted SQL text literal of prefix + item (see sqlText); an empty
 // text for an empty list.
 QString quotedList(const QStringList &items, const QString &prefix = QString());
 

@@ -33,7 +33,7 @@ public:
 
     // Appends a line to the error log (set by the program; nothing happens when unset).
     std::function<void(const QString &)> logError;
-    // Opens an ".m3u" file given to AddFileToArchive as a playlist (the desktop sets it).
+    // Opens an ".m3u" file given to addFileToArchive as a playlist (the desktop sets it).
     std::function<void(const QString &)> openPlaylist;
 
     // Begins a write transaction unless one is open.
@@ -54,7 +54,7 @@ private:
     std::unique_ptr<RowReader> m_reader;
 };
 
-// How AddFoundFiles uses the progress bar: its own (task "Adding files to archive", maximum =
+// How addFoundFiles uses the progress bar: its own (task "Adding files to archive", maximum =
 // number of candidates), or left to the scan that hands it one folder's files at a time.
 enum class ProgressBarUse { Own, LeaveToScan };
 
@@ -64,7 +64,7 @@ enum class ProgressBarUse { Own, LeaveToScan };
 // meanwhile by another program (the unique index) counts as existing. Engine errors propagate.
 // The files are read on the session's reader thread while rows are inserted here. With its own
 // bar every candidate is done on return; left to a scan, the last rows of the list may still be
-// pending on return, to be inserted while the next folder is scanned (AddFolder inserts them all
+// pending on return, to be inserted while the next folder is scanned (addFolder inserts them all
 // before it returns).
 void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
                    ProgressBarUse bar = ProgressBarUse::Own);
@@ -76,7 +76,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
 bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error = nullptr);
 
-// Result codes of AddFileToArchive.
+// Result codes of addFileToArchive.
 enum AddFileCode : int {
     AddFileAdded = 0,
     AddFileRefused = -1, // extension, missing file, playlist, unexpected error

@@ -35,7 +35,7 @@ bool readTagFields(const QString &path, int tagType, TagFields &info);
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
                    StreamInfo &encoder, QString *error = nullptr);
 
-// The row AppendFileRow would append for a candidate, without touching the archive.
+// The row appendFileRow would append for a candidate, without touching the archive.
 // False (with the reason in `error`) when the file cannot be read or its path is too long.
 bool buildFileRow(const FoundFile &file, const MediaRowContext &context, ArchiveRow &row, QString *error = nullptr);
 

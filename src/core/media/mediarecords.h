@@ -53,7 +53,7 @@ struct TagFields {
     int track = 0;
 };
 
-// The stream fields; their meaning depends on the format (see AppendFileRow).
+// The stream fields; their meaning depends on the format (see appendFileRow).
 struct StreamInfo {
     int layer = 0;
     int version = 0;

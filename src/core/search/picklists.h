@@ -14,7 +14,7 @@ class Connection;
 // cache per field serves every search window; the application holds one SearchPickLists for the
 // whole run.
 //
-// Every cache starts stale. MarkPickListsStale (markAllStale) sets every stale flag after any
+// Every cache starts stale. markPickListsStale (markAllStale) sets every stale flag after any
 // change of the archive's contents; connect it to the connection's contents-changed handler:
 //     connection.setContentsChangedHandler([&lists] { lists.markAllStale(); });
 class SearchPickLists
@@ -36,7 +36,7 @@ public:
 
     // The texts of a column's pick list, reloading it first when it is stale and either
     // refreshStale (SEARCH_REFRESH_PICKLISTS) is true or it has never been filled. Reloading runs
-    // the list's statement and keeps each value, in the order returned, in ProperCase. An empty
+    // the list's statement and keeps each value, in the order returned, in properCase. An empty
     // list for a column without a pick list. Engine errors propagate (the cache stays stale).
     const QStringList &load(Connection &connection, const QString &column, bool refreshStale);
 

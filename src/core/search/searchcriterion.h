@@ -7,7 +7,7 @@
 namespace kolvane {
 
 // One criterion of a search form, as the forms and the search history hold it: the field's
-// caption (one of ColumnCaptions), the condition ("Contains", "=", ...), the value as text, and
+// caption (one of columnCaptions), the condition ("Contains", "=", ...), the value as text, and
 // for the rows of the advanced grid the word that joins it to the next row ("AND", "OR",
 // "IGNORE"; empty for the simple form's criterion).
 struct SearchCriterion {

@@ -12,7 +12,7 @@ namespace kolvane {
 
 namespace {
 
-// The search fields: ColumnCaptions with their kinds as an enumeration.
+// The search fields: columnCaptions with their kinds as an enumeration.
 const std::vector<SearchField> &fields()
 {
     static const std::vector<SearchField> table = [] {

@@ -12,7 +12,7 @@ namespace kolvane {
 // The kind of value a search field holds: text (C), a whole number (I) or a date (D).
 enum class SearchValueKind { None, Text, Number, Date };
 
-// The fields both search forms offer: the twenty captions of ColumnCaptions, in their order
+// The fields both search forms offer: the twenty captions of columnCaptions, in their order
 // ("Album" ... "Year"). The simple form names a field by its index in this list, the grid and
 // the history by its caption.
 struct SearchField {
@@ -44,7 +44,7 @@ qint64 searchNumber(const QString &text, const QLocale &locale = QLocale::system
 // The system's short date format as the search forms write and read dates.
 QString searchDateText(const QDate &date, const QLocale &locale = QLocale::system());
 // A date written in the locale's short date format, or as YYYY-MM-DD; nothing when the text is
-// neither. A two-digit year counts from 1950 to 2049 (as IsoDate writes years below 100).
+// neither. A two-digit year counts from 1950 to 2049 (as isoDate writes years below 100).
 std::optional<QDate> readSearchDate(const QString &text, const QLocale &locale = QLocale::system());
 
 // A value as it enters a text criterion: the part before its first NUL character.

@@ -26,7 +26,7 @@ class SettingsStore;
 //   model.setField(i);                     // the field list's choice ("field changed")
 //   model.setCondition(j);                 // the condition list's choice
 //   model.setValue(text) / setDate(d);     // the value editors
-//   SearchStatement s = model.startSearch();   // RunSearch: statement of the form shown, history entry
+//   SearchStatement s = model.startSearch();   // runSearch: statement of the form shown, history entry
 //   ... runSearch(connection, s, ...) ...
 //   window caption: model.caption(count, shownValue)
 class SearchFormModel
@@ -80,14 +80,14 @@ public:
     }
     QString readableStatement() const { return kolvane::readableStatement(m_grid, m_context.locale); }
 
-    // RunSearch before the statement runs: the statement of the form shown (empty: nothing to
+    // runSearch before the statement runs: the statement of the form shown (empty: nothing to
     // search, the count is 0) and its history entry, added to the shared history (for the simple
     // form only when a field and a condition are chosen).
     SearchStatement startSearch();
     // The window caption after the search (the shown value is what the simple form shows).
     QString caption(int count, const QString &shownValue) const;
 
-    // RestoreSearch: puts a history slot into the forms without searching; switches the form
+    // restoreSearch: puts a history slot into the forms without searching; switches the form
     // (writing LASTSEARCHTYPE); for a simple slot chooses the field and the condition (writing
     // them as the user's choices would) and sets the value. False for an unused slot (nothing
     // changes).

@@ -18,7 +18,7 @@ namespace kolvane {
 enum class SimpleValueEditor { None, PickList, Date, Number, Text };
 SimpleValueEditor simpleValueEditor(int field);
 
-// RestoreSearch without the window: the contents of a history slot as the form shows them.
+// restoreSearch without the window: the contents of a history slot as the form shows them.
 struct RestoredSearch {
     bool used = false;     // false for an unused slot: nothing is restored
     bool advanced = false; // true: the advanced form with `rows`; false: the simple form

@@ -65,7 +65,7 @@ public:
     // Empties all five slots.
     void clear();
 
-    // AddSearchHistoryEntry: slots 1..4 move down to 0..3 (the oldest entry is lost) and the
+    // Adds a search: slots 1..4 move down to 0..3 (the oldest entry is lost) and the
     // entry goes into slot 4. The same search added twice gives two entries. Texts are cut to
     // their stored sizes and the entry is marked used.
     void add(const SearchHistoryEntry &entry);

@@ -26,13 +26,13 @@ struct SearchRunResult {
     bool aborted = false; // stopped by the abort check; the rows handed over so far stay
 };
 
-// RunSearch without the window: runs the statement and hands every row to onRow, in the order
+// runSearch without the window: runs the statement and hands every row to onRow, in the order
 // the engine returns them. An empty statement runs nothing and gives 0 rows. Engine errors
 // propagate as DatabaseError (except the interruption that an abort causes).
 SearchRunResult runSearch(Connection &connection, const SearchStatement &search, const SearchRowHandler &onRow,
                           const SearchAbortCheck &shouldAbort = {});
 
-// RelistRows without the window: lists the rows with these ids again, at most 50 ids per
+// relistRows without the window: lists the rows with these ids again, at most 50 ids per
 // statement, ordered by id within each batch; rows deleted in the meantime are not listed.
 SearchRunResult relistRows(Connection &connection, const QList<int> &ids, const SearchRowHandler &onRow,
                            const SearchAbortCheck &shouldAbort = {});

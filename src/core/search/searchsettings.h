@@ -9,10 +9,10 @@ class SettingsStore;
 
 // The search history in the settings: the binary value SEARCH_HISTORY.
 
-// LoadSearchHistory: clears the five slots, then reads the stored value over them; a missing or
+// loadSearchHistory: clears the five slots, then reads the stored value over them; a missing or
 // unreadable value leaves the history empty and shows nothing.
 void loadSearchHistory(SearchHistory &history, const SettingsStore &settings);
-// SaveSearchHistory: writes all 2795 bytes. On failure the store's reporter shows
+// saveSearchHistory: writes all 2795 bytes. On failure the store's reporter shows
 // "Couldn't write to registry (SEARCH_HISTORY)." and the result is false.
 bool saveSearchHistory(const SearchHistory &history, SettingsStore &settings);
 

@@ -15,7 +15,7 @@ namespace kolvane {
 bool writeErrorLog(const QString &archiveFolder, const QString &text, const ErrorReporter &reporter,
                    const QDateTime &now = QDateTime::currentDateTime());
 
-// The file WriteErrorLog appends to.
+// The file writeErrorLog appends to.
 QString errorLogPath(const QString &archiveFolder);
 
 } // namespace kolvane

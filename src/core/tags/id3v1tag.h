@@ -11,8 +11,8 @@ class FileSource;
 // file, in version 1.0 (30-byte comment) or 1.1 (28-byte comment, a zero byte and a track).
 //
 // Texts are Unicode; the tag stores ISO-8859-1 bytes, so a character it cannot hold is written
-// as "?". Use: construct, ReadFile (or ReadFrom an open file), inspect; or set the fields and
-// WriteFile. After a successful read every getter describes the file's tag (all empty when
+// as "?". Use: construct, readFile (or readFrom an open file), inspect; or set the fields and
+// writeFile. After a successful read every getter describes the file's tag (all empty when
 // present() is false).
 class Id3v1Tag
 {
@@ -34,7 +34,7 @@ public:
     bool writeFile(const QString &path, QString *error = nullptr) const;
     // Removes an existing tag; a file without one is left alone and the result is true.
     static bool removeFromFile(const QString &path, QString *error = nullptr);
-    // The 128 bytes WriteFile stores.
+    // The 128 bytes writeFile stores.
     QByteArray render() const;
 
     void clear();

@@ -25,7 +25,7 @@ struct Id3v2Fields {
 // Reading picks sixteen text frames onto twelve fields (title, artist, album, track, year,
 // genre, comment, composer, encoder, copyright, language, link; the original artist, content
 // group, original album and recording time stand in for an empty artist, title, album and year).
-// After ReadFile returns true, present() tells whether the file begins with a tag and every
+// After readFile returns true, present() tells whether the file begins with a tag and every
 // getter describes it; tagSize() is where the audio begins (0 without a tag, or when the tag
 // claims to be larger than the file).
 class Id3v2Tag

@@ -11,7 +11,7 @@ void MpegAudioFile::clear()
 {
     m_fileLength = 0;
     m_endEncoderText.clear();
-    m_vbr = VBRData();
+    m_vbr = VbrHeader();
     m_frame = MpegFrame();
     m_id3v1.clear();
     m_id3v2.clear();

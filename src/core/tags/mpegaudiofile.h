@@ -16,10 +16,10 @@ class FileSource;
 // frame count, duration and a guess of the encoder. The file's ID3v2 tag tells where the audio
 // begins and its ID3v1 tag where it ends; both are read through the same open file.
 //
-// Use: construct, ReadFile (or ReadFrom an open file), then IsValid; the stream properties mean
-// something only when IsValid is true. ReadFile returns false when the file cannot be opened,
+// Use: construct, readFile (or readFrom an open file), then isValid; the stream properties mean
+// something only when isValid is true. readFile returns false when the file cannot be opened,
 // is shorter than 10 bytes or a block cannot be read; a file without a confirmed frame gives
-// true, IsValid false and an empty object (its tags cleared as well).
+// true, isValid false and an empty object (its tags cleared as well).
 class MpegAudioFile
 {
 public:
@@ -47,12 +47,12 @@ public:
     bool crcProtected() const { return m_frame.crcProtected; }
     bool copyrighted() const { return m_frame.copyrighted; }
     bool original() const { return m_frame.original; }
-    quint8 encoderId() const;    // index into MpegEncoderName
+    quint8 encoderId() const;    // index into mpegEncoderName
     QString encoderText() const; // the encoder's word, with a LAME version where one is known
 
     qint64 fileLength() const { return m_fileLength; }
     QByteArray endEncoderText() const { return m_endEncoderText; }
-    const VBRData &vbr() const { return m_vbr; }
+    const VbrHeader &vbr() const { return m_vbr; }
     const MpegFrame &frame() const { return m_frame; }
     const Id3v1Tag &id3v1() const { return m_id3v1; }
     const Id3v2Tag &id3v2() const { return m_id3v2; }
@@ -63,7 +63,7 @@ private:
 
     qint64 m_fileLength = 0;
     QByteArray m_endEncoderText;
-    VBRData m_vbr;
+    VbrHeader m_vbr;
     MpegFrame m_frame;
     Id3v1Tag m_id3v1;
     Id3v2Tag m_id3v2;

@@ -112,7 +112,7 @@ quint16 frameLength(const MpegFrame &frame)
     return quint16(int(length) + paddingSize(frame));
 }
 
-void readXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+void readXingHeader(const QByteArray &block, qsizetype x, VbrHeader &vbr)
 {
     if (x < 0 || x + 8 > block.size())
         return;
@@ -140,7 +140,7 @@ void readXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
         vbr.encoderText = block.mid(pos, 8);
 }
 
-void readVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
+void readVbriHeader(const QByteArray &block, qsizetype x, VbrHeader &vbr)
 {
     if (x < 0 || x + 18 > block.size())
         return;
@@ -152,10 +152,10 @@ void readVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr)
     vbr.frameCount = qint32(bigEndian32(p + x + 14));
 }
 
-void findFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRData &vbr)
+void findFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VbrHeader &vbr)
 {
     frame = MpegFrame();
-    vbr = VBRData();
+    vbr = VbrHeader();
     valid = qMin(valid, block.size());
     const auto *b = reinterpret_cast<const quint8 *>(block.constData());
     const qsizetype last = kMpegBlockSize / 2;

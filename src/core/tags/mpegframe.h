@@ -30,7 +30,7 @@ struct MpegFrame {
 };
 
 // The variable-bit-rate header of the first frame.
-struct VBRData {
+struct VbrHeader {
     bool present = false;
     QByteArray kind; // "Xing", "Info" (the same header written for a constant bit rate) or "VBRI"
     qint32 frameCount = 0;
@@ -43,7 +43,7 @@ constexpr int kMpegBlockSize = 3458;
 
 // Whether four bytes can be a frame header (free-format and reserved values are refused).
 bool isFrameHeader(const quint8 *b);
-// Decodes four header bytes (Found, Position, Size and SideInfoEmpty stay as they are).
+// Decodes four header bytes (found, position, size and sideInfoEmpty stay as they are).
 void decodeFrameHeader(const quint8 *b, MpegFrame &frame);
 
 // Table values of a frame: bit rate in kbit/s, sample rate in Hz, samples per frame / 8, the
@@ -59,10 +59,10 @@ quint16 frameLength(const MpegFrame &frame);
 // Searches a block for the first frame whose successor one frame length later is a header too.
 // Only the first `valid` bytes of the block are data. On success `frame` is filled and a Xing,
 // Info or VBRI header at the frame's header offset is read into `vbr`.
-void findFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VBRData &vbr);
+void findFrame(const QByteArray &block, qsizetype valid, MpegFrame &frame, VbrHeader &vbr);
 // Reads a Xing or Info header at `x`; its counts only where its flags say they are present.
-void readXingHeader(const QByteArray &block, qsizetype x, VBRData &vbr);
-void readVbriHeader(const QByteArray &block, qsizetype x, VBRData &vbr);
+void readXingHeader(const QByteArray &block, qsizetype x, VbrHeader &vbr);
+void readVbriHeader(const QByteArray &block, qsizetype x, VbrHeader &vbr);
 
 // Searches the end of a block backwards for "LAME" (giving it and the next four characters) or
 // "GOGO", looking at most `limit` + 1 positions from 8 bytes before the block's end.

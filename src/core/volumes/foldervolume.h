@@ -8,7 +8,7 @@ namespace kolvane {
 
 // Examines the volume that holds one folder; setDrive reads everything at once.
 // When nothing can be read (no such folder, or nothing mounted there that has an identity),
-// VolumeName, SerialNumber and FileSystemType are empty.
+// volumeName, serialNumber and fileSystemType are empty.
 class FolderVolume
 {
 public:

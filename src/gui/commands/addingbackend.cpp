@@ -1,4 +1,4 @@
-#include "mainwindow/addingbackend.h"
+#include "commands/addingbackend.h"
 
 #include "import/addfiles.h"
 #include "lists/mediastate.h"

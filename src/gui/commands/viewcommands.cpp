@@ -1,11 +1,11 @@
-#include "mainwindow/viewcommands.h"
+#include "commands/viewcommands.h"
 
 #include "addfiles/addfolderdialog.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
+#include "commands/addingbackend.h"
 #include "common/tipswindow.h"
 #include "lists/resultwindow.h"
-#include "mainwindow/addingbackend.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"

@@ -40,9 +40,9 @@ public:
     MediaState &media() { return m_media; }
     AddFolderDialog *addFilesDialog() const { return m_selDir; }
 
-    // OpenBrowseWindow: brings the browse window to the front, or creates it (one at most).
+    // openBrowseWindow: brings the browse window to the front, or creates it (one at most).
     BrowseWindow *openBrowseWindow();
-    // OpenSearchWindow: the search window in search mode to the front, or a new one; adding
+    // openSearchWindow: the search window in search mode to the front, or a new one; adding
     // windows are never reused.
     SearchWindow *openSearchWindow();
     // Opens a new adding window and runs it.
@@ -51,12 +51,12 @@ public:
     void addFilesCommand();
     // Files dropped on the frame.
     void filesDroppedOnMain(const QStringList &paths);
-    // RefreshViews: every open search, browse and collection window re-reads its rows.
+    // refreshViews: every open search, browse and collection window re-reads its rows.
     void refreshViews();
-    // listPresentVolumes after a mount-table change, then RefreshTreesAfterDriveChange.
+    // listPresentVolumes after a mount-table change, then refreshTreesAfterDriveChange.
     void mediaChanged();
     void refreshTreesAfterDriveChange();
-    // PingArchivedComputers: the network computers of the archive that answer now.
+    // pingArchivedComputers: the network computers of the archive that answer now.
     QStringList pingArchivedComputers(int timeoutMs);
     // The active child window when it shows a result list, else nullptr.
     ResultWindow *activeResultWindow() const;

@@ -44,7 +44,7 @@ private:
     int m_helpContext = -1;
 };
 
-// ShowTip for callers: does nothing when the kind's brief help is switched off.
+// showTip for callers: does nothing when the kind's brief help is switched off.
 void showTipIfWanted(TipsWindow &tips, const SettingsStore &store, const QString &title, const QString &text,
                      TipKind kind, int helpContext);
 

@@ -15,12 +15,12 @@ public:
     void setVolumes(MountedVolumes volumes) { m_volumes = std::move(volumes); }
     const MountedVolumes &volumes() const { return m_volumes; }
 
-    // ReachableComputers: names without the leading "//", compared without regard to case.
+    // The computers that answered: names without the leading "//", compared without regard to case.
     const QStringList &reachableComputers() const { return m_computers; }
     void setReachableComputers(QStringList names);
-    // AddComputer: appends unless FindComputer finds it.
+    // Appends unless findComputer finds it.
     void addComputer(const QString &computer);
-    // FindComputer: index of the name (a leading "//" is ignored), or -1.
+    // Index of the name (a leading "//" is ignored), or -1.
     int findComputer(const QString &computer) const;
 
     // The mounted local volume with this disk identifier, or nullptr.

@@ -57,16 +57,16 @@ public:
     TechPanel *techPanel() const { return m_techPanel; }
     const ViewContext &context() const { return m_context; }
 
-    // BuildColumns: the full column set for the top level, visibility from the settings.
+    // buildColumns: the full column set for the top level, visibility from the settings.
     void buildColumns(int topLevelKind, bool withPosition);
     // Shows or hides one column for this list only.
     void setColumnVisible(int section, bool visible);
     bool isColumnVisible(int section) const;
 
-    // FillList at the top level.
+    // fillList at the top level.
     int fillList(const ListQuery &statement);
 
-    // SortByColumn with the section's own ascending/descending toggle.
+    // sortByColumn with the section's own ascending/descending toggle.
     void sortByColumn(int section, bool forceAscending);
 
     // Find (dialog) and find next.
@@ -99,7 +99,7 @@ public:
 
     // The focused item.
     QModelIndex focusedIndex() const;
-    // ExploreFocused: the file manager on the folder of the focused file; nothing when its medium
+    // exploreFocused: the file manager on the folder of the focused file; nothing when its medium
     // is absent. False when nothing was opened.
     bool exploreFocused();
 

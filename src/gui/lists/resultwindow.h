@@ -15,7 +15,7 @@ public:
     virtual ~ResultWindow() = default;
     virtual int windowTag() const = 0;
     virtual ResultList *resultList() const = 0;
-    // Re-reads the rows (the main window's RefreshViews).
+    // Re-reads the rows (the main window's refreshViews).
     virtual void refreshRows() = 0;
 };
 

@@ -34,13 +34,13 @@ public:
     // Reads the stored field, condition and form (creating a window in search mode).
     void load();
 
-    // The statement of the form shown and its history entry (RunSearch before it runs).
+    // The statement of the form shown and its history entry (runSearch before it runs).
     SearchStatement startSearch();
     // The value the simple form shows, as the window caption names it: the selected pick-list
     // value (empty when the typed text is none of the list's values), the text edit's text, the
     // number edit's number or the date edit's text.
     QString shownValue() const;
-    // RestoreSearch: the history slot into the forms (no search). False for an unused slot.
+    // restoreSearch: the history slot into the forms (no search). False for an unused slot.
     bool restore(int slot);
     // Switches forms as the toggles do.
     void setAdvanced(bool advanced);

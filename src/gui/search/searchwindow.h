@@ -63,13 +63,13 @@ public:
 
     // --- search mode (the forms exist when the main window shares its search services)
     SearchFormsWidget *forms() const { return m_forms; }
-    // RunSearch: the statement of the form shown fills the list (history entry, caption with the
+    // runSearch: the statement of the form shown fills the list (history entry, caption with the
     // row count, "Abort search" while it runs; the window stays responsive).
     void runSearch();
-    // RelistRows: the rows listed now read again by their ids, 50 per statement; rows deleted
+    // relistRows: the rows listed now read again by their ids, 50 per statement; rows deleted
     // meanwhile drop out.
     void relistRows();
-    // RestoreSearch: a history slot into the form, without searching. False for an unused slot.
+    // restoreSearch: a history slot into the form, without searching. False for an unused slot.
     bool restoreSearch(int slot);
     // Tag or rename commands changed files of the list: search mode searches again, the adding
     // modes re-list.

@@ -9,11 +9,11 @@
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "commands/viewcommands.h"
 #include "common/confirmdialog.h"
 #include "common/messageboxes.h"
 #include "common/tipswindow.h"
 #include "guiarchiveui.h"
-#include "mainwindow/viewcommands.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "search/searchwindow.h"
@@ -244,7 +244,7 @@ void MainWindow::buildToolBar()
     m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
     m_manageCollections->setEnabled(false);
     connect(m_collectionsCombo, &QComboBox::activated, this, [this](int index) {
-        // Seam: OpenCollectionWindow(m_collectionIds.value(index), 0, true) arrives with the
+        // Seam: opening the chosen collection (m_collectionIds.value(index)) arrives with the
         // collection window; the box never keeps a selection.
         (void)index;
         m_collectionsCombo->setCurrentIndex(-1);
@@ -258,7 +258,7 @@ void MainWindow::buildToolBar()
     bar->addWidget(spacer);
 
     m_fileCountPanel = new QLabel(bar);
-    m_fileCountPanel->setObjectName(QStringLiteral("PNoOfFiles"));
+    m_fileCountPanel->setObjectName(QStringLiteral("FileCountPanel"));
     m_fileCountPanel->setFrameShape(QFrame::Panel);
     m_fileCountPanel->setFrameShadow(QFrame::Sunken);
     m_fileCountPanel->setMargin(6);
