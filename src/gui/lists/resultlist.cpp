@@ -183,7 +183,7 @@ void ResultList::setActiveDragSource(ResultList *list)
 
 void ResultList::buildColumns(int topLevelKind, bool withPosition)
 {
-    m_model->setColumns(buildColumns(topLevelKind, withPosition, m_context.settings));
+    m_model->setColumns(kolvane::buildColumns(topLevelKind, withPosition, m_context.settings));
     m_sortModes = QList<int>(m_model->columns().size(), 0);
     m_view->setRootIsDecorated(topLevelKind != TopFlat);
     applyColumns();
