@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace kolvane;
-using namespace kolvane::gui;
 
 namespace {
 
