@@ -1,5 +1,5 @@
 #include "mutagencheck.h"
-#include "tagbytes.h"
+#include "riffbytes.h"
 #include "tags/wavfile.h"
 #include "testsupport.h"
 
@@ -17,26 +17,7 @@ namespace {
 
 QByteArray chunk(const QByteArray &id, const QByteArray &data, qint64 statedSize = -1)
 {
-    QByteArray c = id + le32Bytes(statedSize >= 0 ? quint32(statedSize) : quint32(data.size())) + data;
-    if (data.size() % 2)
-        c += '\0';
-    return c;
-}
-
-QByteArray fmtChunk(quint16 tag, quint16 channels, quint32 rate, quint16 bits, bool extensible = false)
-{
-    const quint16 align = quint16(channels * bits / 8);
-    QByteArray d = le16Bytes(extensible ? 0xFFFE : tag) + le16Bytes(channels) + le32Bytes(rate)
-                   + le32Bytes(rate * align) + le16Bytes(align) + le16Bytes(bits);
-    if (extensible) // cbSize 22, valid bits, channel mask, sub-format GUID led by the format code
-        d += le16Bytes(22) + le16Bytes(bits) + le32Bytes(3) + le16Bytes(tag)
-             + QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
-    return chunk("fmt ", d);
-}
-
-QByteArray riff(const QByteArray &chunks, qint64 statedSize = -1)
-{
-    return "RIFF" + le32Bytes(statedSize >= 0 ? quint32(statedSize) : quint32(chunks.size() + 4)) + "WAVE" + chunks;
+    return riffChunk(id, data, statedSize);
 }
 
 } // namespace
@@ -54,7 +35,8 @@ TEST(WavFile, WalksTheChunkList)
     };
     const Case cases[] = {
         {"plain", riff(fmt + chunk("data", pcm)), true, 44, 1.0},
-        {"fact chunk", riff(fmt + chunk("fact", le32Bytes(4000)) + chunk("data", pcm)), true, 56, 0.5},
+        {"fact chunk (PCM: the data size counts)", riff(fmt + chunk("fact", le32Bytes(4000)) + chunk("data", pcm)),
+         true, 56, 1.0},
         {"LIST and an odd-sized chunk before the data",
          riff(fmt + chunk("LIST", QByteArray("INFOISFT", 8) + le32Bytes(5) + QByteArray("Lavf\0", 5))
               + chunk("junk", "abc") + chunk("data", pcm)),
@@ -88,6 +70,45 @@ TEST(WavFile, WalksTheChunkList)
     }
     WavFile missing;
     EXPECT_FALSE(missing.readFile(dir.filePath(QStringLiteral("missing.wav"))));
+}
+
+TEST(WavFile, FactChunkCountsOnlyForCompressedDataAndWhenPlausible)
+{
+    // 3.7 s of 8 kHz audio; the fact chunk's count is right, or garbage as some writers leave it.
+    const QByteArray data(29600, '\x22');
+    const auto file = [&data](quint16 tag, bool extensible, quint16 bits, quint32 bytesPerSecond, quint32 samples) {
+        QByteArray fmt = fmtChunk(tag, 1, 8000, bits, extensible);
+        fmt.replace(16, 4, le32Bytes(bytesPerSecond));
+        return riff(fmt + chunk("fact", le32Bytes(samples)) + chunk("data", data));
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        double duration;
+    };
+    const Case cases[] = {
+        {"PCM, garbage count", file(1, false, 8, 8000, 0xDEADBEEF), 3.7},
+        {"PCM, plausible but wrong count", file(1, false, 8, 8000, 16000), 3.7},
+        {"extensible PCM, garbage count", file(1, true, 8, 8000, 0x7FFFFFFF), 3.7},
+        {"IEEE float, garbage count", file(3, false, 32, 32000, 0xFFFFFFFF), 29600 / 4 / 8000.0},
+        {"extensible float, garbage count", file(3, true, 32, 32000, 12), 29600 / 4 / 8000.0},
+        {"mu-law, right count", file(7, false, 8, 8000, 29600), 3.7},
+        {"ADPCM, right count", file(2, false, 4, 4100, 59000), 59000 / 8000.0},
+        {"ADPCM, garbage count", file(2, false, 4, 8000, 0xDEADBEEF), 3.7},
+        {"ADPCM, count far too small", file(2, false, 4, 8000, 100), 3.7},
+        {"ADPCM, no byte rate, right count", file(2, false, 4, 0, 59200), 7.4},
+        {"ADPCM, no byte rate, garbage count", file(2, false, 4, 0, 0xDEADBEEF), 0},
+    };
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("t.wav"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(p, c.bytes);
+        WavFile wav;
+        ASSERT_TRUE(wav.readFile(p));
+        ASSERT_TRUE(wav.valid());
+        EXPECT_NEAR(wav.duration(), c.duration, 1e-9);
+    }
 }
 
 TEST(WavFile, Lookups)

@@ -81,11 +81,33 @@ bool WavFile::readFrom(FileSource &source)
     return true;
 }
 
+bool WavFile::uncompressed() const
+{
+    return m_formatTag == kFormatPcm || m_formatTag == kFormatFloat;
+}
+
+bool WavFile::sampleNumberPlausible() const
+{
+    if (m_sampleNumber <= 0 || m_sampleRate == 0 || m_dataSize <= 0)
+        return false;
+    if (m_bytesPerSecond > 0) {
+        // The header's average byte rate and the count must tell about the same length.
+        const double byCount = double(m_sampleNumber) / m_sampleRate;
+        const double byBytes = double(m_dataSize) / m_bytesPerSecond;
+        return byCount <= 2 * byBytes && byBytes <= 2 * byCount;
+    }
+    // No codec spends less than half a bit, or more than eight bytes a channel, on a sample.
+    const qint64 channels = qMax<qint64>(1, m_channels);
+    return m_sampleNumber <= m_dataSize * 16 && m_sampleNumber * 8 * channels >= m_dataSize;
+}
+
 double WavFile::duration() const
 {
     if (!m_valid)
         return 0;
-    if (m_sampleNumber > 0 && m_sampleRate > 0)
+    if (uncompressed() && m_blockAlign > 0 && m_sampleRate > 0)
+        return double(m_dataSize / m_blockAlign) / m_sampleRate;
+    if (!uncompressed() && sampleNumberPlausible())
         return double(m_sampleNumber) / m_sampleRate;
     if (m_bytesPerSecond > 0)
         return double(m_dataSize) / m_bytesPerSecond;

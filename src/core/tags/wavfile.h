@@ -23,6 +23,8 @@ struct RiffChunk {
 class WavFile
 {
 public:
+    static constexpr quint16 kFormatPcm = 1;
+    static constexpr quint16 kFormatFloat = 3;
     static constexpr quint16 kFormatExtensible = 0xFFFE;
 
     // Clears the object and reads. True when the file could be read, also when it is not a
@@ -53,8 +55,16 @@ public:
     // The chunks found, in file order.
     const QList<RiffChunk> &chunks() const { return m_chunks; }
 
-    // Seconds: the fact chunk's sample count / sample rate when both are known, else the audio
-    // size / bytes per second; 0 when not valid.
+    // Whether the samples are stored as they are (PCM or IEEE float, also inside an extensible
+    // format chunk): their count follows from the data size alone.
+    bool uncompressed() const;
+    // Whether the fact chunk's sample count fits the data size; writers of uncompressed files
+    // often leave garbage there.
+    bool sampleNumberPlausible() const;
+
+    // Seconds; 0 when not valid. Uncompressed: the whole blocks of the data chunk / sample rate
+    // (a fact chunk is not consulted). Compressed: the fact chunk's sample count / sample rate
+    // when the count is plausible, else the data size / bytes per second.
     double duration() const;
 
 private:
