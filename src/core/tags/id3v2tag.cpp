@@ -187,6 +187,15 @@ bool Id3v2Tag::readBytes(const QByteArray &head, qint64 fileSize)
         fileSize);
 }
 
+bool Id3v2Tag::readFrom(FileSource &source, qint64 offset, qint64 length)
+{
+    return readWith(
+        [&source, offset, length](qint64 at, qint64 n) {
+            return at >= 0 && at <= length ? source.readAt(offset + at, qMin(n, length - at)) : QByteArray();
+        },
+        source.isOpen() ? length : -1);
+}
+
 bool Id3v2Tag::readWith(const ByteFetch &fetch, qint64 fileSize)
 {
     clear();

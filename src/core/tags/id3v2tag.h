@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kolvane::tags {
 
 class FileSource;
@@ -41,12 +43,21 @@ public:
     // The same over the first bytes of a file held in memory (`fileSize` is the whole size;
     // `head` may be shorter, in which case the tag is read as far as `head` reaches).
     bool readBytes(const QByteArray &head, qint64 fileSize);
+    // The same over a tag that begins `offset` bytes into an open file and fills at most `length`
+    // bytes (a tag held in a chunk of a RIFF file); false when fewer than 10 bytes are there.
+    bool readFrom(FileSource &source, qint64 offset, qint64 length);
 
     // Replaces the file's tag by a version 2.3 tag holding the fields and every other frame of
     // the old tag. Rewrites the old tag's bytes in place when the new tag fits them and they are
     // at most 4096 bytes, else rebuilds the file through "name~" (the original stays untouched
     // on any failure). False, with `error` set, when nothing could be written.
     bool writeFile(const QString &path, QString *error = nullptr) const;
+    // The bytes of the version 2.3 tag that replaces a tag held as readFrom(source, offset, length)
+    // reads it: the fields and every other frame of the old tag (a `length` of 0: no old tag), with
+    // no padding. Nullopt, with `error` set, when the old bytes are not a tag whose frames can be
+    // read (they would be lost), or when the new tag would be too large.
+    std::optional<QByteArray> renderOver(FileSource &source, qint64 offset, qint64 length,
+                                         QString *error = nullptr) const;
     // Removes the tag by rebuilding the file without it; false, with nothing changed, when the
     // file has no tag or cannot be rewritten.
     static bool removeFromFile(const QString &path, QString *error = nullptr);

@@ -521,6 +521,26 @@ bool Id3v2Tag::writeFile(const QString &path, QString *error) const
     return true;
 }
 
+std::optional<QByteArray> Id3v2Tag::renderOver(FileSource &source, qint64 offset, qint64 length, QString *error) const
+{
+    LoadedTag old;
+    if (length > 0) {
+        old = loadTag(
+            [&source, offset, length](qint64 at, qint64 n) {
+                return at >= 0 && at <= length ? source.readAt(offset + at, qMin(n, length - at)) : QByteArray();
+            },
+            length, -1, {});
+        if (!old.present || old.tagSize == 0 || !old.framesRead) {
+            setError(error, QStringLiteral("the old tag cannot be read, so it is not replaced"));
+            return std::nullopt;
+        }
+    }
+    const std::optional<QByteArray> tag = renderTag23(planFrames(old, m_fields), 0);
+    if (!tag)
+        setError(error, QStringLiteral("the tag would be too large"));
+    return tag;
+}
+
 bool Id3v2Tag::removeFromFile(const QString &path, QString *error)
 {
     Id3v2Tag tag;

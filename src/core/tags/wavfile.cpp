@@ -6,9 +6,14 @@ namespace kolvane::tags {
 
 namespace {
 
-constexpr int kMaxChunks = 4096; // a list of more chunks than this is not a sound file
 constexpr qint64 kPlainFormatSize = 16;
 constexpr qint64 kExtensibleFormatSize = 40;
+constexpr qint64 kMaxInfoSize = 1 << 20; // an INFO list holds a few short texts
+
+bool isId3v2ChunkId(const QByteArray &id)
+{
+    return id == "id3 " || id == "ID3 ";
+}
 
 } // namespace
 
@@ -62,6 +67,13 @@ bool WavFile::readFrom(FileSource &source)
             haveFormat = true;
         } else if (chunk.id == "fact" && chunk.size >= 4 && available >= 4 && found.m_sampleNumber == 0) {
             found.m_sampleNumber = le32(source.readAt(chunk.dataOffset, 4), 0);
+        } else if (chunk.id == "LIST" && found.m_infoChunk < 0 && chunk.size >= 4 && chunk.size <= available
+                   && chunk.size <= kMaxInfoSize && source.readAt(chunk.dataOffset, 4) == "INFO") {
+            found.m_info.parse(source.readAt(chunk.dataOffset, chunk.size));
+            found.m_infoChunk = found.m_chunks.size() - 1;
+        } else if (isId3v2ChunkId(chunk.id) && found.m_id3v2Chunk < 0) {
+            found.m_id3v2.readFrom(source, chunk.dataOffset, qMin<qint64>(chunk.size, qMax<qint64>(0, available)));
+            found.m_id3v2Chunk = found.m_chunks.size() - 1;
         } else if (chunk.id == "data" && !haveData) {
             found.m_headerSize = chunk.dataOffset;
             found.m_dataSize = qMin<qint64>(chunk.size, qMax<qint64>(0, available));
@@ -69,6 +81,7 @@ bool WavFile::readFrom(FileSource &source)
         }
         pos = chunk.next();
     }
+    found.m_chunkListWhole = pos + 8 > fileSize;
     if (!haveFormat || (found.m_channels != 1 && found.m_channels != 2))
         return true;
     found.m_valid = true;
@@ -79,6 +92,24 @@ bool WavFile::readFrom(FileSource &source)
     }
     *this = found;
     return true;
+}
+
+Id3v2Fields WavFile::tagFields() const
+{
+    const Id3v2Fields info = m_info.fields();
+    Id3v2Fields f = m_id3v2.fields();
+    for (QString Id3v2Fields::*field :
+         {&Id3v2Fields::title, &Id3v2Fields::artist, &Id3v2Fields::album, &Id3v2Fields::year, &Id3v2Fields::genre,
+          &Id3v2Fields::comment, &Id3v2Fields::composer, &Id3v2Fields::encoder, &Id3v2Fields::copyright,
+          &Id3v2Fields::language, &Id3v2Fields::link}) {
+        if ((f.*field).isEmpty())
+            f.*field = info.*field;
+    }
+    if (f.track == 0 && f.trackText.isEmpty()) {
+        f.track = info.track;
+        f.trackText = info.trackText;
+    }
+    return f;
 }
 
 bool WavFile::uncompressed() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "filesource.h"
+#include "id3v2tag.h"
+#include "riffinfo.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,13 +21,16 @@ struct RiffChunk {
 };
 
 // Reads the RIFF/WAVE header of a ".wav" file by walking its chunk list: the format chunk, an
-// optional fact chunk and the data chunk, any other chunk (LIST, ...) skipped. Writes nothing.
+// optional fact chunk, the data chunk and the tags (an INFO list, an ID3v2 tag in an "id3 " or
+// "ID3 " chunk, as ffmpeg and tag editors write it), any other chunk skipped. writeTag writes the
+// tag as an ID3v2 chunk.
 class WavFile
 {
 public:
     static constexpr quint16 kFormatPcm = 1;
     static constexpr quint16 kFormatFloat = 3;
     static constexpr quint16 kFormatExtensible = 0xFFFE;
+    static constexpr int kMaxChunks = 4096; // a list of more chunks than this is not a sound file
 
     // Clears the object and reads. True when the file could be read, also when it is not a
     // valid WAV file (valid() tells).
@@ -55,6 +60,24 @@ public:
     // The chunks found, in file order.
     const QList<RiffChunk> &chunks() const { return m_chunks; }
 
+    // The INFO list of the first LIST chunk of type INFO, and the ID3v2 tag of the first "id3 " or
+    // "ID3 " chunk; each present() tells whether the file has it.
+    const RiffInfo &info() const { return m_info; }
+    const Id3v2Tag &id3v2() const { return m_id3v2; }
+    bool hasTag() const { return m_info.present() || m_id3v2.present(); }
+    // The file's tag fields: each from the ID3v2 chunk, or from the INFO list where the ID3v2
+    // field is empty (or the chunk is missing).
+    Id3v2Fields tagFields() const;
+
+    // Writes the fields of `tag` into the file's ID3v2 chunk as a version 2.3 tag that keeps every
+    // other frame of the old one (a file without the chunk gets one at the end of its chunk list),
+    // and updates the entries its INFO list has for those fields. Every other chunk, the audio data
+    // among them, is copied unchanged, and so are bytes after the RIFF chunk. The file is rebuilt
+    // through "name~"; on any failure it stays as it was and `error` says why. Refused when the
+    // file is not a valid WAV file, a chunk runs past the end of the file, or the old ID3v2 chunk
+    // holds no readable tag.
+    static bool writeTag(const QString &path, const Id3v2Tag &tag, QString *error = nullptr);
+
     // Whether the samples are stored as they are (PCM or IEEE float, also inside an extensible
     // format chunk): their count follows from the data size alone.
     bool uncompressed() const;
@@ -81,6 +104,11 @@ private:
     qint64 m_dataSize = 0;
     qint64 m_fileSize = 0;
     QList<RiffChunk> m_chunks;
+    RiffInfo m_info;
+    Id3v2Tag m_id3v2;
+    qsizetype m_infoChunk = -1; // index in m_chunks of the chunk of the INFO list, -1 without one
+    qsizetype m_id3v2Chunk = -1;
+    bool m_chunkListWhole = false; // the walk reached the end of the RIFF chunk
 };
 
 // Display names of WAV header values; empty for values not listed.
