@@ -189,6 +189,55 @@ TEST_F(MediaFileTest, WavStoresItsHeaderInTheStreamColumns)
     EXPECT_TRUE(row.title.isEmpty());
 }
 
+TEST_F(MediaFileTest, WavRowsCarryTheTagsOfTheirInfoListAndId3v2Chunk)
+{
+    // ffmpeg writes an INFO list.
+    const QString wav = p("tagged.wav");
+    if (!haveProgram(QStringLiteral("ffmpeg")))
+        GTEST_SKIP() << "ffmpeg missing";
+    ASSERT_EQ(runProgram(QStringLiteral("ffmpeg"),
+                         {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                          QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=0.5"),
+                          QStringLiteral("-metadata"), QStringLiteral("title=Info title"), QStringLiteral("-metadata"),
+                          QStringLiteral("artist=Info artist"), QStringLiteral("-metadata"),
+                          QStringLiteral("date=2003"), QStringLiteral("-metadata"), QStringLiteral("track=6"),
+                          QStringLiteral("-y"), wav})
+                  .exitCode,
+              0);
+    const MediaRowContext context = contextWith(settingsWith());
+    ArchiveRow row;
+    ASSERT_TRUE(buildFileRow(candidate(wav), context, row));
+    EXPECT_EQ(row.title, QStringLiteral("Info title"));
+    EXPECT_EQ(row.artist, QStringLiteral("Info artist"));
+    EXPECT_EQ(row.year, 2003);
+    EXPECT_EQ(row.track, 6);
+    EXPECT_NEAR(row.length, 0.5, 1e-9);
+
+    // Writing the title (the other fields read first) goes into an ID3v2 chunk; the row takes it,
+    // and keeps the fields INFO gives.
+    TagFields edit;
+    edit.title = QStringLiteral("Edited title");
+    QString error;
+    ASSERT_TRUE(writeTagFields(wav, TagId3v2, edit, QStringLiteral("DTITLE"), ReadFirst::Yes, &error))
+        << error.toStdString();
+    TagFields read;
+    ASSERT_TRUE(readTagFields(wav, TagId3v2, read));
+    EXPECT_EQ(read.title, QStringLiteral("Edited title"));
+    EXPECT_EQ(read.artist, QStringLiteral("Info artist"));
+    ASSERT_TRUE(buildFileRow(candidate(wav), context, row));
+    EXPECT_EQ(row.title, QStringLiteral("Edited title"));
+    EXPECT_EQ(row.artist, QStringLiteral("Info artist"));
+    EXPECT_NEAR(row.length, 0.5, 1e-9);
+    ArchiveRow reread = row;
+    ASSERT_TRUE(readFileIntoRow(wav, reread, settingsWith()));
+    EXPECT_EQ(reread.title, QStringLiteral("Edited title"));
+    EXPECT_EQ(reread.year, 2003);
+    const RunResult m = python(QStringLiteral("import sys\nfrom mutagen.wave import WAVE\n"
+                                              "sys.stdout.write(str(WAVE(sys.argv[1]).tags['TIT2']))"),
+                               {wav});
+    EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("Edited title"));
+}
+
 TEST_F(MediaFileTest, OggCommentsOrId3v2AsTheSettingSays)
 {
     const QString ogg = p("tone.ogg");

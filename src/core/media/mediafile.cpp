@@ -44,16 +44,25 @@ void fillFrom(const Id3v1Tag &t, TagFields &info)
     info.genre = t.genreName();
 }
 
+void fillFrom(const Id3v2Fields &f, TagFields &info)
+{
+    info.title = f.title;
+    info.artist = f.artist;
+    info.album = f.album;
+    info.comment = f.comment;
+    info.track = f.track;
+    info.year = f.year;
+    info.genre = f.genre;
+    info.composer = f.composer;
+    info.encoder = f.encoder;
+    info.copyright = f.copyright;
+    info.language = f.language;
+    info.link = f.link;
+}
+
 void fillFrom(const Id3v2Tag &t, TagFields &info)
 {
-    fillCommon(t, info);
-    info.year = t.year();
-    info.genre = t.genre();
-    info.composer = t.composer();
-    info.encoder = t.encoder();
-    info.copyright = t.copyright();
-    info.language = t.language();
-    info.link = t.link();
+    fillFrom(t.fields(), info);
 }
 
 void fillFrom(const ApeTag &t, TagFields &info)
@@ -138,7 +147,7 @@ bool readMp3(FileSource &source, const GeneralSettings &settings, TagFields &com
     return true;
 }
 
-bool readWav(FileSource &source, StreamInfo &e, QString *error)
+bool readWav(FileSource &source, TagFields &comment, StreamInfo &e, QString *error)
 {
     WavFile wav;
     if (!wav.readFrom(source) || !wav.valid()) {
@@ -152,6 +161,8 @@ bool readWav(FileSource &source, StreamInfo &e, QString *error)
     e.channelMode = wav.channels();
     e.duration = wav.duration();
     e.frameCount = clampInt(wav.bytesPerSecond(), kClampLarge);
+    if (wav.hasTag())
+        fillFrom(wav.tagFields(), comment);
     return true;
 }
 
@@ -268,7 +279,7 @@ bool readOpenFile(FileSource &source, int format, const GeneralSettings &setting
     case FormatMp3:
         return readMp3(source, settings, comment, encoder, error);
     case FormatWav:
-        return readWav(source, encoder, error);
+        return readWav(source, comment, encoder, error);
     case FormatOgg:
         return readOgg(source, settings, comment, encoder, error);
     default:
@@ -289,6 +300,14 @@ bool readTagFields(const QString &path, int tagType, TagFields &info)
         return true;
     }
     case TagId3v2: {
+        if (formatOfFile(path) == FormatWav) {
+            // A WAV file's tag is its ID3v2 chunk, with its INFO list filling the fields it leaves empty.
+            WavFile wav;
+            if (!wav.readFile(path) || !wav.hasTag())
+                return false;
+            fillFrom(wav.tagFields(), info);
+            return true;
+        }
         Id3v2Tag t;
         if (!t.readFile(path) || !t.present())
             return false;
@@ -458,7 +477,10 @@ bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings
         if (!settings.oggUseId3)
             fillFrom(ogg, c);
     }
-    if (format != FormatOgg || settings.oggUseId3) {
+    WavFile wav;
+    if (format == FormatWav && wav.readFile(path) && wav.hasTag()) {
+        fillFrom(wav.tagFields(), c);
+    } else if (format != FormatOgg || settings.oggUseId3) {
         Id3v2Tag v2;
         Id3v1Tag v1;
         if (v2.readFile(path) && v2.present())
@@ -520,6 +542,22 @@ bool setCommonText(Tag &t, const QString &field, const TagFields &info)
     return true;
 }
 
+void setFields(Id3v2Tag &t, const Id3v2Fields &f)
+{
+    t.setTitle(f.title);
+    t.setArtist(f.artist);
+    t.setAlbum(f.album);
+    t.setComment(f.comment);
+    t.setTrack(f.track);
+    t.setYear(f.year);
+    t.setGenre(f.genre);
+    t.setComposer(f.composer);
+    t.setEncoder(f.encoder);
+    t.setCopyright(f.copyright);
+    t.setLanguage(f.language);
+    t.setLink(f.link);
+}
+
 } // namespace
 
 bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
@@ -566,8 +604,15 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
     }
     case TagId3v2: {
         Id3v2Tag t;
-        if (readFirst == ReadFirst::Yes && !t.readFile(path))
+        const bool wav = formatOfFile(path) == FormatWav;
+        if (wav && readFirst == ReadFirst::Yes) {
+            WavFile w;
+            if (!w.readFile(path))
+                return readFailed();
+            setFields(t, w.tagFields());
+        } else if (readFirst == ReadFirst::Yes && !t.readFile(path)) {
             return readFailed();
+        }
         for (const QString &f : fields) {
             if (setCommonText(t, f, info))
                 continue;
@@ -588,7 +633,8 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
             else if (f == QLatin1String("DLINK"))
                 t.setLink(info.link);
         }
-        return t.writeFile(path, error);
+        // A WAV file keeps its tag in a chunk of its own: a tag in front would hide the RIFF header.
+        return wav ? WavFile::writeTag(path, t, error) : t.writeFile(path, error);
     }
     case TagApe: {
         ApeTag t;
