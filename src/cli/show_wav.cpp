@@ -1,11 +1,41 @@
-// The WAV report of kolvane-cli show: the RIFF/WAVE header.
+// The WAV report of kolvane-cli show: the RIFF/WAVE header, the INFO list and the ID3v2 chunk.
 #include "show.h"
 
 #include "tags/wavfile.h"
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace kolvane::cli {
+
+namespace {
+
+ShowSection infoSection(const tags::RiffInfo &info)
+{
+    ShowSection s{QStringLiteral("RIFF INFO"), {}};
+    s.add(QStringLiteral("Present"), info.present());
+    if (!info.present())
+        return s;
+    const tags::Id3v2Fields f = info.fields();
+    s.add(QStringLiteral("Title"), f.title);
+    s.add(QStringLiteral("Artist"), f.artist);
+    s.add(QStringLiteral("Album"), f.album);
+    s.add(QStringLiteral("Track"), int(f.track));
+    s.add(QStringLiteral("Year"), f.year);
+    s.add(QStringLiteral("Genre"), f.genre);
+    s.add(QStringLiteral("Comment"), f.comment);
+    s.add(QStringLiteral("Copyright"), f.copyright);
+    s.add(QStringLiteral("Software"), f.encoder);
+    for (const tags::RiffInfoEntry &e : info.entries()) {
+        const QString name = QStringLiteral("Entry ") + QString::fromLatin1(e.id);
+        if (std::none_of(s.fields.begin(), s.fields.end(), [&](const ShowField &field) { return field.name == name; }))
+            s.add(name, shownValue(info.text(e.id)));
+    }
+    return s;
+}
+
+} // namespace
 
 bool showWavFile(const QString &path, ShowReport &report)
 {
@@ -38,6 +68,10 @@ bool showWavFile(const QString &path, ShowReport &report)
         s.add(QStringLiteral("Duration"), wav.duration());
     }
     report.sections.append(s);
+    if (wav.valid()) {
+        report.sections.append(infoSection(wav.info()));
+        report.sections.append(id3v2Section(wav.id3v2()));
+    }
     return true;
 }
 

@@ -86,6 +86,16 @@ TEST(CliShow, MonkeysAudioWavAndOggVorbis)
               QStringLiteral("Tune!"));
     EXPECT_FALSE(section(files.at(0).toObject(), QStringLiteral("ID3v2")).value(QStringLiteral("Present")).toBool());
 
+    // The length in seconds and the sample rate are numbers for every format.
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject stream = section(
+            files.at(i).toObject(),
+            QStringList{QStringLiteral("Monkey's Audio"), QStringLiteral("WAV"), QStringLiteral("Ogg Vorbis")}.at(i));
+        EXPECT_TRUE(stream.value(QStringLiteral("Duration")).isDouble()) << i;
+        EXPECT_GT(stream.value(QStringLiteral("Duration")).toDouble(), 0.5) << i;
+        EXPECT_TRUE(stream.value(QStringLiteral("SampleRate")).isDouble()) << i;
+    }
+
     const QJsonObject w = section(files.at(1).toObject(), QStringLiteral("WAV"));
     EXPECT_EQ(w.value(QStringLiteral("SampleRate")).toInt(), 22050);
     EXPECT_EQ(w.value(QStringLiteral("HeaderSize")).toInt(), 44);
@@ -105,4 +115,39 @@ TEST(CliShow, MonkeysAudioWavAndOggVorbis)
     const RunResult r = runProgram(cliPath(), {QStringLiteral("show"), bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("bad.ogg: not an Ogg Vorbis stream")) << r.err.constData();
+}
+
+TEST(CliShow, WavInfoListAndId3v2Chunk)
+{
+    // One second of 8 kHz mono 8-bit with a garbage fact chunk, an INFO list and an ID3v2 chunk.
+    const auto chunk = [](const QByteArray &id, const QByteArray &data) -> QByteArray {
+        return id + le32Bytes(quint32(data.size())) + data + (data.size() % 2 ? QByteArray(1, '\0') : QByteArray());
+    };
+    const QByteArray fmt = QByteArray("\x01\x00\x01\x00", 4) + le32Bytes(8000) + le32Bytes(8000)
+                           + QByteArray("\x01\x00\x08\x00", 4);
+    const QByteArray info = "INFO" + chunk("INAM", QByteArray("Info title\0", 11)) + chunk("IPRT", "4");
+    const QByteArray id3 = QByteArray("ID3\x03\x00\x00\x00\x00\x00\x11TIT2\x00\x00\x00\x07\x00\x00\x00Tune!!", 27);
+    const QByteArray body = "WAVE" + chunk("fmt ", fmt) + chunk("fact", le32Bytes(0xDEADBEEF)) + chunk("LIST", info)
+                            + chunk("data", QByteArray(8000, '\x11')) + chunk("id3 ", id3);
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tagged.wav"));
+    writeFile(wav, "RIFF" + le32Bytes(quint32(body.size())) + body);
+
+    const RunResult json = runProgram(cliPath(), {QStringLiteral("show"), QStringLiteral("--json"), wav});
+    ASSERT_EQ(json.exitCode, 0) << json.err.constData();
+    const QJsonObject file = QJsonDocument::fromJson(json.out).array().at(0).toObject();
+    const QJsonObject w = section(file, QStringLiteral("WAV"));
+    EXPECT_EQ(w.value(QStringLiteral("Duration")).toDouble(), 1.0);
+    EXPECT_EQ(w.value(QStringLiteral("SampleRate")).toDouble(), 8000);
+    const QJsonObject i = section(file, QStringLiteral("RIFF INFO"));
+    EXPECT_TRUE(i.value(QStringLiteral("Present")).toBool());
+    EXPECT_EQ(i.value(QStringLiteral("Title")).toString(), QStringLiteral("Info title"));
+    EXPECT_EQ(i.value(QStringLiteral("Track")).toInt(), 4);
+    EXPECT_EQ(i.value(QStringLiteral("Entry IPRT")).toString(), QStringLiteral("4"));
+    const QJsonObject v2 = section(file, QStringLiteral("ID3v2"));
+    EXPECT_TRUE(v2.value(QStringLiteral("Present")).toBool());
+    EXPECT_EQ(v2.value(QStringLiteral("Title")).toString(), QStringLiteral("Tune!!"));
+    // The archive row takes the ID3v2 title.
+    EXPECT_EQ(section(file, QStringLiteral("Archive row")).value(QStringLiteral("dTitle")).toString(),
+              QStringLiteral("Tune!!"));
 }
