@@ -139,6 +139,16 @@ TEST(WavTag, ReadsInfoListsAndId3v2ChunksWithTheId3v2FieldsFirst)
         EXPECT_EQ(f.year, QString::fromUtf8(c.year));
         EXPECT_EQ(f.track, c.track);
         EXPECT_EQ(f.encoder, QString::fromUtf8(c.encoder));
+        // ffprobe reads the INFO list (text that is not UTF-8 it cannot decode: this program reads
+        // it as ISO-8859-1), mutagen the ID3v2 chunk.
+        if (!haveWavTools())
+            continue;
+        const QString probed = ffprobeTags(p).value(QStringLiteral("title")).toString();
+        if (c.info && !probed.contains(QChar::ReplacementCharacter))
+            EXPECT_EQ(wav.info().fields().title, probed);
+        if (c.id3v2)
+            EXPECT_EQ(wav.id3v2().title(),
+                      mutagenWav(p).value(QStringLiteral("tags")).toObject().value(QStringLiteral("TIT2")).toString());
     }
 }
 
