@@ -78,7 +78,7 @@ TEST(MediaRecords, PrimaryTagTypeFollowsTheSettings)
     } cases[] = {
         {2, 0, 0, false, -1, 0}, {2, 1, 0, false, -1, 2},   {2, 7, 0, false, -1, 2},  {11, 0, 0, false, -1, 1},
         {11, 0, 0, true, -1, 0}, {13, 0, 0, false, -1, 3},  {13, 0, 1, false, -1, 2}, {13, 0, 2, false, -1, 0},
-        {13, 0, 9, false, 3, 3}, {13, 0, 9, false, -1, -1}, {5, 0, 0, false, 3, -1},  {-1, 0, 0, false, 3, -1},
+        {13, 0, 9, false, 3, 3}, {13, 0, 9, false, -1, -1}, {5, 0, 0, false, 3, 0},   {-1, 0, 0, false, 3, -1},
     };
     for (const auto &c : cases) {
         GeneralSettings s = setGeneralDefaults();
@@ -117,5 +117,6 @@ TEST(MediaRecords, FieldsEachTagHolds)
     EXPECT_TRUE(tagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
     s.mp3PrimaryTag = 1;
     EXPECT_FALSE(tagFieldSupported(FormatMp3, QStringLiteral("DCOMPOSER"), s));
-    EXPECT_FALSE(tagFieldSupported(FormatWav, QStringLiteral("DTITLE"), s));
+    EXPECT_TRUE(tagFieldSupported(FormatWav, QStringLiteral("DTITLE"), s));
+    EXPECT_TRUE(tagFieldSupported(FormatWav, QStringLiteral("DCOMPOSER"), s));
 }

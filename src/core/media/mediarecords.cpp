@@ -84,6 +84,9 @@ int primaryTagType(int format, const GeneralSettings &settings, int defaultType)
         return settings.mp3PrimaryTag == 0 ? TagId3v2 : TagId3v1;
     case FormatOgg:
         return settings.oggUseId3 ? TagId3v2 : TagOgg;
+    case FormatWav:
+        // A WAV file's tag is its ID3v2 chunk (its INFO list is kept in step on writes).
+        return TagId3v2;
     case FormatMonkey:
         switch (settings.macPrimaryTag) {
         case 0:
