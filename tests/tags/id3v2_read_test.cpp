@@ -1,4 +1,5 @@
 #include "id3fixtures.h"
+#include "mutagencheck.h"
 #include "tags/id3v2tag.h"
 #include "testsupport.h"
 
@@ -171,6 +172,45 @@ TEST(Id3v2Read, ExtendedHeaders)
               QStringLiteral("Behind"));
     // An extended header larger than the tag: no fields, no crash.
     EXPECT_TRUE(readTag(id3Tag(3, be32(5000) + title, 0, 0x40)).title().isEmpty());
+}
+
+TEST(Id3v2Read, ExtendedHeaderFlagWithAFrameRightBehindTheHeader)
+{
+    // Some writers set the flag without writing an extended header: the frames that follow the
+    // header are read when they cannot be an extended header. mutagen reads the same.
+    const QByteArray title3 = id3Frame(3, "TIT2", latin1Text(QStringLiteral("Flagged")));
+    const QByteArray title4 = id3Frame(4, "TIT2", latin1Text(QStringLiteral("Flagged")));
+    const QByteArray artist3 = id3Frame(3, "TPE1", latin1Text(QStringLiteral("Next")));
+    struct Case {
+        const char *what;
+        QByteArray tag;
+        QString title;
+    };
+    const QList<Case> cases{
+        {"2.3, frame behind the header", id3Tag(3, title3 + artist3, 20, 0x40), QStringLiteral("Flagged")},
+        {"2.4, frame behind the header", id3Tag(4, title4, 20, 0x40), QStringLiteral("Flagged")},
+        {"2.4, real extended header", id3Tag(4, synchsafe(6) + QByteArray("\1\0", 2) + title4, 0, 0x40),
+         QStringLiteral("Flagged")},
+        // A frame header whose size runs past the tag is no frame: nothing is read.
+        {"2.3, frame too large for the tag", id3Tag(3, "TIT2" + be32(5000) + QByteArray(20, '\0'), 0, 0x40), QString()},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const Id3v2Tag t = readTag(c.tag);
+        EXPECT_EQ(t.title(), c.title) << c.what;
+        if (!haveMutagen())
+            continue;
+        const QString path = dir.filePath(QStringLiteral("ext.mp3"));
+        writeFile(path, c.tag + QByteArray(100, '\x11'));
+        const QJsonObject seen = runMutagen(QStringLiteral(R"PY(
+import sys, json
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+print(json.dumps({"title": str(t["TIT2"]) if "TIT2" in t else ""}))
+)PY"),
+                                            {path});
+        EXPECT_EQ(seen.value(QStringLiteral("title")).toString(), c.title) << c.what << " (mutagen)";
+    }
 }
 
 TEST(Id3v2Read, Unsynchronisation)

@@ -266,6 +266,31 @@ TEST(Id3v2Write, SizesInPlaceAndRebuilds)
     EXPECT_FALSE(bytes.left(4096).contains("COMM"));
 }
 
+TEST(Id3v2Write, TwoTagsInARowKeepTheSecondTagAndTheAudio)
+{
+    // Writing replaces the first tag only: the second tag and the audio behind it stay byte for
+    // byte, in place and when the file is rebuilt.
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("two.mp3"));
+    const QByteArray second = id3Tag(3, id3Frame(3, "TIT2", latin1Text(QStringLiteral("Second"))), 3000);
+    const QByteArray rest = second + QByteArray(5000, '\x44');
+    for (const int padding : {1000, 0}) {
+        const QByteArray first = id3Tag(3, id3Frame(3, "TIT2", latin1Text(QStringLiteral("First"))), padding);
+        writeFile(p, first + rest);
+        Id3v2Tag tag;
+        ASSERT_TRUE(tag.readFile(p));
+        tag.setTitle(QStringLiteral("A longer new title"));
+        ASSERT_TRUE(tag.writeFile(p)) << padding;
+        const QByteArray after = readFile(p);
+        Id3v2Tag back;
+        ASSERT_TRUE(back.readFile(p));
+        EXPECT_EQ(back.title(), QStringLiteral("A longer new title")) << padding;
+        EXPECT_EQ(after.size(), back.tagSize() + rest.size()) << padding;
+        EXPECT_EQ(after.mid(back.tagSize()), rest) << padding;
+        EXPECT_EQ(back.tagSize(), padding > 0 ? first.size() : 4096) << padding;
+    }
+}
+
 TEST(Id3v2Write, EncodingsFollowTheText)
 {
     QTemporaryDir dir;

@@ -227,6 +227,78 @@ TEST(MpegAudio, TinyAndTruncatedFiles)
     EXPECT_EQ(m.id3v2().tagSize(), 0);
 }
 
+TEST(MpegAudio, TwoId3v2TagsInARow)
+{
+    // A writer put a new tag in front of the old one. The second tag is large (a picture, say), so
+    // neither the block behind the first tag nor the middle block reaches the frames.
+    const QByteArray first = id3Tag(3, id3Frame(3, "TIT2", latin1Text(QStringLiteral("First"))), 100);
+    const QByteArray second = id3Tag(4, id3Frame(4, "TIT2", latin1Text(QStringLiteral("Second"))), 30000, 0x10) + "3DI"
+                              + QByteArray(7, '\0'); // with a footer
+    const QByteArray file = first + second + vbrFrame(xing("Xing", 3, 40, 40 * 417, "LAME3.99r")) + frames(39);
+    const MpegAudioFile m = analyse(file);
+    ASSERT_TRUE(m.isValid());
+    EXPECT_EQ(m.audioStart(), first.size() + second.size());
+    EXPECT_EQ(m.frame().position, 0);
+    EXPECT_TRUE(m.vbr().present);
+    EXPECT_EQ(m.frameCount(), 40);
+    EXPECT_EQ(m.id3v2().title(), QStringLiteral("First")); // the first tag is the file's tag
+    EXPECT_EQ(m.id3v2().tagSize(), first.size());
+
+    // A second tag that claims to run past the file is not skipped.
+    const QByteArray lying = first + id3Tag(3, QByteArray(), 0).left(6) + synchsafe(1 << 20) + frames(40);
+    const MpegAudioFile l = analyse(lying);
+    EXPECT_EQ(l.audioStart(), first.size());
+    EXPECT_TRUE(l.isValid());
+    EXPECT_EQ(l.frame().position, 10);
+}
+
+TEST(MpegAudio, RealFileWithTwoTagsAgreesWithMutagen)
+{
+    if (!haveMp3Tools())
+        GTEST_SKIP() << "lame, sox or python3-mutagen missing";
+    QTemporaryDir dir;
+    const QString p = makeMp3(dir.path(), QStringLiteral("vbr.mp3"), {QStringLiteral("-V"), QStringLiteral("2")}, 2.0);
+    ASSERT_FALSE(p.isEmpty());
+    // Two tags by mutagen, the newer one (with a picture) put in front of the older one.
+    ASSERT_EQ(runPython(QStringLiteral(R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, APIC
+def tag(path, title, picture):
+    t = ID3()
+    t.add(TIT2(encoding=3, text=[title]))
+    t.add(TPE1(encoding=1, text=["Artist"]))
+    if picture:
+        t.add(APIC(encoding=0, mime="image/png", type=3, desc="", data=b"\x89PNG" + bytes(20000)))
+    t.save(path, v1=0)
+tag(sys.argv[1], "Older", True)
+open(sys.argv[1] + ".new", "wb").close()
+tag(sys.argv[1] + ".new", "Newer", False)
+new = open(sys.argv[1] + ".new", "rb").read()
+old = open(sys.argv[1], "rb").read()
+open(sys.argv[1], "wb").write(new + old)
+)PY"),
+                        {p})
+                  .exitCode,
+              0);
+    const RunResult ref = runPython(QStringLiteral(R"PY(
+import sys
+from mutagen.mp3 import MP3
+f = MP3(sys.argv[1])
+print(f.info.length, f.info.sample_rate, f.tags["TIT2"])
+)PY"),
+                                    {p});
+    const QList<QByteArray> seen = ref.out.trimmed().split(' ');
+    ASSERT_EQ(seen.size(), 3) << ref.err.constData();
+    MpegAudioFile m;
+    ASSERT_TRUE(m.readFile(p));
+    ASSERT_TRUE(m.isValid());
+    EXPECT_EQ(m.vbr().kind, QByteArray("Xing"));
+    EXPECT_NEAR(m.duration(), seen[0].toDouble(), 0.1); // mutagen leaves out the encoder delay
+    EXPECT_EQ(int(m.sampleRate()), seen[1].toInt());
+    EXPECT_EQ(m.id3v2().title(), QString::fromUtf8(seen[2]));
+    EXPECT_EQ(m.id3v2().title(), QStringLiteral("Newer"));
+}
+
 TEST(MpegAudio, RealFilesFromLame)
 {
     if (!haveMp3Tools())

@@ -101,9 +101,35 @@ std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 
     return frames;
 }
 
+bool extendedHeaderIsMissing(const Id3v2Header &header, const QByteArray &bodyStart)
+{
+    constexpr int kFrameHeaderSize = 10;
+    if (!header.hasExtendedHeader() || bodyStart.size() < kFrameHeaderSize)
+        return false;
+    const char *p = bodyStart.constData();
+    const qint64 body = header.bodySize;
+    const auto idByte = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
+    if (p[0] < 'A' || p[0] > 'Z' || !idByte(p[1]) || !idByte(p[2]) || !idByte(p[3]))
+        return false;
+    // The frame's size, as 2.4 writers store it or as some store it plainly, must fit the body.
+    const qint64 plain = bigEndian32(p + 4);
+    const qint64 safe = synchsafe32(p + 4);
+    const qint64 room = body - kFrameHeaderSize;
+    if (plain > room && (header.major == 3 || safe > room))
+        return false;
+    // The same bytes read as an extended header.
+    const qint64 extendedSize = header.major == 3 ? bigEndian32(p) : synchsafe32(p);
+    const bool plausibleExtended = header.major == 3
+                                       ? ((extendedSize == 6 || extendedSize == 10) && 4 + extendedSize <= body)
+                                       : (extendedSize >= 6 && extendedSize <= body && p[4] == 1);
+    return !plausibleExtended;
+}
+
 std::optional<qint64> firstFrameOffset(const Id3v2Header &header, const ByteFetch &fetch)
 {
     if (!header.hasExtendedHeader())
+        return 0;
+    if (extendedHeaderIsMissing(header, fetch(0, 10)))
         return 0;
     const QByteArray sizeBytes = fetch(0, 4);
     if (sizeBytes.size() != 4)
@@ -114,6 +140,17 @@ std::optional<qint64> firstFrameOffset(const Id3v2Header &header, const ByteFetc
     if (skip < 4 || skip > qint64(header.bodySize))
         return std::nullopt;
     return skip;
+}
+
+qint64 endOfLeadingTags(const ByteFetch &fetch, qint64 fileSize)
+{
+    qint64 pos = 0;
+    while (const std::optional<Id3v2Header> header = Id3v2Header::parse(fetch(pos, Id3v2Header::kSize))) {
+        if (header->totalSize() > fileSize - pos)
+            break;
+        pos += header->totalSize(); // at least the 10 header bytes: the loop always moves on
+    }
+    return pos;
 }
 
 QByteArray removeUnsynchronisation(const QByteArray &bytes)

@@ -58,8 +58,20 @@ std::vector<Id3v2Frame> scanFrames(const ByteFetch &fetch, qint64 begin, qint64 
                                    const std::function<bool(const QByteArray &)> &wanted = {});
 
 // The offset of the first frame in a tag body (after an extended header), or nullopt when the
-// extended header does not fit the body.
+// extended header does not fit the body. A header whose extended-header flag is set while a frame
+// follows it directly (see extendedHeaderIsMissing) gives 0.
 std::optional<qint64> firstFrameOffset(const Id3v2Header &header, const ByteFetch &fetch);
+
+// Some writers set the extended-header flag of a 2.3 or 2.4 tag without writing an extended
+// header. True when `bodyStart` (the first bytes after the tag header) is the header of a frame
+// that fits the body and cannot be an extended header (2.3: a size of 6 or 10; 2.4: a synchsafe
+// size of at least 6 followed by a flag-byte count of 1).
+bool extendedHeaderIsMissing(const Id3v2Header &header, const QByteArray &bodyStart);
+
+// Where the ID3v2 tags at the start of a file end: 0 without a tag, the end of the first tag, or
+// the end of the last of several tags written one after the other (a known writer fault). Stops
+// at bytes that are not a tag header and at a tag that claims to run past the file.
+qint64 endOfLeadingTags(const ByteFetch &fetch, qint64 fileSize);
 
 // Undoes unsynchronisation: every 0xFF 0x00 pair becomes 0xFF.
 QByteArray removeUnsynchronisation(const QByteArray &bytes);

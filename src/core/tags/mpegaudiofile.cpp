@@ -10,6 +10,7 @@ namespace kolvane::tags {
 void MpegAudioFile::clear()
 {
     m_fileLength = 0;
+    m_audioStart = 0;
     m_endEncoderText.clear();
     m_vbr = VbrHeader();
     m_frame = MpegFrame();
@@ -56,7 +57,8 @@ bool MpegAudioFile::readWith(const ByteFetch &fetch, qint64 fileSize, const std:
         return false;
     }
     m_fileLength = fileSize;
-    const qint64 audioStart = m_id3v2.tagSize();
+    m_audioStart = endOfLeadingTags(fetch, fileSize);
+    const qint64 audioStart = m_audioStart;
 
     const auto search = [&](qint64 offset) {
         QByteArray block = fetch(offset, kMpegBlockSize);
@@ -85,7 +87,7 @@ bool MpegAudioFile::readWith(const ByteFetch &fetch, qint64 fileSize, const std:
 
 qint64 MpegAudioFile::audioSize() const
 {
-    return m_fileLength - m_id3v2.tagSize() - (m_id3v1.present() ? Id3v1Tag::kSize : 0);
+    return m_fileLength - m_audioStart - (m_id3v1.present() ? Id3v1Tag::kSize : 0);
 }
 
 quint16 MpegAudioFile::sampleRate() const

@@ -13,8 +13,8 @@ class FileSource;
 
 // Analysis of an MPEG audio file (MPEG 1, 2 and 2.5; layers I, II and III) without decoding:
 // the first confirmed frame header, a Xing/Info or VBRI header in that frame, the bit rate,
-// frame count, duration and a guess of the encoder. The file's ID3v2 tag tells where the audio
-// begins and its ID3v1 tag where it ends; both are read through the same open file.
+// frame count, duration and a guess of the encoder. The file's ID3v2 tag (or tags) tell where the
+// audio begins and its ID3v1 tag where it ends; both are read through the same open file.
 //
 // Use: construct, readFile (or readFrom an open file), then isValid; the stream properties mean
 // something only when isValid is true. readFile returns false when the file cannot be opened,
@@ -51,6 +51,9 @@ public:
     QString encoderText() const; // the encoder's word, with a LAME version where one is known
 
     qint64 fileLength() const { return m_fileLength; }
+    // Where the search for the first frame begins: after every ID3v2 tag at the start of the file
+    // (some writers leave two in a row; the first one is the file's tag).
+    qint64 audioStart() const { return m_audioStart; }
     QByteArray endEncoderText() const { return m_endEncoderText; }
     const VbrHeader &vbr() const { return m_vbr; }
     const MpegFrame &frame() const { return m_frame; }
@@ -62,6 +65,7 @@ private:
     qint64 audioSize() const;
 
     qint64 m_fileLength = 0;
+    qint64 m_audioStart = 0;
     QByteArray m_endEncoderText;
     VbrHeader m_vbr;
     MpegFrame m_frame;
