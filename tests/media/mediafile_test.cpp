@@ -113,6 +113,146 @@ TEST_F(MediaFileTest, Mp3TakesTheWholePrimaryTagNeverMixingTags)
     EXPECT_FALSE(readTagFields(mp3, TagApe, kept));
 }
 
+TEST_F(MediaFileTest, Mp3TagPrecedenceWithAnApeTag)
+{
+    // The first present tag of the order fills every field: ID3v2, APE, ID3v1 by default;
+    // ID3v1, ID3v2, APE with ID3v1 first. Adding and re-reading a file agree.
+    struct Case {
+        const char *name;
+        bool v2, ape, v1;
+        const char *byDefault, *v1First;
+    };
+    const QList<Case> cases{
+        {"ape_v1.mp3", false, true, true, "APE", "ID3v1"},
+        {"all.mp3", true, true, true, "ID3v2", "ID3v1"},
+        {"v2_ape.mp3", true, true, false, "ID3v2", "ID3v2"},
+        {"ape.mp3", false, true, false, "APE", "APE"},
+    };
+    for (const Case &c : cases) {
+        const QString mp3 = p(c.name);
+        ASSERT_TRUE(makeMp3(mp3));
+        if (c.v2)
+            ASSERT_TRUE(tagId3v2(mp3, {QStringLiteral("TIT2=ID3v2")}));
+        if (c.ape)
+            ASSERT_TRUE(tagApe(mp3, {QStringLiteral("Title=APE"), QStringLiteral("Album=APE album"),
+                                     QStringLiteral("Copyright=APE c")}));
+        if (c.v1)
+            appendId3v1(mp3, "ID3v1", "", "", "", "", 1, 255);
+        // mutagen finds the APE tag where Kolvane does.
+        TagFields apeOnly;
+        ASSERT_TRUE(readTagFields(mp3, TagApe, apeOnly)) << c.name;
+        const RunResult seen = python(QStringLiteral("import sys\nfrom mutagen.apev2 import APEv2\n"
+                                                     "print(APEv2(sys.argv[1])['Title'])\n"),
+                                      {mp3});
+        EXPECT_EQ(apeOnly.title, QString::fromUtf8(seen.out.trimmed())) << c.name;
+
+        for (const int setting : {0, 1}) {
+            const QString expected = QString::fromLatin1(setting == 0 ? c.byDefault : c.v1First);
+            TagFields f;
+            StreamInfo e;
+            ASSERT_TRUE(readMediaFile(mp3, FormatMp3, settingsWith(setting), f, e)) << c.name;
+            EXPECT_EQ(f.title, expected) << c.name << " setting " << setting;
+            // Whole tags: the album and copyright only the APE tag holds come along with it alone.
+            EXPECT_EQ(f.album, expected == QLatin1String("APE") ? QStringLiteral("APE album") : QString()) << c.name;
+            EXPECT_EQ(f.copyright, expected == QLatin1String("APE") ? QStringLiteral("APE c") : QString()) << c.name;
+            ArchiveRow row;
+            ASSERT_TRUE(readFileIntoRow(mp3, row, settingsWith(setting))) << c.name;
+            EXPECT_EQ(row.title, expected) << c.name << " setting " << setting << " (re-read)";
+        }
+    }
+}
+
+TEST_F(MediaFileTest, Mp3UnicodeTextWinsOverItsId3v1Copy)
+{
+    // mutagen writes an ID3v1 tag from the ID3v2 tag, with "?" for what ISO-8859-1 cannot hold.
+    // With ID3v1 first, such a copy gives way to the text it was made from; any other ID3v1 text
+    // stays first.
+    const QString title = QStringLiteral("Caf\u00e9 \u263a");
+    const QString mp3 = p("copied.mp3");
+    ASSERT_TRUE(makeMp3(mp3));
+    ASSERT_EQ(python(QStringLiteral(R"PY(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TRCK
+t = ID3()
+t.add(TIT2(encoding=3, text=[sys.argv[2]]))
+t.add(TPE1(encoding=3, text=["Plain artist"]))
+t.add(TRCK(encoding=0, text=["4"]))
+t.save(sys.argv[1], v1=2, v2_version=3)
+)PY"),
+                     {mp3, title})
+                  .exitCode,
+              0);
+    TagFields v1;
+    ASSERT_TRUE(readTagFields(mp3, TagId3v1, v1));
+    ASSERT_EQ(v1.title, QStringLiteral("Caf\u00e9 ?"));
+    TagFields f;
+    StreamInfo e;
+    ASSERT_TRUE(readMediaFile(mp3, FormatMp3, settingsWith(1), f, e));
+    EXPECT_EQ(f.title, title);
+    EXPECT_EQ(f.artist, QStringLiteral("Plain artist"));
+    EXPECT_EQ(f.track, 4);
+
+    // The same with the Unicode texts in an APE tag (a comment that the ID3v1 copy also cuts to
+    // its 28 characters) and an ID3v1 artist that is no copy.
+    const QString comment = QStringLiteral("\u263a A comment longer than the ID3v1 field");
+    const QString ape = p("ape.mp3");
+    ASSERT_TRUE(makeMp3(ape));
+    ASSERT_TRUE(tagApe(ape, {QStringLiteral("Title=") + title, QStringLiteral("Artist=\u263a Artist"),
+                             QStringLiteral("Comment=") + comment}));
+    appendId3v1(ape, "Caf\xe9 ?", "Someone else", "", "", "? A comment longer than the ", 2, 255);
+    TagFields a;
+    ASSERT_TRUE(readMediaFile(ape, FormatMp3, settingsWith(1), a, e));
+    EXPECT_EQ(a.title, title);
+    EXPECT_EQ(a.comment, comment);
+    EXPECT_EQ(a.artist, QStringLiteral("Someone else"));
+    EXPECT_EQ(a.track, 2);
+}
+
+TEST_F(MediaFileTest, WritingIntoAnMp3AlsoWritesItsApeTag)
+{
+    // A field written into the ID3 tag of an MP3 goes into its APE tag too, so that what is read
+    // back (by Kolvane in either order, and by other players) is what was written. The APE tag's
+    // other items stay; a file without an APE tag gets none.
+    const QString mp3 = p("apewrite.mp3");
+    ASSERT_TRUE(makeMp3(mp3));
+    ASSERT_TRUE(tagApe(mp3, {QStringLiteral("Title=Old"), QStringLiteral("Copyright=Kept"),
+                             QStringLiteral("Replaygain_track_gain=-7.1 dB")}));
+    appendId3v1(mp3, "Old", "", "", "", "", 0, 255);
+    const QString title = QStringLiteral("Caf\u00e9 \u263a");
+    TagFields info;
+    info.title = title;
+    info.copyright = QStringLiteral("not written through ID3v1");
+    ASSERT_TRUE(writeTagFields(mp3, TagId3v1, info, QString(), ReadFirst::Yes));
+    for (const int setting : {0, 1}) {
+        TagFields f;
+        StreamInfo e;
+        ASSERT_TRUE(readMediaFile(mp3, FormatMp3, settingsWith(setting), f, e));
+        EXPECT_EQ(f.title, title) << setting;
+    }
+    const RunResult seen = python(QStringLiteral(R"PY(
+import sys
+from mutagen.apev2 import APEv2
+t = APEv2(sys.argv[1])
+print(t["Title"]); print(t["Copyright"]); print(t["Replaygain_track_gain"])
+)PY"),
+                                  {mp3});
+    EXPECT_EQ(QString::fromUtf8(seen.out).split(u'\n').mid(0, 3),
+              (QStringList{title, QStringLiteral("Kept"), QStringLiteral("-7.1 dB")}))
+        << seen.err.constData();
+
+    ASSERT_TRUE(writeTagFields(mp3, TagId3v2, info, QStringLiteral("DCOPYRIGHT"), ReadFirst::Yes));
+    TagFields apeBack;
+    ASSERT_TRUE(readTagFields(mp3, TagApe, apeBack));
+    EXPECT_EQ(apeBack.copyright, info.copyright);
+    EXPECT_EQ(apeBack.title, title);
+
+    const QString plain = p("noape.mp3");
+    ASSERT_TRUE(makeMp3(plain));
+    ASSERT_TRUE(writeTagFields(plain, TagId3v2, info, QString(), ReadFirst::Yes));
+    TagFields none;
+    EXPECT_FALSE(readTagFields(plain, TagApe, none));
+}
+
 TEST_F(MediaFileTest, RowValuesAreCutAndClamped)
 {
     const QString mp3 = p("odd.mp3");

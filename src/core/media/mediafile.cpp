@@ -10,6 +10,7 @@
 #include "tags/monkeysaudiofile.h"
 #include "tags/mpegaudiofile.h"
 #include "tags/oggvorbisfile.h"
+#include "tags/tagtext.h"
 #include "tags/wavfile.h"
 
 #include <QDateTime>
@@ -105,6 +106,56 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
+// Whether an ID3v1 text is only the copy that an ID3v1 field of `width` characters makes of
+// `original` (every character ISO-8859-1 cannot hold as "?", cut to the field), and so says less.
+bool isId3v1CopyOf(const QString &id3v1Text, const QString &original, int width)
+{
+    if (id3v1Text.isEmpty() || id3v1Text == original)
+        return false;
+    return id3v1Text == trimmedRight(QString::fromLatin1(toLatin1Lossy(original).left(width)));
+}
+
+// The tag fields of an MP3 file. The first present tag of the order MP3_PRIMARY_TAG gives fills
+// every field: 0 (the default) ID3v2, APE, ID3v1; any other value ID3v1, ID3v2, APE. Tags are not
+// merged, with one exception: an ID3v1 title, artist, album or comment that is only the ID3v1
+// copy of the same field of the ID3v2 or APE tag (a "?" for each character outside ISO-8859-1,
+// cut to the field) gives way to it: the ID3v1 tag was written from it and says less.
+void fillMp3Fields(const Id3v2Tag &v2, const ApeTag &ape, const Id3v1Tag &v1, int mp3PrimaryTag, TagFields &info)
+{
+    if (mp3PrimaryTag == 0) {
+        if (v2.present())
+            fillFrom(v2, info);
+        else if (ape.present())
+            fillFrom(ape, info);
+        else if (v1.present())
+            fillFrom(v1, info);
+        return;
+    }
+    if (!v1.present()) {
+        if (v2.present())
+            fillFrom(v2, info);
+        else if (ape.present())
+            fillFrom(ape, info);
+        return;
+    }
+    fillFrom(v1, info);
+    // A comment is cut to 28 characters by writers that always leave room for a track number.
+    const auto copyOf = [](const QString &id3v1Text, const QString &original, bool comment) {
+        return isId3v1CopyOf(id3v1Text, original, 30) || (comment && isId3v1CopyOf(id3v1Text, original, 28));
+    };
+    const auto upgrade = [&](QString &field, QString (Id3v2Tag::*fromV2)() const, QString (ApeTag::*fromApe)() const,
+                             bool comment = false) {
+        if (v2.present() && copyOf(field, (v2.*fromV2)(), comment))
+            field = (v2.*fromV2)();
+        else if (ape.present() && copyOf(field, (ape.*fromApe)(), comment))
+            field = (ape.*fromApe)();
+    };
+    upgrade(info.title, &Id3v2Tag::title, &ApeTag::title);
+    upgrade(info.artist, &Id3v2Tag::artist, &ApeTag::artist);
+    upgrade(info.album, &Id3v2Tag::album, &ApeTag::album);
+    upgrade(info.comment, &Id3v2Tag::comment, &ApeTag::comment, true);
+}
+
 int yearNumber(const QString &text)
 {
     bool ok = false;
@@ -131,19 +182,9 @@ bool readMp3(FileSource &source, const GeneralSettings &settings, TagFields &com
     e.copyrightBit = mpeg.copyrighted() ? 1 : 0;
     e.originalBit = mpeg.original() ? 1 : 0;
     e.emphasis = mpeg.emphasis();
-    const Id3v1Tag &v1 = mpeg.id3v1();
-    const Id3v2Tag &v2 = mpeg.id3v2();
-    if (settings.mp3PrimaryTag == 0) {
-        if (v2.present())
-            fillFrom(v2, comment);
-        else if (v1.present())
-            fillFrom(v1, comment);
-    } else {
-        if (v1.present())
-            fillFrom(v1, comment);
-        else if (v2.present())
-            fillFrom(v2, comment);
-    }
+    ApeTag ape;
+    ape.readFrom(source);
+    fillMp3Fields(mpeg.id3v2(), ape, mpeg.id3v1(), settings.mp3PrimaryTag, comment);
     return true;
 }
 
@@ -333,6 +374,22 @@ bool readTagFields(const QString &path, int tagType, TagFields &info)
     }
 }
 
+bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info)
+{
+    FileSource source;
+    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
+        return false;
+    Id3v2Tag v2;
+    Id3v1Tag v1;
+    ApeTag ape;
+    if (!v2.readFrom(source))
+        return false;
+    v1.readFrom(source);
+    ape.readFrom(source);
+    fillMp3Fields(v2, ape, v1, settings.mp3PrimaryTag, info);
+    return true;
+}
+
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
                    StreamInfo &encoder, QString *error)
 {
@@ -480,6 +537,8 @@ bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings
     WavFile wav;
     if (format == FormatWav && wav.readFile(path) && wav.hasTag()) {
         fillFrom(wav.tagFields(), c);
+    } else if (format == FormatMp3) {
+        readMp3TagFields(path, settings, c);
     } else if (format != FormatOgg || settings.oggUseId3) {
         Id3v2Tag v2;
         Id3v1Tag v1;
@@ -558,10 +617,59 @@ void setFields(Id3v2Tag &t, const Id3v2Fields &f)
     t.setLink(f.link);
 }
 
-} // namespace
+// Sets the fields into an APE tag and writes it into the file.
+bool writeApeFields(ApeTag &t, const QString &path, const QStringList &fields, const TagFields &info, QString *error)
+{
+    for (const QString &f : fields) {
+        if (setCommonText(t, f, info))
+            continue;
+        if (f == QLatin1String("DYEAR"))
+            t.setYear(info.year);
+        else if (f == QLatin1String("DTRACK"))
+            t.setTrack(quint8(info.track & 0xff));
+        else if (f == QLatin1String("DGENRE"))
+            t.setGenre(info.genre);
+        else if (f == QLatin1String("DCOPYRIGHT"))
+            t.setCopyright(info.copyright);
+    }
+    if (!t.writeFile(path)) {
+        setError(error, t.errorString());
+        return false;
+    }
+    return true;
+}
 
-bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
-                    ReadFirst readFirst, QString *error)
+// An MP3 file may carry an APE tag that other players read (and that Kolvane reads when the file
+// has no ID3v2 tag): the fields just written into its ID3 tag go into that APE tag as well, the
+// tag's other items unchanged. True when the file has no APE tag.
+bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, const TagFields &info, QString *error)
+{
+    ApeTag t;
+    if (!t.readFile(path)) {
+        setError(error, QStringLiteral("cannot read the file's APE tag"));
+        return false;
+    }
+    if (!t.present())
+        return true;
+    QStringList fields;
+    for (const QString &f : written) {
+        if (tagTypeHoldsField(TagApe, f))
+            fields.append(f);
+    }
+    if (fields.isEmpty())
+        return true;
+    QString why;
+    if (!writeApeFields(t, path, fields, info, &why)) {
+        setError(error, QStringLiteral("the ID3 tag was written, but not the APE tag: ") + why);
+        return false;
+    }
+    return true;
+}
+
+// Writes all fields, or the named one, into one tag kind of the file; `written` receives the
+// fields that were set.
+bool writeOneTag(const QString &path, int tagType, const TagFields &info, const QString &fieldName, ReadFirst readFirst,
+                 QStringList &written, QString *error)
 {
     if (tagType < TagId3v2 || tagType > TagApe) {
         setError(error, QStringLiteral("unknown tag type"));
@@ -573,6 +681,7 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
         return false;
     }
     const bool single = !fieldName.isEmpty();
+    written = fields;
     const auto readFailed = [&] {
         setError(error, QStringLiteral("cannot read the file's tag"));
         return false;
@@ -597,6 +706,8 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
                 } else if (single) {
                     setError(error, QStringLiteral("\"%1\" is not in the ID3v1 genre list").arg(info.genre));
                     return false;
+                } else {
+                    written.removeAll(f); // the tag keeps its genre
                 }
             }
         }
@@ -640,23 +751,7 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
         ApeTag t;
         if (readFirst == ReadFirst::Yes && !t.readFile(path))
             return readFailed();
-        for (const QString &f : fields) {
-            if (setCommonText(t, f, info))
-                continue;
-            if (f == QLatin1String("DYEAR"))
-                t.setYear(info.year);
-            else if (f == QLatin1String("DTRACK"))
-                t.setTrack(quint8(info.track & 0xff));
-            else if (f == QLatin1String("DGENRE"))
-                t.setGenre(info.genre);
-            else if (f == QLatin1String("DCOPYRIGHT"))
-                t.setCopyright(info.copyright);
-        }
-        if (!t.writeFile(path)) {
-            setError(error, t.errorString());
-            return false;
-        }
-        return true;
+        return writeApeFields(t, path, fields, info, error);
     }
     default: {
         OggVorbisFile t;
@@ -687,6 +782,23 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
         return true;
     }
     }
+}
+
+} // namespace
+
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
+                    ReadFirst readFirst, QString *error)
+{
+    const bool mp3 = formatOfFile(path) == FormatMp3;
+    if (mp3 && (tagType == TagId3v2 || tagType == TagId3v1)) {
+        // The ID3 tag first: when it cannot be written, nothing is.
+        QStringList written;
+        if (!writeOneTag(path, tagType, info, fieldName, readFirst, written, error))
+            return false;
+        return writeFieldsIntoMp3ApeTag(path, written, info, error);
+    }
+    QStringList written;
+    return writeOneTag(path, tagType, info, fieldName, readFirst, written, error);
 }
 
 } // namespace kolvane

@@ -30,6 +30,13 @@ inline constexpr int kMaxStoredPathLength = 230;
 // be read).
 bool readTagFields(const QString &path, int tagType, TagFields &info);
 
+// The tag fields of an MP3 file as the archive takes them: the first present tag in the order the
+// setting MP3_PRIMARY_TAG gives (ID3v2, APE, ID3v1 by default; ID3v1, ID3v2, APE otherwise) fills
+// every field, except that an ID3v1 text which is only the ISO-8859-1 copy of the ID3v2 or APE
+// text ("?" for what it cannot hold, cut to its field) gives way to that text. Adding a file and
+// re-reading it follow the same rule. False when the file cannot be read.
+bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info);
+
 // The stream values and the tag fields of one file by its format. False when the stream cannot
 // be read or is not valid; `error` then says why.
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
@@ -44,7 +51,8 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
 bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRowContext &context,
                    QString *error = nullptr);
 
-// Refreshes the tag and stream values of an existing record from its file (re-reading tags).
+// Refreshes the tag and stream values of an existing record from its file (re-reading tags). An
+// MP3 file's fields come from readMp3TagFields; other files take their ID3v2 tag, else their ID3v1 tag.
 bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings &settings);
 
 // Writes all fields (fieldName empty) or only the named one of `info` into one tag kind of the
