@@ -45,7 +45,7 @@ using ShowReader = bool (*)(const QString &path, ShowReport &report);
 ShowSection id3v2Section(const tags::Id3v2Tag &tag);
 ShowSection id3v1Section(const tags::Id3v1Tag &tag);
 
-// The APE tag's section (Monkey's Audio files).
+// The APE tag's section (Monkey's Audio and MP3 files).
 ShowSection apeSection(const tags::ApeTag &tag);
 
 // A text value as shown: very long values (embedded pictures) are cut, with their length said.

@@ -1,6 +1,7 @@
-// The MP3 report of kolvane-cli show: the two ID3 tags and the MPEG audio stream.
+// The MP3 report of kolvane-cli show: the two ID3 tags, the APE tag and the MPEG audio stream.
 #include "show.h"
 
+#include "tags/apetag.h"
 #include "tags/filesource.h"
 #include "tags/mpegaudiofile.h"
 
@@ -28,6 +29,7 @@ ShowSection mpegSection(const tags::MpegAudioFile &mpeg)
     s.add(QStringLiteral("Original"), mpeg.original());
     s.add(QStringLiteral("FrameCount"), mpeg.frameCount());
     s.add(QStringLiteral("Duration"), mpeg.duration());
+    s.add(QStringLiteral("AudioStart"), mpeg.audioStart());
     s.add(QStringLiteral("FirstFrame"), qint64(mpeg.frame().position));
     s.add(QStringLiteral("FrameSize"), int(mpeg.frame().size));
     const tags::VbrHeader &vbr = mpeg.vbr();
@@ -68,6 +70,9 @@ bool showMpegFile(const QString &path, ShowReport &report)
         report.sections.append(id3v2Section(id3v2));
         report.sections.append(id3v1Section(id3v1));
     }
+    tags::ApeTag ape;
+    ape.readFrom(source);
+    report.sections.append(apeSection(ape));
     report.sections.append(mpegSection(mpeg));
     return true;
 }
