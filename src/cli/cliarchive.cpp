@@ -5,6 +5,7 @@
 #include "archive/databaseerror.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
+#include "tagedit/tagwritejournal.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,15 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
+    // Tag writes that a killed run left unfinished are undone before anything else.
+    try {
+        const TagWriteRecovery recovery = recoverUnfinishedTagWrites(archive.connection);
+        for (const QString &line : recovery.messages)
+            print(ctx.err, line + QLatin1Char('\n'));
+    } catch (const DatabaseError &e) {
+        print(ctx.err,
+              QStringLiteral("kolvane-cli: unfinished tag writes could not be checked: %1\n").arg(e.message()));
+    }
     if (ownArchive && archive.opened.indexPageSizeToStore >= 1)
         archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
     return true;

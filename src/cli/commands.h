@@ -9,5 +9,7 @@ int runAdd(CliContext &ctx);
 int runShow(CliContext &ctx);
 int runSearch(CliContext &ctx);
 int runInfo(CliContext &ctx);
+int runTag(CliContext &ctx);
+int runReread(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -13,7 +13,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 5> kCommands{{
+const std::array<CliCommand, 7> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
     {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive",
      runAdd},
@@ -23,6 +23,11 @@ const std::array<CliCommand, 5> kCommands{{
      "                            rows of the archive, as the search window finds them",
      runSearch},
     {"info", "info                      open (or create) the archive: path, file count, column widths", runInfo},
+    {"tag",
+     "tag FILE... [--set FIELD=VALUE]... [--remove id3v1|id3v2|ape]...\n"
+     "                            write fields into each file's primary tag and update its archive row",
+     runTag},
+    {"reread", "reread [--changed-only] [PATH...]   read archived files' tags again into their rows", runReread},
 }};
 
 void printUsage(FILE *f)

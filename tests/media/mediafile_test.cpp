@@ -156,7 +156,7 @@ TEST_F(MediaFileTest, Mp3TagPrecedenceWithAnApeTag)
             EXPECT_EQ(f.album, expected == QLatin1String("APE") ? QStringLiteral("APE album") : QString()) << c.name;
             EXPECT_EQ(f.copyright, expected == QLatin1String("APE") ? QStringLiteral("APE c") : QString()) << c.name;
             ArchiveRow row;
-            ASSERT_TRUE(readFileIntoRow(mp3, row, settingsWith(setting))) << c.name;
+            ASSERT_TRUE(readFileIntoRow(mp3, contextWith(settingsWith(setting)), row)) << c.name;
             EXPECT_EQ(row.title, expected) << c.name << " setting " << setting << " (re-read)";
         }
     }
@@ -369,7 +369,7 @@ TEST_F(MediaFileTest, WavRowsCarryTheTagsOfTheirInfoListAndId3v2Chunk)
     EXPECT_EQ(row.artist, QStringLiteral("Info artist"));
     EXPECT_NEAR(row.length, 0.5, 1e-9);
     ArchiveRow reread = row;
-    ASSERT_TRUE(readFileIntoRow(wav, reread, settingsWith()));
+    ASSERT_TRUE(readFileIntoRow(wav, contextWith(settingsWith()), reread));
     EXPECT_EQ(reread.title, QStringLiteral("Edited title"));
     EXPECT_EQ(reread.year, 2003);
     const RunResult m = python(QStringLiteral("import sys\nfrom mutagen.wave import WAVE\n"
@@ -525,7 +525,7 @@ TEST_F(MediaFileTest, ReadFileIntoRowRefreshesTagsAndStreamKeepingIdentity)
     row.title = QStringLiteral("Stale");
     row.album = QStringLiteral("Stale album");
     row.mpegBitRate = 999;
-    ASSERT_TRUE(readFileIntoRow(mp3, row, settingsWith()));
+    ASSERT_TRUE(readFileIntoRow(mp3, contextWith(settingsWith()), row));
     EXPECT_EQ(row.id, 42);
     EXPECT_EQ(row.path, QStringLiteral("/music/reread.mp3"));
     EXPECT_EQ(row.title, QStringLiteral("Fresh"));
@@ -533,7 +533,7 @@ TEST_F(MediaFileTest, ReadFileIntoRowRefreshesTagsAndStreamKeepingIdentity)
     EXPECT_EQ(row.year, 2020);
     EXPECT_EQ(row.mpegBitRate, 128);
     writeFile(mp3, QByteArray(3000, '\x01'));
-    EXPECT_FALSE(readFileIntoRow(mp3, row, settingsWith()));
+    EXPECT_FALSE(readFileIntoRow(mp3, contextWith(settingsWith()), row));
 }
 
 TEST_F(MediaFileTest, AppendFileRowStoresTheRowAndNamesTheComputer)

@@ -280,6 +280,13 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
         QStringLiteral("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
+void addFileTrackingStructure(Connection &connection)
+{
+    if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))
+        connection.exec(QStringLiteral("alter table maindata ADD dFileModified INTEGER"));
+    connection.exec(archiveschema::tagWritesTableStatement());
+}
+
 ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui)
 {
     BusyScope busy(ui);

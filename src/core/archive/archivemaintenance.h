@@ -60,6 +60,10 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
 // Whether `maindata` has a column of that name (any case).
 bool hasMaindataColumn(Connection &connection, const QString &column);
 
+// Adds what the archives of earlier versions lack and need no question: the column dFileModified
+// (the modification time a file had when it was last read) and the table of tag writes.
+void addFileTrackingStructure(Connection &connection);
+
 // The declared widths of the six resizable columns (a column declared without a width counts
 // as ColumnWidths::kMaximum).
 ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui);

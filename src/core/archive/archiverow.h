@@ -45,6 +45,7 @@ struct ArchiveRow {
     double length = 0; // seconds
     QDateTime dateAdded;
     QDateTime fileDate;
+    qint64 fileModified = 0; // the file's modification time when it was last read, ms since the epoch; 0 unknown
 };
 
 } // namespace kolvane

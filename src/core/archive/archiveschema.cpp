@@ -6,6 +6,15 @@
 
 namespace kolvane::archiveschema {
 
+QString tagWritesTableStatement()
+{
+    // Tag writes in progress: a row is written before a file is changed and removed when the
+    // change is over, so that the next start can undo or clean up a write that was cut short.
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS tagwrites ("
+                          "id INTEGER PRIMARY KEY AUTOINCREMENT, dPath TEXT NOT NULL, dTempPath TEXT, "
+                          "dOffset INTEGER, dBefore BLOB, dAfter BLOB, dOldSize INTEGER, dNewSize INTEGER)");
+}
+
 QStringList createStatements()
 {
     const QString text = QString::number(kInitialTextWidth);
@@ -21,7 +30,7 @@ QStringList createStatements()
                        "dMPEGVersion INTEGER, dMPEGLayer INTEGER, dMPEGBitrate INTEGER, dMPEGFrequency INTEGER, "
                        "dChannelMode INTEGER, dMPEGFrames INTEGER, dMPEGEmphasis SMALLINT, dMPEGCRC SMALLINT, "
                        "dMPEGCopyright SMALLINT, dMPEGOriginal SMALLINT, dMPEGEncoder CHAR(15), dGroupId INTEGER, "
-                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE)")
+                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE, dFileModified INTEGER)")
             .arg(text, label, QString::number(kPathWidth), QString::number(kDiskIdWidth)),
         QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),
@@ -38,6 +47,7 @@ QStringList createStatements()
                        "dPosition DOUBLE, dEnabled INTEGER, dLogical INTEGER)"),
         QStringLiteral("CREATE INDEX SubCollD_collection ON SubCollD (dSubCollectionId)"),
         QStringLiteral("CREATE INDEX SubCollD_data ON SubCollD (dDataId)"),
+        tagWritesTableStatement(),
     };
 }
 

@@ -27,6 +27,8 @@ inline constexpr int kInitialDriveLabelWidth = 50; // dDriveLabel
 
 // The statements that create the three tables and their indexes of a new archive.
 QStringList createStatements();
+// The table of tag writes in progress (created with IF NOT EXISTS).
+QString tagWritesTableStatement();
 
 // Creates the tables and indexes in one transaction.
 void createSchema(Connection &connection);

@@ -70,8 +70,9 @@ int appendRow(Connection &connection, const ArchiveRow &rec)
         "dLanguage, dLink, dYear, dTrack, dPath, dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, "
         "dFormat, dFileSize, dLength, dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, "
         "dMPEGFrames, dMPEGEmphasis, dMPEGCRC, dMPEGCopyright, dMPEGOriginal, dMPEGEncoder, dGroupId, "
-        "dDateAdded, dTimeAdded, dFileDate) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-        "?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, ?35)"));
+        "dDateAdded, dTimeAdded, dFileDate, dFileModified) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, "
+        "?35, ?36)"));
     int i = 0;
     for (const QString *text : {&rec.title, &rec.artist, &rec.album, &rec.comment, &rec.composer, &rec.genre,
                                 &rec.encoder, &rec.copyright, &rec.language, &rec.link})
@@ -98,6 +99,10 @@ int appendRow(Connection &connection, const ArchiveRow &rec)
     else
         q.bind(++i, rec.dateAdded.time());
     q.bindDateOnly(++i, rec.fileDate);
+    if (rec.fileModified != 0)
+        q.bind(++i, rec.fileModified);
+    else
+        q.bind(++i, nullptr);
     q.exec();
     return int(connection.lastInsertRowId());
 }
@@ -144,6 +149,8 @@ void readRowComplete(ArchiveRow &rec, const Statement &row)
 {
     readSharedColumns(rec, row);
     rec.groupId = row.toInt(QStringLiteral("dGroupId"));
+    const int modified = row.columnIndex(QStringLiteral("dFileModified"));
+    rec.fileModified = modified >= 0 ? row.toInt64(modified) : 0;
     rec.year = row.toInt(QStringLiteral("dYear"));
     rec.track = row.toInt(QStringLiteral("dTrack"));
     rec.fileSize = row.toInt(QStringLiteral("dFileSize"));

@@ -113,6 +113,12 @@ Statement &Statement::bind(int index, const QString &value)
     return *this;
 }
 
+Statement &Statement::bind(int index, const QByteArray &value)
+{
+    check(sqlite3_bind_blob64(m_stmt, index, value.constData(), sqlite3_uint64(value.size()), SQLITE_TRANSIENT));
+    return *this;
+}
+
 Statement &Statement::bindUtf8(int index, const char *text, int bytes)
 {
     check(sqlite3_bind_text(m_stmt, index, text, bytes, SQLITE_TRANSIENT));
@@ -307,6 +313,15 @@ QString Statement::toText(int column) const
     if (!text)
         return QString();
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray Statement::toBytes(int column) const
+{
+    checkColumn(column);
+    const void *bytes = sqlite3_column_blob(m_stmt, column);
+    if (!bytes)
+        return QByteArray();
+    return QByteArray(static_cast<const char *>(bytes), sqlite3_column_bytes(m_stmt, column));
 }
 
 QDateTime Statement::toDateTime(int column) const

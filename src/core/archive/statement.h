@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -53,6 +54,8 @@ public:
         return bind(index, qint64(value));
     }
     Statement &bind(int index, const QString &value);
+    // Bytes, stored as a BLOB.
+    Statement &bind(int index, const QByteArray &value);
     Statement &bind(int index, const char *value) = delete; // say which encoding: QString or QLatin1String
     Statement &bind(int index, const QDate &value);
     Statement &bind(int index, const QTime &value);
@@ -90,6 +93,7 @@ public:
     qint64 toInt64(int column) const;
     double toDouble(int column) const;
     QString toText(int column) const; // NULL reads as an empty text
+    QByteArray toBytes(int column) const;
     QDateTime toDateTime(int column) const;
     bool isNull(const QString &name) const { return isNull(requireColumn(name)); }
     int toInt(const QString &name) const { return toInt(requireColumn(name)); }

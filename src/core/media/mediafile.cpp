@@ -6,6 +6,7 @@
 #include "tags/filesource.h"
 #include "tags/genres.h"
 #include "tags/id3v1tag.h"
+#include "tags/id3v2frame.h"
 #include "tags/id3v2tag.h"
 #include "tags/monkeysaudiofile.h"
 #include "tags/mpegaudiofile.h"
@@ -410,18 +411,21 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     // The size and date now: the file may have changed since it was found.
     qint64 fileSize = qint64(file.sizeKb) * 1024;
     QDateTime fileDate;
+    qint64 fileModified = 0;
     if (isReadFormat(format)) {
         FileSource source;
         if (!openForReading(source, file.fileName, error)
             || !readOpenFile(source, format, context.settings, c, e, error))
             return false;
         fileSize = source.size();
-        fileDate = localDayOf(source.modifiedMSecs());
+        fileModified = source.modifiedMSecs();
+        fileDate = localDayOf(fileModified);
     } else {
         const QFileInfo info(file.fileName);
         if (info.exists()) {
             fileSize = info.size();
             fileDate = info.lastModified();
+            fileModified = fileDate.toMSecsSinceEpoch();
         }
     }
 
@@ -468,6 +472,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     row.mpegEncoder = cutText(e.encoderText, 15);
     row.dateAdded = nowToTheSecond();
     row.fileDate = fileDate;
+    row.fileModified = fileModified;
     return true;
 }
 
@@ -483,98 +488,47 @@ bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRow
     return true;
 }
 
-bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings &settings)
+bool readFileIntoRow(const QString &fullPath, const MediaRowContext &context, ArchiveRow &row, QString *error)
 {
-    // Keep identity, path, disk and dates; clear the tag and stream values.
-    row.title.clear();
-    row.artist.clear();
-    row.album.clear();
-    row.comment.clear();
-    row.genre.clear();
-    row.encoder.clear();
-    row.composer.clear();
-    row.copyright.clear();
-    row.language.clear();
-    row.link.clear();
-    row.year = 0;
-    row.track = 0;
-    row.mpegVersion = row.mpegLayer = row.mpegBitRate = row.channelMode = row.mpegFrequency = 0;
-    row.mpegFrames = row.mpegEmphasis = 0;
-    row.mpegCrc = row.mpegCopyright = row.mpegOriginal = false;
-    row.length = 0;
-    row.mpegEncoder.clear();
-
-    const int format = formatOfFile(path);
-    TagFields c;
-    if (format == FormatMp3) {
-        MpegAudioFile mpeg;
-        if (!mpeg.readFile(path) || !mpeg.isValid())
-            return false;
-        row.mpegVersion = mpeg.version();
-        row.mpegLayer = mpeg.layer();
-        row.mpegBitRate = mpeg.bitRate();
-        row.mpegFrequency = mpeg.sampleRate();
-        row.channelMode = mpeg.channelMode();
-        row.mpegFrames = clampInt(mpeg.frameCount(), kClampLarge);
-        row.mpegEmphasis = mpeg.emphasis();
-        row.mpegCrc = mpeg.crcProtected();
-        row.mpegCopyright = mpeg.copyrighted();
-        row.mpegOriginal = mpeg.original();
-        row.length = mpeg.duration();
-        row.mpegEncoder = cutText(mpeg.encoderText(), 15);
-    } else if (format == FormatOgg) {
-        OggVorbisFile ogg;
-        if (!ogg.readFile(path) || !ogg.isValid())
-            return false;
-        row.mpegBitRate = ogg.bitRate();
-        row.mpegFrequency = clampInt(ogg.sampleRate(), kClampLarge);
-        row.channelMode = ogg.channels();
-        row.length = ogg.duration();
-        row.mpegEncoder = QStringLiteral("N/A");
-        if (!settings.oggUseId3)
-            fillFrom(ogg, c);
-    }
-    WavFile wav;
-    if (format == FormatWav && wav.readFile(path) && wav.hasTag()) {
-        fillFrom(wav.tagFields(), c);
-    } else if (format == FormatMp3) {
-        readMp3TagFields(path, settings, c);
-    } else if (format != FormatOgg || settings.oggUseId3) {
-        Id3v2Tag v2;
-        Id3v1Tag v1;
-        if (v2.readFile(path) && v2.present())
-            fillFrom(v2, c);
-        else if (v1.readFile(path) && v1.present())
-            fillFrom(v1, c);
-    }
-    row.title = c.title;
-    row.artist = c.artist;
-    row.album = c.album;
-    row.comment = c.comment;
-    row.genre = c.genre;
-    row.encoder = c.encoder;
-    row.composer = c.composer;
-    row.copyright = c.copyright;
-    row.language = c.language;
-    row.link = c.link;
-    row.track = clampInt(c.track, kClampSmall);
-    row.year = yearNumber(c.year);
+    FoundFile file;
+    file.fileName = fullPath;
+    file.driveTypeCode = row.driveTypeNo;
+    file.diskId = row.diskId;
+    file.driveLabel = row.driveLabel;
+    file.storedPath = row.path;
+    ArchiveRow fresh;
+    if (!buildFileRow(file, context, fresh, error))
+        return false;
+    // The row stays where and what it is: its identity, place, volume, group and date added.
+    fresh.id = row.id;
+    fresh.groupId = row.groupId;
+    fresh.path = row.path;
+    fresh.diskId = row.diskId;
+    fresh.driveLabel = row.driveLabel;
+    fresh.driveLetter = row.driveLetter;
+    fresh.driveTypeNo = row.driveTypeNo;
+    fresh.dateAdded = row.dateAdded;
+    row = fresh;
     return true;
 }
 
 namespace {
 
 // The fields to write: all that the tag type holds, or the one named.
-QStringList fieldsToWrite(int tagType, const QString &fieldName)
+QStringList fieldsToWrite(int tagType, const QStringList &fieldNames)
 {
     static const QStringList all{QStringLiteral("DTITLE"),   QStringLiteral("DARTIST"),    QStringLiteral("DALBUM"),
                                  QStringLiteral("DCOMMENT"), QStringLiteral("DGENRE"),     QStringLiteral("DTRACK"),
                                  QStringLiteral("DYEAR"),    QStringLiteral("DCOPYRIGHT"), QStringLiteral("DCOMPOSER"),
                                  QStringLiteral("DENCODER"), QStringLiteral("DLANGUAGE"),  QStringLiteral("DLINK")};
-    if (!fieldName.isEmpty()) {
-        if (!tagTypeHoldsField(tagType, fieldName))
-            return {};
-        return {fieldName.toUpper()};
+    if (!fieldNames.isEmpty()) {
+        QStringList named;
+        for (const QString &name : fieldNames) {
+            if (!tagTypeHoldsField(tagType, name))
+                return {};
+            named.append(name.toUpper());
+        }
+        return named;
     }
     QStringList fields;
     for (const QString &f : all) {
@@ -617,8 +571,86 @@ void setFields(Id3v2Tag &t, const Id3v2Fields &f)
     t.setLink(f.link);
 }
 
-// Sets the fields into an APE tag and writes it into the file.
-bool writeApeFields(ApeTag &t, const QString &path, const QStringList &fields, const TagFields &info, QString *error)
+// Reads back exactly one tag kind (a WAV file: its ID3v2 chunk alone, without the INFO list).
+bool readBackTag(const QString &path, int tagType, TagFields &info)
+{
+    if (tagType == TagId3v2 && formatOfFile(path) == FormatWav) {
+        WavFile wav;
+        if (!wav.readFile(path) || !wav.id3v2().present())
+            return false;
+        fillFrom(wav.id3v2(), info);
+        return true;
+    }
+    return readTagFields(path, tagType, info);
+}
+
+// Whether a text read back is the text written: the same apart from white space at either end
+// (readers trim it), or its beginning where a reader reads long values only in part.
+bool sameText(const QString &written, const QString &readBack)
+{
+    const QString a = written.trimmed();
+    const QString b = readBack.trimmed();
+    if (a == b)
+        return true;
+    constexpr int kPartialReadBytes = 200;
+    return !b.isEmpty() && a.startsWith(b) && b.toUtf8().size() >= kPartialReadBytes;
+}
+
+// After a write: reads the tag back and compares each written field with what was meant. A
+// difference fails the write, naming the field.
+bool verifyWrittenFields(const QString &path, int tagType, const QStringList &fields, const TagFields &expected,
+                         QString *error)
+{
+    TagFields actual;
+    if (!readBackTag(path, tagType, actual)) {
+        setError(error, QStringLiteral("the %1 tag cannot be read back after writing").arg(tagTypeName(tagType)));
+        return false;
+    }
+    for (const QString &f : fields) {
+        bool same = true;
+        if (f == QLatin1String("DTRACK")) {
+            same = actual.track == expected.track;
+        } else if (f == QLatin1String("DGENRE")) {
+            // An ID3v2 genre such as "(17)" reads back as the genre table's name.
+            same = sameText(expected.genre, actual.genre)
+                   || (tagType == TagId3v2 && actual.genre == resolveGenre(expected.genre));
+        } else {
+            const auto text = [&](const TagFields &t) -> const QString & {
+                if (f == QLatin1String("DTITLE"))
+                    return t.title;
+                if (f == QLatin1String("DARTIST"))
+                    return t.artist;
+                if (f == QLatin1String("DALBUM"))
+                    return t.album;
+                if (f == QLatin1String("DCOMMENT"))
+                    return t.comment;
+                if (f == QLatin1String("DYEAR"))
+                    return t.year;
+                if (f == QLatin1String("DCOPYRIGHT"))
+                    return t.copyright;
+                if (f == QLatin1String("DCOMPOSER"))
+                    return t.composer;
+                if (f == QLatin1String("DENCODER"))
+                    return t.encoder;
+                if (f == QLatin1String("DLANGUAGE"))
+                    return t.language;
+                return t.link;
+            };
+            same = sameText(text(expected), text(actual));
+        }
+        if (!same) {
+            setError(error, QStringLiteral("the %1 tag read back after writing does not hold the new %2")
+                                .arg(tagTypeName(tagType), f.mid(1).toLower()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sets the fields into an APE tag and writes it into the file; `expected` receives the tag's
+// fields as written.
+bool writeApeFields(ApeTag &t, const QString &path, const QStringList &fields, const TagFields &info,
+                    TagFields &expected, QString *error)
 {
     for (const QString &f : fields) {
         if (setCommonText(t, f, info))
@@ -632,6 +664,7 @@ bool writeApeFields(ApeTag &t, const QString &path, const QStringList &fields, c
         else if (f == QLatin1String("DCOPYRIGHT"))
             t.setCopyright(info.copyright);
     }
+    fillFrom(t, expected);
     if (!t.writeFile(path)) {
         setError(error, t.errorString());
         return false;
@@ -659,7 +692,9 @@ bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, c
     if (fields.isEmpty())
         return true;
     QString why;
-    if (!writeApeFields(t, path, fields, info, &why)) {
+    TagFields expected;
+    if (!writeApeFields(t, path, fields, info, expected, &why)
+        || !verifyWrittenFields(path, TagApe, fields, expected, &why)) {
         setError(error, QStringLiteral("the ID3 tag was written, but not the APE tag: ") + why);
         return false;
     }
@@ -668,19 +703,21 @@ bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, c
 
 // Writes all fields, or the named one, into one tag kind of the file; `written` receives the
 // fields that were set.
-bool writeOneTag(const QString &path, int tagType, const TagFields &info, const QString &fieldName, ReadFirst readFirst,
-                 QStringList &written, QString *error)
+bool writeOneTag(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
+                 ReadFirst readFirst, QStringList &written, TagFields &expected, QString *error)
 {
     if (tagType < TagId3v2 || tagType > TagApe) {
         setError(error, QStringLiteral("unknown tag type"));
         return false;
     }
-    const QStringList fields = fieldsToWrite(tagType, fieldName);
+    const QStringList fields = fieldsToWrite(tagType, fieldNames);
     if (fields.isEmpty()) {
-        setError(error, QStringLiteral("the %1 tag holds no field %2").arg(tagTypeName(tagType), fieldName));
+        setError(error, QStringLiteral("the %1 tag does not hold the field %2")
+                            .arg(tagTypeName(tagType), fieldNames.join(QStringLiteral(", "))));
         return false;
     }
-    const bool single = !fieldName.isEmpty();
+    // Fields named by the caller must be written; with all fields, one the tag cannot take is kept.
+    const bool single = !fieldNames.isEmpty();
     written = fields;
     const auto readFailed = [&] {
         setError(error, QStringLiteral("cannot read the file's tag"));
@@ -711,6 +748,10 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
                 }
             }
         }
+        // What a reader will find: the record as it is stored.
+        Id3v1Tag stored;
+        stored.parse(t.render());
+        fillFrom(stored, expected);
         return t.writeFile(path, error);
     }
     case TagId3v2: {
@@ -744,6 +785,7 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
             else if (f == QLatin1String("DLINK"))
                 t.setLink(info.link);
         }
+        fillFrom(t, expected);
         // A WAV file keeps its tag in a chunk of its own: a tag in front would hide the RIFF header.
         return wav ? WavFile::writeTag(path, t, error) : t.writeFile(path, error);
     }
@@ -751,7 +793,7 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
         ApeTag t;
         if (readFirst == ReadFirst::Yes && !t.readFile(path))
             return readFailed();
-        return writeApeFields(t, path, fields, info, error);
+        return writeApeFields(t, path, fields, info, expected, error);
     }
     default: {
         OggVorbisFile t;
@@ -775,6 +817,7 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
             else if (f == QLatin1String("DGENRE"))
                 t.setGenre(info.genre);
         }
+        fillFrom(t, expected);
         if (!t.writeFile(path)) {
             setError(error, t.errorString());
             return false;
@@ -789,16 +832,27 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
 bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
                     ReadFirst readFirst, QString *error)
 {
+    return writeTagFields(path, tagType, info, fieldName.isEmpty() ? QStringList() : QStringList{fieldName}, readFirst,
+                          error);
+}
+
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
+                    ReadFirst readFirst, QString *error)
+{
     const bool mp3 = formatOfFile(path) == FormatMp3;
     if (mp3 && (tagType == TagId3v2 || tagType == TagId3v1)) {
         // The ID3 tag first: when it cannot be written, nothing is.
         QStringList written;
-        if (!writeOneTag(path, tagType, info, fieldName, readFirst, written, error))
+        TagFields expected;
+        if (!writeOneTag(path, tagType, info, fieldNames, readFirst, written, expected, error)
+            || !verifyWrittenFields(path, tagType, written, expected, error))
             return false;
         return writeFieldsIntoMp3ApeTag(path, written, info, error);
     }
     QStringList written;
-    return writeOneTag(path, tagType, info, fieldName, readFirst, written, error);
+    TagFields expected;
+    return writeOneTag(path, tagType, info, fieldNames, readFirst, written, expected, error)
+           && verifyWrittenFields(path, tagType, written, expected, error);
 }
 
 } // namespace kolvane

@@ -7,6 +7,7 @@
 #include "settings/generalsettings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -51,14 +52,22 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
 bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRowContext &context,
                    QString *error = nullptr);
 
-// Refreshes the tag and stream values of an existing record from its file (re-reading tags). An
-// MP3 file's fields come from readMp3TagFields; other files take their ID3v2 tag, else their ID3v1 tag.
-bool readFileIntoRow(const QString &path, ArchiveRow &row, const GeneralSettings &settings);
+// Reads the file of an archived row again: the row's tag and stream values, size and dates become
+// what adding the file today would give (buildFileRow, so both read alike), while its identity,
+// place, volume, group and date added stay. False, with the reason in `error`, when the file
+// cannot be read or holds no valid stream; the row is then unchanged.
+bool readFileIntoRow(const QString &fullPath, const MediaRowContext &context, ArchiveRow &row,
+                     QString *error = nullptr);
 
 // Writes all fields (fieldName empty) or only the named one of `info` into one tag kind of the
 // file. With ReadFirst::Yes the file's tag is read first, so the fields not written keep their values.
 enum class ReadFirst { No, Yes };
 bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QString &fieldName,
+                    ReadFirst readFirst, QString *error = nullptr);
+
+// The same for several named fields at once (empty: all fields). After the write the tag is read
+// back and each written field compared with what was meant; a difference is a failure.
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
                     ReadFirst readFirst, QString *error = nullptr);
 
 } // namespace kolvane

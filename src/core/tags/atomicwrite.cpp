@@ -1,5 +1,7 @@
 #include "atomicwrite.h"
 
+#include "writejournal.h"
+
 #include <QFileInfo>
 
 #include <cerrno>
@@ -54,6 +56,11 @@ bool replaceFileAtomically(const QString &path, const std::function<bool(QFile &
         return false;
     }
     const QString tempPath = path + QLatin1Char('~');
+    const JournaledChange change(path, tempPath);
+    if (!change.ok()) {
+        setError(error, QStringLiteral("the write could not be recorded in the journal"));
+        return false;
+    }
     QFile out(tempPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         setError(error, out.errorString());

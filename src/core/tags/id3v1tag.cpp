@@ -5,6 +5,7 @@
 #include "filesource.h"
 #include "genres.h"
 #include "tagtext.h"
+#include "writejournal.h"
 
 #include <QFile>
 
@@ -160,13 +161,28 @@ bool Id3v1Tag::writeFile(const QString &path, QString *error) const
         setError(error, file.errorString());
         return false;
     }
-    const qint64 at = endsWithTag(file) ? file.size() - kSize : file.size();
+    const qint64 oldSize = file.size();
+    const qint64 at = endsWithTag(file) ? oldSize - kSize : oldSize;
     const QByteArray record = render();
-    if (!file.seek(at) || file.write(record) != kSize || !file.flush()) {
+    QByteArray before;
+    if (at < oldSize && (!file.seek(at) || (before = file.read(kSize)).size() != kSize)) {
         setError(error, file.errorString());
         return false;
     }
-    ::fsync(file.handle());
+    const JournaledChange change(path, at, before, record, oldSize, at + kSize);
+    if (!change.ok()) {
+        setError(error, QStringLiteral("the write could not be recorded in the journal"));
+        return false;
+    }
+    if (!file.seek(at) || file.write(record) != kSize || !file.flush() || ::fsync(file.handle()) != 0) {
+        setError(error, file.errorString());
+        // Put the file back as it was: the old record, or no record.
+        if (before.isEmpty())
+            file.resize(oldSize);
+        else if (file.seek(at) && file.write(before) == kSize)
+            file.flush();
+        return false;
+    }
     return true;
 }
 
@@ -188,10 +204,26 @@ bool Id3v1Tag::removeFromFile(const QString &path, QString *error)
         setError(error, file.errorString());
         return false;
     }
-    if (!endsWithTag(file) || !file.resize(file.size() - kSize)) {
+    if (!endsWithTag(file)) {
         setError(error, file.errorString());
         return false;
     }
+    const qint64 oldSize = file.size();
+    QByteArray before;
+    if (!file.seek(oldSize - kSize) || (before = file.read(kSize)).size() != kSize) {
+        setError(error, file.errorString());
+        return false;
+    }
+    const JournaledChange change(path, oldSize - kSize, before, QByteArray(), oldSize, oldSize - kSize);
+    if (!change.ok()) {
+        setError(error, QStringLiteral("the write could not be recorded in the journal"));
+        return false;
+    }
+    if (!file.resize(oldSize - kSize)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    ::fsync(file.handle());
     return true;
 }
 

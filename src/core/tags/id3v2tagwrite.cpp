@@ -6,6 +6,7 @@
 #include "filesource.h"
 #include "id3v2slots.h"
 #include "tagtext.h"
+#include "writejournal.h"
 
 #include <QFile>
 #include <QHash>
@@ -513,11 +514,27 @@ bool Id3v2Tag::writeFile(const QString &path, QString *error) const
     if (!makeOwnerWritable(path, error))
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite) || file.write(*tag) != tag->size() || !file.flush()) {
+    if (!file.open(QIODevice::ReadWrite)) {
         setError(error, file.errorString());
         return false;
     }
-    ::fsync(file.handle());
+    const QByteArray before = file.read(tag->size());
+    if (before.size() != tag->size() || !file.seek(0)) {
+        setError(error, QStringLiteral("the file changed while it was written"));
+        return false;
+    }
+    const JournaledChange change(path, 0, before, *tag, file.size(), file.size());
+    if (!change.ok()) {
+        setError(error, QStringLiteral("the write could not be recorded in the journal"));
+        return false;
+    }
+    if (file.write(*tag) != tag->size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        setError(error, file.errorString());
+        // Put the old tag back; the file is as it was unless the disk itself fails.
+        if (file.seek(0) && file.write(before) == before.size())
+            file.flush();
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "tailwrite.h"
 
+#include "writejournal.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -49,6 +51,9 @@ bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTai
     if (start < 0 || start + oldTail.size() != oldSize)
         return fail(fd, ESTALE); // the file changed since it was read
     const qint64 newSize = start + newTail.size();
+    const JournaledChange change(path, start, oldTail, newTail, oldSize, newSize);
+    if (!change.ok())
+        return fail(fd, EIO);
     if (newSize > oldSize) {
         const int err = ::posix_fallocate(fd, off_t(oldSize), off_t(newSize - oldSize));
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "archive/archiverow.h"
+#include "archive/columnwidths.h"
+#include "media/mediarecords.h"
+
+#include <QString>
+
+namespace kolvane {
+
+class Connection;
+
+// Stores the values a re-read gave (readFileIntoRow): the tag and stream columns, the file's size
+// and dates. The row's identity, path, volume, format, group and date added are not touched.
+void storeRereadRow(Connection &connection, const ArchiveRow &row);
+
+// The values a saved tag gives its row, cut to their columns as adding cuts them.
+struct RowTagValues {
+    int tagType = TagNone;
+    TagFields fields; // texts cut to the columns; year and track as stored
+    int year = 0;
+    int track = 0;
+};
+
+// After a tag of a file was saved: reads that tag kind from the file and sets the row's fields
+// that the tag kind holds (title, artist, album, comment, genre, year and track; copyright too for
+// ID3v2 and APE; encoder, composer, language and link for ID3v2). A tag that cannot be read gives
+// empty texts and 0. Marks the pick lists stale. Returns the values set.
+RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &path, int tagType,
+                              const ColumnWidths &widths);
+
+} // namespace kolvane

@@ -1,0 +1,44 @@
+#include "writejournal.h"
+
+namespace kolvane::tags {
+
+namespace {
+thread_local WriteJournal *t_journal = nullptr;
+}
+
+ScopedWriteJournal::ScopedWriteJournal(WriteJournal *journal) : m_previous(t_journal)
+{
+    t_journal = journal;
+}
+
+ScopedWriteJournal::~ScopedWriteJournal()
+{
+    t_journal = m_previous;
+}
+
+WriteJournal *currentWriteJournal()
+{
+    return t_journal;
+}
+
+JournaledChange::JournaledChange(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
+                                 qint64 oldSize, qint64 newSize)
+    : m_journal(t_journal)
+{
+    if (m_journal)
+        m_ok = m_journal->beginInPlace(path, offset, before, after, oldSize, newSize);
+}
+
+JournaledChange::JournaledChange(const QString &path, const QString &tempPath) : m_journal(t_journal)
+{
+    if (m_journal)
+        m_ok = m_journal->beginRebuild(path, tempPath);
+}
+
+JournaledChange::~JournaledChange()
+{
+    if (m_journal && m_ok)
+        m_journal->end();
+}
+
+} // namespace kolvane::tags
