@@ -12,6 +12,18 @@
 
 namespace kolvane::cli {
 
+void recoverTagWrites(CliContext &ctx, Connection &connection)
+{
+    try {
+        const TagWriteRecovery recovery = recoverUnfinishedTagWrites(connection);
+        for (const QString &line : recovery.messages)
+            print(ctx.err, line + QLatin1Char('\n'));
+    } catch (const DatabaseError &e) {
+        print(ctx.err,
+              QStringLiteral("kolvane-cli: unfinished tag writes could not be checked: %1\n").arg(e.message()));
+    }
+}
+
 bool openCliArchive(CliContext &ctx, CliArchive &archive)
 {
     // The page-size check is remembered for the user's own archive only.
@@ -33,15 +45,7 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
-    // Tag writes that a killed run left unfinished are undone before anything else.
-    try {
-        const TagWriteRecovery recovery = recoverUnfinishedTagWrites(archive.connection);
-        for (const QString &line : recovery.messages)
-            print(ctx.err, line + QLatin1Char('\n'));
-    } catch (const DatabaseError &e) {
-        print(ctx.err,
-              QStringLiteral("kolvane-cli: unfinished tag writes could not be checked: %1\n").arg(e.message()));
-    }
+    recoverTagWrites(ctx, archive.connection);
     if (ownArchive && archive.opened.indexPageSizeToStore >= 1)
         archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
     return true;

@@ -20,7 +20,12 @@ struct CliArchive {
     QString path;
 };
 
-// Opens (or creates) the archive; false with a message on ctx.err when it cannot be used.
+// Undoes the tag writes a killed run left unfinished (every opening for writing does this first);
+// what cannot be undone is told on ctx.err.
+void recoverTagWrites(CliContext &ctx, Connection &connection);
+
+// Opens (or creates) the archive and undoes unfinished tag writes; false with a message on
+// ctx.err when it cannot be used.
 bool openCliArchive(CliContext &ctx, CliArchive &archive);
 
 } // namespace kolvane::cli

@@ -1,5 +1,6 @@
 // kolvane-cli info: opens the archive (creating it when there is none) through the same opening
 // sequence as the desktop program, and prints its path, file count and column widths.
+#include "cliarchive.h"
 #include "commands.h"
 #include "terminalui.h"
 
@@ -41,6 +42,7 @@ int runInfo(CliContext &ctx)
     }
     if (r.status != ArchiveOpenResult::Status::Opened)
         return 1;
+    recoverTagWrites(ctx, db);
     if (ownArchive && r.indexPageSizeToStore >= 1)
         store.writeRegInt(keys::INDEX_PAGE_SIZE, r.indexPageSizeToStore);
     if (r.created)

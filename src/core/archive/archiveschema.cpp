@@ -10,9 +10,11 @@ QString tagWritesTableStatement()
 {
     // Tag writes in progress: a row is written before a file is changed and removed when the
     // change is over, so that the next start can undo or clean up a write that was cut short.
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS tagwrites ("
-                          "id INTEGER PRIMARY KEY AUTOINCREMENT, dPath TEXT NOT NULL, dTempPath TEXT, "
-                          "dOffset INTEGER, dBefore BLOB, dAfter BLOB, dOldSize INTEGER, dNewSize INTEGER)");
+    return QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS tagwrites ("
+        "id INTEGER PRIMARY KEY AUTOINCREMENT, dPath TEXT NOT NULL, dTempPath TEXT, "
+        "dOffset INTEGER, dBefore BLOB, dAfter BLOB, dOldSize INTEGER, dNewSize INTEGER, dInode INTEGER, "
+        "dGroup INTEGER)");
 }
 
 QStringList createStatements()

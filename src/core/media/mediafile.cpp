@@ -13,6 +13,7 @@
 #include "tags/oggvorbisfile.h"
 #include "tags/tagtext.h"
 #include "tags/wavfile.h"
+#include "tags/writejournal.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -673,7 +674,7 @@ bool writeApeFields(ApeTag &t, const QString &path, const QStringList &fields, c
 }
 
 // An MP3 file may carry an APE tag that other players read (and that Kolvane reads when the file
-// has no ID3v2 tag): the fields just written into its ID3 tag go into that APE tag as well, the
+// has no ID3v2 tag): the fields written into its ID3 tag go into that APE tag as well, the
 // tag's other items unchanged. True when the file has no APE tag.
 bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, const TagFields &info, QString *error)
 {
@@ -695,7 +696,7 @@ bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, c
     TagFields expected;
     if (!writeApeFields(t, path, fields, info, expected, &why)
         || !verifyWrittenFields(path, TagApe, fields, expected, &why)) {
-        setError(error, QStringLiteral("the ID3 tag was written, but not the APE tag: ") + why);
+        setError(error, QStringLiteral("the file's APE tag could not be written: ") + why);
         return false;
     }
     return true;
@@ -841,13 +842,22 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
 {
     const bool mp3 = formatOfFile(path) == FormatMp3;
     if (mp3 && (tagType == TagId3v2 || tagType == TagId3v1)) {
-        // The ID3 tag first: when it cannot be written, nothing is.
+        // Both tags change as one: a write cut short is undone as a whole, and a failed ID3 write
+        // takes the APE tag's change back. The APE tag, changed in place at the end of the file,
+        // goes first, so that a rebuild of the file for the ID3v2 tag is the last step.
+        WriteGroup group;
+        QStringList planned = fieldsToWrite(tagType, fieldNames);
+        if (tagType == TagId3v1 && fieldNames.isEmpty() && genreIndexOf(info.genre) < 0)
+            planned.removeAll(QStringLiteral("DGENRE")); // the ID3v1 tag keeps its genre
+        if (!planned.isEmpty() && !writeFieldsIntoMp3ApeTag(path, planned, info, error))
+            return false;
         QStringList written;
         TagFields expected;
         if (!writeOneTag(path, tagType, info, fieldNames, readFirst, written, expected, error)
             || !verifyWrittenFields(path, tagType, written, expected, error))
             return false;
-        return writeFieldsIntoMp3ApeTag(path, written, info, error);
+        group.commit();
+        return true;
     }
     QStringList written;
     TagFields expected;

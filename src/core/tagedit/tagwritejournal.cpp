@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -19,24 +21,28 @@ namespace kolvane {
 bool TagWriteJournal::beginInPlace(const QString &path, qint64 offset, const QByteArray &before,
                                    const QByteArray &after, qint64 oldSize, qint64 newSize)
 {
-    return record(path, QString(), offset, before, after, oldSize, newSize);
+    return record(path, QString(), offset, before, after, oldSize, newSize, 0);
 }
 
 bool TagWriteJournal::beginRebuild(const QString &path, const QString &tempPath)
 {
-    return record(path, tempPath, 0, QByteArray(), QByteArray(), 0, 0);
+    // The file's inode tells afterwards whether the rebuilt file was renamed into place.
+    struct stat st {
+    };
+    const qint64 inode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : 0;
+    return record(path, tempPath, 0, QByteArray(), QByteArray(), 0, 0, inode);
 }
 
 bool TagWriteJournal::record(const QString &path, const QString &tempPath, qint64 offset, const QByteArray &before,
-                             const QByteArray &after, qint64 oldSize, qint64 newSize)
+                             const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode)
 {
     // Inside a transaction the record would not be kept when the process dies.
     if (!sqlite3_get_autocommit(m_connection.handle()))
         return false;
     try {
         Statement &q = m_connection.cachedStatement(
-            QStringLiteral("insert into tagwrites (dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, dNewSize) "
-                           "values (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+            QStringLiteral("insert into tagwrites (dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, dNewSize, "
+                           "dInode, dGroup) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
         q.bind(1, path);
         if (tempPath.isEmpty())
             q.bind(2, nullptr);
@@ -47,8 +53,21 @@ bool TagWriteJournal::record(const QString &path, const QString &tempPath, qint6
         q.bind(5, after);
         q.bind(6, oldSize);
         q.bind(7, newSize);
+        q.bind(8, inode);
+        if (m_groupOpen && m_group != 0)
+            q.bind(9, m_group);
+        else
+            q.bind(9, nullptr);
         q.exec();
-        m_open.append(m_connection.lastInsertRowId());
+        const qint64 id = m_connection.lastInsertRowId();
+        if (m_groupOpen && m_group == 0) {
+            // The group is named after its first record.
+            m_group = id;
+            Statement g(m_connection, QStringLiteral("update tagwrites set dGroup = ?1 where id = ?1"));
+            g.bind(1, id);
+            g.exec();
+        }
+        m_open.append(id);
         return true;
     } catch (const DatabaseError &) {
         return false;
@@ -60,14 +79,22 @@ void TagWriteJournal::end()
     if (m_open.isEmpty())
         return;
     const qint64 id = m_open.takeLast();
+    if (m_groupOpen)
+        return; // kept until the group ends
     try {
         Statement &q = m_connection.cachedStatement(QStringLiteral("delete from tagwrites where id = ?1"));
         q.bind(1, id);
         q.exec();
     } catch (const DatabaseError &) {
         // The record stays; the next start finds the file in its old or new state and leaves it so
-        // (a finished write holds only new bytes) or undoes it.
+        // or puts the old bytes back.
     }
+}
+
+void TagWriteJournal::beginGroup()
+{
+    m_groupOpen = true;
+    m_group = 0;
 }
 
 namespace {
@@ -137,29 +164,59 @@ bool undoInPlace(const QString &path, qint64 offset, const QByteArray &before, c
 
 } // namespace
 
-TagWriteRecovery recoverUnfinishedTagWrites(Connection &connection)
+namespace {
+
+struct Entry {
+    qint64 id = 0;
+    QString path, tempPath;
+    qint64 offset = 0, oldSize = 0, newSize = 0, inode = 0, group = 0;
+    QByteArray before, after;
+};
+
+QList<Entry> readEntries(Connection &connection, const QString &where, qint64 group)
 {
-    TagWriteRecovery result;
-    struct Entry {
-        qint64 id;
-        QString path, tempPath;
-        qint64 offset, oldSize, newSize;
-        QByteArray before, after;
-    };
     QList<Entry> entries;
-    {
-        Statement q(connection, QStringLiteral("select id, dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, "
-                                               "dNewSize from tagwrites order by id desc"));
-        while (q.next())
-            entries.append({q.toInt64(0), q.toText(1), q.toText(2), q.toInt64(3), q.toInt64(6), q.toInt64(7),
-                            q.toBytes(4), q.toBytes(5)});
+    Statement q(connection, QStringLiteral("select id, dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, dNewSize, "
+                                           "dInode, coalesce(dGroup, -id) from tagwrites ")
+                                + where + QStringLiteral(" order by id desc"));
+    if (group != 0)
+        q.bind(1, group);
+    while (q.next()) {
+        Entry e;
+        e.id = q.toInt64(0);
+        e.path = q.toText(1);
+        e.tempPath = q.toText(2);
+        e.offset = q.toInt64(3);
+        e.before = q.toBytes(4);
+        e.after = q.toBytes(5);
+        e.oldSize = q.toInt64(6);
+        e.newSize = q.toInt64(7);
+        e.inode = q.toInt64(8);
+        e.group = q.toInt64(9);
+        entries.append(e);
     }
-    for (const Entry &e : entries) {
+    return entries;
+}
+
+// Whether the rebuild of a record was renamed into place: the file is another inode now.
+bool renamedIntoPlace(const Entry &e)
+{
+    struct stat st {
+    };
+    return e.inode != 0 && ::stat(QFile::encodeName(e.path).constData(), &st) == 0 && qint64(st.st_ino) != e.inode;
+}
+
+// Undoes the changes of one group (newest first), unless its last change, a rebuild, was renamed
+// into place: then every change of the group is in the file and it stays.
+void undoGroup(const QList<Entry> &group, TagWriteRecovery &result)
+{
+    const bool committed = std::any_of(group.cbegin(), group.cend(),
+                                       [](const Entry &e) { return !e.tempPath.isEmpty() && renamedIntoPlace(e); });
+    for (const Entry &e : group) {
         if (!e.tempPath.isEmpty()) {
-            // The rename is atomic: the file is old or new; only the temporary file is left over.
             if (QFile::exists(e.tempPath) && QFile::remove(e.tempPath))
                 ++result.tempFilesRemoved;
-        } else if (QFile::exists(e.path)) {
+        } else if (!committed && QFile::exists(e.path)) {
             QString why;
             if (undoInPlace(e.path, e.offset, e.before, e.after, e.oldSize, e.newSize, why))
                 ++result.restored;
@@ -167,10 +224,47 @@ TagWriteRecovery recoverUnfinishedTagWrites(Connection &connection)
                 result.messages.append(
                     QStringLiteral("A tag write to \"%1\" was cut short and could not be undone: %2").arg(e.path, why));
         }
-        Statement d(connection, QStringLiteral("delete from tagwrites where id = ?1"));
-        d.bind(1, e.id);
-        d.exec();
     }
+}
+
+} // namespace
+
+void TagWriteJournal::endGroup(bool keep)
+{
+    const qint64 group = m_group;
+    m_groupOpen = false;
+    m_group = 0;
+    if (group == 0)
+        return;
+    try {
+        if (!keep) {
+            TagWriteRecovery ignored;
+            undoGroup(readEntries(m_connection, QStringLiteral("where dGroup = ?1"), group), ignored);
+        }
+        Statement q(m_connection, QStringLiteral("delete from tagwrites where dGroup = ?1"));
+        q.bind(1, group);
+        q.exec();
+    } catch (const DatabaseError &) {
+        // Left for the next start.
+    }
+}
+
+TagWriteRecovery recoverUnfinishedTagWrites(Connection &connection)
+{
+    TagWriteRecovery result;
+    const QList<Entry> entries = readEntries(connection, QString(), 0);
+    // Newest group first; a record without a group is a group of its own.
+    QList<Entry> group;
+    for (const Entry &e : entries) {
+        if (!group.isEmpty() && group.first().group != e.group) {
+            undoGroup(group, result);
+            group.clear();
+        }
+        group.append(e);
+    }
+    if (!group.isEmpty())
+        undoGroup(group, result);
+    connection.exec(QStringLiteral("delete from tagwrites"));
     return result;
 }
 

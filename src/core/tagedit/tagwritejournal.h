@@ -24,13 +24,17 @@ public:
                       qint64 oldSize, qint64 newSize) override;
     bool beginRebuild(const QString &path, const QString &tempPath) override;
     void end() override;
+    void beginGroup() override;
+    void endGroup(bool keep) override;
 
 private:
     bool record(const QString &path, const QString &tempPath, qint64 offset, const QByteArray &before,
-                const QByteArray &after, qint64 oldSize, qint64 newSize);
+                const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode);
 
     Connection &m_connection;
     QList<qint64> m_open; // records of the changes begun and not yet ended
+    qint64 m_group = 0;   // the open group (its first record's id), 0 when none
+    bool m_groupOpen = false;
 };
 
 // While it lives, the tag writes of the current thread are journaled in the archive.

@@ -35,6 +35,25 @@ JournaledChange::JournaledChange(const QString &path, const QString &tempPath) :
         m_ok = m_journal->beginRebuild(path, tempPath);
 }
 
+WriteGroup::WriteGroup() : m_journal(t_journal)
+{
+    if (m_journal)
+        m_journal->beginGroup();
+}
+
+WriteGroup::~WriteGroup()
+{
+    if (m_journal && !m_done)
+        m_journal->endGroup(false);
+}
+
+void WriteGroup::commit()
+{
+    if (m_journal && !m_done)
+        m_journal->endGroup(true);
+    m_done = true;
+}
+
 JournaledChange::~JournaledChange()
 {
     if (m_journal && m_ok)

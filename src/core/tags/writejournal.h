@@ -23,6 +23,27 @@ public:
     virtual bool beginRebuild(const QString &path, const QString &tempPath) = 0;
     // The change begun last is over: done, or failed and undone.
     virtual void end() = 0;
+    // Several changes to one file that must happen together: inside a group an ended change stays
+    // recorded until the group ends, so that a group cut short is undone as a whole. A rebuild may
+    // only be the last change of a group. endGroup(false) undoes the group's changes now.
+    virtual void beginGroup() {}
+    virtual void endGroup(bool keep) { (void)keep; }
+};
+
+// A group of changes on the journal of the current thread (see WriteJournal::beginGroup): undone
+// unless committed.
+class WriteGroup
+{
+public:
+    WriteGroup();
+    ~WriteGroup();
+    WriteGroup(const WriteGroup &) = delete;
+    WriteGroup &operator=(const WriteGroup &) = delete;
+    void commit();
+
+private:
+    WriteJournal *m_journal;
+    bool m_done = false;
 };
 
 // Installs a journal for the writes of the current thread while it lives.

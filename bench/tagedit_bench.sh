@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Re-reading and mass-update benchmark. Over the library of bench/add_bench.sh (20,000 files by
+# default): times the first kolvane-cli add into a new archive, then kolvane-cli reread
+# --changed-only (every file unchanged) and a full kolvane-cli reread of the same archive, and
+# prints each as a share of the first add. Then runs bench_tagedit (one field written into 1,000
+# MP3 files by the mass update, against a bare read-and-write loop).
+# Usage: bench/tagedit_bench.sh [BUILD_DIR] [COUNT]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/dev}
+count=${2:-20000}
+base=${KOLVANE_BENCH_DIR:-/tmp/kolvane-bench}
+cli=$build/src/cli/kolvane-cli
+
+nice -n 15 /usr/bin/python3 "$root/bench/make_library.py" --count "$count" "$base/library"
+export XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
+lib=$base/library
+n=$(grep -c . "$lib/manifest.tsv"); n=$((n - 1))
+find "$lib" -type f -exec cat {} + > /dev/null   # warm cache
+db=$base/tagedit.db
+rm -f "$db" "$db-wal" "$db-shm"
+
+timed() { /usr/bin/time -f "%e" "$@" 2>&1 >/dev/null | tail -1; }
+add=$(timed "$cli" --archive "$db" add "$lib")
+changed=$(timed "$cli" --archive "$db" reread --changed-only)
+full=$(timed "$cli" --archive "$db" reread)
+echo "kolvane-cli add, $n files, new archive: ${add}s"
+echo "kolvane-cli reread --changed-only, $n unchanged files: ${changed}s = $(awk "BEGIN{printf \"%.3f\", $changed/$add}") of the add (goal: under 0.1)"
+echo "kolvane-cli reread, $n files: ${full}s = $(awk "BEGIN{printf \"%.2f\", $full/$add}") of the add (goal: within 1.3)"
+
+KOLVANE_BENCH_LIBRARY=$lib "$build/bench/bench_tagedit"

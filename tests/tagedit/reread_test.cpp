@@ -1,0 +1,157 @@
+#include "tageditfixture.h"
+
+#include "archive/recordaccess.h"
+#include "tagedit/reread.h"
+
+#include <utime.h>
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class RecordingProgress : public RereadProgress
+{
+public:
+    QStringList lines;
+    qint64 maximum = -1;
+    qint64 cancelAt = -1;
+    qint64 position = 0;
+    void setMaximum(qint64 m) override { maximum = m; }
+    void setPosition(qint64 p) override { position = p; }
+    void addMessage(const QString &line, const QString &) override { lines.append(line); }
+    bool isCancelled() const override { return cancelAt >= 0 && position >= cancelAt; }
+};
+
+// Sets a file's modification time a day later, as an edit by another program would.
+void touchLater(const QString &path)
+{
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    struct utimbuf times {
+        st.st_atime, st.st_mtime + 86400
+    };
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+class RereadTest : public TagEditFixture
+{
+};
+
+// A re-read row is the row adding the same file gives: the stream values of WAV and Monkey's
+// Audio files and the titles that only an APE tag holds included.
+TEST_F(RereadTest, ARereadRowEqualsTheAddedRowInEveryColumn)
+{
+    addLibrary();
+    const QMap<int, QVariantMap> added = allRows();
+    // Spoil every value a re-read must restore.
+    db.exec(QStringLiteral("update maindata set dTitle = 'stale', dArtist = '', dYear = 0, dTrack = 0, dLength = 0, "
+                           "dMPEGBitrate = 0, dMPEGFrequency = 0, dChannelMode = 0, dMPEGVersion = 0, dMPEGLayer = 0, "
+                           "dMPEGFrames = 0, dMPEGEmphasis = 0, dMPEGEncoder = '', dComposer = '', dFileSize = 0, "
+                           "dFileDate = null, dFileModified = null"));
+    RecordingProgress progress;
+    const RereadResult r = rereadTags(db, media, volumes, {}, progress);
+    EXPECT_EQ(r.rows, 5);
+    EXPECT_EQ(r.reread, 5);
+    EXPECT_FALSE(r.anyFailed());
+    EXPECT_TRUE(progress.lines.isEmpty()) << progress.lines.join(QLatin1Char('\n')).toStdString();
+    const QMap<int, QVariantMap> reread = allRows();
+    ASSERT_EQ(reread.keys(), added.keys());
+    for (const int id : added.keys()) {
+        for (auto it = added[id].cbegin(); it != added[id].cend(); ++it)
+            EXPECT_EQ(reread[id].value(it.key()), it.value())
+                << "row " << id << " (" << added[id].value(QStringLiteral("dPath")).toString().toStdString()
+                << ") column " << it.key().toStdString();
+    }
+    EXPECT_EQ(text(idOf(apeMp3), QStringLiteral("dTitle")), QStringLiteral("Only in APE"));
+    EXPECT_NE(text(idOf(wav), QStringLiteral("dLength")), QStringLiteral("0"));
+}
+
+TEST_F(RereadTest, ChangedOnlyReadsTheFilesChangedSinceTheyWereRead)
+{
+    addLibrary();
+    RecordingProgress quiet;
+    RereadOptions changedOnly;
+    changedOnly.changedOnly = true;
+    RereadResult r = rereadTags(db, media, volumes, changedOnly, quiet);
+    EXPECT_EQ(r.rows, 5);
+    EXPECT_EQ(r.unchanged, 5);
+    EXPECT_EQ(r.reread, 0);
+
+    // Another program retags one file.
+    ASSERT_TRUE(tagId3v2(mp3, {QStringLiteral("TIT2=Retagged elsewhere")}));
+    touchLater(mp3);
+    r = rereadTags(db, media, volumes, changedOnly, quiet);
+    EXPECT_EQ(r.reread, 1);
+    EXPECT_EQ(r.unchanged, 4);
+    EXPECT_EQ(text(idOf(mp3), QStringLiteral("dTitle")), QStringLiteral("Retagged elsewhere"));
+    // Rows of archives from before the modification time was kept are read.
+    db.exec(QStringLiteral("update maindata set dFileModified = null"));
+    r = rereadTags(db, media, volumes, changedOnly, quiet);
+    EXPECT_EQ(r.reread, 5);
+}
+
+TEST_F(RereadTest, AbsentUnreadableAndFilteredRowsAndCancel)
+{
+    addLibrary();
+    // A row on a medium that is not present, and a file that is no longer audio.
+    db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber, dFormat, dTitle) "
+                           "values ('/Music/away.mp3', 'DEADBEEF', 2, 'Away')"));
+    writeFile(ogg, QByteArray(5000, 'x'));
+    RecordingProgress progress;
+    RereadResult r = rereadTags(db, media, volumes, {}, progress);
+    EXPECT_EQ(r.rows, 6);
+    EXPECT_EQ(r.notAccessible, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.reread, 4);
+    EXPECT_TRUE(progress.lines.contains(QStringLiteral("File not accessible: /Music/away.mp3")));
+    EXPECT_TRUE(progress.lines.contains(QStringLiteral("Couldn't read file: ") + ogg));
+    EXPECT_EQ(text(idOf(ogg), QStringLiteral("dTitle")), QStringLiteral("Two")); // the row stays as it was
+
+    // Only the rows below a path.
+    RereadOptions only;
+    only.paths = {monkey, root + QStringLiteral("/no such folder")};
+    r = rereadTags(db, media, volumes, only, progress);
+    EXPECT_EQ(r.rows, 1);
+
+    // Cancelled after the first row: the rest is not read.
+    db.exec(QStringLiteral("update maindata set dTitle = 'stale'"));
+    RecordingProgress cancelling;
+    cancelling.cancelAt = 1;
+    r = rereadTags(db, media, volumes, {}, cancelling);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.rows, 1);
+    Statement q(db, QStringLiteral("select count(*) from maindata where dTitle = 'stale'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 5);
+}
+
+// A text longer than its column is cut like adding cuts it; the file keeps the whole text.
+TEST_F(RereadTest, LongTextsAreCutInTheRowAndWholeInTheFile)
+{
+    addLibrary();
+    const QString longTitle = QString(300, QLatin1Char('t'));
+    ASSERT_TRUE(tagId3v2(mp3, {QStringLiteral("TIT2=") + longTitle}));
+    RecordingProgress progress;
+    rereadTags(db, media, volumes, {}, progress);
+    EXPECT_EQ(text(idOf(mp3), QStringLiteral("dTitle")), longTitle.left(media.widths.title));
+    const RunResult m = python(QStringLiteral("import sys\nfrom mutagen.id3 import ID3\n"
+                                              "sys.stdout.write(str(ID3(sys.argv[1])['TIT2']))"),
+                               {mp3});
+    EXPECT_EQ(QString::fromUtf8(m.out), longTitle);
+}
+
+TEST(ExclusiveRun, OneRunAtATime)
+{
+    ExclusiveRun first;
+    EXPECT_TRUE(first.acquired());
+    EXPECT_TRUE(ExclusiveRun::isBusy());
+    {
+        ExclusiveRun second;
+        EXPECT_FALSE(second.acquired());
+    }
+    EXPECT_TRUE(ExclusiveRun::isBusy());
+}
