@@ -12,8 +12,11 @@
 #include <QFile>
 
 #include <atomic>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace kolvane {
 
@@ -23,13 +26,10 @@ struct StoredRow {
     int id = 0;
     QString path;
     QString diskId;
-    QString driveLabel;
-    int driveType = 0;
-    int groupId = 0;
-    QDateTime dateAdded;
     int fileSizeKb = 0;
     qint64 fileModified = 0;
-    QString fullPath;
+    QString fullPath; // made when needed
+    bool unchanged = false;
 };
 
 bool isBelowOneOf(const QString &path, const QStringList &roots)
@@ -44,17 +44,42 @@ bool isBelowOneOf(const QString &path, const QStringList &roots)
     return false;
 }
 
-// The file is as it was when its row was last read: same modification time and size.
-bool unchangedSince(const StoredRow &row)
+// Marks the rows whose file is as it was when the row was last read: the same modification time
+// and size. Rows are taken folder by folder: each folder is looked up once and its files are
+// examined relative to it, which saves walking the whole path for every file.
+void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volumes)
 {
-    if (row.fileModified == 0)
-        return false;
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(row.fullPath).constData(), &st) != 0)
-        return false;
-    const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-    return modified == row.fileModified && qint64(st.st_size) / 1024 == row.fileSizeKb;
+    QString folder, folderDisk;
+    int folderFd = -1;
+    for (StoredRow *row = begin; row != end; ++row) {
+        StoredRow &r = *row;
+        if (r.fileModified == 0)
+            continue;
+        const qsizetype slash = r.path.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            continue;
+        const QStringView dir = QStringView(r.path).left(slash);
+        if (folderDisk != r.diskId || dir != folder) {
+            if (folderFd >= 0)
+                ::close(folderFd);
+            folder = dir.toString();
+            folderDisk = r.diskId;
+            const QString full = fullPath(folder.isEmpty() ? QStringLiteral("/") : folder, r.diskId, volumes);
+            folderFd = full.isEmpty() ? -1
+                                      : ::open(QFile::encodeName(full).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folderFd < 0)
+            continue;
+        struct stat st {
+        };
+        const QByteArray name = QFile::encodeName(r.path.mid(slash + 1));
+        if (::fstatat(folderFd, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        r.unchanged = modified == r.fileModified && qint64(st.st_size) / 1024 == r.fileSizeKb;
+    }
+    if (folderFd >= 0)
+        ::close(folderFd);
 }
 
 // Commits the updates at least every second.
@@ -92,24 +117,32 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
     QList<StoredRow> rows;
     {
         Statement q(connection,
-                    QStringLiteral("select id, dPath, dDriveSerialNumber, dDriveLabel, dDriveType, dGroupId, "
-                                   "dDateAdded, dTimeAdded, dFileSize, dFileModified from maindata order by id"));
+                    QStringLiteral("select id, dPath, dDriveSerialNumber, dFileSize, dFileModified from maindata "
+                                   "order by id"));
+        Statement count(connection, QStringLiteral("select count(*) from maindata"));
+        rows.reserve(count.next() ? count.toInt(0) : 0);
         while (q.next()) {
             StoredRow r;
             r.id = q.toInt(0);
             r.path = q.toText(1);
             r.diskId = q.toText(2);
-            r.fullPath = fullPath(r.path, r.diskId, volumes);
-            if (!options.paths.isEmpty() && (r.fullPath.isEmpty() || !isBelowOneOf(r.fullPath, options.paths)))
-                continue;
-            r.driveLabel = q.toText(3);
-            r.driveType = q.toInt(4);
-            r.groupId = q.toInt(5);
-            r.dateAdded = q.toDateTime(6);
-            r.fileSizeKb = q.toInt(8);
-            r.fileModified = q.isNull(9) ? 0 : q.toInt64(9);
+            if (!options.paths.isEmpty()) {
+                r.fullPath = fullPath(r.path, r.diskId, volumes);
+                if (r.fullPath.isEmpty() || !isBelowOneOf(r.fullPath, options.paths))
+                    continue;
+            }
+            r.fileSizeKb = q.toInt(3);
+            r.fileModified = q.isNull(4) ? 0 : q.toInt64(4);
             rows.append(std::move(r));
         }
+    }
+    if (options.changedOnly) {
+        // The files are examined by two threads, each over half of the rows.
+        StoredRow *first = rows.data();
+        StoredRow *middle = first + rows.size() / 2;
+        std::thread other([&] { markUnchanged(middle, first + rows.size(), volumes); });
+        markUnchanged(first, middle, volumes);
+        other.join();
     }
     progress.setMaximum(rows.size());
     progress.setPosition(0);
@@ -149,7 +182,21 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
     while (next < rows.size() || !queued.isEmpty()) {
         // Hand files to the reader until it is some rows ahead.
         while (next < rows.size() && queued.size() < qsizetype(RowReader::kAhead)) {
-            const StoredRow &r = rows.at(next);
+            StoredRow &r = rows[next];
+            if (r.unchanged) {
+                if (!queued.isEmpty())
+                    break; // the files before it first
+                ++next;
+                ++result.rows;
+                ++result.unchanged;
+                if (!step()) {
+                    result.cancelled = true;
+                    break;
+                }
+                continue;
+            }
+            if (r.fullPath.isEmpty())
+                r.fullPath = fullPath(r.path, r.diskId, volumes);
             if (r.fullPath.isEmpty()) {
                 if (!queued.isEmpty())
                     break; // keep the order of the messages: finish the files before it first
@@ -163,23 +210,10 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
                 }
                 continue;
             }
-            if (options.changedOnly && unchangedSince(r)) {
-                if (!queued.isEmpty())
-                    break;
-                ++next;
-                ++result.rows;
-                ++result.unchanged;
-                if (!step()) {
-                    result.cancelled = true;
-                    break;
-                }
-                continue;
-            }
             FoundFile file;
             file.fileName = r.fullPath;
+            // Only the tag and stream values, size and dates are taken from what is read.
             file.diskId = r.diskId;
-            file.driveLabel = r.driveLabel;
-            file.driveTypeCode = r.driveType;
             file.storedPath = r.path;
             reader.submit({file});
             queued.append(&r);
