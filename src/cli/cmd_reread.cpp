@@ -23,11 +23,11 @@ namespace kolvane::cli {
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
+volatile std::sig_atomic_t rereadInterrupted = 0;
 
-extern "C" void onStop(int)
+extern "C" void onRereadInterrupt(int)
 {
-    gStop = 1;
+    rereadInterrupted = 1;
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -54,7 +54,7 @@ public:
         clearLine();
         print(m_out, reason.isEmpty() ? line + QLatin1Char('\n') : QStringLiteral("%1 (%2)\n").arg(line, reason));
     }
-    bool isCancelled() const override { return gStop != 0; }
+    bool isCancelled() const override { return rereadInterrupted != 0; }
     void clearLine()
     {
         if (m_drawn)
@@ -101,8 +101,8 @@ int runReread(CliContext &ctx)
 
     TerminalRereadProgress progress(ctx.out, ctx.err);
     RereadResult result;
-    gStop = 0;
-    std::signal(SIGINT, onStop);
+    rereadInterrupted = 0;
+    std::signal(SIGINT, onRereadInterrupt);
     try {
         result = rereadTags(archive.connection, media, mountedVolumesOf(listPresentVolumes()), options, progress);
     } catch (const DatabaseError &e) {
