@@ -2,6 +2,7 @@
 // update, walking through a selection), the result lists' entries, the mass update and the re-read.
 #include "../media/mediatools.h"
 #include "archive/recordaccess.h"
+#include "browse/browsewindow.h"
 #include "lists/mediastate.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -407,6 +408,58 @@ TEST_F(TagWindowsTest, ResultListEditsTheFocusedRowWithF11AndUpdatesRowAndItem)
     }
     EXPECT_EQ(storedText(id, "dTitle"), QStringLiteral("Tag title"));
     EXPECT_EQ(model->cellText(indexOf(id), titleColumn), QStringLiteral("Tag title"));
+}
+
+TEST_F(TagWindowsTest, BrowseWindowRereadsTheNodeOfAnEditedFileAndRelistsAfterAMassUpdate)
+{
+    const QString a = mp3(QStringLiteral("n1.mp3"), QStringLiteral("One"), QStringLiteral("Tag artist"));
+    addRow(a);
+    addRow(mp3(QStringLiteral("n2.mp3"), QStringLiteral("Two")));
+    ArchiveRowSource rows(archive.connection());
+    MediaState media;
+    media.setVolumes(services.volumes());
+    ViewContext context;
+    context.settings = store.get();
+    context.rows = &rows;
+    context.media = &media;
+    context.tagEdit = &services;
+    store->writeRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), 0); // by artist
+    BrowseWindow browse(context);
+    browse.show();
+    ResultList *list = browse.resultList();
+    ResultListModel *model = list->model();
+    auto node = [&](const QString &caption) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->groupCaption(model->index(r, 0)).compare(caption, Qt::CaseInsensitive) == 0)
+                return model->index(r, 0);
+        return QModelIndex();
+    };
+    QModelIndex stored = node(QStringLiteral("Stored artist"));
+    ASSERT_TRUE(stored.isValid());
+    list->view()->expand(stored);
+    ASSERT_EQ(model->rowCount(stored), 2);
+    list->view()->setCurrentIndex(model->index(0, 0, stored));
+    {
+        // Saved as it is, the first file's row takes its tag's artist: it leaves the node.
+        ModalAnswerer answerer({{QStringLiteral("&Update"), QString()}});
+        list->tagPropertiesAction()->trigger();
+    }
+    stored = node(QStringLiteral("Stored artist"));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_EQ(model->rowCount(stored), 1);
+
+    // "Modify tags" over the node: every file gets the artist, and the window lists its rows again.
+    store->writeRegInt(keys::LAST_MASS_UPDATE_FIELD, 2); // Artist
+    list->view()->setCurrentIndex(stored);
+    list->view()->selectionModel()->select(stored, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Modify"), QString()}, {QStringLiteral("&Close"), QString()}});
+        list->modifyTags();
+        EXPECT_EQ(answerer.captions.value(0), QStringLiteral("Modify tags"));
+    }
+    EXPECT_FALSE(node(QStringLiteral("Stored artist")).isValid());
+    EXPECT_TRUE(node(QString()).isValid()); // the new (empty) artist
+    EXPECT_TRUE(node(QStringLiteral("Tag artist")).isValid());
 }
 
 TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
