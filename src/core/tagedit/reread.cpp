@@ -207,24 +207,24 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
 }
 
 namespace {
-std::atomic<bool> g_runBusy{false};
+std::atomic<bool> gRunBusy{false};
 }
 
 ExclusiveRun::ExclusiveRun()
 {
     bool expected = false;
-    m_acquired = g_runBusy.compare_exchange_strong(expected, true);
+    m_acquired = gRunBusy.compare_exchange_strong(expected, true);
 }
 
 ExclusiveRun::~ExclusiveRun()
 {
     if (m_acquired)
-        g_runBusy.store(false);
+        gRunBusy.store(false);
 }
 
 bool ExclusiveRun::isBusy()
 {
-    return g_runBusy.load();
+    return gRunBusy.load();
 }
 
 } // namespace kolvane

@@ -3,33 +3,33 @@
 namespace kolvane::tags {
 
 namespace {
-thread_local WriteJournal *t_journal = nullptr;
+thread_local WriteJournal *tJournal = nullptr;
 }
 
-ScopedWriteJournal::ScopedWriteJournal(WriteJournal *journal) : m_previous(t_journal)
+ScopedWriteJournal::ScopedWriteJournal(WriteJournal *journal) : m_previous(tJournal)
 {
-    t_journal = journal;
+    tJournal = journal;
 }
 
 ScopedWriteJournal::~ScopedWriteJournal()
 {
-    t_journal = m_previous;
+    tJournal = m_previous;
 }
 
 WriteJournal *currentWriteJournal()
 {
-    return t_journal;
+    return tJournal;
 }
 
 JournaledChange::JournaledChange(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                                  qint64 oldSize, qint64 newSize)
-    : m_journal(t_journal)
+    : m_journal(tJournal)
 {
     if (m_journal)
         m_ok = m_journal->beginInPlace(path, offset, before, after, oldSize, newSize);
 }
 
-JournaledChange::JournaledChange(const QString &path, const QString &tempPath) : m_journal(t_journal)
+JournaledChange::JournaledChange(const QString &path, const QString &tempPath) : m_journal(tJournal)
 {
     if (m_journal)
         m_ok = m_journal->beginRebuild(path, tempPath);
