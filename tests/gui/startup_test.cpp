@@ -4,6 +4,7 @@
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
+#include "commands/viewcommands.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
@@ -11,6 +12,7 @@
 #include "shell/mainwindow.h"
 #include "shell/startupprogresswindow.h"
 #include "shell/systemmessagewindow.h"
+#include "tagedit/rereaddialog.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -112,17 +114,67 @@ TEST_F(StartupTest, OlderArchiveIsUpgradedAndTheUserAskedAboutReReading)
         QFile::remove(archivePath());
         QDir().mkpath(archiveFolder());
         test::createOldArchive(archivePath(), 200, 8, false, 2);
-        auto w = start({{QString::fromLatin1(answer), QString()}});
-        ASSERT_EQ(answerer->texts.size(), 1);
+        const bool yes = QLatin1String(answer) == QLatin1String("&Yes");
+        // "Yes" opens the re-read dialog in its start-up mode; it waits for "&Re-Read".
+        QList<ModalAnswerer::Step> answers{{QString::fromLatin1(answer), QString()}};
+        if (yes)
+            answers.append({QStringLiteral("&Close"), QString()});
+        auto w = start(answers);
+        ASSERT_EQ(answerer->texts.size(), yes ? 2 : 1);
         EXPECT_EQ(answerer->texts[0],
                   QStringLiteral("You need to reread tags to update the \"file date\" field. Do you "
                                  "wish to do this now?"));
-        EXPECT_EQ(w->rereadRequestedAtStartup(), QLatin1String(answer) == QLatin1String("&Yes"));
+        EXPECT_EQ(w->rereadRequestedAtStartup(), yes);
+        if (yes) {
+            EXPECT_EQ(answerer->captions[1], QStringLiteral("Re-read tags"));
+            ASSERT_NE(w->views()->rereadDialog(), nullptr);
+            EXPECT_TRUE(w->views()->rereadDialog()->startupMode());
+        } else {
+            EXPECT_EQ(w->views()->rereadDialog(), nullptr);
+        }
         EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 2"));
         EXPECT_TRUE(hasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
         EXPECT_FALSE(w->systemMessageWindow()->isVisible());
         w->close();
     }
+}
+
+TEST_F(StartupTest, TagWritesCutShortAreUndoneAtStartAndWhatCannotBeIsShownInOneBox)
+{
+    noWelcome();
+    start({})->close();
+    // Left by a killed run: the temporary file of a rebuild, and an in-place write over a file
+    // that someone changed since (neither its old nor its new bytes are there).
+    const QString temp = dir.filePath(QStringLiteral("song.mp3~"));
+    const QString changed = dir.filePath(QStringLiteral("other.mp3"));
+    for (const QString &path : {temp, changed}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64, 'x'));
+    }
+    {
+        Connection c;
+        c.open(archivePath(), Connection::OpenMode::ReadWrite);
+        Statement rebuild(c, QStringLiteral("insert into tagwrites (dPath, dTempPath) values (?1, ?2)"));
+        rebuild.bind(1, dir.filePath(QStringLiteral("song.mp3")));
+        rebuild.bind(2, temp);
+        rebuild.exec();
+        Statement inPlace(c, QStringLiteral("insert into tagwrites (dPath, dOffset, dBefore, dAfter, dOldSize, "
+                                            "dNewSize) values (?1, 0, ?2, ?3, 64, 64)"));
+        inPlace.bind(1, changed);
+        inPlace.bind(2, QByteArray(8, 'a'));
+        inPlace.bind(3, QByteArray(8, 'b'));
+        inPlace.exec();
+    }
+    auto w = start({{QStringLiteral("OK"), QString()}});
+    ASSERT_EQ(answerer->texts.size(), 1);
+    EXPECT_TRUE(answerer->texts[0].startsWith(QStringLiteral("A tag write to \"") + changed))
+        << answerer->texts[0].toStdString();
+    EXPECT_FALSE(QFile::exists(temp));
+    Statement left(w->connection(), QStringLiteral("select count(*) from tagwrites"));
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.toInt(0), 0);
+    w->close();
 }
 
 // An archive of `rows` rows with the page chosen by `pageQuery` (one page number) overwritten.

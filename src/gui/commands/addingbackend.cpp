@@ -5,6 +5,7 @@
 #include "lists/viewcontext.h"
 #include "settings/errorlog.h"
 #include "shell/mainwindow.h"
+#include "tagedit/reread.h"
 #include "volumes/volumeidentity.h"
 
 #include <memory>
@@ -42,6 +43,12 @@ QString busyText()
     return QStringLiteral("Files are being added to the archive; try again when that has finished.");
 }
 
+// Re-reading tags and adding files change rows from files: one of them runs at a time.
+QString rereadBusyText()
+{
+    return QStringLiteral("Tags are being re-read; add files when that has finished.");
+}
+
 } // namespace
 
 bool addingRunActive()
@@ -58,6 +65,12 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
                 *error = busyText();
             return false;
         }
+        const ExclusiveRun claim;
+        if (!claim.acquired()) {
+            if (error)
+                *error = rereadBusyText();
+            return false;
+        }
         RunGuard guard;
         auto session = makeSession(main, media);
         ScanResult run;
@@ -66,6 +79,11 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
     context.addAllDrives = [&main, &media](const QStringList &masks, AddProgress &progress) {
         if (addingRunActive()) {
             progress.addMessage(busyText());
+            return;
+        }
+        const ExclusiveRun claim;
+        if (!claim.acquired()) {
+            progress.addMessage(rereadBusyText());
             return;
         }
         RunGuard guard;
@@ -91,6 +109,9 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
     context.addFiles = [&main, &media](const QStringList &paths) {
         if (addingRunActive())
             return QStringList{busyText()};
+        const ExclusiveRun claim;
+        if (!claim.acquired())
+            return QStringList{rereadBusyText()};
         RunGuard guard;
         auto session = makeSession(main, media);
         QStringList failures;

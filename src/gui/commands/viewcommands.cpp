@@ -9,6 +9,7 @@
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
+#include "tagedit/rereaddialog.h"
 #include "volumes/mountwatcher.h"
 #include "volumes/presentvolumes.h"
 #include "volumes/reachability.h"
@@ -59,6 +60,14 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     };
     m_searchServices.captionsChanged = [this] { m_main.refreshWindowBarCaptions(); };
     m_context.search = &m_searchServices;
+    m_tagServices.connection = &main.connection();
+    m_tagServices.store = &main.settingsStore();
+    m_tagServices.settings = [this] { return m_main.generalSettings(); };
+    m_tagServices.widths = [this] { return m_main.columnWidths(); };
+    m_tagServices.volumes = [this] { return m_media.volumes(); };
+    m_tagServices.confirm = [this](const ConfirmationRequest &request) { return m_main.confirm(request); };
+    m_tagServices.addComputer = [this](const QString &computer) { m_media.addComputer(computer); };
+    m_context.tagEdit = &m_tagServices;
     buildAddingBackend();
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
@@ -242,7 +251,9 @@ void ViewCommands::installMenus()
     later(playlist, QStringLiteral("&Open playlist"), QStringLiteral("Open an existing playlist"));
     QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));
     later(maintenance, QStringLiteral("&Check archive"));
-    later(maintenance, QStringLiteral("&Re-read tags"));
+    m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
+    m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
+    connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
     later(maintenance, QStringLiteral("&Pack database"));
     later(maintenance, QStringLiteral("&Empty database"));
     later(tools, QStringLiteral("File &Organizer"));
@@ -406,6 +417,19 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
     AddRequest request;
     request.droppedFiles = paths;
     openAddingWindow(SearchWindow::DroppedMode, request);
+}
+
+int ViewCommands::openRereadDialog(bool startupMode)
+{
+    if (!m_reread) {
+        m_reread = new RereadDialog(m_tagServices, &m_main);
+        connect(m_reread, &RereadDialog::rowsChanged, this, [this] {
+            refreshViews();
+            m_main.updateFileCount();
+        });
+    }
+    m_reread->setStartupMode(startupMode);
+    return m_reread->exec();
 }
 
 void ViewCommands::refreshViews()

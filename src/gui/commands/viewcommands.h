@@ -5,6 +5,7 @@
 #include "lists/viewcontext.h"
 #include "search/searchservices.h"
 #include "search/searchwindow.h"
+#include "tagedit/tageditservices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,7 @@ class ResultWindow;
 class BrowseWindow;
 class MainWindow;
 class AddFolderDialog;
+class RereadDialog;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -51,6 +53,12 @@ public:
     void addFilesCommand();
     // Files dropped on the frame.
     void filesDroppedOnMain(const QStringList &paths);
+    // "&Re-read tags": the re-read dialog (created once), in start-up mode after the file-date
+    // upgrade. Returns the dialog's result.
+    int openRereadDialog(bool startupMode);
+    RereadDialog *rereadDialog() const { return m_reread; }
+    QAction *rereadAction() const { return m_rereadAction; }
+    const TagEditServices &tagEditServices() const { return m_tagServices; }
     // refreshViews: every open search, browse and collection window re-reads its rows.
     void refreshViews();
     // listPresentVolumes after a mount-table change, then refreshTreesAfterDriveChange.
@@ -95,6 +103,9 @@ private:
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;
     SearchServices m_searchServices;
+    TagEditServices m_tagServices;
+    RereadDialog *m_reread = nullptr;
+    QAction *m_rereadAction = nullptr;
     AddFolderDialog *m_selDir;
     MountWatcher *m_watcher;
 

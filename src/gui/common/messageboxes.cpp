@@ -29,11 +29,13 @@ private:
 };
 
 int runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton defaultButton)
+           QMessageBox::StandardButton defaultButton, const QString &details = {})
 {
     ArrowCursorScope arrow;
     QMessageBox box(icon, QStringLiteral("Kolvane"), text, buttons, parent);
     box.setDefaultButton(defaultButton);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     return box.exec();
 }
 
@@ -42,6 +44,11 @@ int runBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, QMessag
 void showErrorBox(QWidget *parent, const QString &text)
 {
     runBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void showErrorBox(QWidget *parent, const QString &text, const QString &details)
+{
+    runBox(parent, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok, details);
 }
 
 void showInformationBox(QWidget *parent, const QString &text)

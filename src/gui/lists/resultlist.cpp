@@ -1,10 +1,17 @@
 #include "lists/resultlist.h"
 
+#include "common/messageboxes.h"
 #include "lists/findtextdialog.h"
 #include "lists/mediastate.h"
+#include "lists/resultwindow.h"
 #include "lists/techpanel.h"
 #include "lists/visiblefieldsdialog.h"
+#include "media/mediarecords.h"
 #include "settings/settingsstore.h"
+#include "tagedit/massupdatedialog.h"
+#include "tagedit/rowrefresh.h"
+#include "tagedit/tageditordialog.h"
+#include "tagedit/tageditservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 namespace kolvane::gui {
 
@@ -160,6 +168,13 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
         refreshTechPanel();
         emit currentItemChanged(current);
     });
+    // F11 edits the tag of the focused file, wherever the focus is in the list window.
+    m_tagPropertiesAction = new QAction(QStringLiteral("&Tag properties... (F11)"), this);
+    m_tagPropertiesAction->setObjectName(QStringLiteral("TagPropertiesAction"));
+    m_tagPropertiesAction->setShortcut(QKeySequence(Qt::Key_F11));
+    m_tagPropertiesAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_tagPropertiesAction, &QAction::triggered, this, &ResultList::editTags);
+    addAction(m_tagPropertiesAction);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
     connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
@@ -441,7 +456,9 @@ QMenu *ResultList::buildContextMenu()
     later(QStringLiteral("&Delete (Del)"));
     later(QStringLiteral("Delete file(s) from disk (Shift-Del)"));
     menu->addSeparator();
-    later(QStringLiteral("Modify tags (selected items)..."));
+    QAction *modify = menu->addAction(QStringLiteral("Modify tags (selected items)..."));
+    modify->setEnabled(selected && m_context.tagEdit);
+    connect(modify, &QAction::triggered, this, &ResultList::modifyTags);
     later(QStringLiteral("Rename files (selected items)..."));
     later(QStringLiteral("File &organizer..."));
     QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
@@ -454,8 +471,105 @@ QMenu *ResultList::buildContextMenu()
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());
     connect(explore, &QAction::triggered, this, &ResultList::exploreFocused);
-    later(QStringLiteral("&Tag properties... (F11)"));
+    QAction *tags = menu->addAction(QStringLiteral("&Tag properties... (F11)"));
+    tags->setEnabled(canEditTags(focusedIndex()));
+    connect(tags, &QAction::triggered, this, &ResultList::editTags);
     return menu;
+}
+
+bool ResultList::canEditTags(const QModelIndex &index) const
+{
+    if (!m_context.tagEdit)
+        return false;
+    const std::optional<ListRow> r = m_model->rowData(index);
+    if (!r)
+        return false;
+    switch (r->format) {
+    case FormatMp3:
+    case FormatWav:
+    case FormatOgg:
+    case FormatMonkey:
+        break;
+    default:
+        return false;
+    }
+    return !itemFullPath(index).isEmpty();
+}
+
+void ResultList::editTags()
+{
+    const QModelIndex focused = focusedIndex();
+    if (!canEditTags(focused))
+        return;
+    // The files to walk through: the selected ones that can be edited, or the focused one alone.
+    QList<QPersistentModelIndex> items;
+    int start = 0;
+    const QList<QModelIndex> selected = selectedInListOrder();
+    if (selected.size() > 1 && m_view->selectionModel()->isRowSelected(focused.row(), focused.parent())) {
+        for (const QModelIndex &idx : selected) {
+            if (!canEditTags(idx))
+                continue;
+            if (idx == focused)
+                start = int(items.size());
+            items.append(idx);
+        }
+    } else {
+        items.append(focused);
+    }
+    QList<TagEditorFile> files;
+    for (const QPersistentModelIndex &idx : items)
+        files.append({itemFullPath(idx), m_model->rowId(idx)});
+
+    const TagEditServices &services = *m_context.tagEdit;
+    QList<QPersistentModelIndex> parentsToReread;
+    TagEditorDialog dialog(services, this);
+    dialog.setFiles(files, start);
+    connect(&dialog, &TagEditorDialog::tagSaved, this, [&](int index, int tagType) {
+        const TagEditorFile &file = files[index];
+        if (!services.connection || file.rowId == 0)
+            return;
+        try {
+            updateRowFromTag(*services.connection, file.rowId, file.path, tagType, services.widths());
+        } catch (const std::exception &e) {
+            showErrorBox(this, QString::fromUtf8(e.what()));
+            return;
+        }
+        const QPersistentModelIndex &item = items[index];
+        if (item.isValid() && item.parent().isValid()) {
+            if (!parentsToReread.contains(QPersistentModelIndex(item.parent())))
+                parentsToReread.append(QPersistentModelIndex(item.parent()));
+        }
+        m_model->refreshRow(file.rowId);
+    });
+    dialog.run();
+    // A file under a group node: the node reads its files again.
+    for (const QPersistentModelIndex &parent : parentsToReread) {
+        if (!parent.isValid())
+            continue;
+        m_view->collapse(parent);
+        m_view->expand(parent);
+    }
+    refreshTechPanel();
+}
+
+void ResultList::modifyTags()
+{
+    if (!m_context.tagEdit)
+        return;
+    const QList<qint32> ids = collectSelectedIds();
+    if (ids.isEmpty())
+        return;
+    MassUpdateDialog dialog(*m_context.tagEdit, this);
+    dialog.loadRows(QList<int>(ids.begin(), ids.end()));
+    dialog.exec();
+    if (!dialog.modified())
+        return;
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *window = dynamic_cast<ResultWindow *>(w)) {
+            window->refreshRows();
+            return;
+        }
+    }
 }
 
 void ResultList::showContextMenu(const QPoint &pos)

@@ -103,6 +103,19 @@ public:
     // is absent. False when nothing was opened.
     bool exploreFocused();
 
+    // Whether the tag editor can open on an item: a file row of a format with an editable tag
+    // (MP3, WAV, Ogg Vorbis, Monkey's Audio) whose file can be located now.
+    bool canEditTags(const QModelIndex &index) const;
+    // "&Tag properties... (F11)": the tag editor on the focused file; with several files selected
+    // it walks through those that can be edited, from the focused one. Each save updates the
+    // file's row and its item (a file under a group node re-reads the node).
+    void editTags();
+    // "Modify tags (selected items)...": the mass update over the selected rows; the window
+    // re-lists its rows when it changed files.
+    void modifyTags();
+    // The action of F11 (for the tests).
+    QAction *tagPropertiesAction() const { return m_tagPropertiesAction; }
+
     // The media changed: re-colour every row.
     void colourAllRows();
     // Shows the technical panel for the current item.
@@ -131,6 +144,7 @@ private:
     ResultTreeView *m_view;
     TechPanel *m_techPanel;
     QAction *m_techAction;
+    QAction *m_tagPropertiesAction;
     QList<int> m_sortModes; // per section: 0 none, 1 ascending, 2 descending
     FindState m_find;
     DragPaths m_dragPaths = DragPaths::ResolvableOnly;

@@ -213,6 +213,25 @@ void ResultListModel::loadChildren(const QModelIndex &group)
         m_groups[group.row()].loaded = true;
 }
 
+void ResultListModel::refreshRow(qint32 id)
+{
+    m_cache.remove(id);
+    const int lastColumn = int(m_columns.size()) - 1;
+    if (lastColumn < 0)
+        return;
+    for (int i = 0; i < m_topIds.size(); ++i) {
+        if (m_topIds[i] == id)
+            emit dataChanged(index(i, 0), index(i, lastColumn));
+    }
+    for (int g = 0; g < m_groups.size(); ++g) {
+        const QList<qint32> &children = m_groups[g].children;
+        for (int i = 0; i < children.size(); ++i) {
+            if (children[i] == id)
+                emit dataChanged(index(i, 0, index(g, 0)), index(i, lastColumn, index(g, 0)));
+        }
+    }
+}
+
 void ResultListModel::colourAllRows()
 {
     const int lastColumn = int(m_columns.size()) - 1;

@@ -57,6 +57,8 @@ public:
     void releaseChildren(const QModelIndex &group);
     // Reads the children of a group node now.
     void loadChildren(const QModelIndex &group);
+    // The row with this id changed in the archive: its items read it again.
+    void refreshRow(qint32 id);
     // colourAllRows: the media changed; every row's colour and drive text are worked out again.
     void colourAllRows();
 

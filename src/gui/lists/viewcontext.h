@@ -14,6 +14,7 @@ namespace kolvane::gui {
 class MediaState;
 class RowSource;
 struct SearchServices;
+struct TagEditServices;
 
 // What every list window is given by the main window: the settings, the archive rows, the
 // media present now, the collections of the main window's collections box and the adding
@@ -35,6 +36,8 @@ struct ViewContext {
     std::function<void(const QStringList &masks, AddProgress &progress)> addAllDrives;
     // What search windows in search mode share (the forms are built only with it).
     const SearchServices *search = nullptr;
+    // What the tag editor and the mass update need (their entries are disabled without it).
+    const TagEditServices *tagEdit = nullptr;
 };
 
 } // namespace kolvane::gui

@@ -21,6 +21,7 @@
 #include "settings/settingnames.h"
 #include "startupprogresswindow.h"
 #include "systemmessagewindow.h"
+#include "tagedit/tagwritejournal.h"
 #include "welcomedialog.h"
 #include "windowbar.h"
 
@@ -408,6 +409,10 @@ void MainWindow::formShow()
         close();
         return;
     }
+    if (!m_recoveryMessages.isEmpty()) {
+        showErrorBox(this, m_recoveryMessages.join(QLatin1Char('\n')));
+        m_recoveryMessages.clear();
+    }
     if (!failed) {
         firstTimeUsage();
         openBrowseAtStartup();
@@ -432,6 +437,13 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
         m_store.writeRegInt(keys::INDEX_PAGE_SIZE, opened.indexPageSizeToStore);
     m_columnWidths = opened.widths;
     m_rereadAtStartup = opened.rereadRequested;
+    // Tag writes that a crash or a kill cut short are undone before anything reads the files.
+    try {
+        m_recoveryMessages = recoverUnfinishedTagWrites(m_connection).messages;
+    } catch (const std::exception &e) {
+        m_recoveryMessages = {QStringLiteral("Unfinished tag writes could not be checked: ")
+                              + QString::fromUtf8(e.what())};
+    }
 
     loadSearchHistory();
 
@@ -494,7 +506,7 @@ void MainWindow::openBrowseAtStartup()
 
 void MainWindow::showReReadAtStartup()
 {
-    // Seam: the re-read dialog in its start-up mode arrives with the tag re-reading issue.
+    m_views->openRereadDialog(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

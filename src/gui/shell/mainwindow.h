@@ -160,6 +160,7 @@ private:
     SearchPickLists m_pickLists;
     int m_pingTimeoutMs = 1000;
     bool m_rereadAtStartup = false;
+    QStringList m_recoveryMessages; // tag writes that could not be undone at start-up
     PresentVolumes m_driveList;
     QStringList m_reachableComputers;
     bool m_startRequested = false;

@@ -1,0 +1,604 @@
+// The tag windows over real files and a small archive: the tag editor (rules, import, remove,
+// update, walking through a selection), the result lists' entries, the mass update and the re-read.
+#include "../media/mediatools.h"
+#include "archive/recordaccess.h"
+#include "browse/browsewindow.h"
+#include "lists/mediastate.h"
+#include "lists/messagespanel.h"
+#include "lists/resultlist.h"
+#include "media/mediafile.h"
+#include "modalanswerer.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "tagedit/massupdate.h"
+#include "tagedit/massupdatedialog.h"
+#include "tagedit/reread.h"
+#include "tagedit/rereaddialog.h"
+#include "tagedit/tageditordialog.h"
+#include "testarchive.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+constexpr char kDisk[] = "AAAA0001";
+
+class TagWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!test::haveMediaTools())
+            GTEST_SKIP() << "sox, lame, oggenc and mutagen are needed";
+        store = std::make_unique<SettingsStore>(archive.folder() + QStringLiteral("/Kolvane.conf"));
+        services.connection = &archive.connection();
+        services.store = store.get();
+        services.settings = [this] { return settings; };
+        services.widths = [] {
+            ColumnWidths w;
+            w.album = w.artist = w.title = w.composer = 30;
+            w.comment = 40;
+            w.driveLabel = 11;
+            return w;
+        };
+        // The files lie on a volume mounted at "/": their stored path is their full path.
+        services.volumes = [] { return MountedVolumes{{QString::fromLatin1(kDisk), {}, QStringLiteral("/")}}; };
+        services.confirm = [this](const ConfirmationRequest &request) {
+            asked << request.text;
+            return confirmAnswer;
+        };
+    }
+
+    // An MP3 file with an ID3v2 and an ID3v1 tag written by lame.
+    QString mp3(const QString &name, const QString &title, const QString &artist = QStringLiteral("Artist"))
+    {
+        const QString path = archive.folder() + QLatin1Char('/') + name;
+        const QString wav = path + QStringLiteral(".wav");
+        EXPECT_TRUE(test::makeWav(wav, 0.3));
+        EXPECT_EQ(test::runProgram(QStringLiteral("lame"),
+                                   {QStringLiteral("--quiet"), QStringLiteral("--add-id3v2"), QStringLiteral("--tt"),
+                                    title, QStringLiteral("--ta"), artist, QStringLiteral("--tl"),
+                                    QStringLiteral("Album"), QStringLiteral("--ty"), QStringLiteral("1999"),
+                                    QStringLiteral("--tn"), QStringLiteral("3"), QStringLiteral("--tg"),
+                                    QStringLiteral("Rock"), wav, path})
+                      .exitCode,
+                  0);
+        QFile::remove(wav);
+        return path;
+    }
+
+    int addRow(const QString &path, int format = FormatMp3, const QString &disk = QString::fromLatin1(kDisk))
+    {
+        TestRow r;
+        r.title = QStringLiteral("Stored title");
+        r.artist = QStringLiteral("Stored artist");
+        r.path = path;
+        r.diskId = disk;
+        r.format = format;
+        return archive.add(r);
+    }
+
+    QString storedText(int id, const char *column)
+    {
+        Statement q(archive.connection(),
+                    QStringLiteral("select %1 from maindata where id = ?1").arg(QString::fromLatin1(column)));
+        q.bind(1, id);
+        return q.next() ? q.toText(0) : QStringLiteral("<no row>");
+    }
+
+    static TagFields tagOf(const QString &path, int tagType)
+    {
+        TagFields f;
+        readTagFields(path, tagType, f);
+        return f;
+    }
+
+    template <typename T>
+    static T *child(QWidget *w, const char *name)
+    {
+        return w->findChild<T *>(QString::fromLatin1(name));
+    }
+
+    TestArchive archive;
+    std::unique_ptr<SettingsStore> store;
+    GeneralSettings settings = setGeneralDefaults();
+    TagEditServices services;
+    QStringList asked;
+    bool confirmAnswer = true;
+};
+
+TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndCloses)
+{
+    const QString path = mp3(QStringLiteral("a.mp3"), QStringLiteral("Old title"));
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Tag properties"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "EFilename")->text(), path);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v2"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Old title"));
+    EXPECT_EQ(child<QSpinBox>(&dialog, "CETrack")->value(), 3);
+    EXPECT_EQ(child<QSpinBox>(&dialog, "CETrack")->maximum(), 250);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "YearEdit")->text(), QStringLiteral("1999"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->maxLength(), 30); // the column's width
+    EXPECT_EQ(child<QLineEdit>(&dialog, "CopyrightEdit")->maxLength(), 50);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "LanguageEdit")->maxLength(), 25);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "LinkEdit")->maxLength(), 100);
+    EXPECT_FALSE(child<QLineEdit>(&dialog, "ComposerEdit")->isReadOnly());
+    EXPECT_TRUE(child<QComboBox>(&dialog, "CBGenre")->isEditable());
+    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->count(), 148);
+    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->currentText(), QStringLiteral("Rock"));
+    // ID3v2 is edited: import from ID3v1 (present), not from itself, Ogg or APE.
+    EXPECT_TRUE(dialog.importAction(TagId3v1)->isVisible());
+    EXPECT_TRUE(dialog.importAction(TagId3v1)->isEnabled());
+    EXPECT_FALSE(dialog.importAction(TagId3v2)->isVisible());
+    EXPECT_FALSE(dialog.importAction(TagOgg)->isVisible());
+    // An MP3 file may carry an APE tag: offered, but this file has none.
+    EXPECT_FALSE(dialog.importAction(TagApe)->isEnabled());
+    EXPECT_TRUE(dialog.removeAction(TagId3v1)->isVisible());
+    EXPECT_TRUE(dialog.removeAction(TagId3v2)->isEnabled());
+    EXPECT_FALSE(dialog.removeAction(TagApe)->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(&dialog, "NextButton")->isVisibleTo(&dialog)); // one file: no walking
+
+    // The comment memo takes no more than the comment column's width.
+    child<QPlainTextEdit>(&dialog, "MComment")->setPlainText(QString(60, QLatin1Char('c')));
+    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "MComment")->toPlainText().size(), 40);
+
+    QList<int> saved;
+    QObject::connect(&dialog, &TagEditorDialog::tagSaved, [&](int index, int type) { saved << index << type; });
+    child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("New title"));
+    child<QLineEdit>(&dialog, "ComposerEdit")->setText(QStringLiteral("Composer"));
+    child<QSpinBox>(&dialog, "CETrack")->setValue(7);
+    ASSERT_TRUE(dialog.saveTag());
+    EXPECT_EQ(saved, QList<int>({0, TagId3v2}));
+    EXPECT_EQ(dialog.savedTagType(), TagId3v2);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    const TagFields written = tagOf(path, TagId3v2);
+    EXPECT_EQ(written.title, QStringLiteral("New title"));
+    EXPECT_EQ(written.composer, QStringLiteral("Composer"));
+    EXPECT_EQ(written.track, 7);
+    EXPECT_EQ(written.album, QStringLiteral("Album"));                   // kept
+    EXPECT_EQ(tagOf(path, TagId3v1).title, QStringLiteral("Old title")); // the other tag untouched
+    Statement left(archive.connection(), QStringLiteral("select count(*) from tagwrites"));
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.toInt(0), 0); // the journal record of the write is cleared
+}
+
+TEST_F(TagWindowsTest, Id3v1PrimaryTagLimitsTheFieldsAndImportsFromId3v2)
+{
+    settings.mp3PrimaryTag = 1;
+    const QString path = mp3(QStringLiteral("b.mp3"), QStringLiteral("Title"));
+    // ID3v2 gets a genre outside the table and a composer.
+    TagFields v2 = tagOf(path, TagId3v2);
+    v2.genre = QStringLiteral("Nu Gaze");
+    v2.composer = QStringLiteral("Somebody");
+    v2.title = QStringLiteral("A title longer than thirty characters in all");
+    ASSERT_TRUE(writeTagFields(path, TagId3v2, v2, QStringList{}, ReadFirst::Yes));
+
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v1"));
+    EXPECT_FALSE(child<QComboBox>(&dialog, "CBGenre")->isEditable());
+    for (const char *name : {"ComposerEdit", "CopyrightEdit", "EncoderEdit", "LanguageEdit", "LinkEdit"})
+        EXPECT_TRUE(child<QLineEdit>(&dialog, name)->isReadOnly()) << name;
+    EXPECT_FALSE(child<QLineEdit>(&dialog, "YearEdit")->isReadOnly());
+    EXPECT_FALSE(dialog.importAction(TagId3v1)->isVisible());
+    EXPECT_TRUE(dialog.importAction(TagId3v2)->isVisible());
+    EXPECT_TRUE(dialog.importAction(TagId3v2)->isEnabled());
+
+    dialog.importAction(TagId3v2)->trigger();
+    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v1")); // the tag edited stays
+    EXPECT_EQ(child<QLineEdit>(&dialog, "ComposerEdit")->text(), QStringLiteral("Somebody"));
+    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->currentIndex(), -1); // not a table name: nothing chosen
+    ASSERT_TRUE(dialog.saveTag());
+    const TagFields v1 = tagOf(path, TagId3v1);
+    EXPECT_EQ(v1.title, QStringLiteral("A title longer than thirty cha")); // ID3v1's width
+    EXPECT_EQ(v1.composer, QString());
+    EXPECT_EQ(tagOf(path, TagId3v2).composer, QStringLiteral("Somebody"));
+}
+
+TEST_F(TagWindowsTest, OggCommentsEditedWithoutYearAndOnlyId3v2OfferedForImport)
+{
+    const QString path = archive.folder() + QStringLiteral("/c.ogg");
+    ASSERT_TRUE(test::makeOgg(path, {QStringLiteral("TITLE=Ogg title")}));
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Ogg tag"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Ogg title"));
+    EXPECT_TRUE(child<QLineEdit>(&dialog, "YearEdit")->isReadOnly());
+    EXPECT_FALSE(dialog.importAction(TagOgg)->isVisible());
+    EXPECT_FALSE(dialog.importAction(TagId3v1)->isVisible());
+    EXPECT_TRUE(dialog.importAction(TagId3v2)->isVisible());
+    EXPECT_FALSE(dialog.importAction(TagId3v2)->isEnabled()); // the file has no ID3v2 tag
+    EXPECT_FALSE(dialog.removeAction(TagId3v1)->isVisible());
+}
+
+TEST_F(TagWindowsTest, MissingFileAndFailedWriteAreReportedAndNothingIsSaved)
+{
+    {
+        const QString gone = archive.folder() + QStringLiteral("/gone.mp3");
+        ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+        TagEditorDialog dialog(services);
+        dialog.setFileName(gone);
+        EXPECT_EQ(dialog.run(), QDialog::Rejected);
+        EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("File not found (") + gone + QStringLiteral(")")}));
+        EXPECT_EQ(dialog.savedTagType(), -1);
+    }
+    {
+        const QString path = mp3(QStringLiteral("d.mp3"), QStringLiteral("Title"));
+        TagEditorDialog dialog(services);
+        dialog.setFileName(path);
+        ASSERT_TRUE(dialog.prepare());
+        // The file goes away behind the editor's back: the write fails and the dialog stays.
+        ASSERT_TRUE(QFile::remove(path));
+        ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+        EXPECT_FALSE(dialog.saveTag());
+        EXPECT_EQ(answerer.texts, QStringList({QStringLiteral(
+                                      "Couldn't write to file (maybe the file is in use or it is read only?)")}));
+        EXPECT_EQ(dialog.savedTagType(), -1);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    }
+}
+
+TEST_F(TagWindowsTest, RemovingATagAsksFirstAndRemovingThePrimaryTagEmptiesTheFields)
+{
+    const QString path = mp3(QStringLiteral("e.mp3"), QStringLiteral("Title"));
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+
+    confirmAnswer = false;
+    dialog.removeAction(TagId3v1)->trigger();
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Remove tag?")}));
+    EXPECT_TRUE(dialog.presentTags().id3v1);
+
+    confirmAnswer = true;
+    dialog.removeAction(TagId3v1)->trigger();
+    EXPECT_FALSE(dialog.presentTags().id3v1);
+    EXPECT_FALSE(dialog.removeAction(TagId3v1)->isEnabled());
+    EXPECT_FALSE(dialog.importAction(TagId3v1)->isEnabled());
+    EXPECT_FALSE(detectPresentTags(path).id3v1);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Title")); // not the primary tag
+
+    dialog.removeAction(TagId3v2)->trigger();
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QString());
+    EXPECT_FALSE(detectPresentTags(path).id3v2);
+    EXPECT_EQ(dialog.savedTagType(), -1); // removing is not saving
+
+    // "&Update" afterwards writes a new tag from the fields.
+    child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("Fresh"));
+    ASSERT_TRUE(dialog.saveTag());
+    EXPECT_EQ(tagOf(path, TagId3v2).title, QStringLiteral("Fresh"));
+}
+
+TEST_F(TagWindowsTest, WalkingThroughASelectionSavesEachFileAndAsksBeforeLeavingChanges)
+{
+    QList<TagEditorFile> files;
+    for (int i = 0; i < 3; ++i)
+        files.append({mp3(QStringLiteral("w%1.mp3").arg(i), QStringLiteral("Song %1").arg(i)), 100 + i});
+    TagEditorDialog dialog(services);
+    dialog.setFiles(files, 1);
+    QList<int> saved;
+    QObject::connect(&dialog, &TagEditorDialog::tagSaved, [&](int index, int) { saved << index; });
+    ASSERT_TRUE(dialog.prepare());
+    auto *previous = child<QPushButton>(&dialog, "PreviousButton");
+    auto *next = child<QPushButton>(&dialog, "NextButton");
+    EXPECT_TRUE(next->isVisibleTo(&dialog));
+    EXPECT_TRUE(previous->isEnabled());
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Song 1"));
+
+    // Unchanged: Next moves without a question.
+    next->click();
+    EXPECT_EQ(dialog.currentIndex(), 2);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Song 2"));
+
+    // Changed: Previous asks; "No" leaves the file as it was, "Yes" saves it first.
+    child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("Changed 2"));
+    {
+        ModalAnswerer answerer({{QStringLiteral("No"), QString()}});
+        previous->click();
+        EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Save the changes to this file?")}));
+    }
+    EXPECT_EQ(dialog.currentIndex(), 1);
+    EXPECT_EQ(tagOf(files[2].path, TagId3v2).title, QStringLiteral("Song 2"));
+    child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("Changed 1"));
+    {
+        ModalAnswerer answerer({{QStringLiteral("Yes"), QString()}});
+        previous->click();
+    }
+    EXPECT_EQ(dialog.currentIndex(), 0);
+    EXPECT_EQ(tagOf(files[1].path, TagId3v2).title, QStringLiteral("Changed 1"));
+
+    // "&Update" saves and goes on to the next file; after the last one the dialog closes.
+    child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("Changed 0"));
+    ASSERT_TRUE(dialog.saveTag());
+    EXPECT_EQ(dialog.currentIndex(), 1);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog.saveTag());
+    ASSERT_TRUE(dialog.saveTag());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(saved, QList<int>({1, 0, 1, 2}));
+    EXPECT_EQ(tagOf(files[0].path, TagId3v2).title, QStringLiteral("Changed 0"));
+}
+
+TEST_F(TagWindowsTest, ResultListEditsTheFocusedRowWithF11AndUpdatesRowAndItem)
+{
+    const QString path = mp3(QStringLiteral("f.mp3"), QStringLiteral("Tag title"));
+    const QString wavPath = archive.folder() + QStringLiteral("/g.wav");
+    ASSERT_TRUE(test::makeWav(wavPath, 0.2));
+    const int id = addRow(path);
+    const int wavId = addRow(wavPath, FormatWav);
+    const int absentId = addRow(QStringLiteral("/away/h.mp3"), FormatMp3, QStringLiteral("BBBB0002"));
+    const int otherId = addRow(archive.folder() + QStringLiteral("/i.xyz"), 7);
+
+    ArchiveRowSource rows(archive.connection());
+    MediaState media;
+    media.setVolumes(services.volumes());
+    ViewContext context;
+    context.settings = store.get();
+    context.rows = &rows;
+    context.media = &media;
+    context.tagEdit = &services;
+    ResultList list(context);
+    list.buildColumns(TopFlat, false);
+    list.fillList({QStringLiteral("select id from maindata order by id")});
+    list.show();
+    ResultListModel *model = list.model();
+    auto indexOf = [&](int rowId) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->rowId(model->index(r, 0)) == rowId)
+                return model->index(r, 0);
+        return QModelIndex();
+    };
+    EXPECT_TRUE(list.canEditTags(indexOf(id)));
+    EXPECT_TRUE(list.canEditTags(indexOf(wavId)));
+    EXPECT_FALSE(list.canEditTags(indexOf(absentId))); // medium absent
+    EXPECT_FALSE(list.canEditTags(indexOf(otherId)));  // no editable tag
+
+    auto menuEntry = [&](const QString &text) {
+        std::unique_ptr<QMenu> menu(list.buildContextMenu());
+        for (QAction *a : menu->actions())
+            if (a->text() == text)
+                return a->isEnabled();
+        return false;
+    };
+    list.view()->setCurrentIndex(indexOf(absentId));
+    EXPECT_FALSE(menuEntry(QStringLiteral("&Tag properties... (F11)")));
+    EXPECT_TRUE(menuEntry(QStringLiteral("Modify tags (selected items)...")));
+    list.view()->setCurrentIndex(indexOf(id));
+    EXPECT_TRUE(menuEntry(QStringLiteral("&Tag properties... (F11)")));
+    EXPECT_EQ(list.tagPropertiesAction()->shortcut(), QKeySequence(Qt::Key_F11));
+
+    // F11 opens the editor; "&Update" saves, and the row and its line show the tag.
+    const int titleColumn = [&] {
+        for (int c = 0; c < model->columns().size(); ++c)
+            if (model->columns()[c].caption == QLatin1String("Title"))
+                return c;
+        return -1;
+    }();
+    ASSERT_GE(titleColumn, 0);
+    EXPECT_EQ(model->cellText(indexOf(id), titleColumn), QStringLiteral("Stored title"));
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Update"), QString()}});
+        list.tagPropertiesAction()->trigger();
+        EXPECT_EQ(answerer.captions, QStringList({QStringLiteral("Tag properties")}));
+    }
+    EXPECT_EQ(storedText(id, "dTitle"), QStringLiteral("Tag title"));
+    EXPECT_EQ(model->cellText(indexOf(id), titleColumn), QStringLiteral("Tag title"));
+}
+
+TEST_F(TagWindowsTest, BrowseWindowRereadsTheNodeOfAnEditedFileAndRelistsAfterAMassUpdate)
+{
+    const QString a = mp3(QStringLiteral("n1.mp3"), QStringLiteral("One"), QStringLiteral("Tag artist"));
+    addRow(a);
+    addRow(mp3(QStringLiteral("n2.mp3"), QStringLiteral("Two")));
+    ArchiveRowSource rows(archive.connection());
+    MediaState media;
+    media.setVolumes(services.volumes());
+    ViewContext context;
+    context.settings = store.get();
+    context.rows = &rows;
+    context.media = &media;
+    context.tagEdit = &services;
+    store->writeRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), 0); // by artist
+    BrowseWindow browse(context);
+    browse.show();
+    ResultList *list = browse.resultList();
+    ResultListModel *model = list->model();
+    auto node = [&](const QString &caption) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->groupCaption(model->index(r, 0)).compare(caption, Qt::CaseInsensitive) == 0)
+                return model->index(r, 0);
+        return QModelIndex();
+    };
+    QModelIndex stored = node(QStringLiteral("Stored artist"));
+    ASSERT_TRUE(stored.isValid());
+    list->view()->expand(stored);
+    ASSERT_EQ(model->rowCount(stored), 2);
+    list->view()->setCurrentIndex(model->index(0, 0, stored));
+    {
+        // Saved as it is, the first file's row takes its tag's artist: it leaves the node.
+        ModalAnswerer answerer({{QStringLiteral("&Update"), QString()}});
+        list->tagPropertiesAction()->trigger();
+    }
+    stored = node(QStringLiteral("Stored artist"));
+    ASSERT_TRUE(stored.isValid());
+    EXPECT_EQ(model->rowCount(stored), 1);
+
+    // "Modify tags" over the node: every file gets the artist, and the window lists its rows again.
+    store->writeRegInt(keys::LAST_MASS_UPDATE_FIELD, 2); // Artist
+    list->view()->setCurrentIndex(stored);
+    list->view()->selectionModel()->select(stored, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Modify"), QString()}, {QStringLiteral("&Close"), QString()}});
+        list->modifyTags();
+        EXPECT_EQ(answerer.captions.value(0), QStringLiteral("Modify tags"));
+    }
+    EXPECT_FALSE(node(QStringLiteral("Stored artist")).isValid());
+    EXPECT_TRUE(node(QString()).isValid()); // the new (empty) artist
+    EXPECT_TRUE(node(QStringLiteral("Tag artist")).isValid());
+}
+
+TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
+{
+    const QString a = mp3(QStringLiteral("m1.mp3"), QStringLiteral("One"));
+    const QString b = mp3(QStringLiteral("m2.mp3"), QStringLiteral("Two"));
+    const int idA = addRow(a);
+    const int idB = addRow(b);
+    const int idAbsent = addRow(QStringLiteral("/away/m3.mp3"), FormatMp3, QStringLiteral("BBBB0002"));
+
+    {
+        MassUpdateDialog dialog(services);
+        dialog.loadRows({idA, idB, idAbsent});
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Modify tags"));
+        EXPECT_EQ(dialog.list()->topLevelItemCount(), 3);
+        EXPECT_EQ(dialog.list()->headerItem()->text(0), QStringLiteral("No field selected"));
+        EXPECT_EQ(dialog.list()->topLevelItem(2)->text(1), QStringLiteral("?/away/m3.mp3"));
+        {
+            ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+            dialog.modify();
+            EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Select a field to update.")}));
+        }
+        EXPECT_FALSE(dialog.modified());
+
+        dialog.setFieldIndex(9); // Title
+        EXPECT_EQ(dialog.list()->headerItem()->text(0), QStringLiteral("Title"));
+        EXPECT_EQ(dialog.list()->topLevelItem(0)->text(0), QStringLiteral("Stored title"));
+        EXPECT_EQ(store->readRegInt(keys::LAST_MASS_UPDATE_FIELD), 10);
+        dialog.syncButton()->click();
+        EXPECT_EQ(store->readRegInt(keys::MASS_UPDATE_SYNC), 1);
+        dialog.valueEdit()->setText(QStringLiteral("It's new"));
+        dialog.modify();
+        EXPECT_EQ(asked, QStringList({QStringLiteral("Update 3 files?")}));
+        EXPECT_TRUE(dialog.modified());
+        EXPECT_EQ(tagOf(a, TagId3v2).title, QStringLiteral("It's new"));
+        EXPECT_EQ(storedText(idA, "dTitle"), QStringLiteral("It's new"));
+        EXPECT_EQ(storedText(idB, "dTitle"), QStringLiteral("It's new"));
+        EXPECT_EQ(storedText(idAbsent, "dTitle"), QStringLiteral("Stored title")); // left as it was
+        EXPECT_TRUE(dialog.messages()->text().startsWith(QStringLiteral("Couldn't write to file: /away/m3.mp3")));
+        EXPECT_FALSE(dialog.messages()->isHidden());
+        EXPECT_EQ(dialog.list()->topLevelItem(0)->text(0), QStringLiteral("It's new")); // the stored values
+    }
+    {
+        // The choices come back; "Year" is a number; under the other policy every row is updated.
+        MassUpdateDialog dialog(services);
+        EXPECT_EQ(dialog.fieldIndex(), 9);
+        EXPECT_TRUE(dialog.syncButton()->isChecked());
+        dialog.loadRows({idA, idB, idAbsent});
+        dialog.show();
+        dialog.setFieldIndex(11); // Year
+        EXPECT_TRUE(dialog.numberEdit()->isVisibleTo(&dialog));
+        EXPECT_FALSE(dialog.valueEdit()->isVisibleTo(&dialog));
+        dialog.findChild<QRadioButton *>(QStringLiteral("RBUpdateTagIfPossible"))->click();
+        EXPECT_EQ(store->readRegInt(keys::MASS_UPDATE_SYNC), 0);
+        // Del drops the selected line and its row.
+        dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+        dialog.list()->setFocus();
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(dialog.list(), &del);
+        ASSERT_EQ(dialog.rows().size(), 2);
+        dialog.numberEdit()->setValue(2024);
+        dialog.modify();
+        EXPECT_EQ(storedText(idA, "dYear"), QStringLiteral("2024"));
+        EXPECT_EQ(storedText(idB, "dYear"), QStringLiteral("2000")); // dropped from the list
+        EXPECT_EQ(storedText(idAbsent, "dYear"), QStringLiteral("2024"));
+        EXPECT_TRUE(dialog.messages()->isHidden());
+        EXPECT_EQ(tagOf(a, TagId3v2).year, QStringLiteral("2024"));
+    }
+}
+
+TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOnlyWithoutFailures)
+{
+    const QString a = mp3(QStringLiteral("r1.mp3"), QStringLiteral("From file"));
+    const int idA = addRow(a);
+    QList<int> refreshed;
+    {
+        RereadDialog dialog(services);
+        QObject::connect(&dialog, &RereadDialog::rowsChanged, [&] { refreshed << 1; });
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Re-read tags"));
+        EXPECT_TRUE(dialog.changedOnlyBox()->isChecked());
+        ModalAnswerer answerer({{QStringLiteral("&Re-Read"), QString()}, {QStringLiteral("OK"), QString()}});
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted); // no failure: it closes itself
+        EXPECT_EQ(answerer.texts.value(1), QStringLiteral("Finished re-reading tags"));
+        EXPECT_EQ(storedText(idA, "dTitle"), QStringLiteral("From file"));
+        EXPECT_EQ(refreshed.size(), 1);
+    }
+    const int idAbsent = addRow(QStringLiteral("/away/r2.mp3"), FormatMp3, QStringLiteral("BBBB0002"));
+    (void)idAbsent;
+    {
+        RereadDialog dialog(services);
+        dialog.show();
+        ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+        EXPECT_TRUE(dialog.runReread());
+        EXPECT_TRUE(dialog.isVisible()); // a failure keeps it open
+        EXPECT_EQ(dialog.messages()->text(), QStringLiteral("File not accessible: /away/r2.mp3"));
+        dialog.close();
+    }
+}
+
+TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
+{
+    for (int i = 0; i < 3; ++i)
+        addRow(mp3(QStringLiteral("c%1.mp3").arg(i), QStringLiteral("Song")));
+    {
+        // Another run (adding files) holds the archive: the re-read says so and does not start.
+        const ExclusiveRun adding;
+        ASSERT_TRUE(adding.acquired());
+        RereadDialog dialog(services);
+        ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+        EXPECT_FALSE(dialog.runReread());
+        EXPECT_EQ(answerer.texts, QStringList({RereadDialog::busyText()}));
+    }
+    RereadDialog dialog(services);
+    dialog.changedOnlyBox()->setChecked(false);
+    dialog.show();
+    int steps = 0;
+    bool closedWhileRunning = false;
+    bool busyWhileRunning = false;
+    QObject::connect(&dialog, &RereadDialog::stepped, [&](qint64) {
+        if (++steps != 1)
+            return;
+        dialog.close();
+        dialog.reject();
+        closedWhileRunning = !dialog.isVisible();
+        busyWhileRunning = ExclusiveRun::isBusy();
+        dialog.askCancel();
+    });
+    // "Yes" to "Cancel rereading tags?"; a "Finished" box would take the second answer.
+    ModalAnswerer answerer({{QStringLiteral("Yes"), QString()}, {QStringLiteral("OK"), QString()}});
+    EXPECT_TRUE(dialog.runReread());
+    EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Cancel rereading tags?")}));
+    EXPECT_FALSE(closedWhileRunning);
+    EXPECT_TRUE(busyWhileRunning);
+    EXPECT_TRUE(dialog.isCancelled());
+    EXPECT_FALSE(dialog.isRunning());
+    EXPECT_FALSE(ExclusiveRun::isBusy());
+    EXPECT_EQ(answerer.remaining(), 1); // no "Finished re-reading tags" after a cancel
+    EXPECT_FALSE(dialog.isVisible());   // nothing failed: closed
+}
+
+} // namespace
