@@ -167,6 +167,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
     result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
+    archiveschema::createFileOperationJournal(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);
     return result;
