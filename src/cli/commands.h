@@ -9,5 +9,8 @@ int runAdd(CliContext &ctx);
 int runShow(CliContext &ctx);
 int runSearch(CliContext &ctx);
 int runInfo(CliContext &ctx);
+int runRename(CliContext &ctx);
+int runOrganize(CliContext &ctx);
+int runUndo(CliContext &ctx);
 
 } // namespace kolvane::cli
