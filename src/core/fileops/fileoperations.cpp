@@ -658,6 +658,12 @@ FileRunResult reconcileFileOperations(Connection &db)
         }
         if (state != e.state) {
             setEntryState(db, e.id, state);
+            FileStamp stamp;
+            if (state == EntryDone && e.state == EntryPending && stampOfFile(e.newFull, stamp)) {
+                Statement q(db, QStringLiteral("UPDATE FileOpEntry SET dSize = ?, dMTime = ? WHERE id = ?"));
+                q.bind(1, stamp.size).bind(2, stamp.mtimeNs).bind(3, e.id);
+                q.exec();
+            }
             ++result.done;
             result.actions << QStringLiteral("%1 | %2: %3")
                                   .arg(e.oldFull, e.newFull,

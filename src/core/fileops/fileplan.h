@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/archiverow.h"
+#include "media/mediafile.h"
 #include "fileops/filenamecheck.h"
 #include "volumes/presentvolumes.h"
 
@@ -82,9 +83,6 @@ struct OrganizeOptions {
     QString customFormat;
     bool removeEmptyFolders = false;
 };
-
-// The longest path below the mount point that the archive stores.
-inline constexpr int kMaxStoredPathLength = 230;
 
 // The File Organizer: each file goes to base/folders/name, every folder and file name passed
 // through the file-name check.
