@@ -7,9 +7,12 @@
 #include "fileops/filenameformat.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace kolvane {
 
@@ -44,9 +47,21 @@ public:
         if (it != m_folders.end())
             return it.value();
         FolderFacts f;
-        f.exists = QFileInfo(path).isDir();
-        f.device = deviceOfPath(path);
-        f.maxNameBytes = maxNameBytesOf(path);
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            f.exists = true;
+            f.device = st.st_dev;
+            f.maxNameBytes = maxNameBytesOf(path);
+        } else {
+            // A folder still to be made lies on the file system of the folder above it.
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash > 0) {
+                const FolderFacts &parent = folder(path.left(slash));
+                f.device = parent.device;
+                f.maxNameBytes = parent.maxNameBytes;
+            }
+        }
         f.medium = mediumOfPath(m_context.drives, path);
         return m_folders.insert(path, f).value();
     }
@@ -60,12 +75,14 @@ public:
             f.message = insertVolumeText(f.row);
             return false;
         }
-        FileStamp stamp;
-        if (!stampOfFile(f.source, stamp)) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(f.source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
             f.status = PlanStatus::Unavailable;
             f.message = QStringLiteral("File not found: ") + f.source;
             return false;
         }
+        m_sourceDevice = st.st_dev;
         return true;
     }
 
@@ -89,7 +106,7 @@ public:
             f.message = QStringLiteral("Path too long ") + f.target;
             return;
         }
-        f.crossFilesystem = deviceOfPath(f.source) != facts.device;
+        f.crossFilesystem = m_sourceDevice != facts.device;
         if (f.target == f.source) {
             f.status = PlanStatus::AlreadyThere;
             return;
@@ -115,7 +132,7 @@ public:
             }
         }
         if (m_context.connection) {
-            const int other = findRow(*m_context.connection, f.targetPath, f.targetDiskId);
+            const int other = archivedRow(f.targetPath, f.targetDiskId);
             if (other >= 0 && other != f.row.id) {
                 f.conflictRowId = other;
                 if (f.status != PlanStatus::Conflict) {
@@ -139,13 +156,42 @@ public:
         m_plan.foldersToCreate += chain;
     }
 
+    // Reads every archived path below a folder of a volume at once (the organizer's base), so
+    // the conflicts of a large run cost no query per file.
+    void prefetchArchivedBelow(const PathMedium &base)
+    {
+        if (!m_context.connection || !base.isValid())
+            return;
+        QString prefix = base.storedPath;
+        if (!prefix.endsWith(u'/'))
+            prefix += u'/';
+        Statement q(*m_context.connection, QStringLiteral("SELECT id, dPath FROM maindata WHERE dDriveSerialNumber = ? "
+                                                          "AND instr(dPath, ?) = 1"));
+        q.bind(1, base.diskId).bind(2, prefix);
+        while (q.next())
+            m_archived.insert(q.toText(1), q.toInt(0));
+        m_prefetchedDisk = base.diskId;
+        m_prefetchedPrefix = prefix;
+    }
+
 private:
+    int archivedRow(const QString &path, const QString &diskId)
+    {
+        if (!m_prefetchedDisk.isEmpty() && diskId == m_prefetchedDisk && path.startsWith(m_prefetchedPrefix))
+            return m_archived.value(path, -1);
+        return findRow(*m_context.connection, path, diskId);
+    }
+
     FilePlan &m_plan;
     const PlanContext &m_context;
     MountedVolumes m_mounted;
     QHash<QString, FolderFacts> m_folders;
     QSet<QString> m_targets;
     QSet<QString> m_planned;
+    dev_t m_sourceDevice = 0;
+    QHash<QString, int> m_archived;
+    QString m_prefetchedDisk;
+    QString m_prefetchedPrefix;
 };
 
 bool hasLeadingDotOrControl(const QString &name)
@@ -279,6 +325,7 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
     }
     plan.files.reserve(rows.size());
     Planner planner(plan, context);
+    planner.prefetchArchivedBelow(mediumOfPath(context.drives, base));
     const int baseMax = planner.folder(base).maxNameBytes;
     for (const ArchiveRow &row : rows) {
         PlannedFile f;
