@@ -191,7 +191,9 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                 // Two files of one run aiming at one target are never replaced by each other.
                 if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll || (!f.targetExists && f.conflictRowId < 0)) {
                     ++result.declined;
-                    result.messages << QStringLiteral("Not replaced: ") + f.message;
+                    result.messages << (plan.operation == FileOperation::Rename
+                                            ? QStringLiteral("Couldn't rename file to: ") + f.target
+                                            : QStringLiteral("Not replaced: ") + f.message);
                     continue;
                 }
                 w.replace = true;

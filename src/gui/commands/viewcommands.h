@@ -25,6 +25,7 @@ class ResultWindow;
 class BrowseWindow;
 class MainWindow;
 class AddFolderDialog;
+class FileCommands;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -77,6 +78,8 @@ public:
     QAction *findAction() const { return m_find; }
     QAction *findNextAction() const { return m_findNext; }
     QList<QAction *> laterActions() const { return m_later; }
+    // Renaming, the File Organizer and undoing the last file operation.
+    FileCommands *fileCommands() const { return m_files; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -91,6 +94,7 @@ private:
     QMdiSubWindow *subWindowOf(QWidget *content) const;
 
     MainWindow &m_main;
+    FileCommands *m_files = nullptr;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;

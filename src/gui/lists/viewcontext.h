@@ -12,6 +12,7 @@ class SettingsStore;
 namespace kolvane::gui {
 
 class MediaState;
+class ResultList;
 class RowSource;
 struct SearchServices;
 
@@ -35,6 +36,10 @@ struct ViewContext {
     std::function<void(const QStringList &masks, AddProgress &progress)> addAllDrives;
     // What search windows in search mode share (the forms are built only with it).
     const SearchServices *search = nullptr;
+    // The file operations of the list menus: renaming the selected files, the File Organizer
+    // with the list as its selection source. Unset: the entries stay disabled.
+    std::function<void(ResultList &list)> renameFiles;
+    std::function<void(ResultList &list)> organizeFiles;
 };
 
 } // namespace kolvane::gui
