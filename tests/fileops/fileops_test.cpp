@@ -282,9 +282,12 @@ TEST(Journal, ReconcilesRowsOfARunCutShort)
     const FilePlan plan = planRename(lib.rows(ids), QStringLiteral("%1"), lib.context());
     const FileRunResult r = performPlan(lib.db, plan, ui);
     ASSERT_EQ(r.done, 4);
-    // Make the journal and the rows look as a kill after two renames leaves them.
+    // Make the journal and the rows look as a kill after two renames leaves them; while the
+    // run's owner (this process) still runs, the run is left alone.
     lib.db.exec(QStringLiteral("UPDATE FileOpEntry SET dState = 0"));
     lib.db.exec(QStringLiteral("UPDATE FileOpRun SET dState = 0"));
+    EXPECT_EQ(reconcileFileOperations(lib.db).done, 0);
+    lib.db.exec(QStringLiteral("UPDATE FileOpRun SET dOwner = '999999999:1'")); // a process long gone
     for (int i = 0; i < 4; ++i) {
         const ArchiveRow &old = plan.files.at(i).row;
         Statement q(lib.db, QStringLiteral("UPDATE maindata SET dPath = ? WHERE id = ?"));

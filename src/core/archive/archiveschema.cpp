@@ -56,7 +56,7 @@ void createFileOperationJournal(Connection &connection)
     Transaction t(connection);
     connection.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS FileOpRun (id INTEGER PRIMARY KEY AUTOINCREMENT, dOperation INTEGER, "
-        "dState INTEGER, dStarted DATETIME, dFolders TEXT)"));
+        "dState INTEGER, dStarted DATETIME, dFolders TEXT, dOwner TEXT)"));
     connection.exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS FileOpEntry (id INTEGER PRIMARY KEY AUTOINCREMENT, dRunId INTEGER, "
         "dDataId INTEGER, dNewDataId INTEGER, dState INTEGER, dCrossFs INTEGER, dReplaced INTEGER, "

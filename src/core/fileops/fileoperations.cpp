@@ -7,6 +7,7 @@
 #include "archive/transaction.h"
 #include "fileops/filemover.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +34,35 @@ enum EntryState : int {
 enum RunState : int { RunRunning = 0, RunDone = 1, RunUndone = 2, RunUndoing = 3 };
 
 constexpr qsizetype kBatch = 256;
+
+// "pid:start time" of a process (from /proc), so a run of a program that still runs is told
+// from one whose program was killed; empty when the process does not exist.
+QString processIdentity(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    // After the command: state (field 3) ... start time (field 22).
+    return fields.size() > 19 ? QStringLiteral("%1:%2").arg(pid).arg(QString::fromLatin1(fields.at(19))) : QString();
+}
+
+QString ownIdentity()
+{
+    return processIdentity(QCoreApplication::applicationPid());
+}
+
+bool ownerIsRunning(const QString &owner)
+{
+    if (owner.isEmpty())
+        return false;
+    const qint64 pid = owner.section(u':', 0, 0).toLongLong();
+    return pid > 0 && processIdentity(pid) == owner;
+}
 
 QString folderOf(const QString &path)
 {
@@ -149,12 +179,13 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
 
     {
         Transaction t(db);
-        Statement q(db, QStringLiteral(
-                            "INSERT INTO FileOpRun (dOperation, dState, dStarted, dFolders) VALUES (?, ?, ?, ?)"));
+        Statement q(db, QStringLiteral("INSERT INTO FileOpRun (dOperation, dState, dStarted, dFolders, dOwner) "
+                                       "VALUES (?, ?, ?, ?, ?)"));
         q.bind(1, int(plan.operation))
             .bind(2, int(RunRunning))
             .bind(3, QDateTime::currentDateTime())
-            .bind(4, plan.foldersToCreate.join(u'\n'));
+            .bind(4, plan.foldersToCreate.join(u'\n'))
+            .bind(5, ownIdentity());
         q.exec();
         result.runId = int(db.lastInsertRowId());
         t.commit();
@@ -452,6 +483,9 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
     {
         Transaction t(db);
         setRunState(db, run->runId, RunUndoing);
+        Statement q(db, QStringLiteral("UPDATE FileOpRun SET dOwner = ? WHERE id = ?"));
+        q.bind(1, ownIdentity()).bind(2, run->runId);
+        q.exec();
         t.commit();
     }
     const QList<Entry> entries = readEntries(db, QStringLiteral("dRunId = ? AND dState = 1"), run->runId);
@@ -581,9 +615,20 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
 FileRunResult reconcileFileOperations(Connection &db)
 {
     FileRunResult result;
+    // Runs whose program still runs (the other program, or this one) are theirs to finish.
+    QSet<int> live;
+    {
+        Statement q(db, QStringLiteral("SELECT id, dOwner FROM FileOpRun WHERE dState IN (0, 3)"));
+        while (q.next()) {
+            if (ownerIsRunning(q.toText(1)))
+                live.insert(q.toInt(0));
+        }
+    }
     const QList<Entry> entries = readEntries(db, QStringLiteral("dState IN (0, 2, 4, 6)"), 0);
     Transaction t(db);
     for (const Entry &e : entries) {
+        if (live.contains(e.runId))
+            continue;
         const bool copy = FileOperation(operationOfRun(db, e.runId)) == FileOperation::Copy;
         const bool atOld = pathExists(e.oldFull);
         const bool atNew = pathExists(e.newFull);
@@ -676,8 +721,14 @@ FileRunResult reconcileFileOperations(Connection &db)
             result.messages << QStringLiteral("Not found at its old or new path: ") + e.oldFull;
         }
     }
-    db.exec(QStringLiteral("UPDATE FileOpRun SET dState = 1 WHERE dState = 0"));
-    db.exec(QStringLiteral("UPDATE FileOpRun SET dState = 2 WHERE dState = 3"));
+    Statement runs(db, QStringLiteral("SELECT id, dState FROM FileOpRun WHERE dState IN (0, 3)"));
+    QList<std::pair<int, int>> finished;
+    while (runs.next()) {
+        if (!live.contains(runs.toInt(0)))
+            finished.append({runs.toInt(0), runs.toInt(1) == RunRunning ? int(RunDone) : int(RunUndone)});
+    }
+    for (const auto &[id, state] : finished)
+        setRunState(db, id, state);
     t.commit();
     if (result.done > 0)
         markPickListsStale(db);

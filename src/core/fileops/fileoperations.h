@@ -74,7 +74,8 @@ FileRunResult undoLastRun(Connection &connection, const PresentVolumes &drives, 
 
 // Brings the archive in step with the files after a run that was cut short (the program was
 // killed): each file the journal left in flight is found at its old or new place, its row is set
-// to that place, and temporary copies are removed. Called by both programs at start.
+// to that place, and temporary copies are removed. Runs of a program that still runs (found by
+// its process id and start time) are left to it. Called by both programs at start.
 FileRunResult reconcileFileOperations(Connection &connection);
 
 } // namespace kolvane
