@@ -56,3 +56,14 @@ TEST(FileNameFormat, NumbersAndFileNameEdgeCases)
     EXPECT_EQ(extensionOfPath(QStringLiteral("/x.y/Song.MP3")), QStringLiteral(".MP3"));
     EXPECT_EQ(extensionOfPath(QStringLiteral("/x.y/Song")), QString());
 }
+
+TEST(FileNameFormat, PredefinedListReadsEachFormatBeforeItsSemicolon)
+{
+    EXPECT_EQ(parsePredefinedFormats(QStringLiteral("a;b;c")), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(parsePredefinedFormats(QStringLiteral("%0 - %1;%1;")),
+              (QStringList{QStringLiteral("%0 - %1"), QStringLiteral("%1")}));
+    EXPECT_TRUE(parsePredefinedFormats(QString()).isEmpty());
+    EXPECT_EQ(parsePredefinedFormats(QStringLiteral(";")), QStringList{QString()});
+    EXPECT_EQ(joinPredefinedFormats({QStringLiteral("%0 - %1"), QStringLiteral("%1")}), QStringLiteral("%0 - %1;%1;"));
+    EXPECT_EQ(joinPredefinedFormats({}), QString());
+}

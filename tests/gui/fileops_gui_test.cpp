@@ -2,9 +2,11 @@
 // main window, over real files and a real archive.
 #include "../fileops/fileopsfixture.h"
 #include "commands/viewcommands.h"
+#include "fileops/editfileformatdialog.h"
 #include "fileops/filecommands.h"
 #include "fileops/fileorganizerdialog.h"
 #include "fileops/organizerpreviewdialog.h"
+#include "fileops/predefinedformatsdialog.h"
 #include "fileops/renamedialog.h"
 #include "modalanswerer.h"
 #include "settings/generalsettings.h"
@@ -17,7 +19,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace kolvane;
@@ -183,4 +187,45 @@ TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
     EXPECT_EQ(rowFullPath(readRowsById(w.connection(), {id}).value(0), mountedVolumesOf(w.driveList())),
               folder + QStringLiteral("/x.mp3"));
     EXPECT_FALSE(files->undoAction()->isEnabled());
+}
+
+TEST(FormatDialogs, SemicolonsArePulledOutOfAPastedFormatOneMessageEach)
+{
+    EditFileFormatDialog dialog;
+    dialog.setFormat(QStringLiteral("%0"));
+    dialog.show();
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    ModalAnswerer ok({{QStringLiteral("OK"), QString()}, {QStringLiteral("OK"), QString()}});
+    dialog.formatEdit()->setText(QStringLiteral("a;b;c"));
+    EXPECT_EQ(dialog.format(), QStringLiteral("abc"));
+    EXPECT_EQ(ok.texts, (QStringList{QStringLiteral("; (semi-colon) cannot be used in a format."),
+                                     QStringLiteral("; (semi-colon) cannot be used in a format.")}));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    dialog.formatEdit()->insert(QStringLiteral("d"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    dialog.formatEdit()->clear();
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+}
+
+TEST(FormatDialogs, PredefinedListIsReadChosenFromAndWrittenBackOnEveryClose)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
+    store.writeRegString(keys::RENAME_FORMAT_PREDEFINED, QStringLiteral("%0 - %1;%1;junk"));
+    PredefinedFormatsDialog dialog(&store);
+    // "&Ok" with no entry focused, then "&Cancel": nothing chosen, the list written back.
+    ModalAnswerer answers({{QStringLiteral("&Ok"), QString()},
+                           {QStringLiteral("OK"), QString()},
+                           {QStringLiteral("&Cancel"), QString()}});
+    EXPECT_EQ(dialog.choose(), QString());
+    EXPECT_EQ(answers.texts.value(1), QStringLiteral("Select a format first."));
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("Artist - Title"));
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT_PREDEFINED), QStringLiteral("%0 - %1;%1;"));
+
+    QTimer::singleShot(50, &dialog, [&dialog] {
+        dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+        dialog.takeFocused();
+    });
+    EXPECT_EQ(dialog.choose(), QStringLiteral("%1"));
 }

@@ -39,6 +39,27 @@ QString placeholderValue(int digit, const ArchiveRow &row)
 
 } // namespace
 
+QStringList parsePredefinedFormats(const QString &stored)
+{
+    QStringList out;
+    QString rest = stored;
+    qsizetype semicolon = rest.indexOf(u';');
+    while (semicolon >= 0) {
+        out << rest.left(semicolon);
+        rest.remove(0, semicolon + 1);
+        semicolon = rest.indexOf(u';');
+    }
+    return out;
+}
+
+QString joinPredefinedFormats(const QStringList &formats)
+{
+    QString out;
+    for (const QString &f : formats)
+        out += f + u';';
+    return out;
+}
+
 QString lastPathComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);

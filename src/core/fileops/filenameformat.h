@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kolvane {
 
@@ -21,6 +22,11 @@ FormatExpansion expandFileNameFormat(const QString &format, const ArchiveRow *ro
 // The extension of a stored path: from the last "." of its last component on, as stored
 // ("Song.MP3" gives ".MP3"); empty when the last component holds no ".".
 QString extensionOfPath(const QString &path);
+
+// The user's saved formats (RENAME_FORMAT_PREDEFINED): each format followed by one ";"
+// ('%0 - %1;%1;'). Reading takes the text before each ";" and ignores what follows the last one.
+QStringList parsePredefinedFormats(const QString &stored);
+QString joinPredefinedFormats(const QStringList &formats);
 
 // The last component of a "/"-separated path.
 QString lastPathComponent(const QString &path);

@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/statement.h"
+#include "fileops/editfileformatdialog.h"
 #include "fileops/filenameformat.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileprogressui.h"
@@ -18,7 +19,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -103,17 +103,12 @@ FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     auto *set = new QPushButton(QStringLiteral("set..."), names);
     nameLayout->addWidget(set, 3, 1);
     connect(set, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        QString format = QInputDialog::getText(this, QStringLiteral("Edit File Format"), QStringLiteral("Format:"),
-                                               QLineEdit::Normal, m_customFormat, &ok);
-        if (!ok || format.isEmpty())
+        EditFileFormatDialog edit(this);
+        edit.setFormat(m_customFormat);
+        edit.exec();
+        if (!edit.accepted())
             return;
-        if (format.contains(u';')) {
-            QMessageBox::information(this, QStringLiteral("Kolvane"),
-                                     QStringLiteral("; (semi-colon) cannot be used in a format."));
-            format.remove(u';');
-        }
-        setCustomFormat(format.left(200));
+        setCustomFormat(edit.format());
         m_names->button(int(NameChoice::Custom))->setChecked(true);
         writeSettings();
     });

@@ -4,6 +4,7 @@
 #include "fileops/fileoperations.h"
 #include "fileops/fileplan.h"
 #include "fileops/fileprogressui.h"
+#include "fileops/predefinedformatsdialog.h"
 #include "settings/generalsettings.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -88,6 +89,13 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
     layout->addWidget(m_messages);
 
     auto *buttons = new QDialogButtonBox(this);
+    QPushButton *predefined = buttons->addButton(QStringLiteral("Predefined..."), QDialogButtonBox::ActionRole);
+    connect(predefined, &QPushButton::clicked, this, [this] {
+        PredefinedFormatsDialog dialog(m_services.settings, this);
+        const QString chosen = dialog.choose();
+        if (!chosen.isEmpty())
+            m_format->setText(chosen);
+    });
     m_rename = buttons->addButton(QStringLiteral("&Rename"), QDialogButtonBox::ActionRole);
     m_rename->setDefault(true);
     QPushButton *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
