@@ -172,6 +172,34 @@ TEST(Organize, RefusesBaseFoldersWithoutAVolumeOrNotAbsolute)
     EXPECT_TRUE(QFileInfo::exists(lib.pathOf(id)));
 }
 
+// A base folder on a network share: the moved rows get the share's identity, as adding gives it.
+TEST(Organize, TargetOnANetworkShareGetsTheComputersIdentity)
+{
+    Library lib;
+    const int id = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const QString mount = lib.root + QStringLiteral("/share");
+    QDir().mkpath(mount);
+    PresentVolume share;
+    share.mountPoint = mount;
+    share.diskId = QStringLiteral("//NAS");
+    share.volume.mountPoint = mount;
+    share.volume.sharePrefix = QStringLiteral("//NAS/music");
+    share.volume.serial = share.diskId;
+    share.volume.typeCode = DriveTypeRemote;
+    lib.drives.append(share);
+    OrganizeOptions o;
+    o.base = mount + QStringLiteral("/sorted");
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planOrganize(lib.rows({id}), o, lib.context()), ui);
+    ASSERT_EQ(r.done, 1) << r.messages.join(u'\n').toStdString();
+    const ArchiveRow row = lib.row(id);
+    EXPECT_EQ(row.diskId, QStringLiteral("//NAS"));
+    EXPECT_EQ(row.path, QStringLiteral("//NAS/music/sorted/Abba/a.mp3"));
+    EXPECT_EQ(row.driveTypeNo, int(DriveTypeRemote));
+    EXPECT_EQ(lib.pathOf(id), mount + QStringLiteral("/sorted/Abba/a.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(mount + QStringLiteral("/sorted/Abba/a.mp3")));
+}
+
 // Hostile tag values: each file is placed inside the base folder under a visible name, or
 // refused and left where it was; the plan (the dry run) touches nothing; undo restores everything.
 TEST(Organize, HostileTagsStayInsideTheBaseAndUndoRestoresEverything)
