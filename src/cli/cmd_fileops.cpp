@@ -12,6 +12,7 @@
 #include "settings/settingnames.h"
 #include "volumes/presentvolumes.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <csignal>
@@ -226,7 +227,7 @@ int runOrganize(CliContext &ctx)
         QString value;
         const QString &a = ctx.args.at(i);
         if (takeOption(ctx.args, i, QStringLiteral("--base"), value, missing)) {
-            options.base = value;
+            options.base = value.isEmpty() ? value : QFileInfo(value).absoluteFilePath(); // relative to here
             baseGiven = true;
         } else if (takeOption(ctx.args, i, QStringLiteral("--folders"), value, missing)) {
             const qsizetype choice = kFolders.indexOf(value.toLower());

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,6 +165,15 @@ TEST_F(CliFileOps, ConflictsAndBadArgumentsFail)
                   .exitCode,
               2);
     EXPECT_EQ(cli({QStringLiteral("rename"), lib}).exitCode, 2);
+    // A relative base folder is taken from the working folder.
+    QProcess organize;
+    organize.setWorkingDirectory(root);
+    organize.start(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("organize"),
+                               lib + QStringLiteral("/c.ogg"), QStringLiteral("--base"), QStringLiteral("rel"),
+                               QStringLiteral("--folders"), QStringLiteral("skip")});
+    ASSERT_TRUE(organize.waitForFinished(60000));
+    EXPECT_EQ(organize.exitCode(), 0) << organize.readAllStandardError().constData();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/rel/c.ogg")));
     r = cli({QStringLiteral("rename"), root + QStringLiteral("/nothing"), QStringLiteral("--format"),
              QStringLiteral("%1")});
     EXPECT_EQ(r.exitCode, 1);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "archive/archiverow.h"
-#include "media/mediafile.h"
 #include "fileops/filenamecheck.h"
+#include "media/mediafile.h"
 #include "volumes/presentvolumes.h"
 
 #include <QList>
