@@ -1,11 +1,15 @@
 #include "fileops/organizerpreviewdialog.h"
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kolvane::gui {
@@ -23,6 +27,22 @@ OrganizerPreviewDialog::OrganizerPreviewDialog(QWidget *parent) : QDialog(parent
     m_list->setHeaderLabels({QStringLiteral("New path"), QStringLiteral("Old path")});
     m_list->setSortingEnabled(true);
     m_list->sortByColumn(0, Qt::AscendingOrder);
+    // "Explore old path" and "Explore new path": the file browser on the focused line's folder.
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto &[text, column] : {std::pair{"Explore old path", 1}, std::pair{"Explore new path", 0}}) {
+        auto *explore = new QAction(QString::fromLatin1(text), m_list);
+        const int c = column;
+        connect(explore, &QAction::triggered, this, [this, c] {
+            if (QTreeWidgetItem *item = m_list->currentItem()) {
+                // The new path's folder may not exist yet: the nearest folder that does.
+                QString folder = QFileInfo(item->text(c)).absolutePath();
+                while (!folder.isEmpty() && folder != QLatin1String("/") && !QFileInfo(folder).isDir())
+                    folder = QFileInfo(folder).absolutePath();
+                QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            }
+        });
+        m_list->addAction(explore);
+    }
     layout->addWidget(m_list, 1);
     m_what = new QLabel(this);
     layout->addWidget(m_what);
