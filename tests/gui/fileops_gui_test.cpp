@@ -5,6 +5,7 @@
 #include "fileops/editfileformatdialog.h"
 #include "fileops/filecommands.h"
 #include "fileops/fileorganizerdialog.h"
+#include "fileops/fileprogressui.h"
 #include "fileops/organizerpreviewdialog.h"
 #include "fileops/predefinedformatsdialog.h"
 #include "fileops/renamedialog.h"
@@ -228,4 +229,26 @@ TEST(FormatDialogs, PredefinedListIsReadChosenFromAndWrittenBackOnEveryClose)
         dialog.takeFocused();
     });
     EXPECT_EQ(dialog.choose(), QStringLiteral("%1"));
+}
+
+TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("x.mp3"));
+    const QString incoming = dir.filePath(QStringLiteral("y.mp3"));
+    writeFile(existing, QByteArray(9500, 'x'));
+    writeFile(incoming, QByteArray(12, 'y'));
+    PlannedFile file;
+    file.target = existing;
+    file.source = incoming;
+    FileProgressUi ui(nullptr, QStringLiteral("Moving files..."), QStringLiteral("Cancel moving files?"));
+    ModalAnswerer all({{QStringLiteral("Yes to &all"), QString()}, {QStringLiteral("&Cancel"), QString()}});
+    EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::YesToAll);
+    ASSERT_EQ(all.captions, QStringList{QStringLiteral("Confirm file replace")});
+    EXPECT_TRUE(all.texts.at(0).contains(QStringLiteral("This folder already contains a file named 'x.mp3'.")));
+    EXPECT_TRUE(all.texts.at(0).contains(existing + QStringLiteral("\n9KB, "))) << all.texts.at(0).toStdString();
+    EXPECT_TRUE(all.texts.at(0).contains(incoming + QStringLiteral("\n0KB, ")));
+    // "&Cancel" also stops the run.
+    EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::Cancel);
+    EXPECT_FALSE(ui.step(0, 1, incoming, existing));
 }
