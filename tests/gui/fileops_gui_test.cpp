@@ -22,8 +22,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -121,6 +123,15 @@ TEST(FileOrganizer, PreviewShowsThePlanAndOrganizeRunsIt)
     EXPECT_TRUE(dialog.organized());
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(dialog.messages().contains(QStringLiteral("Couldn't create folder ") + base + QStringLiteral("/../")));
+
+    // Its " Description" link opens the description window.
+    auto *box = dialog.findChild<QTextBrowser *>(QStringLiteral("OrganizerMessages"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->toHtml().contains(QStringLiteral("href=\"description\"")));
+    ModalAnswerer close({{QStringLiteral("&Close"), QString()}});
+    emit box->anchorClicked(QUrl(QStringLiteral("description")));
+    EXPECT_EQ(close.captions, QStringList{QStringLiteral("File Organizer - error messages")});
+    EXPECT_TRUE(close.texts.value(0).contains(QStringLiteral("Couldn't remove folder")));
 
     // No base folder: the run is refused with the message.
     dialog.setBaseFolder(QString());

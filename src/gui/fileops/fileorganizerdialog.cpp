@@ -6,6 +6,7 @@
 #include "fileops/filenameformat.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileprogressui.h"
+#include "fileops/organizermessages.h"
 #include "fileops/organizerpreviewdialog.h"
 #include "settings/generalsettings.h"
 #include "settings/settingnames.h"
@@ -23,7 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextEdit>
+#include <QTextBrowser>
 #include <QVBoxLayout>
 
 namespace kolvane::gui {
@@ -115,7 +116,7 @@ FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     row2->addWidget(names);
     layout->addLayout(row2);
 
-    m_messages = new QTextEdit(this);
+    m_messages = makeOrganizerMessagesBox(this);
     m_messages->setObjectName(QStringLiteral("OrganizerMessages"));
     m_messages->setReadOnly(true);
     m_messages->setMaximumHeight(140);
@@ -228,7 +229,7 @@ OrganizeOptions FileOrganizerDialog::currentOptions() const
 
 void FileOrganizerDialog::addMessage(const QString &text)
 {
-    m_messages->append(text.toHtmlEscaped());
+    m_messages->append(organizerMessageHtml(text));
     m_messages->show();
 }
 

@@ -14,7 +14,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLineEdit;
 class QRadioButton;
-class QTextEdit;
+class QTextBrowser;
 
 namespace kolvane {
 class Connection;
@@ -89,7 +89,7 @@ private:
     QRadioButton *m_all;
     QButtonGroup *m_folders;
     QButtonGroup *m_names;
-    QTextEdit *m_messages;
+    QTextBrowser *m_messages;
     OrganizerPreviewDialog *m_preview = nullptr;
 };
 

@@ -1,13 +1,15 @@
 #include "fileops/organizerpreviewdialog.h"
 
+#include "fileops/organizermessages.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,7 +48,7 @@ OrganizerPreviewDialog::OrganizerPreviewDialog(QWidget *parent) : QDialog(parent
     layout->addWidget(m_list, 1);
     m_what = new QLabel(this);
     layout->addWidget(m_what);
-    m_messages = new QPlainTextEdit(this);
+    m_messages = makeOrganizerMessagesBox(this);
     m_messages->setObjectName(QStringLiteral("PreviewMessages"));
     m_messages->setReadOnly(true);
     m_messages->setMaximumHeight(130);
@@ -70,7 +72,7 @@ void OrganizerPreviewDialog::setPlan(const FilePlan &plan)
         QStringLiteral("Files will be %1 from old path to new path")
             .arg(plan.operation == FileOperation::Copy ? QStringLiteral("copied") : QStringLiteral("moved")));
     if (!plan.error.isEmpty()) {
-        m_messages->appendPlainText(plan.error);
+        m_messages->append(organizerMessageHtml(plan.error));
         m_messages->show();
     }
     for (const PlannedFile &f : plan.files) {
@@ -82,8 +84,8 @@ void OrganizerPreviewDialog::setPlan(const FilePlan &plan)
                 item->setToolTip(0, f.repairs);
             continue;
         }
-        m_messages->appendPlainText(f.status == PlanStatus::Conflict ? QStringLiteral("Conflict: ") + f.message
-                                                                     : f.message);
+        m_messages->append(f.status == PlanStatus::Conflict ? QStringLiteral("Conflict: ") + f.message.toHtmlEscaped()
+                                                            : organizerMessageHtml(f.message));
         m_messages->show();
     }
     m_list->resizeColumnToContents(0);

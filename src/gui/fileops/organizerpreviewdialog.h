@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextBrowser;
 class QTreeWidget;
 
 namespace kolvane::gui {
@@ -25,7 +25,7 @@ public:
 private:
     QTreeWidget *m_list;
     QLabel *m_what;
-    QPlainTextEdit *m_messages;
+    QTextBrowser *m_messages;
 };
 
 } // namespace kolvane::gui
