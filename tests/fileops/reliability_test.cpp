@@ -8,8 +8,15 @@
 #include "fileops/fileoperations.h"
 #include "import/addfiles.h"
 #include "settings/generalsettings.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <random>
 
 #include <sched.h>
 #include <signal.h>
@@ -122,10 +129,20 @@ protected:
     // The multiset of contents below both folders equals the original one.
     void expectSameContents(const QString &base)
     {
-        QList<QByteArray> now = sortedValues(hashesBelow(library));
-        now += sortedValues(hashesBelow(base));
+        QMap<QString, QByteArray> files = hashesBelow(library);
+        files.insert(hashesBelow(base));
+        QList<QByteArray> now = files.values();
         std::sort(now.begin(), now.end());
-        EXPECT_EQ(now, contents);
+        if (now == contents)
+            return;
+        // Name the files whose content is there twice or missing.
+        QStringList twice;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (now.count(it.value()) > contents.count(it.value()))
+                twice << it.key();
+        }
+        ADD_FAILURE() << now.size() << " files for " << contents.size()
+                      << "; more than once: " << twice.join(u' ').toStdString();
     }
 
     void expectUndoRestores(const QString &base)
@@ -259,4 +276,69 @@ TEST_F(Reliability, RunKilledMidwayLosesNoFileAndIsReconciled)
         if (atNew > 0)
             expectUndoRestores(base);
     }
+}
+
+// kolvane-cli organize killed with SIGKILL at random moments (within an uninterrupted run's
+// time), across two file systems where a private tmpfs can be mounted: after each kill the next
+// start of kolvane-cli reconciles, every row is at an existing file with its own content, no
+// copy is left twice, and undo brings every file back.
+TEST_F(Reliability, CommandLineRunsKilledAtRandomAreReconciledAtTheNextStart)
+{
+    QString base = lib.root + QStringLiteral("/tmpfs");
+    QDir().mkpath(base);
+    if (mountPrivateTmpfs(base)) {
+        tmpfs = base;
+        lib.refreshDrives();
+    } else {
+        base = lib.root + QStringLiteral("/base"); // the same file system only
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(lib.root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(lib.root + QStringLiteral("/data")));
+    {
+        SettingsStore store(lib.root + QStringLiteral("/config/Kolvane/Kolvane.conf"));
+        store.writeRegInt(keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS, 1);
+    }
+    const QStringList organize{QStringLiteral("--archive"), lib.db.path(),
+                               QStringLiteral("organize"),  library,
+                               QStringLiteral("--base"),    base,
+                               QStringLiteral("--folders"), QStringLiteral("artist/album"),
+                               QStringLiteral("--names"),   QStringLiteral("artist-title")};
+    const auto cli = [](const QStringList &args) { return runProgram(cliPath(), args); };
+    const QStringList undo{QStringLiteral("--archive"), lib.db.path(), QStringLiteral("undo")};
+
+    QElapsedTimer clock;
+    clock.start();
+    const RunResult whole = cli(organize);
+    ASSERT_EQ(whole.exitCode, 1) << whole.err.constData(); // some hostile names are refused
+    ASSERT_TRUE(whole.out.contains("moved: "));
+    const qint64 duration = std::max<qint64>(clock.elapsed(), 20);
+    ASSERT_EQ(cli(undo).exitCode, 0);
+
+    std::mt19937 random(14);
+    int killedMidway = 0;
+    for (int round = 0; round < 12; ++round) {
+        QProcess run;
+        run.start(cliPath(), organize);
+        ASSERT_TRUE(run.waitForStarted());
+        QThread::msleep(std::uniform_int_distribution<qint64>(0, duration)(random));
+        run.kill();
+        run.waitForFinished();
+        killedMidway += run.exitStatus() == QProcess::CrashExit ? 1 : 0;
+
+        // The next start reconciles; then every row is at a file with its own content.
+        ASSERT_EQ(cli({QStringLiteral("--archive"), lib.db.path(), QStringLiteral("info")}).exitCode, 0);
+        expectRowsAtTheirFiles(base);
+        expectSameContents(base);
+        QDirIterator temps(base, {QStringLiteral(".kolvane-*")}, QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        EXPECT_FALSE(temps.hasNext()) << "round " << round;
+
+        // Undo (when the run got as far as moving something) brings every file back.
+        cli(undo);
+        for (const int id : all)
+            ASSERT_EQ(lib.pathOf(id), oldPath.value(id)) << "round " << round;
+    }
+    RecordProperty("killedMidway", killedMidway);
+    std::printf("kolvane-cli organize killed before its end in %d of 12 rounds\n", killedMidway);
+    EXPECT_GT(killedMidway, 0);
 }
