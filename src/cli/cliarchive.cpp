@@ -33,6 +33,8 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
+    if (archive.dryRun)
+        return true;
     // A rename or organize run that was cut short: rows follow the files where they are now.
     try {
         const FileRunResult reconciled = reconcileFileOperations(archive.connection);

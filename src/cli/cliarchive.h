@@ -18,6 +18,9 @@ struct CliArchive {
     Connection connection;
     ArchiveOpenResult opened;
     QString path;
+    // A dry run: nothing is written beyond what opening itself needs (no setting, no
+    // reconciliation of interrupted file operations).
+    bool dryRun = false;
 };
 
 // Opens (or creates) the archive; false with a message on ctx.err when it cannot be used.

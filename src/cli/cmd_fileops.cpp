@@ -192,6 +192,7 @@ int runRename(CliContext &ctx)
         return 2;
     }
     CliArchive archive;
+    archive.dryRun = dryRun;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
@@ -263,6 +264,7 @@ int runOrganize(CliContext &ctx)
     if (paths.isEmpty() || !baseGiven)
         return usageError(ctx, "organize", QStringLiteral("FILE|FOLDER and --base are needed"), kOrganizeUsage);
     CliArchive archive;
+    archive.dryRun = dryRun;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
