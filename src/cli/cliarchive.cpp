@@ -3,6 +3,7 @@
 #include "terminalui.h"
 
 #include "archive/databaseerror.h"
+#include "fileops/fileoperations.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "tagedit/tagwritejournal.h"
@@ -45,7 +46,18 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
+    if (archive.dryRun)
+        return true;
     recoverTagWrites(ctx, archive.connection);
+    // A rename or organize run that was cut short: rows follow the files where they are now.
+    try {
+        const FileRunResult reconciled = reconcileFileOperations(archive.connection);
+        if (reconciled.done > 0)
+            print(ctx.err, QStringLiteral("kolvane-cli: %1 file(s) of an interrupted file operation reconciled\n")
+                               .arg(reconciled.done));
+    } catch (const DatabaseError &e) {
+        print(ctx.err, QStringLiteral("kolvane-cli: %1\n").arg(e.message()));
+    }
     if (ownArchive && archive.opened.indexPageSizeToStore >= 1)
         archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
     return true;

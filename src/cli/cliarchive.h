@@ -18,6 +18,9 @@ struct CliArchive {
     Connection connection;
     ArchiveOpenResult opened;
     QString path;
+    // A dry run: nothing is written beyond what opening itself needs (no setting, no
+    // reconciliation of interrupted file operations).
+    bool dryRun = false;
 };
 
 // Undoes the tag writes a killed run left unfinished (every opening for writing does this first);

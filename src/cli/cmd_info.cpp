@@ -6,6 +6,7 @@
 
 #include "archive/archiveopen.h"
 #include "archive/databaseerror.h"
+#include "fileops/fileoperations.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -47,6 +48,15 @@ int runInfo(CliContext &ctx)
         store.writeRegInt(keys::INDEX_PAGE_SIZE, r.indexPageSizeToStore);
     if (r.created)
         print(ctx.err, QStringLiteral("Created a new archive.\n"));
+    // A rename or organize run that was cut short: rows follow the files where they are now.
+    try {
+        const FileRunResult reconciled = reconcileFileOperations(db);
+        if (reconciled.done > 0)
+            print(ctx.err,
+                  QStringLiteral("%1 file(s) of an interrupted file operation reconciled\n").arg(reconciled.done));
+    } catch (const DatabaseError &e) {
+        print(ctx.err, QStringLiteral("kolvane-cli info: ") + e.message() + QStringLiteral("\n"));
+    }
 
     QString text = QStringLiteral("Archive: ") + options.path + QStringLiteral("\nFiles in archive: ")
                    + QString::number(r.fileCount) + QStringLiteral("\nColumn widths:\n");

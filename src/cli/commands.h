@@ -11,5 +11,8 @@ int runSearch(CliContext &ctx);
 int runInfo(CliContext &ctx);
 int runTag(CliContext &ctx);
 int runReread(CliContext &ctx);
+int runRename(CliContext &ctx);
+int runOrganize(CliContext &ctx);
+int runUndo(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -13,7 +13,8 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 7> kCommands{{
+
+const std::array<CliCommand, 10> kCommands{{
     {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
     {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive",
      runAdd},
@@ -28,6 +29,13 @@ const std::array<CliCommand, 7> kCommands{{
      "                            write fields into each file's primary tag and update its archive row",
      runTag},
     {"reread", "reread [--changed-only] [PATH...]   read archived files' tags again into their rows", runReread},
+    {"rename", "rename FILE|FOLDER... --format FORMAT [--dry-run]   rename archived files after their tags", runRename},
+    {"organize",
+     "organize FILE|FOLDER... --base DIR [--folders artist|artist/album|album|comment|genre|year|skip]\n"
+     "         [--names keep|artist-title|title|FORMAT] [--copy] [--remove-empty-folders] [--dry-run]\n"
+     "                            move or copy archived files into a folder tree built from their tags",
+     runOrganize},
+    {"undo", "undo                      undo the last rename or organize run", runUndo},
 }};
 
 void printUsage(FILE *f)

@@ -168,6 +168,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
     addFileTrackingStructure(connection);
+    archiveschema::createFileOperationJournal(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);
     return result;

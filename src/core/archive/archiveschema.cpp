@@ -61,6 +61,24 @@ void createSchema(Connection &connection)
     t.commit();
 }
 
+void createFileOperationJournal(Connection &connection)
+{
+    if (hasTable(connection, QStringLiteral("FileOpEntry")))
+        return;
+    Transaction t(connection);
+    connection.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS FileOpRun (id INTEGER PRIMARY KEY AUTOINCREMENT, dOperation INTEGER, "
+        "dState INTEGER, dStarted DATETIME, dFolders TEXT, dOwner TEXT)"));
+    connection.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS FileOpEntry (id INTEGER PRIMARY KEY AUTOINCREMENT, dRunId INTEGER, "
+        "dDataId INTEGER, dNewDataId INTEGER, dState INTEGER, dCrossFs INTEGER, dReplaced INTEGER, "
+        "dOldFullPath TEXT, dNewFullPath TEXT, dTempPath TEXT, "
+        "dOldPath TEXT, dOldDiskId TEXT, dOldLabel TEXT, dOldDriveType INTEGER, "
+        "dNewPath TEXT, dNewDiskId TEXT, dNewLabel TEXT, dNewDriveType INTEGER, dSize INTEGER, dMTime INTEGER)"));
+    connection.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS FileOpEntry_run ON FileOpEntry (dRunId, dState)"));
+    t.commit();
+}
+
 bool hasTable(Connection &connection, const QString &table)
 {
     Statement q(connection,

@@ -33,6 +33,11 @@ QString tagWritesTableStatement();
 // Creates the tables and indexes in one transaction.
 void createSchema(Connection &connection);
 
+// The journal of file operations (renaming, organizing): `FileOpRun` holds one row per run,
+// `FileOpEntry` one row per file of a run with its old and new place, so a run can be undone and
+// a run cut short is reconciled at the next start. Created when missing (also in older archives).
+void createFileOperationJournal(Connection &connection);
+
 // Whether the database holds a table of that name (any case).
 bool hasTable(Connection &connection, const QString &table);
 

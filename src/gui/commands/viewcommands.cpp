@@ -5,6 +5,7 @@
 #include "browse/browsewindow.h"
 #include "commands/addingbackend.h"
 #include "common/tipswindow.h"
+#include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
@@ -68,6 +69,10 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_tagServices.confirm = [this](const ConfirmationRequest &request) { return m_main.confirm(request); };
     m_tagServices.addComputer = [this](const QString &computer) { m_media.addComputer(computer); };
     m_context.tagEdit = &m_tagServices;
+    m_files = new FileCommands(
+        main, [this] { refreshViews(); }, [this] { return activeResultWindow(); });
+    m_context.renameFiles = [this](ResultList &list) { m_files->renameSelected(list); };
+    m_context.organizeFiles = [this](ResultList &list) { m_files->openOrganizer(&list); };
     buildAddingBackend();
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
@@ -256,7 +261,9 @@ void ViewCommands::installMenus()
     connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
     later(maintenance, QStringLiteral("&Pack database"));
     later(maintenance, QStringLiteral("&Empty database"));
-    later(tools, QStringLiteral("File &Organizer"));
+    tools->addAction(m_files->organizerAction());
+    tools->addAction(m_files->undoAction());
+    connect(tools, &QMenu::aboutToShow, m_files, &FileCommands::updateUndoAction);
     later(tools, QStringLiteral("Find duplicates"), QStringLiteral("Search for duplicate files"));
     tools->addSeparator();
     tools->addAction(m_viewFields);

@@ -27,6 +27,7 @@ class BrowseWindow;
 class MainWindow;
 class AddFolderDialog;
 class RereadDialog;
+class FileCommands;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -85,6 +86,8 @@ public:
     QAction *findAction() const { return m_find; }
     QAction *findNextAction() const { return m_findNext; }
     QList<QAction *> laterActions() const { return m_later; }
+    // Renaming, the File Organizer and undoing the last file operation.
+    FileCommands *fileCommands() const { return m_files; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +102,7 @@ private:
     QMdiSubWindow *subWindowOf(QWidget *content) const;
 
     MainWindow &m_main;
+    FileCommands *m_files = nullptr;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;

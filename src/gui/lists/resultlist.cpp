@@ -459,8 +459,12 @@ QMenu *ResultList::buildContextMenu()
     QAction *modify = menu->addAction(QStringLiteral("Modify tags (selected items)..."));
     modify->setEnabled(selected && m_context.tagEdit);
     connect(modify, &QAction::triggered, this, &ResultList::modifyTags);
-    later(QStringLiteral("Rename files (selected items)..."));
-    later(QStringLiteral("File &organizer..."));
+    QAction *rename = menu->addAction(QStringLiteral("Rename files (selected items)..."));
+    rename->setEnabled(selected && bool(m_context.renameFiles));
+    connect(rename, &QAction::triggered, this, [this] { m_context.renameFiles(*this); });
+    QAction *organize = menu->addAction(QStringLiteral("File &organizer..."));
+    organize->setEnabled(bool(m_context.organizeFiles));
+    connect(organize, &QAction::triggered, this, [this] { m_context.organizeFiles(*this); });
     QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
     buildAddToCollectionMenu(collections);
     collections->setEnabled(selected);

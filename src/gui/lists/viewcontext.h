@@ -12,6 +12,7 @@ class SettingsStore;
 namespace kolvane::gui {
 
 class MediaState;
+class ResultList;
 class RowSource;
 struct SearchServices;
 struct TagEditServices;
@@ -38,6 +39,10 @@ struct ViewContext {
     const SearchServices *search = nullptr;
     // What the tag editor and the mass update need (their entries are disabled without it).
     const TagEditServices *tagEdit = nullptr;
+    // The file operations of the list menus: renaming the selected files, the File Organizer
+    // with the list as its selection source. Unset: the entries stay disabled.
+    std::function<void(ResultList &list)> renameFiles;
+    std::function<void(ResultList &list)> organizeFiles;
 };
 
 } // namespace kolvane::gui

@@ -6,6 +6,7 @@
 #include "app/temporaryplaylists.h"
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
+#include "archive/databaseerror.h"
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
@@ -13,6 +14,7 @@
 #include "common/confirmdialog.h"
 #include "common/messageboxes.h"
 #include "common/tipswindow.h"
+#include "fileops/fileoperations.h"
 #include "guiarchiveui.h"
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
@@ -443,6 +445,12 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
     } catch (const std::exception &e) {
         m_recoveryMessages = {QStringLiteral("Unfinished tag writes could not be checked: ")
                               + QString::fromUtf8(e.what())};
+    }
+    // A rename or File Organizer run cut short: the rows follow the files where they are now.
+    try {
+        reconcileFileOperations(m_connection);
+    } catch (const DatabaseError &e) {
+        m_archiveUi->showError(e.message());
     }
 
     loadSearchHistory();

@@ -1,0 +1,457 @@
+#include "fileops/fileplan.h"
+
+#include "archive/connection.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+#include "fileops/filemover.h"
+#include "fileops/filenameformat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <sys/stat.h>
+
+namespace kolvane {
+
+namespace {
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder == QLatin1String("/"))
+        return QString(u'/' + name);
+    return QString(folder + u'/' + name);
+}
+
+// What the plan learns once per target folder.
+struct FolderFacts {
+    bool exists = false;
+    dev_t device = 0;
+    int maxNameBytes = kMaxNameBytes;
+    PathMedium medium;
+};
+
+class Planner
+{
+public:
+    Planner(FilePlan &plan, const PlanContext &context)
+        : m_plan(plan), m_context(context), m_mounted(mountedVolumesOf(context.drives))
+    {
+    }
+
+    const FolderFacts &folder(const QString &path)
+    {
+        auto it = m_folders.find(path);
+        if (it != m_folders.end())
+            return it.value();
+        FolderFacts f;
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            f.exists = true;
+            f.device = st.st_dev;
+            f.maxNameBytes = maxNameBytesOf(path);
+        } else {
+            // A folder still to be made lies on the file system of the folder above it.
+            const qsizetype slash = path.lastIndexOf(u'/');
+            if (slash > 0) {
+                const FolderFacts &parent = folder(path.left(slash));
+                f.device = parent.device;
+                f.maxNameBytes = parent.maxNameBytes;
+            }
+        }
+        f.medium = mediumOfPath(m_context.drives, path);
+        return m_folders.insert(path, f).value();
+    }
+
+    // Fills source, and marks the file unavailable when it cannot be reached.
+    bool resolveSource(PlannedFile &f)
+    {
+        f.source = rowFullPath(f.row, m_mounted);
+        if (f.source.isEmpty()) {
+            f.status = PlanStatus::Unavailable;
+            f.message = insertVolumeText(f.row);
+            return false;
+        }
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(f.source).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            f.status = PlanStatus::Unavailable;
+            f.message = QStringLiteral("File not found: ") + f.source;
+            return false;
+        }
+        m_sourceDevice = st.st_dev;
+        return true;
+    }
+
+    // Sets the target, its stored identity and the conflicts; `folderPath` holds the target.
+    void placeTarget(PlannedFile &f, const QString &folderPath, const QString &name)
+    {
+        f.target = joinPath(folderPath, name);
+        const FolderFacts &facts = folder(folderPath);
+        if (!facts.medium.isValid()) {
+            f.status = PlanStatus::Refused;
+            f.message = QStringLiteral("No volume holds the folder ") + folderPath;
+            return;
+        }
+        const QString below = facts.medium.storedPath;
+        f.targetPath = joinPath(below, name);
+        f.targetDiskId = facts.medium.diskId;
+        f.targetLabel = facts.medium.label;
+        f.targetDriveType = facts.medium.typeCode;
+        if (f.targetPath.size() > kMaxStoredPathLength) {
+            f.status = PlanStatus::Refused;
+            f.message = QStringLiteral("Path too long ") + f.target;
+            return;
+        }
+        f.crossFilesystem = m_sourceDevice != facts.device;
+        if (f.target == f.source) {
+            f.status = PlanStatus::AlreadyThere;
+            return;
+        }
+        f.caseOnly = f.target.compare(f.source, Qt::CaseInsensitive) == 0;
+        const QString key = f.target.toCaseFolded();
+        if (m_targets.contains(key)) {
+            f.status = PlanStatus::Conflict;
+            f.message = QStringLiteral("Another file of this run goes to ") + f.target;
+            return;
+        }
+        m_targets.insert(key);
+        if (facts.exists && pathExists(f.target)) {
+            if (isSameFile(f.target, f.source)) {
+                if (!f.caseOnly) { // a second name (hard link) of the same file
+                    f.status = PlanStatus::AlreadyThere;
+                    return;
+                }
+            } else {
+                f.targetExists = true;
+                f.status = PlanStatus::Conflict;
+                f.message = QStringLiteral("A file already exists at ") + f.target;
+            }
+        }
+        if (m_context.connection) {
+            const int other = archivedRow(f.targetPath, f.targetDiskId);
+            if (other >= 0 && other != f.row.id) {
+                f.conflictRowId = other;
+                if (f.status != PlanStatus::Conflict) {
+                    f.status = PlanStatus::Conflict;
+                    f.message = QStringLiteral("Another archived file is at ") + f.target;
+                }
+            }
+        }
+    }
+
+    // Records the folders from `folderPath` up to the first existing one as to be created.
+    void createFolders(const QString &folderPath)
+    {
+        QStringList chain;
+        QString p = folderPath;
+        while (!p.isEmpty() && p != QLatin1String("/") && !m_planned.contains(p) && !folder(p).exists) {
+            chain.prepend(p);
+            m_planned.insert(p);
+            p = p.left(p.lastIndexOf(u'/'));
+        }
+        m_plan.foldersToCreate += chain;
+    }
+
+    // Reads every archived path below a folder of a volume at once (the organizer's base), so
+    // the conflicts of a large run cost no query per file.
+    void prefetchArchivedBelow(const PathMedium &base)
+    {
+        if (!m_context.connection || !base.isValid())
+            return;
+        QString prefix = base.storedPath;
+        if (!prefix.endsWith(u'/'))
+            prefix += u'/';
+        Statement q(*m_context.connection, QStringLiteral("SELECT id, dPath FROM maindata WHERE dDriveSerialNumber = ? "
+                                                          "AND instr(dPath, ?) = 1"));
+        q.bind(1, base.diskId).bind(2, prefix);
+        while (q.next())
+            m_archived.insert(q.toText(1), q.toInt(0));
+        m_prefetchedDisk = base.diskId;
+        m_prefetchedPrefix = prefix;
+    }
+
+private:
+    int archivedRow(const QString &path, const QString &diskId)
+    {
+        if (!m_prefetchedDisk.isEmpty() && diskId == m_prefetchedDisk && path.startsWith(m_prefetchedPrefix))
+            return m_archived.value(path, -1);
+        return findRow(*m_context.connection, path, diskId);
+    }
+
+    FilePlan &m_plan;
+    const PlanContext &m_context;
+    MountedVolumes m_mounted;
+    QHash<QString, FolderFacts> m_folders;
+    QSet<QString> m_targets;
+    QSet<QString> m_planned;
+    dev_t m_sourceDevice = 0;
+    QHash<QString, int> m_archived;
+    QString m_prefetchedDisk;
+    QString m_prefetchedPrefix;
+};
+
+bool hasLeadingDotOrControl(const QString &name)
+{
+    if (name.startsWith(u'.'))
+        return true;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The base folder with symbolic links of its existing part resolved; empty when not absolute.
+QString resolveBase(const QString &base)
+{
+    if (!base.startsWith(u'/'))
+        return {};
+    const QString clean = QDir::cleanPath(base);
+    QString probe = clean;
+    QString rest;
+    while (!QFileInfo(probe).isDir()) {
+        const qsizetype slash = probe.lastIndexOf(u'/');
+        rest.prepend(probe.mid(slash));
+        probe = slash == 0 ? QStringLiteral("/") : probe.left(slash);
+    }
+    const QString canonical = QFileInfo(probe).canonicalFilePath();
+    return canonical == QLatin1String("/") ? (rest.isEmpty() ? canonical : rest) : canonical + rest;
+}
+
+QString fieldOf(const ArchiveRow &row, FolderChoice choice)
+{
+    switch (choice) {
+    case FolderChoice::Artist:
+    case FolderChoice::ArtistAlbum:
+        return row.artist;
+    case FolderChoice::Album:
+        return row.album;
+    case FolderChoice::Comment:
+        return row.comment;
+    case FolderChoice::Genre:
+        return row.genre;
+    case FolderChoice::Year:
+        return QString::number(row.year);
+    case FolderChoice::Skip:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+int FilePlan::count(PlanStatus status) const
+{
+    int n = 0;
+    for (const PlannedFile &f : files)
+        n += f.status == status ? 1 : 0;
+    return n;
+}
+
+QString insertVolumeText(const ArchiveRow &row)
+{
+    return QStringLiteral("Insert volume %1 (%2) to use this file").arg(row.driveLabel.trimmed(), row.diskId);
+}
+
+FilePlan planRename(const QList<ArchiveRow> &rows, const QString &format, const PlanContext &context)
+{
+    FilePlan plan;
+    plan.operation = FileOperation::Rename;
+    plan.files.reserve(rows.size());
+    Planner planner(plan, context);
+    for (const ArchiveRow &row : rows) {
+        PlannedFile f;
+        f.row = row;
+        const QString value = expandFileNameFormat(format, &row).value;
+        const QString name = value + extensionOfPath(row.path);
+        if (!planner.resolveSource(f)) {
+            plan.files.append(f);
+            continue;
+        }
+        const QString folder = folderOf(f.source);
+        f.displayTarget = folder + u'/' + name;
+        if (value.isEmpty()) {
+            f.status = PlanStatus::Skipped;
+            f.message = QStringLiteral("The format gives no name for ") + f.source;
+        } else if (value.contains(u'/') || value.contains(u'\\') || value.contains(u':') || hasLeadingDotOrControl(name)
+                   || name.toUtf8().size() > planner.folder(folder).maxNameBytes) {
+            f.status = PlanStatus::Refused;
+            f.target = f.displayTarget;
+            f.message = QStringLiteral("Couldn't rename file to: ") + f.displayTarget;
+        } else {
+            planner.placeTarget(f, folder, name);
+            // Renaming keeps the file on its volume: the row keeps its identity.
+            f.crossFilesystem = false;
+            if (f.status != PlanStatus::Refused) {
+                f.targetDiskId = row.diskId;
+                f.targetLabel = row.driveLabel;
+                f.targetDriveType = row.driveTypeNo;
+                f.targetPath = joinPath(folderOf(row.path), name);
+                if (f.targetPath.size() > kMaxStoredPathLength && f.status != PlanStatus::AlreadyThere) {
+                    f.status = PlanStatus::Refused;
+                    f.message = QStringLiteral("Path too long ") + f.target;
+                }
+            }
+        }
+        plan.files.append(f);
+    }
+    return plan;
+}
+
+FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &options, const PlanContext &context)
+{
+    FilePlan plan;
+    plan.operation = options.operation;
+    plan.removeEmptyFolders = options.operation == FileOperation::Move && options.removeEmptyFolders;
+    const QString base = resolveBase(options.base);
+    if (base.isEmpty()) {
+        plan.error = QStringLiteral("Please select a valid parent folder.");
+        return plan;
+    }
+    plan.base = base;
+    if (!mediumOfPath(context.drives, base).isValid()) {
+        plan.error = QStringLiteral("No volume with an identifier holds the folder ") + base;
+        return plan;
+    }
+    plan.files.reserve(rows.size());
+    Planner planner(plan, context);
+    planner.prefetchArchivedBelow(mediumOfPath(context.drives, base));
+    const int baseMax = planner.folder(base).maxNameBytes;
+    for (const ArchiveRow &row : rows) {
+        PlannedFile f;
+        f.row = row;
+        if (!planner.resolveSource(f)) {
+            plan.files.append(f);
+            continue;
+        }
+        // The folder names, each field on its own.
+        QStringList raw;
+        if (options.folders != FolderChoice::Skip)
+            raw << fieldOf(row, options.folders);
+        if (options.folders == FolderChoice::ArtistAlbum)
+            raw << row.album;
+        QString display = base;
+        for (const QString &r : raw)
+            display += u'/' + r;
+        QString folderPath = base;
+        QStringList repairs;
+        bool folderOk = true;
+        for (const QString &r : raw) {
+            const ComponentCheck c = checkNameComponent(r, QString(), ComponentKind::Folder, context.names, baseMax);
+            if (!c.ok) {
+                folderOk = false;
+                break;
+            }
+            if (!c.repairs.isEmpty())
+                repairs << QStringLiteral("folder \"%1\": %2").arg(r, c.repairs);
+            folderPath += u'/' + c.name;
+        }
+        const QString extension = extensionOfPath(row.path);
+        QString stem;
+        switch (options.names) {
+        case NameChoice::Keep: {
+            const QString last = lastPathComponent(row.path);
+            stem = last.left(last.size() - extension.size());
+            break;
+        }
+        case NameChoice::ArtistTitle:
+            stem = expandFileNameFormat(QStringLiteral("%0 - %1"), &row).value;
+            break;
+        case NameChoice::Title:
+            stem = expandFileNameFormat(QStringLiteral("%1"), &row).value;
+            break;
+        case NameChoice::Custom:
+            stem = expandFileNameFormat(options.customFormat, &row).value;
+            break;
+        }
+        f.displayTarget = display + u'/' + stem + extension;
+        if (!folderOk) {
+            f.status = PlanStatus::Refused;
+            f.message = QStringLiteral("Couldn't create folder ") + display;
+            plan.files.append(f);
+            continue;
+        }
+        const ComponentCheck n = checkNameComponent(stem, extension, ComponentKind::File, context.names,
+                                                    planner.folder(folderPath).maxNameBytes);
+        if (!n.ok) {
+            f.status = PlanStatus::Refused;
+            f.message = QStringLiteral("Illegal filename ") + stem + extension;
+            plan.files.append(f);
+            continue;
+        }
+        if (!n.repairs.isEmpty())
+            repairs << QStringLiteral("file name: ") + n.repairs;
+        f.repairs = repairs.join(QStringLiteral("; "));
+        planner.placeTarget(f, folderPath, n.name);
+        if (f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict)
+            planner.createFolders(folderPath);
+        plan.files.append(f);
+    }
+    return plan;
+}
+
+QList<ArchiveRow> readRowsById(Connection &connection, const QList<int> &ids)
+{
+    QHash<int, ArchiveRow> byId;
+    for (qsizetype start = 0; start < ids.size(); start += 50) {
+        const qsizetype n = std::min<qsizetype>(50, ids.size() - start);
+        QString sql = QStringLiteral("SELECT * FROM maindata WHERE id IN (");
+        for (qsizetype i = 0; i < n; ++i)
+            sql += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        sql += u')';
+        Statement q(connection, sql);
+        for (qsizetype i = 0; i < n; ++i)
+            q.bind(int(i + 1), ids.at(start + i));
+        while (q.next()) {
+            ArchiveRow row;
+            readRowComplete(row, q);
+            byId.insert(row.id, row);
+        }
+    }
+    QList<ArchiveRow> out;
+    out.reserve(byId.size());
+    for (const int id : ids) {
+        auto it = byId.find(id);
+        if (it != byId.end()) {
+            out.append(it.value());
+            byId.erase(it); // an id given twice is taken once
+        }
+    }
+    return out;
+}
+
+QList<ArchiveRow> readRowsBelowPath(Connection &connection, const PresentVolumes &drives, const QString &path)
+{
+    QList<ArchiveRow> out;
+    const QFileInfo info(path);
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(info.absoluteFilePath());
+    const PathMedium medium = mediumOfPath(drives, canonical);
+    if (!medium.isValid())
+        return out;
+    QString prefix = medium.storedPath;
+    Statement q(connection, QStringLiteral("SELECT * FROM maindata WHERE dDriveSerialNumber = ? AND (dPath = ? OR "
+                                           "instr(dPath, ?) = 1) ORDER BY dPath"));
+    if (!prefix.endsWith(u'/'))
+        prefix += u'/';
+    q.bind(1, medium.diskId).bind(2, medium.storedPath).bind(3, prefix);
+    while (q.next()) {
+        ArchiveRow row;
+        readRowComplete(row, q);
+        out.append(row);
+    }
+    return out;
+}
+
+} // namespace kolvane

@@ -1,0 +1,221 @@
+#include "fileops/renamedialog.h"
+
+#include "fileops/filenameformat.h"
+#include "fileops/fileoperations.h"
+#include "fileops/fileplan.h"
+#include "fileops/fileprogressui.h"
+#include "fileops/predefinedformatsdialog.h"
+#include "settings/generalsettings.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace kolvane::gui {
+
+namespace {
+
+QStringList variableLabels()
+{
+    return {QStringLiteral("%0 - Artist"),   QStringLiteral("%1 - Title"), QStringLiteral("%2 - Album"),
+            QStringLiteral("%3 - Track"),    QStringLiteral("%4 - Genre"), QStringLiteral("%5 - Comment"),
+            QStringLiteral("%6 - Filename"), QStringLiteral("%7 - Year"),  QStringLiteral("%8 - Composer")};
+}
+
+} // namespace
+
+RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("RenameDialog"));
+    setWindowTitle(QStringLiteral("Rename files"));
+    resize(820, 520);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *formatBox = new QGroupBox(QStringLiteral(" Format "), this);
+    auto *formatLayout = new QVBoxLayout(formatBox);
+    m_format = new QLineEdit(formatBox);
+    m_format->setObjectName(QStringLiteral("FormatEdit"));
+    m_explanation = new QLabel(formatBox);
+    m_explanation->setObjectName(QStringLiteral("FormatExplanation"));
+    formatLayout->addWidget(m_format);
+    formatLayout->addWidget(m_explanation);
+    m_progress = new QProgressBar(formatBox);
+    m_progress->hide();
+    formatLayout->addWidget(m_progress);
+    layout->addWidget(formatBox);
+
+    auto *variables = new QGroupBox(QStringLiteral(" Formatting variables "), this);
+    auto *grid = new QGridLayout(variables);
+    const QStringList labels = variableLabels();
+    for (int i = 0; i < labels.size(); ++i)
+        grid->addWidget(new QLabel(labels.at(i), variables), i / 5, i % 5);
+    layout->addWidget(variables);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("RenameList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("New filename"), QStringLiteral("Artist"),
+                             QStringLiteral("Title"), QStringLiteral("Album"), QStringLiteral("Track"),
+                             QStringLiteral("Genre"), QStringLiteral("Comment"), QStringLiteral("Year"),
+                             QStringLiteral("Composer")});
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *remove = new QAction(QStringLiteral("Remove from update list (Del)"), m_list);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, &RenameDialog::removeSelected);
+    m_list->addAction(remove);
+    layout->addWidget(m_list, 1);
+
+    m_messages = new QPlainTextEdit(this);
+    m_messages->setObjectName(QStringLiteral("RenameMessages"));
+    m_messages->setReadOnly(true);
+    m_messages->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    m_messages->setMaximumHeight(110);
+    m_messages->hide();
+    layout->addWidget(m_messages);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *predefined = buttons->addButton(QStringLiteral("Predefined..."), QDialogButtonBox::ActionRole);
+    connect(predefined, &QPushButton::clicked, this, [this] {
+        PredefinedFormatsDialog dialog(m_services.settings, this);
+        const QString chosen = dialog.choose();
+        if (!chosen.isEmpty())
+            m_format->setText(chosen);
+    });
+    m_rename = buttons->addButton(QStringLiteral("&Rename"), QDialogButtonBox::ActionRole);
+    m_rename->setDefault(true);
+    QPushButton *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
+    connect(m_rename, &QPushButton::clicked, this, &RenameDialog::renameFiles);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    m_format->setText(QStringLiteral("%0 - %1"));
+    if (m_services.settings) {
+        const QString stored = m_services.settings->readRegString(keys::RENAME_FORMAT);
+        m_format->setText(stored.isEmpty() ? defaultRenameFormat() : stored);
+    }
+    connect(m_format, &QLineEdit::textChanged, this, &RenameDialog::updatePreview);
+}
+
+void RenameDialog::setRows(const QList<ArchiveRow> &rows)
+{
+    m_rows = rows;
+    fillList();
+}
+
+QString RenameDialog::messages() const
+{
+    return m_messages->toPlainText();
+}
+
+void RenameDialog::showEvent(QShowEvent *event)
+{
+    m_changed = false;
+    m_messages->clear();
+    m_messages->hide();
+    fillList();
+    QDialog::showEvent(event);
+}
+
+void RenameDialog::fillList()
+{
+    m_list->clear();
+    for (const ArchiveRow &r : m_rows) {
+        auto *item = new QTreeWidgetItem(m_list);
+        item->setText(0, lastPathComponent(r.path));
+        item->setText(2, r.artist);
+        item->setText(3, r.title);
+        item->setText(4, r.album);
+        item->setText(5, QString::number(r.track));
+        item->setText(6, r.genre);
+        item->setText(7, r.comment);
+        item->setText(8, QString::number(r.year));
+        item->setText(9, r.composer);
+    }
+    updatePreview();
+}
+
+void RenameDialog::updatePreview()
+{
+    const QString format = m_format->text();
+    m_explanation->setText(expandFileNameFormat(format).explanation);
+    for (int i = 0; i < m_list->topLevelItemCount() && i < m_rows.size(); ++i) {
+        const QString value = expandFileNameFormat(format, &m_rows.at(i)).value;
+        m_list->topLevelItem(i)->setText(1, value.isEmpty() ? QString() : value + extensionOfPath(m_rows.at(i).path));
+    }
+}
+
+void RenameDialog::removeSelected()
+{
+    QList<int> rows;
+    for (QTreeWidgetItem *item : m_list->selectedItems())
+        rows << m_list->indexOfTopLevelItem(item);
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    for (const int r : rows) {
+        delete m_list->takeTopLevelItem(r);
+        m_rows.removeAt(r);
+    }
+}
+
+void RenameDialog::renameFiles()
+{
+    const QString format = m_format->text();
+    if (m_services.settings)
+        m_services.settings->writeRegString(keys::RENAME_FORMAT, format);
+    if (format.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Information"), QStringLiteral("Select a format."));
+        return;
+    }
+    if (m_rows.isEmpty())
+        return;
+    if (m_services.confirm && !m_services.confirm(int(m_rows.size())))
+        return;
+    m_changed = true;
+    m_progress->setRange(0, int(m_rows.size()));
+    m_progress->setValue(0);
+    m_progress->show();
+
+    PlanContext context;
+    context.drives = m_services.drives ? m_services.drives() : PresentVolumes();
+    context.connection = m_services.connection;
+    if (m_services.general)
+        context.names = NameCheckSettings::fromGeneral(*m_services.general);
+    const FilePlan plan = planRename(m_rows, format, context);
+    // Files whose medium is absent and names the format leaves empty are skipped silently.
+    QSet<QString> silent;
+    for (const PlannedFile &f : plan.files) {
+        if (f.status == PlanStatus::Unavailable || f.status == PlanStatus::Skipped)
+            silent.insert(f.message);
+    }
+    FileProgressUi ui(this, QStringLiteral("Renaming files..."), QStringLiteral("Cancel renaming files?"));
+    const FileRunResult r = performPlan(*m_services.connection, plan, ui);
+    for (const QString &m : r.messages) {
+        if (!silent.contains(m)) {
+            m_messages->appendPlainText(m);
+            m_messages->show();
+        }
+    }
+    m_progress->setValue(int(m_rows.size()));
+    m_progress->hide();
+    QList<int> ids;
+    for (const ArchiveRow &row : m_rows)
+        ids << row.id;
+    m_rows = readRowsById(*m_services.connection, ids);
+    fillList();
+}
+
+} // namespace kolvane::gui

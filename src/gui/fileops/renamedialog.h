@@ -1,0 +1,70 @@
+#pragma once
+
+#include "archive/archiverow.h"
+#include "volumes/presentvolumes.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+
+namespace kolvane {
+class Connection;
+class SettingsStore;
+struct GeneralSettings;
+} // namespace kolvane
+
+namespace kolvane::gui {
+
+// "Rename files": renames the handed-over archived files after a file-name format, showing each
+// file's current and new name while the format is typed, and keeps their rows in step. The file
+// stays in its folder and keeps its extension; its row keeps its id.
+class RenameDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Services {
+        Connection *connection = nullptr;
+        SettingsStore *settings = nullptr;
+        GeneralSettings *general = nullptr;
+        std::function<PresentVolumes()> drives;
+        std::function<bool(int count)> confirm; // the CONFIRM_RENAME_FILES question
+    };
+    RenameDialog(Services services, QWidget *parent = nullptr);
+
+    // Hands over the rows to rename, in the caller's order (replaces the previous set).
+    void setRows(const QList<ArchiveRow> &rows);
+    // Set when a renaming run started since the window was shown.
+    bool changed() const { return m_changed; }
+
+    QLineEdit *formatEdit() const { return m_format; }
+    QTreeWidget *list() const { return m_list; }
+    QString messages() const;
+    // The "&Rename" button's work.
+    void renameFiles();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void fillList();
+    void updatePreview();
+    void removeSelected();
+
+    Services m_services;
+    QList<ArchiveRow> m_rows;
+    bool m_changed = false;
+    QLineEdit *m_format;
+    QLabel *m_explanation;
+    QTreeWidget *m_list;
+    QProgressBar *m_progress;
+    QPlainTextEdit *m_messages;
+    QPushButton *m_rename;
+};
+
+} // namespace kolvane::gui

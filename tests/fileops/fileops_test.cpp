@@ -1,0 +1,340 @@
+// Renaming and organizing archived files: plans, the run, conflicts, undo and the journal.
+#include "fileopsfixture.h"
+
+#include "archive/databaseerror.h"
+#include "fileops/filemover.h"
+#include "fileops/fileoperations.h"
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+class AnswerUi : public FileOperationUi
+{
+public:
+    explicit AnswerUi(ReplaceAnswer answer = ReplaceAnswer::No) : m_answer(answer) {}
+    ReplaceAnswer askReplace(const PlannedFile &) override
+    {
+        ++asked;
+        return m_answer;
+    }
+    int asked = 0;
+
+private:
+    ReplaceAnswer m_answer;
+};
+
+QStringList filesBelow(const QString &folder)
+{
+    return hashesBelow(folder).keys();
+}
+
+} // namespace
+
+TEST(Rename, RenamesByFormatKeepingFolderExtensionAndId)
+{
+    Library lib;
+    const int hello = lib.add(QStringLiteral("m/x.MP3"), tagged(QStringLiteral("A"), QStringLiteral("Hello")));
+    const int same = lib.add(QStringLiteral("m/y.mp3"), tagged(QStringLiteral("B"), QStringLiteral("Hello")));
+    const int empty = lib.add(QStringLiteral("m/z.mp3"), tagged(QStringLiteral("C"), QString()));
+    const int slash = lib.add(QStringLiteral("m/w.mp3"), tagged(QStringLiteral("D"), QStringLiteral("AC/DC")));
+    const int dot = lib.add(QStringLiteral("m/v.mp3"), tagged(QStringLiteral("E"), QStringLiteral(".")));
+    const QString before = lib.row(hello).path;
+
+    const FilePlan plan = planRename(lib.rows({hello, same, empty, slash, dot}), QStringLiteral("%1"), lib.context());
+    ASSERT_EQ(plan.files.size(), 5);
+    EXPECT_EQ(plan.files.at(0).status, PlanStatus::Ready);
+    EXPECT_EQ(plan.files.at(1).status, PlanStatus::Conflict); // "Hello.mp3" is taken by the first file
+    EXPECT_EQ(plan.files.at(2).status, PlanStatus::Skipped);
+    EXPECT_EQ(plan.files.at(3).status, PlanStatus::Refused);
+    EXPECT_EQ(plan.files.at(3).message, QStringLiteral("Couldn't rename file to: ") + lib.root + "/m/AC/DC.mp3");
+    EXPECT_EQ(plan.files.at(4).status, PlanStatus::Refused); // "..mp3" would be hidden
+
+    AnswerUi ui(ReplaceAnswer::YesToAll);
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(ui.asked, 0); // two files of one run are never offered to replace each other
+    EXPECT_TRUE(r.anyFailed());
+    EXPECT_EQ(lib.pathOf(hello), lib.root + QStringLiteral("/m/Hello.MP3"));
+    EXPECT_EQ(lib.row(hello).path, before.left(before.lastIndexOf(u'/')) + QStringLiteral("/Hello.MP3"));
+    EXPECT_TRUE(QFileInfo::exists(lib.pathOf(hello)));
+    for (const int id : {same, empty, slash, dot})
+        EXPECT_TRUE(QFileInfo::exists(lib.pathOf(id))) << id;
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/m/x.MP3")));
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 5);
+}
+
+TEST(Rename, FileAtItsTargetIsCountedNotReplacedAndCaseOnlyRenameWorks)
+{
+    Library lib;
+    const QByteArray content("precious");
+    const int there = lib.add(QStringLiteral("Hello.mp3"), tagged(QStringLiteral("A"), QStringLiteral("Hello")),
+                              content);
+    const int lower = lib.add(QStringLiteral("world.mp3"), tagged(QStringLiteral("B"), QStringLiteral("World")));
+    const FilePlan plan = planRename(lib.rows({there, lower}), QStringLiteral("%1"), lib.context());
+    EXPECT_EQ(plan.files.at(0).status, PlanStatus::AlreadyThere);
+    EXPECT_TRUE(plan.files.at(1).caseOnly);
+    AnswerUi ui(ReplaceAnswer::YesToAll);
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(r.alreadyThere, 1);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_FALSE(r.anyFailed());
+    EXPECT_EQ(readFile(lib.pathOf(there)), content);
+    EXPECT_EQ(lib.pathOf(lower), lib.root + QStringLiteral("/World.mp3"));
+    EXPECT_EQ(filesBelow(lib.root).size(), 2); // no temporary name left behind
+}
+
+TEST(Organize, TargetArchivedAsAnotherFileIsAConflictNeverADatabaseError)
+{
+    Library lib;
+    const int mover = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("Fernando")));
+    // Another row archived at the target, its file gone (the target itself is free on disk).
+    const int ghost = lib.add(QStringLiteral("out/Abba/Abba - Fernando.mp3"),
+                              tagged(QStringLiteral("X"), QStringLiteral("Y")));
+    QFile::remove(lib.pathOf(ghost));
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/out");
+    o.names = NameChoice::ArtistTitle;
+
+    const FilePlan plan = planOrganize(lib.rows({mover}), o, lib.context());
+    ASSERT_EQ(plan.files.at(0).status, PlanStatus::Conflict);
+    EXPECT_EQ(plan.files.at(0).conflictRowId, ghost);
+    AnswerUi no(ReplaceAnswer::No);
+    FileRunResult r = performPlan(lib.db, plan, no);
+    EXPECT_EQ(no.asked, 1);
+    EXPECT_EQ(r.declined, 1);
+    EXPECT_TRUE(QFileInfo::exists(lib.root + QStringLiteral("/in/a.mp3")));
+
+    AnswerUi yes(ReplaceAnswer::Yes);
+    r = performPlan(lib.db, planOrganize(lib.rows({mover}), o, lib.context()), yes);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(lib.pathOf(mover), lib.root + QStringLiteral("/out/Abba/Abba - Fernando.mp3"));
+    EXPECT_EQ(lib.row(ghost).id, 0); // the replaced file's row is gone
+}
+
+TEST(Organize, MovesIntoArtistAlbumTreeOrCopiesWithANewRow)
+{
+    Library lib;
+    const int id = lib.add(QStringLiteral("old/x.mp3"),
+                           tagged(QStringLiteral("Abba"), QStringLiteral("Fernando"), QStringLiteral("Arrival")));
+    const QByteArray content = readFile(lib.pathOf(id));
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/Music/"); // a trailing "/" is no matter
+    o.folders = FolderChoice::ArtistAlbum;
+    o.names = NameChoice::ArtistTitle;
+    o.operation = FileOperation::Copy;
+
+    AnswerUi ui;
+    FileRunResult r = performPlan(lib.db, planOrganize(lib.rows({id}), o, lib.context()), ui);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(lib.rowCount(), 2);
+    EXPECT_EQ(lib.pathOf(id), lib.root + QStringLiteral("/old/x.mp3"));
+    const QString target = lib.root + QStringLiteral("/Music/Abba/Arrival/Abba - Fernando.mp3");
+    EXPECT_EQ(readFile(target), content);
+    Statement q(lib.db, QStringLiteral("SELECT max(id) FROM maindata"));
+    ASSERT_TRUE(q.next());
+    const ArchiveRow copy = lib.row(q.toInt(0));
+    EXPECT_EQ(copy.title, QStringLiteral("Fernando"));
+    EXPECT_EQ(lib.pathOf(copy.id), target);
+
+    // Undo of the copy: the copy and its row go, the folders it made too.
+    r = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(lib.rowCount(), 1);
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/Music")));
+
+    o.operation = FileOperation::Move;
+    o.removeEmptyFolders = true;
+    r = performPlan(lib.db, planOrganize(lib.rows({id}), o, lib.context()), ui);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(lib.pathOf(id), target);
+    EXPECT_EQ(readFile(target), content);
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/old"))); // left empty, removed
+    EXPECT_TRUE(QFileInfo::exists(lib.root));
+}
+
+TEST(Organize, RefusesBaseFoldersWithoutAVolumeOrNotAbsolute)
+{
+    Library lib;
+    const int id = lib.add(QStringLiteral("a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("T")));
+    OrganizeOptions o;
+    o.base = QStringLiteral("relative/folder");
+    FilePlan plan = planOrganize(lib.rows({id}), o, lib.context());
+    EXPECT_EQ(plan.error, QStringLiteral("Please select a valid parent folder."));
+    PlanContext noVolumes = lib.context();
+    noVolumes.drives.clear();
+    o.base = lib.root + QStringLiteral("/out");
+    plan = planOrganize(lib.rows({id}), o, noVolumes);
+    EXPECT_TRUE(plan.error.contains(lib.root + QStringLiteral("/out"))) << plan.error.toStdString();
+    AnswerUi ui;
+    EXPECT_TRUE(performPlan(lib.db, plan, ui).anyFailed());
+    EXPECT_TRUE(QFileInfo::exists(lib.pathOf(id)));
+}
+
+// A base folder on a network share: the moved rows get the share's identity, as adding gives it.
+TEST(Organize, TargetOnANetworkShareGetsTheComputersIdentity)
+{
+    Library lib;
+    const int id = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const QString mount = lib.root + QStringLiteral("/share");
+    QDir().mkpath(mount);
+    PresentVolume share;
+    share.mountPoint = mount;
+    share.diskId = QStringLiteral("//NAS");
+    share.volume.mountPoint = mount;
+    share.volume.sharePrefix = QStringLiteral("//NAS/music");
+    share.volume.serial = share.diskId;
+    share.volume.typeCode = DriveTypeRemote;
+    lib.drives.append(share);
+    OrganizeOptions o;
+    o.base = mount + QStringLiteral("/sorted");
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planOrganize(lib.rows({id}), o, lib.context()), ui);
+    ASSERT_EQ(r.done, 1) << r.messages.join(u'\n').toStdString();
+    const ArchiveRow row = lib.row(id);
+    EXPECT_EQ(row.diskId, QStringLiteral("//NAS"));
+    EXPECT_EQ(row.path, QStringLiteral("//NAS/music/sorted/Abba/a.mp3"));
+    EXPECT_EQ(row.driveTypeNo, int(DriveTypeRemote));
+    EXPECT_EQ(lib.pathOf(id), mount + QStringLiteral("/sorted/Abba/a.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(mount + QStringLiteral("/sorted/Abba/a.mp3")));
+}
+
+// Hostile tag values: each file is placed inside the base folder under a visible name, or
+// refused and left where it was; the plan (the dry run) touches nothing; undo restores everything.
+TEST(Organize, HostileTagsStayInsideTheBaseAndUndoRestoresEverything)
+{
+    const QStringList hostile{QStringLiteral(".."),      QStringLiteral("."),       QStringLiteral("../x"),
+                              QStringLiteral("/"),       QStringLiteral("AC/DC"),   QString(),
+                              QString(300, u'n'),        QStringLiteral("a\tb\nc"), QStringLiteral(".hidden"),
+                              QStringLiteral("dots..."), QStringLiteral("space  "), QStringLiteral("Normal")};
+    for (const bool repair : {true, false}) {
+        Library lib;
+        QList<int> ids;
+        QMap<int, QString> oldPaths;
+        int n = 0;
+        for (const QString &artist : hostile) {
+            for (const QString &title : hostile) {
+                const int id = lib.add(QStringLiteral("src/%1.mp3").arg(n++), tagged(artist, title, artist));
+                ids << id;
+                oldPaths.insert(id, lib.pathOf(id));
+            }
+        }
+        const QMap<QString, QByteArray> before = hashesBelow(lib.root);
+        OrganizeOptions o;
+        o.base = lib.root + QStringLiteral("/base");
+        o.folders = FolderChoice::ArtistAlbum;
+        o.names = NameChoice::ArtistTitle;
+        o.removeEmptyFolders = true;
+
+        const FilePlan plan = planOrganize(lib.rows(ids), o, lib.context(repair));
+        EXPECT_EQ(hashesBelow(lib.root), before); // planning touched nothing
+        EXPECT_FALSE(QFileInfo::exists(o.base));
+        for (const PlannedFile &f : plan.files) {
+            if (f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict) {
+                EXPECT_TRUE(f.target.startsWith(o.base + u'/')) << f.target.toStdString();
+            }
+        }
+
+        AnswerUi ui;
+        const FileRunResult r = performPlan(lib.db, plan, ui);
+        EXPECT_EQ(r.done + r.failed + r.declined + r.alreadyThere, int(ids.size()));
+        EXPECT_GT(r.done, 0);
+        if (repair) {
+            EXPECT_GT(r.done, r.failed);
+        }
+        // Same contents, every row at an existing file, each file inside the base or untouched.
+        const QMap<QString, QByteArray> after = hashesBelow(lib.root);
+        EXPECT_EQ(sortedValues(after), sortedValues(before));
+        for (const int id : ids) {
+            const QString p = lib.pathOf(id);
+            EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+            if (p != oldPaths.value(id)) {
+                ASSERT_TRUE(p.startsWith(o.base + u'/')) << p.toStdString();
+                for (const QString &part : p.mid(o.base.size() + 1).split(u'/')) {
+                    EXPECT_FALSE(part.isEmpty() || part.startsWith(u'.')) << p.toStdString();
+                    EXPECT_LE(part.toUtf8().size(), 255);
+                }
+            }
+        }
+        for (const QString &file : after.keys())
+            EXPECT_TRUE(file.startsWith(o.base + u'/') || file.startsWith(lib.root + QStringLiteral("/src/")))
+                << file.toStdString();
+
+        const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+        EXPECT_EQ(undone.done, r.done);
+        EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
+        EXPECT_EQ(hashesBelow(lib.root), before);
+        for (const int id : ids)
+            EXPECT_EQ(lib.pathOf(id), oldPaths.value(id));
+        EXPECT_FALSE(QFileInfo::exists(o.base)); // the folders it made are gone
+        EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
+    }
+}
+
+TEST(Undo, RefusesFilesChangedSinceAndMovesTheOthersBack)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("One")));
+    const int b = lib.add(QStringLiteral("b.mp3"), tagged(QStringLiteral("B"), QStringLiteral("Two")));
+    AnswerUi ui;
+    performPlan(lib.db, planRename(lib.rows({a, b}), QStringLiteral("%0 %1"), lib.context()), ui);
+    const std::optional<UndoableRun> run = lastUndoableRun(lib.db);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->files, 2);
+    EXPECT_EQ(run->operation, FileOperation::Rename);
+    QFile f(lib.pathOf(b));
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("changed");
+    f.close();
+
+    const FileRunResult r = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(r.done, 1);
+    EXPECT_EQ(r.failed, 1);
+    ASSERT_EQ(r.messages.size(), 1);
+    EXPECT_TRUE(r.messages.at(0).contains(lib.root + QStringLiteral("/B Two.mp3")));
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/a.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/B Two.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(lib.pathOf(b)));
+}
+
+// A run cut short between moving the files and updating their rows: the next start finds each
+// file at its new place and sets its row there; a file never moved keeps its row.
+TEST(Journal, ReconcilesRowsOfARunCutShort)
+{
+    Library lib;
+    QList<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << lib.add(QStringLiteral("f%1.mp3").arg(i), tagged(QStringLiteral("A"), QStringLiteral("T%1").arg(i)));
+    AnswerUi ui;
+    const FilePlan plan = planRename(lib.rows(ids), QStringLiteral("%1"), lib.context());
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    ASSERT_EQ(r.done, 4);
+    // Make the journal and the rows look as a kill after two renames leaves them; while the
+    // run's owner (this process) still runs, the run is left alone.
+    lib.db.exec(QStringLiteral("UPDATE FileOpEntry SET dState = 0"));
+    lib.db.exec(QStringLiteral("UPDATE FileOpRun SET dState = 0"));
+    EXPECT_EQ(reconcileFileOperations(lib.db).done, 0);
+    lib.db.exec(QStringLiteral("UPDATE FileOpRun SET dOwner = '999999999:1'")); // a process long gone
+    for (int i = 0; i < 4; ++i) {
+        const ArchiveRow &old = plan.files.at(i).row;
+        Statement q(lib.db, QStringLiteral("UPDATE maindata SET dPath = ? WHERE id = ?"));
+        q.bind(1, old.path).bind(2, old.id);
+        q.exec();
+        if (i >= 2) {
+            ASSERT_EQ(renameFile(plan.files.at(i).target, plan.files.at(i).source, Replace::No), 0);
+        }
+    }
+    const FileRunResult fixed = reconcileFileOperations(lib.db);
+    EXPECT_EQ(fixed.done, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(QFileInfo::exists(lib.pathOf(ids.at(i))));
+        EXPECT_EQ(lib.pathOf(ids.at(i)), i < 2 ? plan.files.at(i).target : plan.files.at(i).source);
+    }
+    // The run can be undone: the two files that moved go back.
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(undone.done, 2);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lib.pathOf(ids.at(i)), plan.files.at(i).source);
+    EXPECT_EQ(reconcileFileOperations(lib.db).done, 0); // nothing left in flight
+}

@@ -1,0 +1,265 @@
+// The rename window, the File Organizer with its preview, and "Undo last file operation" in the
+// main window, over real files and a real archive.
+#include "../fileops/fileopsfixture.h"
+#include "commands/viewcommands.h"
+#include "fileops/editfileformatdialog.h"
+#include "fileops/filecommands.h"
+#include "fileops/fileorganizerdialog.h"
+#include "fileops/fileprogressui.h"
+#include "fileops/organizerpreviewdialog.h"
+#include "fileops/predefinedformatsdialog.h"
+#include "fileops/renamedialog.h"
+#include "modalanswerer.h"
+#include "settings/generalsettings.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mainwindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using namespace kolvane::test;
+
+TEST(RenameWindow, PreviewFollowsTheFormatAndRenameKeepsRowsInStep)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const int a = lib.add(QStringLiteral("m/x.MP3"), tagged(QStringLiteral("Abba"), QStringLiteral("Hello")));
+    const int b = lib.add(QStringLiteral("m/y.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("Hello")));
+    const int c = lib.add(QStringLiteral("m/z.mp3"), tagged(QStringLiteral("Abba"), QString()));
+    int asked = 0;
+    RenameDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    s.confirm = [&asked](int count) {
+        asked = count;
+        return true;
+    };
+    RenameDialog dialog(s);
+    EXPECT_EQ(dialog.formatEdit()->text(), QStringLiteral("%1 - %2")); // no stored format yet
+    dialog.setRows(lib.rows({a, b, c}));
+    dialog.show();
+    dialog.formatEdit()->setText(QStringLiteral("%1"));
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("Hello.MP3"));
+    EXPECT_EQ(dialog.list()->topLevelItem(2)->text(1), QString()); // no title: no new name
+
+    dialog.renameFiles();
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(dialog.changed());
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/Hello.MP3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/y.mp3")); // its new name was taken
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/z.mp3"));
+    EXPECT_EQ(dialog.messages(),
+              QStringLiteral("Couldn't rename file to: ") + lib.root + QStringLiteral("/m/Hello.mp3"));
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(0), QStringLiteral("Hello.MP3"));
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QStringLiteral("%1"));
+
+    // An empty format is stored and refused with a message.
+    ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
+    dialog.formatEdit()->clear();
+    dialog.renameFiles();
+    EXPECT_EQ(ok.texts, QStringList{QStringLiteral("Select a format.")});
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QString());
+}
+
+TEST(FileOrganizer, PreviewShowsThePlanAndOrganizeRunsIt)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const int a = lib.add(QStringLiteral("in/a.mp3"),
+                          tagged(QStringLiteral("Abba"), QStringLiteral("Fernando"), QStringLiteral("Arrival")));
+    const int b = lib.add(QStringLiteral("in/b.mp3"), tagged(QStringLiteral(".."), QStringLiteral("Nowhere")));
+    FileOrganizerDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    s.confirm = [](int) { return true; };
+    int changed = 0;
+    s.archiveChanged = [&changed] { ++changed; };
+    FileOrganizerDialog dialog(s);
+    dialog.setSelection([a, b] { return QList<int>{a, b}; });
+    dialog.show();
+    EXPECT_TRUE(dialog.copyButton()->isChecked()); // the defaults: copy, selected files
+    EXPECT_FALSE(dialog.removeEmptyBox()->isEnabled());
+    dialog.moveButton()->click();
+    EXPECT_TRUE(dialog.removeEmptyBox()->isEnabled());
+    dialog.removeEmptyBox()->setChecked(true);
+    dialog.folderButton(FolderChoice::ArtistAlbum)->click();
+    dialog.nameButton(NameChoice::ArtistTitle)->click();
+    const QString base = lib.root + QStringLiteral("/Music");
+    dialog.setBaseFolder(base);
+    EXPECT_EQ(store.readRegString(keys::DISK_ORG_BASE_DIR), base);
+    EXPECT_EQ(store.readRegInt(keys::DISK_ORG_ACTION), 1);
+    EXPECT_EQ(store.readRegInt(keys::DISK_ORG_FOLDER_NAME), 1);
+
+    ModalAnswerer go({{QStringLiteral("&Organize!"), QString()}});
+    dialog.preview();
+    EXPECT_EQ(go.captions, QStringList{QStringLiteral("File Organizer - Preview")});
+    QTreeWidget *list = dialog.previewDialog()->list();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), base + QStringLiteral("/Abba/Arrival/Abba - Fernando.mp3"));
+    EXPECT_EQ(list->topLevelItem(0)->text(1), lib.root + QStringLiteral("/in/a.mp3"));
+    EXPECT_TRUE(dialog.previewDialog()->messages().contains(QStringLiteral("Couldn't create folder ")));
+
+    EXPECT_EQ(lib.pathOf(a), base + QStringLiteral("/Abba/Arrival/Abba - Fernando.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/in/b.mp3"));
+    EXPECT_TRUE(dialog.organized());
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(dialog.messages().contains(QStringLiteral("Couldn't create folder ") + base + QStringLiteral("/../")));
+
+    // Its " Description" link opens the description window.
+    auto *box = dialog.findChild<QTextBrowser *>(QStringLiteral("OrganizerMessages"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->toHtml().contains(QStringLiteral("href=\"description\"")));
+    ModalAnswerer close({{QStringLiteral("&Close"), QString()}});
+    emit box->anchorClicked(QUrl(QStringLiteral("description")));
+    EXPECT_EQ(close.captions, QStringList{QStringLiteral("File Organizer - error messages")});
+    EXPECT_TRUE(close.texts.value(0).contains(QStringLiteral("Couldn't remove folder")));
+
+    // No base folder: the run is refused with the message.
+    dialog.setBaseFolder(QString());
+    ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
+    dialog.organizeNow();
+    EXPECT_EQ(ok.texts, QStringList{QStringLiteral("Please select a valid parent folder.")});
+}
+
+TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
+{
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf"));
+    {
+        SettingsStore store(settingsFile);
+        store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive")));
+        store.writeRegInt(keys::CONFIRM_RENAME_FILES, 0);
+    }
+    MainWindowOptions options;
+    options.settingsFile = settingsFile;
+    options.temporaryFolder = dir.path();
+    options.startOnShow = false;
+    MainWindow w(options);
+    w.show();
+    {
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
+        w.formShow();
+    }
+    // A file archived in the main window's archive.
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/music");
+    QDir().mkpath(folder);
+    writeFile(folder + QStringLiteral("/x.mp3"), QByteArray("not really audio"));
+    const PathMedium m = mediumOfPath(w.driveList(), folder + QStringLiteral("/x.mp3"));
+    ArchiveRow row = tagged(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    row.path = m.storedPath;
+    row.diskId = m.diskId;
+    const int id = appendRow(w.connection(), row);
+
+    FileCommands *files = w.views()->fileCommands();
+    ASSERT_NE(files, nullptr);
+    QMenu *tools = nullptr;
+    for (QAction *a : w.menuBar()->actions())
+        if (a->text() == QStringLiteral("Tools"))
+            tools = a->menu();
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->actions().contains(files->organizerAction()));
+    EXPECT_TRUE(tools->actions().contains(files->undoAction()));
+    files->updateUndoAction();
+    EXPECT_FALSE(files->undoAction()->isEnabled());
+
+    RenameDialog *rename = files->renameDialog();
+    rename->setRows(readRowsById(w.connection(), {id}));
+    rename->formatEdit()->setText(QStringLiteral("%0 - %1"));
+    rename->renameFiles();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Abba - Waterloo.mp3")));
+    files->updateUndoAction();
+    EXPECT_TRUE(files->undoAction()->isEnabled());
+
+    ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
+    files->undoAction()->trigger();
+    ASSERT_EQ(yes.texts.size(), 1);
+    EXPECT_TRUE(yes.texts.at(0).startsWith(QStringLiteral("Undo the renaming of 1 file(s)")))
+        << yes.texts.at(0).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/x.mp3")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Abba - Waterloo.mp3")));
+    EXPECT_EQ(rowFullPath(readRowsById(w.connection(), {id}).value(0), mountedVolumesOf(w.driveList())),
+              folder + QStringLiteral("/x.mp3"));
+    EXPECT_FALSE(files->undoAction()->isEnabled());
+}
+
+TEST(FormatDialogs, SemicolonsArePulledOutOfAPastedFormatOneMessageEach)
+{
+    EditFileFormatDialog dialog;
+    dialog.setFormat(QStringLiteral("%0"));
+    dialog.show();
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    ModalAnswerer ok({{QStringLiteral("OK"), QString()}, {QStringLiteral("OK"), QString()}});
+    dialog.formatEdit()->setText(QStringLiteral("a;b;c"));
+    EXPECT_EQ(dialog.format(), QStringLiteral("abc"));
+    EXPECT_EQ(ok.texts, (QStringList{QStringLiteral("; (semi-colon) cannot be used in a format."),
+                                     QStringLiteral("; (semi-colon) cannot be used in a format.")}));
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+    dialog.formatEdit()->insert(QStringLiteral("d"));
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
+    dialog.formatEdit()->clear();
+    EXPECT_FALSE(dialog.okButton()->isEnabled());
+}
+
+TEST(FormatDialogs, PredefinedListIsReadChosenFromAndWrittenBackOnEveryClose)
+{
+    QTemporaryDir dir;
+    SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
+    store.writeRegString(keys::RENAME_FORMAT_PREDEFINED, QStringLiteral("%0 - %1;%1;junk"));
+    PredefinedFormatsDialog dialog(&store);
+    // "&Ok" with no entry focused, then "&Cancel": nothing chosen, the list written back.
+    ModalAnswerer answers({{QStringLiteral("&Ok"), QString()},
+                           {QStringLiteral("OK"), QString()},
+                           {QStringLiteral("&Cancel"), QString()}});
+    EXPECT_EQ(dialog.choose(), QString());
+    EXPECT_EQ(answers.texts.value(1), QStringLiteral("Select a format first."));
+    ASSERT_EQ(dialog.list()->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("Artist - Title"));
+    EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT_PREDEFINED), QStringLiteral("%0 - %1;%1;"));
+
+    QTimer::singleShot(50, &dialog, [&dialog] {
+        dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));
+        dialog.takeFocused();
+    });
+    EXPECT_EQ(dialog.choose(), QStringLiteral("%1"));
+}
+
+TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("x.mp3"));
+    const QString incoming = dir.filePath(QStringLiteral("y.mp3"));
+    writeFile(existing, QByteArray(9500, 'x'));
+    writeFile(incoming, QByteArray(12, 'y'));
+    PlannedFile file;
+    file.target = existing;
+    file.source = incoming;
+    FileProgressUi ui(nullptr, QStringLiteral("Moving files..."), QStringLiteral("Cancel moving files?"));
+    ModalAnswerer all({{QStringLiteral("Yes to &all"), QString()}, {QStringLiteral("&Cancel"), QString()}});
+    EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::YesToAll);
+    ASSERT_EQ(all.captions, QStringList{QStringLiteral("Confirm file replace")});
+    EXPECT_TRUE(all.texts.at(0).contains(QStringLiteral("This folder already contains a file named 'x.mp3'.")));
+    EXPECT_TRUE(all.texts.at(0).contains(existing + QStringLiteral("\n9KB, "))) << all.texts.at(0).toStdString();
+    EXPECT_TRUE(all.texts.at(0).contains(incoming + QStringLiteral("\n0KB, ")));
+    // "&Cancel" also stops the run.
+    EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::Cancel);
+    EXPECT_FALSE(ui.step(0, 1, incoming, existing));
+}
