@@ -4,6 +4,7 @@
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
 #include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
@@ -167,6 +168,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
     result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
+    knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);
     return result;
