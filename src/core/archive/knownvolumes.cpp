@@ -55,6 +55,14 @@ bool createIfMissing(Connection &connection)
 
 bool ensureTable(Connection &connection)
 {
+    // Opening takes no write lock unless there is something to write.
+    if (archiveschema::hasTable(connection, QStringLiteral("volumes"))) {
+        Statement missing(connection,
+                          QStringLiteral("SELECT 1 FROM maindata WHERE dDriveSerialNumber <> '' AND "
+                                         "dDriveSerialNumber NOT IN (SELECT dDiskId FROM volumes) LIMIT 1"));
+        if (!missing.next())
+            return false;
+    }
     Transaction t(connection);
     const bool create = createIfMissing(connection);
     addMissingFromRows(connection);
