@@ -21,6 +21,8 @@
 #include <tuple>
 #include <utility>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace kolvane;
@@ -275,4 +277,42 @@ TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
         << out.constData();
     EXPECT_TRUE(out.contains(lockedLine)) << out.constData();
     EXPECT_EQ(rows(), 3);
+}
+
+// The archive on a filesystem that fills while adding: the summary counts only the rows kept,
+// the message says the failed transaction's rows were not kept, and once there is room a second
+// run adds the rest.
+TEST_F(CliAddTest, FullDiskCountsOnlyKeptRowsAndASecondRunAddsTheRest)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "needs root to mount a small filesystem in a private mount namespace";
+    const QString small = tmp.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=192k"), 0);
+    archive = small + QStringLiteral("/kolvane.db");
+    const QString many = tmp.filePath(QStringLiteral("many"));
+    constexpr int kFiles = 1200;
+    for (int d = 0; d < kFiles / 100; ++d) {
+        const QString folder = many + QStringLiteral("/folder %1").arg(d);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(QFile::copy(good + QStringLiteral("/a.mp3"),
+                                    folder + QStringLiteral("/a fairly long file name number %1.mp3").arg(i)));
+    }
+
+    RunResult r = add({many});
+    EXPECT_EQ(r.exitCode, 2) << r.out.constData() << r.err.constData();
+    EXPECT_TRUE(r.err.contains("stopped by an archive error: database or disk is full")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("added in the failed transaction were not kept")) << r.err.constData();
+    const int kept = rows();
+    EXPECT_EQ(filesAdded(r.out), kept) << r.out.constData();
+    EXPECT_LT(kept, kFiles);
+
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(small).constData(), nullptr, MS_REMOUNT, "size=16m"), 0);
+    r = add({many});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(filesAdded(r.out), kFiles - kept) << r.out.constData();
+    EXPECT_EQ(rows(), kFiles);
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
 }
