@@ -344,7 +344,7 @@ TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
 TEST_F(BrowseTest, DroppedFilesAreAddedUnlessTheyComeFromTheSameList)
 {
     QStringList added;
-    context.addFiles = [&](const QStringList &paths) {
+    context.addFiles = [&](const QStringList &paths, QList<qint32> *) {
         added += paths;
         return QStringList({QStringLiteral("Invalid file extension \"/tmp/x.txt\"")});
     };
