@@ -121,6 +121,15 @@ TEST_F(ViewCommandsTest, StartUpOpensTheBrowseWindowWhenAskedAndMediaChangesReco
     ASSERT_EQ(subs.size(), 1);
     auto *browse = qobject_cast<BrowseWindow *>(subs[0]->widget());
     ASSERT_NE(browse, nullptr);
+    // Placed over the client area in its normal state, so a later window does not open maximized.
+    EXPECT_FALSE(subs[0]->isMaximized());
+    const QSize area = w->mdiArea()->viewport()->size();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width() - 4, area.height() - 4));
+    SearchWindow *later = w->views()->openSearchWindow();
+    for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+        if (sub->widget() == later)
+            EXPECT_FALSE(sub->isMaximized());
+    w->mdiArea()->setActiveSubWindow(subs[0]);
     ResultListModel *m = browse->resultList()->model();
     browse->topLevelCombo()->setCurrentIndex(3);
     ASSERT_EQ(m->rowCount(), 1);

@@ -41,6 +41,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace kolvane::gui {
@@ -545,12 +546,22 @@ void MainWindow::openBrowseAtStartup()
     m_init->showStep(QStringLiteral("Retrieving data from the archive"));
     BrowseWindow *browse = m_views->openBrowseWindow();
     m_init->finish();
-    // Over the whole client area; an adding window opened meanwhile stays in front, minimised.
+    // At the top left of the client area, filling it but for a small margin, in its normal state
+    // (so later windows do not open maximized); an adding window opened meanwhile is minimised in
+    // front of it. Other windows keep their place.
+    const QSize area = m_mdi->viewport()->size();
     for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
-        if (sub->widget() == browse)
-            sub->showMaximized();
-        else
+        if (sub->widget() == browse) {
+            sub->showNormal();
+            sub->setGeometry(0, 0, std::max(area.width() - 4, 100), std::max(area.height() - 4, 100));
+        }
+    }
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        const auto *search = qobject_cast<const SearchWindow *>(sub->widget());
+        if (search && search->isAdding()) {
             sub->showMinimized();
+            sub->raise();
+        }
     }
 }
 
