@@ -316,3 +316,46 @@ TEST_F(CliAddTest, FullDiskCountsOnlyKeptRowsAndASecondRunAddsTheRest)
     EXPECT_EQ(rows(), kFiles);
     ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
 }
+
+// kolvane-cli volumes --all: every volume the archive knows, present or absent, with the number
+// and size of its files; adding made the scanned volume known and seen.
+TEST_F(CliAddTest, VolumesAllListsTheKnownVolumesWithTheirFiles)
+{
+    ASSERT_EQ(add({good}).exitCode, 0);
+    {
+        Connection db;
+        db.open(archive);
+        db.exec(QStringLiteral("INSERT INTO maindata (dPath, dDriveSerialNumber, dDriveLabel, dFileSize) VALUES "
+                               "('/a.mp3', 'FEEDBEEF', 'STICK', 10), ('/b.mp3', 'FEEDBEEF', 'STICK', 20)"));
+    }
+    const RunResult r = runProgram(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("volumes"),
+                                               QStringLiteral("--all"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const PathMedium medium = mediumOfPath(listPresentVolumes(), QFileInfo(good).canonicalFilePath());
+    QJsonObject here, stick;
+    for (const QJsonValue &v : QJsonDocument::fromJson(r.out).array()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("identifier")).toString() == medium.diskId)
+            here = o;
+        if (o.value(QStringLiteral("identifier")).toString() == QLatin1String("FEEDBEEF"))
+            stick = o;
+    }
+    ASSERT_FALSE(here.isEmpty()) << r.out.constData();
+    ASSERT_FALSE(stick.isEmpty()) << r.out.constData();
+    EXPECT_TRUE(here.value(QStringLiteral("present")).toBool());
+    EXPECT_EQ(here.value(QStringLiteral("files")).toInt(), 3);
+    EXPECT_GT(here.value(QStringLiteral("bytes")).toDouble(), 0);
+    EXPECT_FALSE(here.value(QStringLiteral("lastSeen")).toString().isEmpty());
+    EXPECT_FALSE(stick.value(QStringLiteral("present")).toBool());
+    EXPECT_EQ(stick.value(QStringLiteral("label")).toString(), QStringLiteral("STICK"));
+    EXPECT_EQ(stick.value(QStringLiteral("files")).toInt(), 2);
+    EXPECT_EQ(stick.value(QStringLiteral("bytes")).toDouble(), 30 * 1024);
+    EXPECT_TRUE(stick.value(QStringLiteral("lastSeen")).isNull());
+
+    const RunResult table = runProgram(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("volumes"),
+                                                   QStringLiteral("--all")});
+    EXPECT_TRUE(table.out.contains("FEEDBEEF    STICK")) << table.out.constData();
+    EXPECT_TRUE(table.out.contains("absent")) << table.out.constData();
+    // --all-volumes takes no paths.
+    EXPECT_EQ(add({QStringLiteral("--all-volumes"), good}).exitCode, 2);
+}
