@@ -1,7 +1,9 @@
 // The main window's view commands: menus, enabling by the active window, the browse window
 // opened once, start-up's browse window, re-colouring after a media change.
+#include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
+#include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "commands/viewcommands.h"
 #include "import/addprogress.h"
@@ -417,5 +419,56 @@ TEST_F(ViewCommandsTest, VolumesWindowListsOpensAndForgetsTheArchivesVolumes)
     EXPECT_EQ(volumes->rowOf(QStringLiteral("FEEDBEEF")), -1);
     EXPECT_EQ(w->fileCount(), 0);
     EXPECT_EQ(list->model()->rowCount(), 0); // the open list was refreshed
+    w->close();
+}
+
+// An archive that fills while a folder is added (its page limit stands for a full disk): the
+// adding window's counts and rows are those committed, the messages say that the failed
+// transaction's rows were not kept, and a second run adds the rest.
+TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRest)
+{
+    if (!kolvane::test::haveProgram(QStringLiteral("sox")) || !kolvane::test::haveProgram(QStringLiteral("lame")))
+        GTEST_SKIP() << "sox and lame are needed";
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QDir().mkpath(music);
+    ASSERT_TRUE(makeMp3(music + QStringLiteral("/seed.mp3"), QStringLiteral("Artist")));
+    constexpr int kFiles = 300;
+    for (int i = 1; i < kFiles; ++i) {
+        const QString folder = music + QStringLiteral("/folder %1").arg(i / 50);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(music + QStringLiteral("/seed.mp3"),
+                                folder + QStringLiteral("/a rather long file name, number %1.mp3").arg(i)));
+    }
+    auto w = start();
+    auto scalar = [&](const QString &sql) {
+        Statement s(w->connection(), sql);
+        return s.next() ? s.toInt(0) : -1;
+    };
+    const int pages = scalar(QStringLiteral("PRAGMA page_count"));
+    w->connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 12));
+
+    struct RecordingProgress : AddProgress {
+        AddCounts last;
+        QStringList messages;
+        void showCounts(const AddCounts &counts) override { last = counts; }
+        void addMessage(const QString &text) override { messages << text; }
+    } progress;
+    QString error;
+    QList<qint32> ids;
+    EXPECT_THROW(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, progress, &error, &ids),
+                 DatabaseError);
+    const int kept = scalar(QStringLiteral("SELECT count(*) FROM maindata"));
+    EXPECT_LT(kept, kFiles);
+    EXPECT_EQ(ids.size(), kept);
+    EXPECT_EQ(progress.last.added, kept);
+    EXPECT_EQ(progress.messages.filter(QStringLiteral("added in the failed transaction were not kept")).size(), 1)
+        << progress.messages.join(u'\n').toStdString();
+
+    w->connection().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    RecordingProgress second;
+    ids.clear();
+    EXPECT_TRUE(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, second, &error, &ids));
+    EXPECT_EQ(ids.size(), kFiles - kept);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM maindata")), kFiles);
     w->close();
 }
