@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <future>
 
 namespace kolvane::gui {
@@ -450,11 +451,14 @@ void ViewCommands::learnVolumes(const PresentVolumes &drives)
         const KnownVolumes known = knownvolumes::readAll(db);
         conflicts = findVolumeConflicts(drives, known);
         const QDateTime now = QDateTime::currentDateTime();
+        // Only volumes the archive knows are written (a write waits while another program adds).
         for (const PresentVolume &drive : drives) {
             bool doubtful = false;
             for (const VolumeConflict &c : conflicts)
                 doubtful = doubtful || c.diskId == drive.diskId;
-            if (!doubtful)
+            const bool knownHere = std::any_of(known.begin(), known.end(),
+                                               [&drive](const KnownVolume &k) { return k.diskId == drive.diskId; });
+            if (knownHere && !doubtful)
                 knownvolumes::recordMeeting(db, knownVolumeOf(drive), knownvolumes::Meeting::Seen, now);
         }
     } catch (const std::exception &) {
