@@ -5,7 +5,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev lib
             libsqlite3-dev libblkid-dev libxlsxwriter-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            lame vorbis-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth
-           clang-format clang-tidy python3)
+           clang-format clang-tidy python3 desktop-file-utils appstream dpkg-dev)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 

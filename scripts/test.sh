@@ -16,4 +16,6 @@ bash "$root/scripts/style.sh" "$root/build/test" "$root/build/fuzz" || status=1
 
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" || status=1
+# The Debian package and the installed layout.
+bash "$root/scripts/package.sh" "$root/build/test" || status=1
 exit $status

@@ -1,5 +1,7 @@
 // kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...
-// Adds folders (with their subfolders) or single files to the archive. Exit code: 0 when every
+// kolvane-cli add [--formats ...] --all-volumes
+// Adds folders (with their subfolders) or single files to the archive, or scans every local volume
+// as the desktop's "Search all local drives" does. Exit code: 0 when every
 // file was added or already archived, 1 when some files were invalid, 2 when an error stopped
 // the run, 130 when Ctrl+C cancelled it (the files added until then stay).
 #include "commands.h"
@@ -8,6 +10,7 @@
 
 #include "archive/databaseerror.h"
 #include "import/addfiles.h"
+#include "import/allvolumes.h"
 #include "settings/generalsettings.h"
 #include "volumes/presentvolumes.h"
 
@@ -109,7 +112,8 @@ bool parseFormats(const QString &list, int &formats)
     return formats != 0;
 }
 
-const char kUsage[] = "Usage: kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...\n";
+const char kUsage[] = "Usage: kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...\n"
+                      "       kolvane-cli add [--formats mp3,ogg,ape,wav|all] --all-volumes\n";
 
 } // namespace
 
@@ -117,6 +121,7 @@ int runAdd(CliContext &ctx)
 {
     int formats = int(AddFormat::All);
     bool subfolders = true;
+    bool allVolumes = false;
     QStringList paths;
     for (qsizetype i = 0; i < ctx.args.size(); ++i) {
         const QString &a = ctx.args.at(i);
@@ -131,6 +136,8 @@ int runAdd(CliContext &ctx)
             }
         } else if (a == QLatin1String("--no-subfolders")) {
             subfolders = false;
+        } else if (a == QLatin1String("--all-volumes")) {
+            allVolumes = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             print(ctx.err,
                   QStringLiteral("kolvane-cli add: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
@@ -139,7 +146,7 @@ int runAdd(CliContext &ctx)
             paths.append(a);
         }
     }
-    if (paths.isEmpty()) {
+    if (paths.isEmpty() == !allVolumes) {
         print(ctx.err, QString::fromLatin1(kUsage));
         return 2;
     }
@@ -158,6 +165,8 @@ int runAdd(CliContext &ctx)
     std::signal(SIGINT, onInterrupt);
     try {
         AddSession session(archive.connection, media, listPresentVolumes());
+        if (allVolumes)
+            addAllVolumes(masksOfFormats(formats), session, progress, run);
         for (const QString &path : paths) {
             if (!progress.isRunning())
                 break;
@@ -203,6 +212,8 @@ int runAdd(CliContext &ctx)
         print(ctx.out, QStringLiteral("Cancelled; the files added so far stay in the archive.\n"));
     if (!stopError.isEmpty()) {
         print(ctx.err, QStringLiteral("kolvane-cli add: stopped by an archive error: %1\n").arg(stopError));
+        if (run.rowsNotKept > 0)
+            print(ctx.err, rowsNotKeptText(run.rowsNotKept) + u'\n');
         return 2;
     }
     if (!progress.isRunning())

@@ -1,8 +1,16 @@
 // kolvane-cli volumes [--json]: the present volumes as the program sees them.
+// kolvane-cli volumes --all [--json]: every volume the archive knows, present or absent, with the
+// number and size of its archived files.
+#include "cliarchive.h"
 #include "clitable.h"
 #include "commands.h"
 
+#include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "volumes/presentvolumes.h"
+#include "volumes/volumeconflicts.h"
+
+#include <QLocale>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,19 +20,110 @@
 
 namespace kolvane::cli {
 
+namespace {
+
+QString timeText(const QDateTime &time)
+{
+    return time.isValid() ? time.toString(Qt::ISODate) : QString();
+}
+
+// Every known volume: present (mounted now and not in doubt) or absent.
+int listKnownVolumes(CliContext &ctx, bool json)
+{
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    KnownVolumes known;
+    try {
+        known = knownvolumes::readAll(archive.connection);
+    } catch (const DatabaseError &e) {
+        print(ctx.err, QStringLiteral("kolvane-cli volumes: %1\n").arg(e.message()));
+        return 2;
+    }
+    const PresentVolumes drives = listPresentVolumes();
+    const VolumeConflicts conflicts = findVolumeConflicts(drives, known);
+    auto conflictOf = [&conflicts](const QString &id) {
+        for (const VolumeConflict &c : conflicts) {
+            if (c.diskId == id)
+                return c.message;
+        }
+        return QString();
+    };
+    auto mountOf = [&drives](const QString &id) {
+        const qsizetype at = findVolume(drives, id);
+        return at < 0 ? QString() : drives.at(at).mountPoint;
+    };
+
+    if (json) {
+        QJsonArray list;
+        for (const KnownVolume &v : known) {
+            const QString mount = mountOf(v.diskId);
+            const QString conflict = conflictOf(v.diskId);
+            QJsonObject o;
+            o.insert(QStringLiteral("identifier"), v.diskId);
+            o.insert(QStringLiteral("label"), v.label);
+            o.insert(QStringLiteral("present"), !mount.isEmpty() && conflict.isEmpty());
+            o.insert(QStringLiteral("mountPoint"), mount);
+            o.insert(QStringLiteral("files"), v.fileCount);
+            o.insert(QStringLiteral("bytes"), v.totalBytes);
+            o.insert(QStringLiteral("filesystem"), v.fileSystem);
+            o.insert(QStringLiteral("capacity"), v.capacity);
+            o.insert(QStringLiteral("lastMountPoint"), v.lastMountPoint);
+            o.insert(QStringLiteral("lastSeen"),
+                     v.lastSeen.isValid() ? QJsonValue(timeText(v.lastSeen)) : QJsonValue());
+            o.insert(QStringLiteral("lastScanned"),
+                     v.lastScanned.isValid() ? QJsonValue(timeText(v.lastScanned)) : QJsonValue());
+            o.insert(QStringLiteral("note"), v.note);
+            if (!conflict.isEmpty())
+                o.insert(QStringLiteral("conflict"), conflict);
+            list.append(o);
+        }
+        print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return 0;
+    }
+
+    const QStringList headers{QStringLiteral("IDENTIFIER"),  QStringLiteral("LABEL"), QStringLiteral("STATE"),
+                              QStringLiteral("FILES"),       QStringLiteral("SIZE"),  QStringLiteral("LAST SEEN"),
+                              QStringLiteral("MOUNT POINT"), QStringLiteral("NOTE")};
+    QList<QStringList> rows;
+    const QLocale locale = QLocale::system();
+    for (const KnownVolume &v : known) {
+        const QString mount = mountOf(v.diskId);
+        const QString state = !conflictOf(v.diskId).isEmpty() ? QStringLiteral("in doubt")
+                              : mount.isEmpty()               ? QStringLiteral("absent")
+                                                              : QStringLiteral("present");
+        rows.append({v.diskId, v.label, state, QString::number(v.fileCount), locale.formattedDataSize(v.totalBytes),
+                     v.lastSeen.isValid() ? v.lastSeen.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString(),
+                     mount.isEmpty() ? v.lastMountPoint : mount, v.note});
+    }
+    printTable(ctx.out, headers, rows);
+    if (rows.isEmpty())
+        print(ctx.out, QStringLiteral("(the archive knows no volumes yet)\n"));
+    for (const VolumeConflict &c : conflicts)
+        print(ctx.out, c.message + u'\n');
+    return 0;
+}
+
+} // namespace
+
 int runVolumes(CliContext &ctx)
 {
     bool json = false;
+    bool all = false;
     for (const QString &a : ctx.args) {
         if (a == QLatin1String("--json")) {
             json = true;
+        } else if (a == QLatin1String("--all")) {
+            all = true;
         } else {
             print(ctx.err, QStringLiteral("kolvane-cli volumes: unknown option \"%1\"\n"
-                                          "Usage: kolvane-cli volumes [--json]\n")
+                                          "Usage: kolvane-cli volumes [--all] [--json]\n")
                                .arg(a));
             return 2;
         }
     }
+    if (all)
+        return listKnownVolumes(ctx, json);
 
     const PresentVolumes drives = listPresentVolumes();
     if (json) {

@@ -13,10 +13,12 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-
 const std::array<CliCommand, 10> kCommands{{
-    {"volumes", "volumes [--json]          list the present volumes and their identifiers", runVolumes},
-    {"add", "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...   add folders or files to the archive",
+    {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
+     runVolumes},
+    {"add",
+     "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH... | --all-volumes   add folders or files, or "
+     "scan every local volume",
      runAdd},
     {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},
     {"search",

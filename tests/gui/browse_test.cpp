@@ -5,6 +5,7 @@
 #include "lists/mediastate.h"
 #include "lists/techpanel.h"
 #include "lists/visiblefieldsdialog.h"
+#include "modalanswerer.h"
 #include "settings/settingsstore.h"
 #include "testarchive.h"
 
@@ -344,7 +345,7 @@ TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
 TEST_F(BrowseTest, DroppedFilesAreAddedUnlessTheyComeFromTheSameList)
 {
     QStringList added;
-    context.addFiles = [&](const QStringList &paths) {
+    context.addFiles = [&](const QStringList &paths, QList<qint32> *) {
         added += paths;
         return QStringList({QStringLiteral("Invalid file extension \"/tmp/x.txt\"")});
     };
@@ -422,7 +423,14 @@ TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
     EXPECT_FALSE(list->exploreFocused()); // a group node
     m->loadChildren(acdc);
     list->view()->setCurrentIndex(m->index(0, 0, acdc));
-    EXPECT_FALSE(list->exploreFocused()); // its medium is not mounted
+    {
+        // Its medium is not mounted: the shared check names the medium to insert.
+        kolvane::test::ModalAnswerer answerer({{QStringLiteral("OK"), {}}});
+        EXPECT_FALSE(list->exploreFocused());
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts.at(0).startsWith(QStringLiteral("Insert volume ")));
+        EXPECT_TRUE(answerer.texts.at(0).endsWith(QStringLiteral(" to use this file")));
+    }
     QMenu *menu = list->buildContextMenu();
     for (QAction *a : menu->actions()) {
         if (a->text() == QStringLiteral("Explore (Ctrl-e)")) {

@@ -36,7 +36,7 @@ protected:
         context.maxId = [this] { return getMaxId(archive.connection()); };
         // Adds `files` rows, one per report, while the progress runs.
         context.addFolder = [this](const QString &folder, bool, const QStringList &masks, AddProgress &progress,
-                                   QString *) {
+                                   QString *, QList<qint32> *addedIds) {
             seenFolder = folder;
             seenMasks = masks;
             AddMediumText medium{QStringLiteral("Fixed"), QStringLiteral("/"), QStringLiteral("ROOT"),
@@ -48,9 +48,11 @@ protected:
                 TestRow r;
                 r.artist = QStringLiteral("New");
                 r.title = QStringLiteral("Song %1").arg(i);
-                r.path = QStringLiteral("/new/%1.mp3").arg(i);
+                r.path = QStringLiteral("/new/%1.mp3").arg(nextFile++);
                 r.diskId = QStringLiteral("AAAA0001");
-                archive.add(r);
+                const int id = archive.add(r);
+                if (addedIds)
+                    addedIds->append(id);
                 ++counts.added;
                 showAddProgress(progress, counts);
                 if (onFile)
@@ -68,6 +70,7 @@ protected:
     MediaState media;
     ViewContext context;
     int files = 5;
+    int nextFile = 0;
     QString seenFolder;
     QStringList seenMasks;
     std::function<void(int)> onFile;
@@ -103,6 +106,33 @@ TEST_F(SearchAddingTest, FolderRunReportsAndListsTheRowsAdded)
     EXPECT_EQ(w.listedIds().size(), 5);
 }
 
+// Every run ends with a refresh of the open windows: each adding window lists exactly the rows of
+// its own runs, never those a later run added.
+TEST_F(SearchAddingTest, EachWindowListsOnlyTheRowsItsOwnRunsAdded)
+{
+    AddRequest request;
+    request.folder = QStringLiteral("/music");
+    SearchWindow first(context, SearchWindow::FolderMode, request);
+    first.show();
+    first.runAdding();
+    const QList<qint32> firstIds = first.listedIds();
+    ASSERT_EQ(firstIds.size(), 5);
+    files = 3;
+    SearchWindow second(context, SearchWindow::FolderMode, request);
+    second.show();
+    second.runAdding();
+    first.refreshRows();
+    second.refreshRows();
+    EXPECT_EQ(first.listedIds(), firstIds);
+    EXPECT_EQ(second.listedIds().size(), 3);
+    for (qint32 id : second.listedIds())
+        EXPECT_FALSE(firstIds.contains(id));
+    // A row deleted meanwhile is no longer listed.
+    archive.connection().exec(QStringLiteral("DELETE FROM maindata WHERE id = %1").arg(firstIds.first()));
+    first.refreshRows();
+    EXPECT_EQ(first.listedIds(), firstIds.mid(1));
+}
+
 TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
 {
     files = 50;
@@ -128,7 +158,7 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
 
 TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
 {
-    context.addFiles = [this](const QStringList &paths) {
+    context.addFiles = [this](const QStringList &paths, QList<qint32> *addedIds) {
         QStringList failures;
         for (const QString &p : paths) {
             if (p.endsWith(QLatin1String(".mp3"))) {
@@ -136,7 +166,7 @@ TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
                 r.artist = QStringLiteral("Dropped");
                 r.path = p;
                 r.diskId = QStringLiteral("AAAA0001");
-                archive.add(r);
+                addedIds->append(archive.add(r));
             } else {
                 failures << QStringLiteral("Invalid file extension \"%1\"").arg(p);
             }

@@ -17,11 +17,13 @@
 #include "testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -171,8 +173,11 @@ TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
         auto w = window();
         SearchFormsWidget *forms = w->forms();
         EXPECT_EQ(forms->fieldBox()->count(), 20);
-        EXPECT_EQ(forms->fieldBox()->currentIndex(), -1); // nothing stored: no field
-        EXPECT_EQ(forms->currentValueEditor(), nullptr);
+        // Nothing stored: Artist / Contains with its value editor, ready to search.
+        EXPECT_EQ(forms->fieldBox()->currentText(), QStringLiteral("Artist"));
+        EXPECT_EQ(forms->conditionBox()->currentText(), QStringLiteral("Contains"));
+        EXPECT_EQ(forms->currentValueEditor(), forms->pickListBox());
+        EXPECT_TRUE(forms->pickListBox()->isVisible());
         choose(forms, QStringLiteral("Title"), QStringLiteral("Exact match"));
         EXPECT_EQ(forms->currentValueEditor(), forms->textEdit());
         EXPECT_EQ(forms->conditionBox()->count(), 2);
@@ -202,6 +207,36 @@ TEST_F(SearchWindowTest, FieldKindsChooseEditorsConditionsAndStoredChoices)
     EXPECT_EQ(w->forms()->conditionBox()->currentText(), QStringLiteral("<>"));
     EXPECT_EQ(w->forms()->currentValueEditor(), w->forms()->numberEdit());
     EXPECT_FALSE(w->forms()->isAdvanced());
+}
+
+// Return searches in every value editor of the simple form, as the Search button does; a new
+// user's first search (Artist is chosen, a name typed, Return) finds the rows.
+TEST_F(SearchWindowTest, ReturnSearchesInEveryValueEditor)
+{
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    auto pressReturn = [](QWidget *editor) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &press);
+    };
+    forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(QStringLiteral("Artist")));
+    forms->pickListBox()->setEditText(QStringLiteral("beat"));
+    pressReturn(forms->pickListBox()->lineEdit());
+    EXPECT_EQ(sorted(w->listedIds()), (QList<qint32>{1, 2}));
+
+    choose(forms, QStringLiteral("Track"), QStringLiteral("="));
+    ASSERT_EQ(forms->currentValueEditor(), forms->numberEdit());
+    forms->numberEdit()->setValue(0);
+    pressReturn(forms->numberEdit());
+    EXPECT_EQ(sorted(w->listedIds()), (QList<qint32>{1, 2, 3, 4}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Track = 0\" - found 4 rows"));
+
+    choose(forms, QStringLiteral("Date Added"), QStringLiteral("<"));
+    ASSERT_EQ(forms->currentValueEditor(), forms->dateEdit());
+    forms->dateEdit()->setDate(QDate(2026, 11, 30));
+    pressReturn(forms->dateEdit());
+    EXPECT_TRUE(w->listedIds().isEmpty());
+    EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - found 0 rows"))) << w->windowTitle().toStdString();
 }
 
 TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)

@@ -1,8 +1,12 @@
 // The main window's view commands: menus, enabling by the active window, the browse window
 // opened once, start-up's browse window, re-colouring after a media change.
+#include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
+#include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "commands/viewcommands.h"
+#include "import/addprogress.h"
 #include "modalanswerer.h"
 #include "search/searchwindow.h"
 #include "settings/settingnames.h"
@@ -10,6 +14,8 @@
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
 #include "testsupport.h"
+#include "volumes/volumefileswindow.h"
+#include "volumes/volumeswindow.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -19,9 +25,16 @@
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <utility>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -110,6 +123,15 @@ TEST_F(ViewCommandsTest, StartUpOpensTheBrowseWindowWhenAskedAndMediaChangesReco
     ASSERT_EQ(subs.size(), 1);
     auto *browse = qobject_cast<BrowseWindow *>(subs[0]->widget());
     ASSERT_NE(browse, nullptr);
+    // Placed over the client area in its normal state, so a later window does not open maximized.
+    EXPECT_FALSE(subs[0]->isMaximized());
+    const QSize area = w->mdiArea()->viewport()->size();
+    EXPECT_EQ(subs[0]->geometry(), QRect(0, 0, area.width() - 4, area.height() - 4));
+    SearchWindow *later = w->views()->openSearchWindow();
+    for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+        if (sub->widget() == later)
+            EXPECT_FALSE(sub->isMaximized());
+    w->mdiArea()->setActiveSubWindow(subs[0]);
     ResultListModel *m = browse->resultList()->model();
     browse->topLevelCombo()->setCurrentIndex(3);
     ASSERT_EQ(m->rowCount(), 1);
@@ -199,7 +221,8 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     auto w = start();
     ViewContext context = w->views()->context();
     int reported = 0;
-    context.addFolder = [&](const QString &, bool, const QStringList &, AddProgress &progress, QString *) {
+    context.addFolder = [&](const QString &, bool, const QStringList &, AddProgress &progress, QString *,
+                            QList<qint32> *) {
         for (int i = 0; i < 20 && progress.isRunning(); ++i) {
             ++reported;
             if (i == 2)
@@ -220,4 +243,232 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     while (w->isVisible() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(w->isVisible());
+}
+
+// The add-files command is disabled while a run adds, whatever window is activated meanwhile,
+// and enabled again when the run ends.
+TEST_F(ViewCommandsTest, AddFilesCommandIsReenabledWhenTheRunEnds)
+{
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QDir().mkpath(music);
+    kolvane::test::writeFile(music + QStringLiteral("/junk.mp3"), "not audio");
+    auto w = start();
+    BrowseWindow *browse = w->views()->openBrowseWindow();
+    w->views()->openSearchWindow();
+    QAction *addFiles = w->views()->addFilesAction();
+    ASSERT_TRUE(addFiles->isEnabled());
+
+    struct SwitchingProgress : AddProgress {
+        std::function<void()> onCounts;
+        void showCounts(const AddCounts &) override
+        {
+            if (onCounts)
+                std::exchange(onCounts, nullptr)();
+        }
+    } progress;
+    bool switched = false;
+    bool enabledDuringRun = true;
+    progress.onCounts = [&] {
+        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+            if (sub->widget() == browse)
+                w->mdiArea()->setActiveSubWindow(sub);
+        switched = true;
+        enabledDuringRun = addFiles->isEnabled();
+    };
+    QString error;
+    QList<qint32> ids;
+    EXPECT_TRUE(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, progress, &error, &ids));
+    EXPECT_TRUE(switched);
+    EXPECT_FALSE(enabledDuringRun);
+    EXPECT_TRUE(addFiles->isEnabled());
+    w->close();
+}
+
+// A new window fills the client area, or takes the size its kind had when last closed.
+TEST_F(ViewCommandsTest, NewWindowsTakeAUsefulSizeAndRememberTheirLast)
+{
+    auto w = start();
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
+    auto subOf = [&](QWidget *content) -> QMdiSubWindow * {
+        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+            if (sub->widget() == content)
+                return sub;
+        return nullptr;
+    };
+    QMdiSubWindow *sub = subOf(w->views()->openBrowseWindow());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->size(), w->mdiArea()->viewport()->size());
+    EXPECT_GT(sub->width(), 1000);
+    sub->resize(700, 500);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    sub = subOf(w->views()->openBrowseWindow());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->size(), QSize(700, 500));
+    w->close();
+}
+
+// A failed write of the error log while adding is reported, once per run.
+TEST_F(ViewCommandsTest, AFailedErrorLogWriteIsReportedOnce)
+{
+    auto w = start();
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QDir().mkpath(music);
+    kolvane::test::writeFile(music + QStringLiteral("/a.mp3"), "not audio");
+    kolvane::test::writeFile(music + QStringLiteral("/b.mp3"), "not audio");
+    // The archive fails each file (its table is gone for a moment) and the log cannot be written.
+    QDir().mkpath(dir.filePath(QStringLiteral("archive/errorlog.txt")));
+    w->connection().exec(QStringLiteral("ALTER TABLE maindata RENAME TO maindata_away"));
+    QList<qint32> ids;
+    const QStringList failures =
+        w->views()->context().addFiles({music + QStringLiteral("/a.mp3"), music + QStringLiteral("/b.mp3")}, &ids);
+    w->connection().exec(QStringLiteral("ALTER TABLE maindata_away RENAME TO maindata"));
+    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_EQ(failures.size(), 3) << failures.join(u'\n').toStdString(); // two files, one log failure
+    EXPECT_EQ(failures.filter(QStringLiteral("Cannot update \"errorlog.txt\"")).size(), 1)
+        << failures.join(u'\n').toStdString();
+    w->close();
+}
+
+// Pinging the archive's computers does not hold the window: the check runs in the background
+// and the lists re-colour when it ends.
+TEST_F(ViewCommandsTest, PingingRunsInTheBackgroundAndTheListsRecolourAfterIt)
+{
+    auto w = start();
+    ArchiveRow rec;
+    rec.artist = QStringLiteral("Shared");
+    rec.path = QStringLiteral("//NAS/music/a.mp3");
+    rec.diskId = QStringLiteral("//NAS");
+    appendRow(w->connection(), rec);
+    w->views()->media().setVolumes(
+        {{QStringLiteral("//NAS"), QStringLiteral("//NAS/music"), QStringLiteral("/mnt/nas")}});
+    BrowseWindow *browse = w->views()->openBrowseWindow();
+    browse->topLevelCombo()->setCurrentIndex(3);
+    ResultListModel *m = browse->resultList()->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(255, 215, 215));
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> heldTheWindow{false};
+    w->views()->pingComputers = [released, &heldTheWindow](const QStringList &ids, int) {
+        if (released.wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
+            heldTheWindow = true; // the caller waited for the check
+        return ids.contains(QStringLiteral("//NAS")) ? QStringList{QStringLiteral("NAS")} : QStringList{};
+    };
+    w->views()->pingArchivedComputers(1000);
+    release.set_value();
+    QElapsedTimer waited;
+    waited.start();
+    while (w->views()->pingRunning() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(heldTheWindow);
+    EXPECT_EQ(w->reachableComputers(), QStringList{QStringLiteral("NAS")});
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::BackgroundRole).value<QColor>(), QColor(232, 255, 232));
+    w->close();
+}
+
+// The volumes window over the real archive: the volume of archived rows is listed, its files open
+// in a result list, acting on a file of the absent volume names the medium to insert, and
+// forgetting removes its rows.
+TEST_F(ViewCommandsTest, VolumesWindowListsOpensAndForgetsTheArchivesVolumes)
+{
+    auto w = start();
+    for (int i = 0; i < 2; ++i) {
+        ArchiveRow rec;
+        rec.artist = QStringLiteral("Artist");
+        rec.path = QStringLiteral("/Music/%1.mp3").arg(i);
+        rec.diskId = QStringLiteral("FEEDBEEF");
+        rec.driveLabel = QStringLiteral("STICK");
+        rec.fileSize = 100;
+        appendRow(w->connection(), rec);
+    }
+    knownvolumes::ensureTable(w->connection()); // as at the next opening
+    VolumesWindow *volumes = w->views()->openVolumesWindow();
+    ASSERT_NE(volumes, nullptr);
+    const int row = volumes->rowOf(QStringLiteral("FEEDBEEF"));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(volumes->entries().at(row).presence, VolumePresence::Absent);
+    EXPECT_EQ(volumes->entries().at(row).volume.fileCount, 2);
+    EXPECT_EQ(volumes->entries().at(row).volume.totalBytes, 200 * 1024);
+
+    volumes->table()->selectRow(row);
+    volumes->openFilesAction()->trigger();
+    auto *files = qobject_cast<VolumeFilesWindow *>(w->mdiArea()->activeSubWindow()->widget());
+    ASSERT_NE(files, nullptr);
+    ResultList *list = files->resultList();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    list->view()->setCurrentIndex(list->model()->index(0, 0));
+    {
+        ModalAnswerer answerer({{QStringLiteral("OK"), {}}});
+        EXPECT_FALSE(list->exploreFocused());
+        EXPECT_EQ(answerer.texts, QStringList{QStringLiteral("Insert volume STICK (FEEDBEEF) to use this file")});
+    }
+
+    for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+        if (sub->widget() == volumes)
+            w->mdiArea()->setActiveSubWindow(sub);
+    volumes->table()->selectRow(volumes->rowOf(QStringLiteral("FEEDBEEF")));
+    {
+        ModalAnswerer answerer({{QStringLiteral("Yes"), {}}});
+        volumes->forgetAction()->trigger();
+        ASSERT_EQ(answerer.texts.size(), 1);
+        EXPECT_TRUE(answerer.texts.at(0).contains(QStringLiteral("Its 2 archived files")));
+    }
+    EXPECT_EQ(volumes->rowOf(QStringLiteral("FEEDBEEF")), -1);
+    EXPECT_EQ(w->fileCount(), 0);
+    EXPECT_EQ(list->model()->rowCount(), 0); // the open list was refreshed
+    w->close();
+}
+
+// An archive that fills while a folder is added (its page limit stands for a full disk): the
+// adding window's counts and rows are those committed, the messages say that the failed
+// transaction's rows were not kept, and a second run adds the rest.
+TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRest)
+{
+    if (!kolvane::test::haveProgram(QStringLiteral("sox")) || !kolvane::test::haveProgram(QStringLiteral("lame")))
+        GTEST_SKIP() << "sox and lame are needed";
+    const QString music = dir.filePath(QStringLiteral("music"));
+    QDir().mkpath(music);
+    ASSERT_TRUE(makeMp3(music + QStringLiteral("/seed.mp3"), QStringLiteral("Artist")));
+    constexpr int kFiles = 300;
+    for (int i = 1; i < kFiles; ++i) {
+        const QString folder = music + QStringLiteral("/folder %1").arg(i / 50);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(music + QStringLiteral("/seed.mp3"),
+                                folder + QStringLiteral("/a rather long file name, number %1.mp3").arg(i)));
+    }
+    auto w = start();
+    auto scalar = [&](const QString &sql) {
+        Statement s(w->connection(), sql);
+        return s.next() ? s.toInt(0) : -1;
+    };
+    const int pages = scalar(QStringLiteral("PRAGMA page_count"));
+    w->connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 12));
+
+    struct RecordingProgress : AddProgress {
+        AddCounts last;
+        QStringList messages;
+        void showCounts(const AddCounts &counts) override { last = counts; }
+        void addMessage(const QString &text) override { messages << text; }
+    } progress;
+    QString error;
+    QList<qint32> ids;
+    EXPECT_THROW(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, progress, &error, &ids),
+                 DatabaseError);
+    const int kept = scalar(QStringLiteral("SELECT count(*) FROM maindata"));
+    EXPECT_LT(kept, kFiles);
+    EXPECT_EQ(ids.size(), kept);
+    EXPECT_EQ(progress.last.added, kept);
+    EXPECT_EQ(progress.messages.filter(QStringLiteral("added in the failed transaction were not kept")).size(), 1)
+        << progress.messages.join(u'\n').toStdString();
+
+    w->connection().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    RecordingProgress second;
+    ids.clear();
+    EXPECT_TRUE(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, second, &error, &ids));
+    EXPECT_EQ(ids.size(), kFiles - kept);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM maindata")), kFiles);
+    w->close();
 }

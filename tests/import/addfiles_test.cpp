@@ -120,7 +120,10 @@ TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
     invalid.sort();
     EXPECT_EQ(invalid, (QStringList{QStringLiteral("bad\\xFF.wav"), QStringLiteral("cut.mp3"),
                                     QStringLiteral("empty.mp3"), QStringLiteral("text.ogg")}));
-    EXPECT_TRUE(progress.messages.contains(QStringLiteral("Invalid File ") + root + QStringLiteral("/empty.mp3")));
+    // Each with its reason, as kolvane-cli add lists them.
+    EXPECT_TRUE(progress.messages.contains(QStringLiteral("Invalid File ") + root
+                                           + QStringLiteral("/empty.mp3: the file is empty")))
+        << progress.messages.join(u'\n').toStdString();
     ASSERT_FALSE(progress.media.isEmpty());
     const PathMedium medium = mediumOfPath(drives, root);
     EXPECT_EQ(progress.media.at(0).diskId, medium.diskId);

@@ -21,6 +21,8 @@
 #include <tuple>
 #include <utility>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace kolvane;
@@ -275,4 +277,85 @@ TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
         << out.constData();
     EXPECT_TRUE(out.contains(lockedLine)) << out.constData();
     EXPECT_EQ(rows(), 3);
+}
+
+// The archive on a filesystem that fills while adding: the summary counts only the rows kept,
+// the message says the failed transaction's rows were not kept, and once there is room a second
+// run adds the rest.
+TEST_F(CliAddTest, FullDiskCountsOnlyKeptRowsAndASecondRunAddsTheRest)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "needs root to mount a small filesystem in a private mount namespace";
+    const QString small = tmp.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=192k"), 0);
+    archive = small + QStringLiteral("/kolvane.db");
+    const QString many = tmp.filePath(QStringLiteral("many"));
+    constexpr int kFiles = 1200;
+    for (int d = 0; d < kFiles / 100; ++d) {
+        const QString folder = many + QStringLiteral("/folder %1").arg(d);
+        QDir().mkpath(folder);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(QFile::copy(good + QStringLiteral("/a.mp3"),
+                                    folder + QStringLiteral("/a fairly long file name number %1.mp3").arg(i)));
+    }
+
+    RunResult r = add({many});
+    EXPECT_EQ(r.exitCode, 2) << r.out.constData() << r.err.constData();
+    EXPECT_TRUE(r.err.contains("stopped by an archive error: database or disk is full")) << r.err.constData();
+    EXPECT_TRUE(r.err.contains("added in the failed transaction were not kept")) << r.err.constData();
+    const int kept = rows();
+    EXPECT_EQ(filesAdded(r.out), kept) << r.out.constData();
+    EXPECT_LT(kept, kFiles);
+
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(small).constData(), nullptr, MS_REMOUNT, "size=16m"), 0);
+    r = add({many});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_EQ(filesAdded(r.out), kFiles - kept) << r.out.constData();
+    EXPECT_EQ(rows(), kFiles);
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+}
+
+// kolvane-cli volumes --all: every volume the archive knows, present or absent, with the number
+// and size of its files; adding made the scanned volume known and seen.
+TEST_F(CliAddTest, VolumesAllListsTheKnownVolumesWithTheirFiles)
+{
+    ASSERT_EQ(add({good}).exitCode, 0);
+    {
+        Connection db;
+        db.open(archive);
+        db.exec(QStringLiteral("INSERT INTO maindata (dPath, dDriveSerialNumber, dDriveLabel, dFileSize) VALUES "
+                               "('/a.mp3', 'FEEDBEEF', 'STICK', 10), ('/b.mp3', 'FEEDBEEF', 'STICK', 20)"));
+    }
+    const RunResult r = runProgram(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("volumes"),
+                                               QStringLiteral("--all"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const PathMedium medium = mediumOfPath(listPresentVolumes(), QFileInfo(good).canonicalFilePath());
+    QJsonObject here, stick;
+    for (const QJsonValue &v : QJsonDocument::fromJson(r.out).array()) {
+        const QJsonObject o = v.toObject();
+        if (o.value(QStringLiteral("identifier")).toString() == medium.diskId)
+            here = o;
+        if (o.value(QStringLiteral("identifier")).toString() == QLatin1String("FEEDBEEF"))
+            stick = o;
+    }
+    ASSERT_FALSE(here.isEmpty()) << r.out.constData();
+    ASSERT_FALSE(stick.isEmpty()) << r.out.constData();
+    EXPECT_TRUE(here.value(QStringLiteral("present")).toBool());
+    EXPECT_EQ(here.value(QStringLiteral("files")).toInt(), 3);
+    EXPECT_GT(here.value(QStringLiteral("bytes")).toDouble(), 0);
+    EXPECT_FALSE(here.value(QStringLiteral("lastSeen")).toString().isEmpty());
+    EXPECT_FALSE(stick.value(QStringLiteral("present")).toBool());
+    EXPECT_EQ(stick.value(QStringLiteral("label")).toString(), QStringLiteral("STICK"));
+    EXPECT_EQ(stick.value(QStringLiteral("files")).toInt(), 2);
+    EXPECT_EQ(stick.value(QStringLiteral("bytes")).toDouble(), 30 * 1024);
+    EXPECT_TRUE(stick.value(QStringLiteral("lastSeen")).isNull());
+
+    const RunResult table = runProgram(cliPath(), {QStringLiteral("--archive"), archive, QStringLiteral("volumes"),
+                                                   QStringLiteral("--all")});
+    EXPECT_TRUE(table.out.contains("FEEDBEEF    STICK")) << table.out.constData();
+    EXPECT_TRUE(table.out.contains("absent")) << table.out.constData();
+    // --all-volumes takes no paths.
+    EXPECT_EQ(add({QStringLiteral("--all-volumes"), good}).exitCode, 2);
 }

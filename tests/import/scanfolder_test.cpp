@@ -26,7 +26,9 @@ public:
     qint64 maximum = -1;
     qint64 lastFound = 0;
     int stopAfterFound = -1;
+    QStringList messages;
     void setTask(const QString &text) override { tasks.append(text); }
+    void addMessage(const QString &text) override { messages.append(text); }
     void setMaximum(qint64 m) override { maximum = m; }
     void showCounts(const AddCounts &counts) override
     {
@@ -144,6 +146,8 @@ TEST_F(ScanFolderTest, CancellingStopsTheScan)
         EXPECT_FALSE(f.fileName.contains(QStringLiteral("/sub/")));
 }
 
+// Names that are not UTF-8 and files that cannot be examined: each is counted as invalid and
+// reaches the messages with its reason, as kolvane-cli add lists them.
 TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
 {
     const QByteArray badFile = QFile::encodeName(root) + "/caf\xe9.mp3";
@@ -168,6 +172,13 @@ TEST_F(ScanFolderTest, NamesThatAreNotUtf8AreReportedNotArchived)
         << reasons.join(u'\n').toStdString();
     for (const FoundFile &f : r.found)
         EXPECT_FALSE(f.fileName.contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(progress.messages.size(), r.invalid.size());
+    for (const QString &line :
+         {QStringLiteral("/caf\\xE9.mp3: the file name is not valid UTF-8"),
+          QStringLiteral("/dir\\xFF: the folder name is not valid UTF-8; its files were left out"),
+          QStringLiteral("/dangling.mp3: cannot examine the file: ")})
+        EXPECT_TRUE(progress.messages.join(u'\n').contains(QStringLiteral("Invalid File ") + root + line))
+            << progress.messages.join(u'\n').toStdString();
     ::unlink(badFile.constData());
     ::unlink(inner.constData());
     ::rmdir(badDir.constData());

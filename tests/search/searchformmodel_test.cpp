@@ -63,10 +63,14 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
 {
     SearchFormModel m = model();
     m.load();
-    EXPECT_EQ(m.field(), -1); // nothing stored: no field, no condition, the simple form
-    EXPECT_TRUE(m.conditions().isEmpty());
+    // Nothing stored: Artist / Contains in the simple form, so a new user's first search finds rows.
+    EXPECT_EQ(m.field(), kArtist);
+    EXPECT_EQ(m.conditions(), (QStringList{"Contains", "Exact match"}));
+    EXPECT_EQ(m.condition(), 0);
     EXPECT_FALSE(m.isAdvanced());
     EXPECT_EQ(m.date(), QDate::currentDate());
+    m.setValue(QStringLiteral("beat"));
+    EXPECT_EQ(count(m.startSearch()), 1);
 
     ASSERT_TRUE(m.setField(kArtist));
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHFIELD), kArtist);
@@ -74,13 +78,13 @@ TEST_F(SearchFormModelTest, FieldAndConditionChoicesAreRememberedPerKind)
     EXPECT_EQ(m.pickListTexts(), (QStringList{"Abba", "The Beatles"}));
     EXPECT_EQ(m.value(), QStringLiteral("Abba")); // the pick list's first value
     EXPECT_EQ(m.conditions(), (QStringList{"Contains", "Exact match"}));
-    EXPECT_EQ(m.condition(), -1);
+    EXPECT_EQ(m.condition(), 0); // a field always comes with a condition
     ASSERT_TRUE(m.setCondition(1));
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHCONDITION_CHAR), 1);
 
     ASSERT_TRUE(m.setField(kTrack));
     EXPECT_EQ(m.valueEditor(), SimpleValueEditor::Number);
-    EXPECT_EQ(m.condition(), -1); // numbers keep their own condition
+    EXPECT_EQ(m.condition(), 0); // numbers keep their own condition: "=" until one is chosen
     ASSERT_TRUE(m.setCondition(3));
     EXPECT_EQ(settings.readRegInt(keys::LASTSEARCHCONDITION_INT), 3);
     ASSERT_TRUE(m.setField(kDateAdded));
@@ -104,11 +108,12 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
 {
     SearchFormModel m = model();
     m.load();
-    // No field or no condition: nothing is searched and the history is untouched.
-    EXPECT_TRUE(m.startSearch().isEmpty());
-    m.setField(kYear);
+    // No field: nothing is searched and the history is untouched.
+    m.setField(-1);
     EXPECT_TRUE(m.startSearch().isEmpty());
     EXPECT_TRUE(history.menuEntries().isEmpty());
+    m.setField(kYear);
+    EXPECT_EQ(m.condition(), 0); // a chosen field always comes with a condition
 
     m.setCondition(0);
     m.setValue(QStringLiteral("7.9abc")); // not a number: 0

@@ -4,6 +4,7 @@
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
 #include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
@@ -169,6 +170,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     result.fileDateColumnAdded = !hadFileDate;
     addFileTrackingStructure(connection);
     archiveschema::createFileOperationJournal(connection);
+    knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);
     return result;

@@ -2,11 +2,16 @@
 
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "archive/transaction.h"
+#include "import/allvolumes.h"
 #include "import/rowreader.h"
+#include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -22,6 +27,16 @@ bool isUniqueViolation(const DatabaseError &e)
 QString quoted(const QString &path)
 {
     return u'"' + path + u'"';
+}
+
+// The archive learns the volume of a path it added files from.
+void recordVolume(AddSession &session, const QString &path, knownvolumes::Meeting meeting)
+{
+    const qsizetype at = volumeIndexOfPath(session.drives(), path);
+    if (at < 0)
+        return;
+    knownvolumes::recordMeeting(session.connection(), knownVolumeOf(session.drives().at(at)), meeting,
+                                QDateTime::currentDateTime());
 }
 
 } // namespace
@@ -56,13 +71,26 @@ void AddSession::commitIfDue(bool force)
         return;
     m_transaction->commit();
     m_transaction.reset();
+    m_rowsInTransaction = 0;
 }
 
-void AddSession::abandon()
+qint64 AddSession::abandon()
 {
     if (m_reader)
         m_reader->cancel();
     m_transaction.reset();
+    const qint64 lost = m_rowsInTransaction;
+    m_rowsInTransaction = 0;
+    return lost;
+}
+
+void dropRowsNotKept(ScanResult &run, qint64 rowsLost)
+{
+    if (rowsLost <= 0)
+        return;
+    run.counts.added -= rowsLost;
+    run.rowsNotKept += rowsLost;
+    run.addedIds.resize(std::max<qsizetype>(0, run.addedIds.size() - rowsLost));
 }
 
 RowReader &AddSession::reader()
@@ -96,12 +124,11 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
                 break;
             const RowReader::Result read = reader.take();
             if (!read.ok) {
-                ++run.counts.invalid;
-                run.invalid.append({read.file.fileName, read.reason});
-                progress.addMessage(QStringLiteral("Invalid File ") + read.file.fileName);
+                noteInvalidFile(progress, run, read.file.fileName, read.reason);
             } else {
                 try {
-                    appendRow(session.connection(), read.row);
+                    run.addedIds.append(appendRow(session.connection(), read.row));
+                    session.noteRowAppended();
                     ++run.counts.added;
                     added = true;
                 } catch (const DatabaseError &e) {
@@ -166,13 +193,13 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
         // a list of its own is committed at its end.
         session.commitIfDue(bar == ProgressBarUse::Own);
     } catch (...) {
-        session.abandon();
+        dropRowsNotKept(run, session.abandon());
         throw;
     }
 }
 
 bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
-               AddProgress &progress, ScanResult &run, QString *error)
+               AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)
 {
     QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty()) {
@@ -192,6 +219,10 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
     ScanOptions options;
     options.masks = masks;
     options.subfolders = subfolders;
+    if (scope == FolderScope::OneVolume) {
+        options.stayOnVolume = true;
+        options.excludedFolders = systemFolders();
+    }
     options.folderDone = [&](ScanResult &r) {
         const QList<FoundFile> batch = std::move(r.found);
         r.found.clear();
@@ -204,11 +235,12 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
             showAddProgress(progress, run.counts);
             session.commitIfDue();
         });
+        session.commitIfDue(true);
+        recordVolume(session, real, knownvolumes::Meeting::Scanned);
     } catch (...) {
-        session.abandon();
+        dropRowsNotKept(run, session.abandon());
         throw;
     }
-    session.commitIfDue(true);
     return true;
 }
 
@@ -261,6 +293,8 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         bool added = false;
         try {
             added = appendFileRow(session.connection(), file, session.media(), &result.reason);
+            if (added)
+                result.id = qint32(session.connection().lastInsertRowId());
         } catch (const DatabaseError &e) {
             if (!isUniqueViolation(e))
                 throw;
@@ -270,6 +304,8 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
             return result;
         }
         session.commitIfDue(true);
+        if (added)
+            recordVolume(session, file.fileName, knownvolumes::Meeting::FilesAdded);
         if (!added) {
             result.code = AddFileInvalid;
             result.message = QStringLiteral("Invalid File ") + path;

@@ -40,8 +40,11 @@ public:
     void begin();
     // Commits when the open transaction is a second old (or `force`).
     void commitIfDue(bool force = false);
-    // Rolls the open transaction back and drops the files still being read (after an engine error).
-    void abandon();
+    // Rolls the open transaction back and drops the files still being read (after an engine
+    // error). Returns how many rows the rolled-back transaction held.
+    qint64 abandon();
+    // Counts a row appended inside the open transaction.
+    void noteRowAppended() { ++m_rowsInTransaction; }
     // Reads files into rows on a thread of its own (started on first use).
     RowReader &reader();
 
@@ -50,6 +53,7 @@ private:
     MediaRowContext m_media;
     PresentVolumes m_drives;
     std::unique_ptr<Transaction> m_transaction;
+    qint64 m_rowsInTransaction = 0;
     QElapsedTimer m_age;
     std::unique_ptr<RowReader> m_reader;
 };
@@ -69,12 +73,21 @@ enum class ProgressBarUse { Own, LeaveToScan };
 void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
                    ProgressBarUse bar = ProgressBarUse::Own);
 
+// After an engine error: takes the rows of the rolled-back transaction out of the run's added
+// count and ids (they are the last ones) and counts them as not kept.
+void dropRowsNotKept(ScanResult &run, qint64 rowsLost);
+
+// Whether the scan of a folder walks into the volumes mounted below it (a chosen folder), or
+// stays on the folder's volume and out of the system folders (the scan of all volumes).
+enum class FolderScope { CrossVolumes, OneVolume };
+
 // The adding mode for one folder: forms the folder's identity, shows it, scans the folder (with
 // its subfolders when wanted) and adds each folder's files as soon as they are found, so memory
 // does not grow with the size of the library. False, with `error`, when the folder has no
 // identity; engine errors propagate (the rows of earlier folders stay).
 bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
-               AddProgress &progress, ScanResult &run, QString *error = nullptr);
+               AddProgress &progress, ScanResult &run, QString *error = nullptr,
+               FolderScope scope = FolderScope::CrossVolumes);
 
 // Result codes of addFileToArchive.
 enum AddFileCode : int {
@@ -89,6 +102,7 @@ struct AddFileResult {
     int code = AddFileAdded;
     QString message; // empty on success
     QString reason;  // why an invalid file could not be read
+    qint32 id = 0;   // the new row's id when added
 };
 
 // Adds one file (dropped files, the File Organizer, kolvane-cli with a file argument).

@@ -24,4 +24,12 @@ void showAddProgress(AddProgress &progress, const AddCounts &counts, const AddMe
     progress.showCounts(counts);
 }
 
+QString rowsNotKeptText(qint64 rows)
+{
+    return QStringLiteral("The %1 files added in the failed transaction were not kept in the archive; "
+                          "the counts show only the files kept. Add again once the problem is solved: "
+                          "the files kept are skipped and the rest are added.")
+        .arg(rows);
+}
+
 } // namespace kolvane

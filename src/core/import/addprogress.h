@@ -65,6 +65,10 @@ private:
     std::atomic<State> m_state{State::Running};
 };
 
+// The message after an engine error rolled back the open transaction of an adding run: how many
+// rows were lost and that adding again adds them.
+QString rowsNotKeptText(qint64 rows);
+
 // Updates the progress display with the counters and, when given, the medium's values.
 void showAddProgress(AddProgress &progress, const AddCounts &counts, const AddMediumText *medium = nullptr);
 

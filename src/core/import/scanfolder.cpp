@@ -89,24 +89,45 @@ QString displayFileName(const QByteArray &name)
     return text;
 }
 
+void noteInvalidFile(AddProgress &progress, ScanResult &result, const QString &path, const QString &reason)
+{
+    result.invalid.append({path, reason});
+    ++result.counts.invalid;
+    progress.addMessage(QStringLiteral("Invalid File ") + path + QStringLiteral(": ") + reason);
+    showAddProgress(progress, result.counts);
+}
+
 void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, const PresentVolumes &drives,
                 AddProgress &progress, ScanResult &result)
 {
     if (options.masks.isEmpty())
         return;
     const QString folder = folderIn.isEmpty() ? QStringLiteral("/") : folderIn;
+    if (depth > 0) {
+        for (const QString &excluded : options.excludedFolders) {
+            if (isPathAtOrBelow(folder, excluded)) {
+                ++result.skippedOtherVolumes;
+                return;
+            }
+        }
+    }
     const QByteArray folderBytes = QFile::encodeName(folder);
 
     const int fd = ::open(folderBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        result.invalid.append({folder, QStringLiteral("cannot read the folder: ") + errnoText(errno)});
-        ++result.counts.invalid;
-        showAddProgress(progress, result.counts);
+        noteInvalidFile(progress, result, folder, QStringLiteral("cannot read the folder: ") + errnoText(errno));
         return;
     }
     struct stat folderStat {
     };
     if (::fstat(fd, &folderStat) != 0) {
+        ::close(fd);
+        return;
+    }
+    if (depth == 0)
+        result.volumeDevice = quint64(folderStat.st_dev);
+    else if (options.stayOnVolume && quint64(folderStat.st_dev) != result.volumeDevice) {
+        ++result.skippedOtherVolumes;
         ::close(fd);
         return;
     }
@@ -121,8 +142,7 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
 
     DIR *dir = ::fdopendir(fd);
     if (!dir) {
-        result.invalid.append({folder, QStringLiteral("cannot read the folder: ") + errnoText(errno)});
-        ++result.counts.invalid;
+        noteInvalidFile(progress, result, folder, QStringLiteral("cannot read the folder: ") + errnoText(errno));
         ::close(fd);
         return;
     }
@@ -167,9 +187,8 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             if (!isDir)
                 continue;
             if (!isValidUtf8(e.name)) {
-                result.invalid.append({joinPath(folder, displayFileName(e.name)),
-                                       QStringLiteral("the folder name is not valid UTF-8; its files were left out")});
-                ++result.counts.invalid;
+                noteInvalidFile(progress, result, joinPath(folder, displayFileName(e.name)),
+                                QStringLiteral("the folder name is not valid UTF-8; its files were left out"));
                 continue;
             }
             subfolders.append({e.name, link});
@@ -197,10 +216,8 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
                 };
                 if (::fstatat(fd, e.name.constData(), &st, 0) != 0) {
                     first = false;
-                    result.invalid.append({joinPath(folder, displayFileName(e.name)),
-                                           QStringLiteral("cannot examine the file: ") + errnoText(errno)});
-                    ++result.counts.invalid;
-                    showAddProgress(progress, result.counts);
+                    noteInvalidFile(progress, result, joinPath(folder, displayFileName(e.name)),
+                                    QStringLiteral("cannot examine the file: ") + errnoText(errno));
                     continue;
                 }
                 if (!S_ISREG(st.st_mode))
@@ -210,15 +227,12 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             first = false;
             const QString path = joinPath(folder, displayFileName(e.name));
             if (!isValidUtf8(e.name)) {
-                result.invalid.append({path, QStringLiteral("the file name is not valid UTF-8")});
-                ++result.counts.invalid;
-                showAddProgress(progress, result.counts);
+                noteInvalidFile(progress, result, path, QStringLiteral("the file name is not valid UTF-8"));
                 continue;
             }
             if (!medium.isValid()) {
-                result.invalid.append({path, QStringLiteral("Couldn't find disk identifier: ") + medium.error});
-                ++result.counts.invalid;
-                showAddProgress(progress, result.counts);
+                noteInvalidFile(progress, result, path,
+                                QStringLiteral("Couldn't find disk identifier: ") + medium.error);
                 continue;
             }
             FoundFile rec;

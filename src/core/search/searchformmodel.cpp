@@ -12,7 +12,10 @@ SearchFormModel::SearchFormModel(Context context) : m_context(std::move(context)
 
 void SearchFormModel::load()
 {
+    // A new user meets the form ready to use: Artist / Contains when no field was chosen before.
     m_form.field = readLastSearchField(m_context.settings);
+    if (m_form.field < 0)
+        m_form.field = searchFieldIndex(QStringLiteral("Artist"));
     fieldChanged();
     m_advanced = readLastSearchAdvanced(m_context.settings);
 }
@@ -30,6 +33,9 @@ void SearchFormModel::fieldChanged()
         m_form.value = m_pickList.isEmpty() ? QString() : m_pickList.first();
     }
     m_form.condition = readLastSearchCondition(m_context.settings, m_form.kind());
+    // A chosen field always has a condition: the first one ("Contains" for texts) when none is stored.
+    if (m_form.condition < 0 && !conditions().isEmpty())
+        m_form.condition = 0;
 }
 
 bool SearchFormModel::setField(int field)

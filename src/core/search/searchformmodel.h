@@ -44,7 +44,7 @@ public:
     // No field, no condition, the simple form, today's date in the date edit.
     explicit SearchFormModel(Context context);
 
-    // Creating a window in search mode: the field from LASTSEARCHFIELD (none when missing), then
+    // Creating a window in search mode: the field from LASTSEARCHFIELD (Artist when missing), then
     // "field changed" without writing the field back; the advanced form when LASTSEARCHTYPE is 1.
     // Engine errors while loading a pick list propagate.
     void load();
@@ -53,7 +53,7 @@ public:
     int field() const { return m_form.field; }
     // "Field changed": writes LASTSEARCHFIELD; with a field, loads its pick list (the value
     // becomes the list's first text, or empty), fills the condition list for its kind and selects
-    // the stored condition of that kind (none when missing). Returns false when the setting could
+    // the stored condition of that kind (the first, "Contains" or "=", when missing). Returns false when the setting could
     // not be written (reported by the store); the field is changed all the same.
     bool setField(int field);
     SimpleValueEditor valueEditor() const { return simpleValueEditor(m_form.field); }

@@ -166,7 +166,7 @@ void BrowseWindow::addDroppedFiles(const QStringList &paths)
 {
     if (!m_context.addFiles)
         return;
-    const QStringList failures = m_context.addFiles(paths);
+    const QStringList failures = m_context.addFiles(paths, nullptr);
     for (const QString &f : failures)
         m_messages->addMessage(f);
     rebuildBrowse();

@@ -1,6 +1,8 @@
 #include "commands/addingbackend.h"
 
+#include "archive/databaseerror.h"
 #include "import/addfiles.h"
+#include "import/allvolumes.h"
 #include "lists/mediastate.h"
 #include "lists/viewcontext.h"
 #include "settings/errorlog.h"
@@ -16,15 +18,30 @@ namespace {
 
 int gActiveRuns = 0;
 
-// Counts a run for its lifetime.
+// Counts a run for its lifetime and tells when runs start and end.
 struct RunGuard {
-    RunGuard() { ++gActiveRuns; }
-    ~RunGuard() { --gActiveRuns; }
+    explicit RunGuard(std::function<void()> changed) : m_changed(std::move(changed))
+    {
+        ++gActiveRuns;
+        if (m_changed)
+            m_changed();
+    }
+    ~RunGuard()
+    {
+        --gActiveRuns;
+        if (m_changed)
+            m_changed();
+    }
     RunGuard(const RunGuard &) = delete;
     RunGuard &operator=(const RunGuard &) = delete;
+
+private:
+    std::function<void()> m_changed;
 };
 
-std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media)
+// `report` receives the first failure to write the error log of a run (later ones are not repeated).
+std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media,
+                                        std::function<void(const QString &)> report)
 {
     MediaRowContext rowContext;
     rowContext.settings = main.generalSettings();
@@ -32,8 +49,14 @@ std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media)
     // A computer that files are added from counts as reachable.
     rowContext.addComputer = [&media](const QString &computer) { media.addComputer(computer); };
     auto session = std::make_unique<AddSession>(main.connection(), rowContext, main.driveList());
-    session->logError = [&main](const QString &line) {
-        writeErrorLog(main.archiveFolder(), line, [](const QString &) {});
+    auto reported = std::make_shared<bool>(false);
+    session->logError = [&main, report, reported](const QString &line) {
+        writeErrorLog(main.archiveFolder(), line, [&](const QString &failure) {
+            if (*reported || !report)
+                return;
+            *reported = true;
+            report(failure);
+        });
     };
     return session;
 }
@@ -49,6 +72,14 @@ QString rereadBusyText()
     return QStringLiteral("Tags are being re-read; add files when that has finished.");
 }
 
+// After an engine error ended a run: the counts without the rows that were not kept, and why.
+void reportStop(AddProgress &progress, const ScanResult &run)
+{
+    showAddProgress(progress, run.counts);
+    if (run.rowsNotKept > 0)
+        progress.addMessage(rowsNotKeptText(run.rowsNotKept));
+}
+
 } // namespace
 
 bool addingRunActive()
@@ -56,10 +87,10 @@ bool addingRunActive()
     return gActiveRuns > 0;
 }
 
-void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media)
+void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged)
 {
-    context.addFolder = [&main, &media](const QString &folder, bool subfolders, const QStringList &masks,
-                                        AddProgress &progress, QString *error) {
+    context.addFolder = [&main, &media, runsChanged](const QString &folder, bool subfolders, const QStringList &masks,
+                                                     AddProgress &progress, QString *error, QList<qint32> *addedIds) {
         if (addingRunActive()) {
             if (error)
                 *error = busyText();
@@ -71,12 +102,23 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
                 *error = rereadBusyText();
             return false;
         }
-        RunGuard guard;
-        auto session = makeSession(main, media);
+        RunGuard guard(runsChanged);
+        auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
         ScanResult run;
-        return addFolder(folder, subfolders, masks, *session, progress, run, error);
+        try {
+            const bool ok = addFolder(folder, subfolders, masks, *session, progress, run, error);
+            if (addedIds)
+                *addedIds = run.addedIds;
+            return ok;
+        } catch (const DatabaseError &) {
+            if (addedIds)
+                *addedIds = run.addedIds;
+            reportStop(progress, run);
+            throw;
+        }
     };
-    context.addAllDrives = [&main, &media](const QStringList &masks, AddProgress &progress) {
+    context.addAllDrives = [&main, &media, runsChanged](const QStringList &masks, AddProgress &progress,
+                                                        QList<qint32> *addedIds) {
         if (addingRunActive()) {
             progress.addMessage(busyText());
             return;
@@ -86,35 +128,29 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
             progress.addMessage(rereadBusyText());
             return;
         }
-        RunGuard guard;
-        auto session = makeSession(main, media);
-        AddCounts totals;
-        for (const PresentVolume &drive : main.driveList()) {
-            if (!progress.isRunning())
-                break;
-            // Local volumes only: shares of other computers are added by their folder.
-            if (drive.diskId.startsWith(QLatin1String("//")) || drive.volume.typeCode == DriveTypeRemote)
-                continue;
-            ScanResult run;
-            QString error;
-            if (!addFolder(drive.mountPoint, true, masks, *session, progress, run, &error) && !error.isEmpty())
-                progress.addMessage(error);
-            totals.found += run.counts.found;
-            totals.added += run.counts.added;
-            totals.invalid += run.counts.invalid;
-            totals.existing += run.counts.existing;
+        RunGuard guard(runsChanged);
+        auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
+        ScanResult total;
+        try {
+            addAllVolumes(masks, *session, progress, total);
+        } catch (const DatabaseError &) {
+            if (addedIds)
+                *addedIds = total.addedIds;
+            reportStop(progress, total);
+            throw;
         }
-        showAddProgress(progress, totals);
+        if (addedIds)
+            *addedIds = total.addedIds;
     };
-    context.addFiles = [&main, &media](const QStringList &paths) {
+    context.addFiles = [&main, &media, runsChanged](const QStringList &paths, QList<qint32> *addedIds) {
         if (addingRunActive())
             return QStringList{busyText()};
         const ExclusiveRun claim;
         if (!claim.acquired())
             return QStringList{rereadBusyText()};
-        RunGuard guard;
-        auto session = makeSession(main, media);
+        RunGuard guard(runsChanged);
         QStringList failures;
+        auto session = makeSession(main, media, [&failures](const QString &t) { failures << t; });
         for (const QString &path : paths) {
             if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)) {
                 // Playlist windows come with a later part of the program.
@@ -123,6 +159,8 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
                 continue;
             }
             const AddFileResult result = addFileToArchive(path, *session);
+            if (result.code == AddFileAdded && addedIds)
+                addedIds->append(result.id);
             if (result.code != AddFileAdded && !result.message.isEmpty())
                 failures << (result.reason.isEmpty()
                                  ? result.message

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace kolvane::gui {
 
 class MediaState;
@@ -9,7 +11,9 @@ struct ViewContext;
 // Connects the adding operations of a list window context to the core's adding session on the
 // main window's archive connection. Only one run adds at a time: the archive connection holds one
 // write transaction, so a second run asked for meanwhile is refused with a message.
-void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media);
+// `runsChanged` is called when a run starts and when it ends (the commands' enabling changes).
+void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media,
+                          std::function<void()> runsChanged = {});
 
 // Whether an adding run is under way.
 bool addingRunActive();

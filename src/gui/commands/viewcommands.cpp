@@ -1,6 +1,7 @@
 #include "commands/viewcommands.h"
 
 #include "addfiles/addfolderdialog.h"
+#include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
 #include "commands/addingbackend.h"
@@ -11,9 +12,13 @@
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
 #include "tagedit/rereaddialog.h"
+#include "volumes/knownvolumelist.h"
 #include "volumes/mountwatcher.h"
 #include "volumes/presentvolumes.h"
 #include "volumes/reachability.h"
+#include "volumes/volumeconflicts.h"
+#include "volumes/volumefileswindow.h"
+#include "volumes/volumeswindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStyle>
 #include <QTimer>
@@ -30,6 +36,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <future>
 
 namespace kolvane::gui {
@@ -38,7 +45,7 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
 {
     setObjectName(QStringLiteral("ViewCommands"));
     m_rows = std::make_unique<ArchiveRowSource>(main.connection());
-    m_media.setVolumes(mountedVolumesOf(main.driveList()));
+    learnVolumes(main.driveList());
     m_media.setReachableComputers(main.reachableComputers());
     m_context.settings = &main.settingsStore();
     m_context.rows = m_rows.get();
@@ -52,6 +59,7 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
         return names;
     };
     m_context.maxId = [this] { return getMaxId(m_main.connection()); };
+    pingComputers = [](const QStringList &ids, int timeoutMs) { return reachableComputersOf(ids, timeoutMs); };
     m_searchServices.connection = &main.connection();
     m_searchServices.history = &main.searchHistory();
     m_searchServices.pickLists = &main.pickLists();
@@ -115,6 +123,11 @@ void ViewCommands::buildActions()
                     QStringLiteral("Browse the MP3 archive"));
     m_browse->setObjectName(QStringLiteral("BrowseAction"));
     connect(m_browse, &QAction::triggered, this, &ViewCommands::openBrowseWindow);
+
+    m_volumes = make(style->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("&Volumes..."),
+                     QStringLiteral("The volumes the archive knows, present or absent"));
+    m_volumes->setObjectName(QStringLiteral("VolumesAction"));
+    connect(m_volumes, &QAction::triggered, this, &ViewCommands::openVolumesWindow);
 
     m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
                     QStringLiteral("Search the MP3 archive"));
@@ -246,6 +259,7 @@ void ViewCommands::installMenus()
     archive->addAction(m_addFiles);
     archive->addAction(m_browse);
     archive->addAction(m_search);
+    archive->addAction(m_volumes);
     archive->addSeparator();
     later(archive, QStringLiteral("Manage &collections..."));
 
@@ -313,7 +327,7 @@ void ViewCommands::installToolBar()
 
 void ViewCommands::buildAddingBackend()
 {
-    connectAddingBackend(m_context, m_main, m_media);
+    connectAddingBackend(m_context, m_main, m_media, [this] { updateActions(); });
 }
 
 QMdiSubWindow *ViewCommands::subWindowOf(QWidget *content) const
@@ -454,8 +468,92 @@ void ViewCommands::mediaChanged()
 {
     const PresentVolumes drives = listPresentVolumes();
     m_main.setDriveList(drives);
-    m_media.setVolumes(mountedVolumesOf(drives));
+    learnVolumes(drives);
     refreshTreesAfterDriveChange();
+    if (VolumesWindow *volumes = findChildWindow<VolumesWindow>())
+        volumes->reload();
+}
+
+void ViewCommands::learnVolumes(const PresentVolumes &drives)
+{
+    VolumeConflicts conflicts;
+    try {
+        Connection &db = m_main.connection();
+        const KnownVolumes known = knownvolumes::readAll(db);
+        conflicts = findVolumeConflicts(drives, known);
+        const QDateTime now = QDateTime::currentDateTime();
+        // Only volumes the archive knows are written (a write waits while another program adds).
+        for (const PresentVolume &drive : drives) {
+            bool doubtful = false;
+            for (const VolumeConflict &c : conflicts)
+                doubtful = doubtful || c.diskId == drive.diskId;
+            const bool knownHere = std::any_of(known.begin(), known.end(),
+                                               [&drive](const KnownVolume &k) { return k.diskId == drive.diskId; });
+            if (knownHere && !doubtful)
+                knownvolumes::recordMeeting(db, knownVolumeOf(drive), knownvolumes::Meeting::Seen, now);
+        }
+    } catch (const std::exception &) {
+        // An archive that cannot be read now keeps the lists as the mount table says; the
+        // commands that use the archive report its error themselves.
+    }
+    m_media.setConflicts(conflicts);
+    m_media.setVolumes(trustedVolumes(drives, conflicts));
+    QStringList fresh;
+    for (const VolumeConflict &c : conflicts) {
+        if (!m_conflictsShown.contains(c.message))
+            fresh << c.message;
+    }
+    if (fresh.isEmpty() || !m_main.isVisible())
+        return;
+    m_conflictsShown += fresh;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kolvane"), fresh.join(QStringLiteral("\n\n")),
+                                QMessageBox::Ok, &m_main);
+    box->setObjectName(QStringLiteral("VolumeConflictMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+VolumesServices ViewCommands::volumesServices()
+{
+    VolumesServices services;
+    services.list = [this] {
+        const PresentVolumes &drives = m_main.driveList();
+        return knownVolumeList(knownvolumes::readAll(m_main.connection()), drives, m_media.conflicts());
+    };
+    services.setNote = [this](const QString &diskId, const QString &note) {
+        knownvolumes::setNote(m_main.connection(), diskId, note);
+    };
+    services.forget = [this](const QString &diskId) { return knownvolumes::forget(m_main.connection(), diskId); };
+    services.openFiles = [this](const KnownVolumeEntry &entry) {
+        m_main.addChildWindow(new VolumeFilesWindow(m_context, entry.volume.diskId, entry.volume.label));
+    };
+    return services;
+}
+
+VolumesWindow *ViewCommands::openVolumesWindow()
+{
+    if (VolumesWindow *existing = findChildWindow<VolumesWindow>()) {
+        if (QMdiSubWindow *sub = subWindowOf(existing)) {
+            if (sub->isMinimized())
+                sub->showNormal();
+            m_main.mdiArea()->setActiveSubWindow(sub);
+        }
+        existing->reload();
+        return existing;
+    }
+    VolumesWindow *volumes = nullptr;
+    try {
+        volumes = new VolumesWindow(volumesServices());
+    } catch (const std::exception &e) {
+        QMessageBox::critical(&m_main, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    connect(volumes, &VolumesWindow::archiveChanged, this, [this] {
+        m_main.updateFileCount();
+        refreshViews();
+    });
+    m_main.addChildWindow(volumes);
+    return volumes;
 }
 
 void ViewCommands::refreshTreesAfterDriveChange()
@@ -466,20 +564,36 @@ void ViewCommands::refreshTreesAfterDriveChange()
     }
 }
 
-QStringList ViewCommands::pingArchivedComputers(int timeoutMs)
+void ViewCommands::pingArchivedComputers(int timeoutMs)
 {
+    if (m_ping.valid())
+        return;
     const QStringList ids = m_rows->selectTexts(
         {QStringLiteral("select distinct dDriveSerialNumber from maindata where dDriveSerialNumber like '//%'")});
     if (ids.isEmpty())
-        return {};
-    // The checks wait on the network; the window keeps handling its events meanwhile.
-    std::future<QStringList> result = std::async(std::launch::async,
-                                                 [ids, timeoutMs] { return reachableComputersOf(ids, timeoutMs); });
-    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    const QStringList reachable = result.get();
-    m_media.setReachableComputers(reachable);
-    return reachable;
+        return;
+    // The checks wait on the network: the window goes on meanwhile, the lists re-colour at the end.
+    auto check = pingComputers;
+    m_ping = std::async(std::launch::async, [ids, timeoutMs, check] { return check(ids, timeoutMs); });
+    if (!m_pingPoll) {
+        m_pingPoll = new QTimer(this);
+        m_pingPoll->setInterval(50);
+        connect(m_pingPoll, &QTimer::timeout, this, [this] {
+            if (!m_ping.valid() || m_ping.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return;
+            m_pingPoll->stop();
+            QStringList reachable;
+            try {
+                reachable = m_ping.get();
+            } catch (const std::exception &) {
+                m_ping = {};
+            }
+            m_media.setReachableComputers(reachable);
+            refreshTreesAfterDriveChange();
+            emit computersPinged(reachable);
+        });
+    }
+    m_pingPoll->start();
 }
 
 bool ViewCommands::eventFilter(QObject *watched, QEvent *event)

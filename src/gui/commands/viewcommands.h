@@ -10,11 +10,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <future>
 #include <memory>
 
 class QAction;
 class QMdiSubWindow;
 class QMenu;
+class QTimer;
 
 namespace kolvane {
 class MountWatcher;
@@ -24,6 +27,8 @@ namespace kolvane::gui {
 
 class ResultWindow;
 class BrowseWindow;
+class VolumesWindow;
+struct VolumesServices;
 class MainWindow;
 class AddFolderDialog;
 class RereadDialog;
@@ -65,8 +70,21 @@ public:
     // listPresentVolumes after a mount-table change, then refreshTreesAfterDriveChange.
     void mediaChanged();
     void refreshTreesAfterDriveChange();
-    // pingArchivedComputers: the network computers of the archive that answer now.
-    QStringList pingArchivedComputers(int timeoutMs);
+    // The volumes window to the front, or a new one (one at most).
+    VolumesWindow *openVolumesWindow();
+    // What the volumes window does with the main window's archive.
+    VolumesServices volumesServices();
+    // Compares the present volumes with those the archive knows: records when known volumes were
+    // seen, finds clones and reformatted media (a message for each new one; their files are not
+    // shown as present), and gives the lists the volumes they may resolve rows with.
+    void learnVolumes(const PresentVolumes &drives);
+    // pingArchivedComputers: checks which network computers of the archive answer, in the
+    // background; when the check ends the media state learns them, every list re-colours and
+    // computersPinged is emitted. A check asked for while one runs is left out.
+    void pingArchivedComputers(int timeoutMs);
+    bool pingRunning() const { return m_ping.valid(); }
+    // The check itself (tests give their own).
+    std::function<QStringList(const QStringList &networkIds, int timeoutMs)> pingComputers;
     // The active child window when it shows a result list, else nullptr.
     ResultWindow *activeResultWindow() const;
     // Sets the enabling of the actions from the active child window.
@@ -74,6 +92,7 @@ public:
 
     // Actions (for the tests).
     QAction *addFilesAction() const { return m_addFiles; }
+    QAction *volumesAction() const { return m_volumes; }
     QAction *browseAction() const { return m_browse; }
     QAction *searchAction() const { return m_search; }
     // The drop-down of the search button: the search history.
@@ -88,6 +107,9 @@ public:
     QList<QAction *> laterActions() const { return m_later; }
     // Renaming, the File Organizer and undoing the last file operation.
     FileCommands *fileCommands() const { return m_files; }
+
+signals:
+    void computersPinged(const QStringList &reachable);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -114,6 +136,10 @@ private:
     MountWatcher *m_watcher;
 
     QAction *m_addFiles = nullptr;
+    QAction *m_volumes = nullptr;
+    std::future<QStringList> m_ping;
+    QTimer *m_pingPoll = nullptr;
+    QStringList m_conflictsShown; // conflict messages already shown in this run
     QAction *m_browse = nullptr;
     QAction *m_search = nullptr;
     QAction *m_viewFields = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/mountedvolume.h"
+#include "volumes/filelocation.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,16 @@ class MediaState
 public:
     void setVolumes(MountedVolumes volumes) { m_volumes = std::move(volumes); }
     const MountedVolumes &volumes() const { return m_volumes; }
+    // The volumes whose identity is in doubt (clones, reformatted media): leave them out of
+    // setVolumes; locate() gives their message.
+    void setConflicts(VolumeConflicts conflicts) { m_conflicts = std::move(conflicts); }
+    const VolumeConflicts &conflicts() const { return m_conflicts; }
+    // The shared check before acting on an archived file: its path now, or the message naming
+    // the medium to insert.
+    FileLocation locate(const QString &path, const QString &diskId, const QString &label) const
+    {
+        return locateArchivedFile(m_volumes, m_conflicts, diskId, label, path);
+    }
 
     // The computers that answered: names without the leading "//", compared without regard to case.
     const QStringList &reachableComputers() const { return m_computers; }
@@ -41,6 +52,7 @@ public:
 
 private:
     MountedVolumes m_volumes;
+    VolumeConflicts m_conflicts;
     QStringList m_computers;
 };
 

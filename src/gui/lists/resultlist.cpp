@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -413,10 +414,15 @@ QModelIndex ResultList::focusedIndex() const
 
 bool ResultList::exploreFocused()
 {
-    const QString path = itemFullPath(focusedIndex());
-    if (path.isEmpty())
+    const std::optional<ListRow> r = m_model->rowData(focusedIndex());
+    if (!r || !m_context.media)
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    const FileLocation location = m_context.media->locate(r->path, r->diskId, r->driveLabel);
+    if (!location.isAvailable()) {
+        QMessageBox::information(this, QStringLiteral("Kolvane"), location.message);
+        return false;
+    }
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(location.path).absolutePath()));
 }
 
 void ResultList::colourAllRows()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -27,14 +28,16 @@ struct ViewContext {
     std::function<QStringList()> collectionNames;
     // The highest row id now (rows added later have greater ids).
     std::function<int()> maxId;
+    // The adding operations put the ids of the rows they added and kept into `addedIds` (when
+    // given), also when an engine error ends them.
     // Adds files dropped on a window to the archive; returns the failure texts.
-    std::function<QStringList(const QStringList &paths)> addFiles;
+    std::function<QStringList(const QStringList &paths, QList<qint32> *addedIds)> addFiles;
     // Scans a folder and adds what it finds; false with the reason when the folder has no identity.
     std::function<bool(const QString &folder, bool subfolders, const QStringList &masks, AddProgress &progress,
-                       QString *error)>
+                       QString *error, QList<qint32> *addedIds)>
         addFolder;
     // Scans every local volume and adds what it finds.
-    std::function<void(const QStringList &masks, AddProgress &progress)> addAllDrives;
+    std::function<void(const QStringList &masks, AddProgress &progress, QList<qint32> *addedIds)> addAllDrives;
     // What search windows in search mode share (the forms are built only with it).
     const SearchServices *search = nullptr;
     // What the tag editor and the mass update need (their entries are disabled without it).

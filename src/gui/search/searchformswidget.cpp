@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -204,6 +205,9 @@ void SearchFormsWidget::buildSimpleForm()
     // Pressing Return in a value editor searches, as the default button does.
     connect(m_text, &QLineEdit::returnPressed, this, &SearchFormsWidget::searchRequested);
     connect(m_pickList->lineEdit(), &QLineEdit::returnPressed, this, &SearchFormsWidget::searchRequested);
+    // The number and date editors have no such signal: Return is caught before they ignore it.
+    m_number->installEventFilter(this);
+    m_date->installEventFilter(this);
     connect(m_simpleSearch, &QPushButton::clicked, this, &SearchFormsWidget::searchRequested);
     connect(m_simpleToggle, &QPushButton::toggled, this, [this](bool on) { toggled(on, m_simpleToggle); });
 }
@@ -577,6 +581,14 @@ QString SearchFormsWidget::correctionsText() const
 
 bool SearchFormsWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == m_number || watched == m_date) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QAbstractSpinBox *>(watched)->interpretText();
+            emit searchRequested();
+            return true;
+        }
+    }
     if (watched == m_grid) {
         if (event->type() == QEvent::FocusIn)
             validateGrid();

@@ -2,6 +2,7 @@
 
 #include "addfiles/addingprogressdialog.h"
 #include "archive/statement.h"
+#include "lists/rowsource.h"
 #include "search/searchformswidget.h"
 #include "search/searchrun.h"
 #include "search/searchservices.h"
@@ -17,6 +18,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kolvane::gui {
@@ -198,7 +200,7 @@ void SearchWindow::runSearch()
         m_abortAction->setVisible(false);
     }
     count = model->appendIds(ids);
-    m_shownRuns.clear();
+    m_addedIds.clear();
     m_searching = false;
     setWindowTitle(m_forms->model().caption(count, m_forms->shownValue()));
     m_list->setVisible(true);
@@ -308,7 +310,7 @@ void SearchWindow::runAdding()
         return;
     }
     m_running = true;
-    const int before = m_context.maxId ? m_context.maxId() : 0;
+    QList<qint32> added;
     {
         // Each adding window owns its progress window, also when a second run starts meanwhile.
         auto *progress = new AddingProgressDialog(this);
@@ -322,11 +324,12 @@ void SearchWindow::runAdding()
             if (m_mode == FolderMode) {
                 QString error;
                 if (m_context.addFolder
-                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress, &error)
+                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress, &error,
+                                            &added)
                     && !error.isEmpty())
                     QMessageBox::information(this, windowTitle(), error);
             } else if (m_context.addAllDrives) {
-                m_context.addAllDrives(m_request.masks, *progress);
+                m_context.addAllDrives(m_request.masks, *progress, &added);
             }
         } catch (const std::exception &e) {
             // Engine errors end the mode; the rows added so far stay and are listed.
@@ -336,7 +339,7 @@ void SearchWindow::runAdding()
         progress->deleteLater();
     }
     m_running = false;
-    showAdded(before);
+    showAdded(added);
     emit archiveChanged();
     emit addingFinished();
     if (m_closeRequested) {
@@ -347,26 +350,33 @@ void SearchWindow::runAdding()
     }
 }
 
-void SearchWindow::showAdded(int maxIdBefore)
+void SearchWindow::showAdded(const QList<qint32> &ids)
 {
-    m_shownRuns.append(maxIdBefore);
+    m_addedIds += ids;
     m_list->setVisible(true);
-    m_list->fillList({QStringLiteral("select * from maindata where id > ? order by id"), {maxIdBefore}});
+    ResultListModel *model = m_list->model();
+    model->clear();
+    if (m_addedIds.isEmpty() || !m_context.rows)
+        return;
+    // Rows deleted since are not listed again.
+    QList<qint32> existing = m_context.rows->columnOfIds(m_addedIds, QStringLiteral("id")).ids;
+    std::sort(existing.begin(), existing.end());
+    model->appendIds(existing);
 }
 
 void SearchWindow::addDroppedFiles(const QStringList &paths)
 {
     if (!m_context.addFiles || paths.isEmpty())
         return;
-    const int before = m_context.maxId ? m_context.maxId() : 0;
     QStringList failures;
+    QList<qint32> added;
     {
         BusyCursor busy;
-        failures = m_context.addFiles(paths);
+        failures = m_context.addFiles(paths, &added);
     }
     for (const QString &f : failures)
         m_messages->addMessage(f);
-    showAdded(before);
+    showAdded(added);
     emit archiveChanged();
 }
 
@@ -376,14 +386,10 @@ void SearchWindow::refreshRows()
         relistRows();
         return;
     }
-    // An adding window re-lists the rows it added; the search forms' own re-listing comes with them.
-    if (m_shownRuns.isEmpty())
+    // An adding window re-lists exactly the rows its own runs added.
+    if (m_addedIds.isEmpty())
         return;
-    const QList<int> runs = m_shownRuns;
-    m_shownRuns.clear();
-    m_list->model()->clear();
-    for (int before : runs)
-        showAdded(before);
+    showAdded({});
 }
 
 void SearchWindow::closeEvent(QCloseEvent *event)

@@ -92,7 +92,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void showAdded(int maxIdBefore);
+    void showAdded(const QList<qint32> &ids);
     void buildSearchForms();
     // Fitting: the height that holds the toolbar and the criteria area of the form shown.
     void fitWindow();
@@ -121,7 +121,7 @@ private:
     bool m_ran = false;
     bool m_running = false;
     bool m_closeRequested = false;
-    QList<int> m_shownRuns; // the max id before each run whose rows are listed
+    QList<qint32> m_addedIds; // the rows this window's runs added, listed by id
 };
 
 } // namespace kolvane::gui

@@ -44,6 +44,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <exception>
 
 namespace kolvane::gui {
@@ -122,6 +123,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
                             }});
     m_connection.setContentsChangedHandler([this] { m_pickLists.markAllStale(); });
     m_views = new ViewCommands(*this);
+    connect(m_views, &ViewCommands::computersPinged, this,
+            [this](const QStringList &reachable) { m_reachableComputers = reachable; });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowCommands);
     setFileCount(0);
@@ -331,10 +334,69 @@ bool MainWindow::confirm(const ConfirmationRequest &request)
     return confirmOperation(request, m_settings, m_store, *m_confirm);
 }
 
+namespace {
+
+// The settings that remember a window kind's last size (its object name in upper case).
+QString windowWidthKey(const QWidget *content)
+{
+    return QStringLiteral("WINDOW_WIDTH_") + content->objectName().toUpper();
+}
+
+QString windowHeightKey(const QWidget *content)
+{
+    return QStringLiteral("WINDOW_HEIGHT_") + content->objectName().toUpper();
+}
+
+// Remembers the size of a child window when it closes in its normal state.
+class WindowSizeMemory : public QObject
+{
+public:
+    WindowSizeMemory(SettingsStore &store, QMdiSubWindow *window) : QObject(window), m_store(store)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = qobject_cast<QMdiSubWindow *>(watched);
+        if (event->type() == QEvent::Close && window && window->widget() && !window->isMaximized()
+            && !window->isMinimized()) {
+            m_store.writeRegInt(windowWidthKey(window->widget()), window->width());
+            m_store.writeRegInt(windowHeightKey(window->widget()), window->height());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    SettingsStore &m_store;
+};
+
+} // namespace
+
+QSize MainWindow::childWindowSize(const QWidget *content) const
+{
+    const QSize area = m_mdi->viewport()->size();
+    const int width = m_store.readRegInt(windowWidthKey(content));
+    const int height = m_store.readRegInt(windowHeightKey(content));
+    if (width >= kMinimumChildWidth && height >= kMinimumChildHeight)
+        return QSize(width, height).boundedTo(area);
+    return area;
+}
+
 QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
 {
+    // A new window takes the size its kind had when last closed, or the whole client area.
+    const QSize size = childWindowSize(content);
     QMdiSubWindow *window = m_mdi->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!content->objectName().isEmpty()) {
+        new WindowSizeMemory(m_store, window);
+        if (size.width() >= kMinimumChildWidth && size.height() >= kMinimumChildHeight) {
+            window->resize(size);
+            window->move(0, 0);
+        }
+    }
     connect(window, &QObject::destroyed, this, &MainWindow::updateWindowCommands, Qt::QueuedConnection);
     window->show();
     addWindowButton(window);
@@ -457,10 +519,11 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
 
     m_init->showStep(QStringLiteral("Collecting info about local drives"));
     m_driveList = listPresentVolumes();
-    m_views->media().setVolumes(mountedVolumesOf(m_driveList));
+    m_views->learnVolumes(m_driveList);
 
+    // The computers are pinged in the background; the lists re-colour when the answers are in.
     m_init->showStep(QStringLiteral("Checking network connections"));
-    m_reachableComputers = m_views->pingArchivedComputers(m_pingTimeoutMs);
+    m_views->pingArchivedComputers(m_pingTimeoutMs);
 
     m_init->showStep(QStringLiteral("Connecting to database"));
     updateFileCount();
@@ -503,12 +566,22 @@ void MainWindow::openBrowseAtStartup()
     m_init->showStep(QStringLiteral("Retrieving data from the archive"));
     BrowseWindow *browse = m_views->openBrowseWindow();
     m_init->finish();
-    // Over the whole client area; an adding window opened meanwhile stays in front, minimised.
+    // At the top left of the client area, filling it but for a small margin, in its normal state
+    // (so later windows do not open maximized); an adding window opened meanwhile is minimised in
+    // front of it. Other windows keep their place.
+    const QSize area = m_mdi->viewport()->size();
     for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
-        if (sub->widget() == browse)
-            sub->showMaximized();
-        else
+        if (sub->widget() == browse) {
+            sub->showNormal();
+            sub->setGeometry(0, 0, std::max(area.width() - 4, 100), std::max(area.height() - 4, 100));
+        }
+    }
+    for (QMdiSubWindow *sub : m_mdi->subWindowList()) {
+        const auto *search = qobject_cast<const SearchWindow *>(sub->widget());
+        if (search && search->isAdding()) {
             sub->showMinimized();
+            sub->raise();
+        }
     }
 }
 

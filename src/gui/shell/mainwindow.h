@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 
 #include <memory>
 
@@ -103,8 +104,13 @@ public:
     // The commands over the archive views: browse and search windows, adding files, media changes.
     ViewCommands *views() const { return m_views; }
     WindowBar *windowBar() const { return m_windowBar; }
-    // Puts a window into the frame as a child window with its window-bar button, and shows it.
+    // Puts a window into the frame as a child window with its window-bar button, and shows it,
+    // at the size of its kind when last closed (WINDOW_WIDTH_ and WINDOW_HEIGHT_ with the window's
+    // object name), or as large as the client area.
     QMdiSubWindow *addChildWindow(QWidget *content);
+    QSize childWindowSize(const QWidget *content) const;
+    static constexpr int kMinimumChildWidth = 200;
+    static constexpr int kMinimumChildHeight = 120;
     void addWindowButton(QMdiSubWindow *window);
     void refreshWindowBarCaptions();
     // Closes every child window, the last one first; false when one refused to close.
