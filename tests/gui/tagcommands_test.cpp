@@ -72,12 +72,12 @@ TEST_F(TagCommandsTest, RereadCommandOpensTheDialogAndAddingWaitsForARunningRere
     const ExclusiveRun reread;
     ASSERT_TRUE(reread.acquired());
     const QString busy = QStringLiteral("Tags are being re-read; add files when that has finished.");
-    EXPECT_EQ(v->context().addFiles({dir.filePath(QStringLiteral("a.mp3"))}), QStringList({busy}));
+    EXPECT_EQ(v->context().addFiles({dir.filePath(QStringLiteral("a.mp3"))}, nullptr), QStringList({busy}));
     QString error;
     RecordingProgress progress;
-    EXPECT_FALSE(v->context().addFolder(dir.path(), true, {QStringLiteral("*.mp3")}, progress, &error));
+    EXPECT_FALSE(v->context().addFolder(dir.path(), true, {QStringLiteral("*.mp3")}, progress, &error, nullptr));
     EXPECT_EQ(error, busy);
-    v->context().addAllDrives({QStringLiteral("*.mp3")}, progress);
+    v->context().addAllDrives({QStringLiteral("*.mp3")}, progress, nullptr);
     EXPECT_EQ(progress.messages, QStringList({busy}));
     w->close();
 }
