@@ -264,7 +264,9 @@ TagWriteRecovery recoverUnfinishedTagWrites(Connection &connection)
     }
     if (!group.isEmpty())
         undoGroup(group, result);
-    connection.exec(QStringLiteral("delete from tagwrites"));
+    // Opening an archive takes no write lock when there is nothing to undo.
+    if (!entries.isEmpty())
+        connection.exec(QStringLiteral("delete from tagwrites"));
     return result;
 }
 
