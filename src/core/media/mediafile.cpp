@@ -491,6 +491,11 @@ bool appendFileRow(Connection &connection, const FoundFile &file, const MediaRow
 
 bool readFileIntoRow(const QString &fullPath, const MediaRowContext &context, ArchiveRow &row, QString *error)
 {
+    // Files of other extensions are not opened by buildFileRow: a missing one must not blank its row.
+    if (!QFileInfo(fullPath).isFile()) {
+        setError(error, QStringLiteral("the file does not exist"));
+        return false;
+    }
     FoundFile file;
     file.fileName = fullPath;
     file.driveTypeCode = row.driveTypeNo;
