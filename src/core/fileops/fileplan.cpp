@@ -5,6 +5,7 @@
 #include "archive/statement.h"
 #include "fileops/filemover.h"
 #include "fileops/filenameformat.h"
+#include "volumes/filelocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,7 +261,8 @@ int FilePlan::count(PlanStatus status) const
 
 QString insertVolumeText(const ArchiveRow &row)
 {
-    return QStringLiteral("Insert volume %1 (%2) to use this file").arg(row.driveLabel.trimmed(), row.diskId);
+    // The one text every action on a file of an absent medium gives.
+    return insertVolumeText(row.diskId, row.driveLabel.trimmed(), row.path);
 }
 
 FilePlan planRename(const QList<ArchiveRow> &rows, const QString &format, const PlanContext &context)
