@@ -541,9 +541,12 @@ TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOn
         QObject::connect(&dialog, &RereadDialog::rowsChanged, [&] { refreshed << 1; });
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Re-read tags"));
         EXPECT_TRUE(dialog.changedOnlyBox()->isChecked());
-        ModalAnswerer answerer({{QStringLiteral("&Re-Read"), QString()}, {QStringLiteral("OK"), QString()}});
-        EXPECT_EQ(dialog.exec(), QDialog::Accepted); // no failure: it closes itself
-        EXPECT_EQ(answerer.texts.value(1), QStringLiteral("Finished re-reading tags"));
+        dialog.show();
+        ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+        EXPECT_TRUE(dialog.runReread());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted); // no failure: it closes itself
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Finished re-reading tags")}));
         EXPECT_EQ(storedText(idA, "dTitle"), QStringLiteral("From file"));
         EXPECT_EQ(refreshed.size(), 1);
     }
