@@ -133,20 +133,20 @@ TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndC
     dialog.setFileName(path);
     ASSERT_TRUE(dialog.prepare());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Tag properties"));
-    EXPECT_EQ(child<QLineEdit>(&dialog, "EFilename")->text(), path);
-    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v2"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "FileNameEdit")->text(), path);
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TagTypeEdit")->text(), QStringLiteral("Id3v2"));
     EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Old title"));
-    EXPECT_EQ(child<QSpinBox>(&dialog, "CETrack")->value(), 3);
-    EXPECT_EQ(child<QSpinBox>(&dialog, "CETrack")->maximum(), 250);
+    EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->value(), 3);
+    EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->maximum(), 250);
     EXPECT_EQ(child<QLineEdit>(&dialog, "YearEdit")->text(), QStringLiteral("1999"));
     EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->maxLength(), 30); // the column's width
     EXPECT_EQ(child<QLineEdit>(&dialog, "CopyrightEdit")->maxLength(), 50);
     EXPECT_EQ(child<QLineEdit>(&dialog, "LanguageEdit")->maxLength(), 25);
     EXPECT_EQ(child<QLineEdit>(&dialog, "LinkEdit")->maxLength(), 100);
     EXPECT_FALSE(child<QLineEdit>(&dialog, "ComposerEdit")->isReadOnly());
-    EXPECT_TRUE(child<QComboBox>(&dialog, "CBGenre")->isEditable());
-    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->count(), 148);
-    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->currentText(), QStringLiteral("Rock"));
+    EXPECT_TRUE(child<QComboBox>(&dialog, "GenreBox")->isEditable());
+    EXPECT_EQ(child<QComboBox>(&dialog, "GenreBox")->count(), 148);
+    EXPECT_EQ(child<QComboBox>(&dialog, "GenreBox")->currentText(), QStringLiteral("Rock"));
     // ID3v2 is edited: import from ID3v1 (present), not from itself, Ogg or APE.
     EXPECT_TRUE(dialog.importAction(TagId3v1)->isVisible());
     EXPECT_TRUE(dialog.importAction(TagId3v1)->isEnabled());
@@ -160,14 +160,14 @@ TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndC
     EXPECT_FALSE(child<QPushButton>(&dialog, "NextButton")->isVisibleTo(&dialog)); // one file: no walking
 
     // The comment memo takes no more than the comment column's width.
-    child<QPlainTextEdit>(&dialog, "MComment")->setPlainText(QString(60, QLatin1Char('c')));
-    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "MComment")->toPlainText().size(), 40);
+    child<QPlainTextEdit>(&dialog, "CommentEdit")->setPlainText(QString(60, QLatin1Char('c')));
+    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "CommentEdit")->toPlainText().size(), 40);
 
     QList<int> saved;
     QObject::connect(&dialog, &TagEditorDialog::tagSaved, [&](int index, int type) { saved << index << type; });
     child<QLineEdit>(&dialog, "TitleEdit")->setText(QStringLiteral("New title"));
     child<QLineEdit>(&dialog, "ComposerEdit")->setText(QStringLiteral("Composer"));
-    child<QSpinBox>(&dialog, "CETrack")->setValue(7);
+    child<QSpinBox>(&dialog, "TrackEdit")->setValue(7);
     ASSERT_TRUE(dialog.saveTag());
     EXPECT_EQ(saved, QList<int>({0, TagId3v2}));
     EXPECT_EQ(dialog.savedTagType(), TagId3v2);
@@ -197,8 +197,8 @@ TEST_F(TagWindowsTest, Id3v1PrimaryTagLimitsTheFieldsAndImportsFromId3v2)
     TagEditorDialog dialog(services);
     dialog.setFileName(path);
     ASSERT_TRUE(dialog.prepare());
-    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v1"));
-    EXPECT_FALSE(child<QComboBox>(&dialog, "CBGenre")->isEditable());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TagTypeEdit")->text(), QStringLiteral("Id3v1"));
+    EXPECT_FALSE(child<QComboBox>(&dialog, "GenreBox")->isEditable());
     for (const char *name : {"ComposerEdit", "CopyrightEdit", "EncoderEdit", "LanguageEdit", "LinkEdit"})
         EXPECT_TRUE(child<QLineEdit>(&dialog, name)->isReadOnly()) << name;
     EXPECT_FALSE(child<QLineEdit>(&dialog, "YearEdit")->isReadOnly());
@@ -207,9 +207,9 @@ TEST_F(TagWindowsTest, Id3v1PrimaryTagLimitsTheFieldsAndImportsFromId3v2)
     EXPECT_TRUE(dialog.importAction(TagId3v2)->isEnabled());
 
     dialog.importAction(TagId3v2)->trigger();
-    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Id3v1")); // the tag edited stays
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TagTypeEdit")->text(), QStringLiteral("Id3v1")); // the tag edited stays
     EXPECT_EQ(child<QLineEdit>(&dialog, "ComposerEdit")->text(), QStringLiteral("Somebody"));
-    EXPECT_EQ(child<QComboBox>(&dialog, "CBGenre")->currentIndex(), -1); // not a table name: nothing chosen
+    EXPECT_EQ(child<QComboBox>(&dialog, "GenreBox")->currentIndex(), -1); // not a table name: nothing chosen
     ASSERT_TRUE(dialog.saveTag());
     const TagFields v1 = tagOf(path, TagId3v1);
     EXPECT_EQ(v1.title, QStringLiteral("A title longer than thirty cha")); // ID3v1's width
@@ -224,7 +224,7 @@ TEST_F(TagWindowsTest, OggCommentsEditedWithoutYearAndOnlyId3v2OfferedForImport)
     TagEditorDialog dialog(services);
     dialog.setFileName(path);
     ASSERT_TRUE(dialog.prepare());
-    EXPECT_EQ(child<QLineEdit>(&dialog, "ETagType")->text(), QStringLiteral("Ogg tag"));
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TagTypeEdit")->text(), QStringLiteral("Ogg tag"));
     EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Ogg title"));
     EXPECT_TRUE(child<QLineEdit>(&dialog, "YearEdit")->isReadOnly());
     EXPECT_FALSE(dialog.importAction(TagOgg)->isVisible());
@@ -513,7 +513,7 @@ TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
         dialog.setFieldIndex(11); // Year
         EXPECT_TRUE(dialog.numberEdit()->isVisibleTo(&dialog));
         EXPECT_FALSE(dialog.valueEdit()->isVisibleTo(&dialog));
-        dialog.findChild<QRadioButton *>(QStringLiteral("RBUpdateTagIfPossible"))->click();
+        dialog.findChild<QRadioButton *>(QStringLiteral("UpdateArchiveAlwaysButton"))->click();
         EXPECT_EQ(store->readRegInt(keys::MASS_UPDATE_SYNC), 0);
         // Del drops the selected line and its row.
         dialog.list()->setCurrentItem(dialog.list()->topLevelItem(1));

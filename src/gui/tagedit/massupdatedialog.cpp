@@ -100,21 +100,21 @@ MassUpdateDialog::MassUpdateDialog(TagEditServices services, QWidget *parent)
     setWindowTitle(QStringLiteral("Modify tags"));
 
     m_field = new QComboBox(this);
-    m_field->setObjectName(QStringLiteral("ComboSelectField"));
+    m_field->setObjectName(QStringLiteral("FieldBox"));
     m_field->addItem(QStringLiteral("Select field to update"));
     for (const MassUpdateField &f : massUpdateFields())
         m_field->addItem(f.caption);
     m_value = new QLineEdit(this);
-    m_value->setObjectName(QStringLiteral("EditNewValue"));
+    m_value->setObjectName(QStringLiteral("TextValueEdit"));
     m_number = new QSpinBox(this);
-    m_number->setObjectName(QStringLiteral("CurrencyEdit1"));
+    m_number->setObjectName(QStringLiteral("NumberValueEdit"));
     m_number->setRange(0, 9999);
     m_number->hide();
     m_always = new QRadioButton(QStringLiteral("Update tag if possible. Always update database."), this);
-    m_always->setObjectName(QStringLiteral("RBUpdateTagIfPossible"));
+    m_always->setObjectName(QStringLiteral("UpdateArchiveAlwaysButton"));
     m_always->setChecked(true);
     m_sync = new QRadioButton(QStringLiteral("Keep tags and database synchronized. Update both or none."), this);
-    m_sync->setObjectName(QStringLiteral("RBSync"));
+    m_sync->setObjectName(QStringLiteral("KeepInSyncButton"));
 
     m_list = new UpdateList(this, this);
     m_list->setObjectName(QStringLiteral("FilesToUpdate"));
@@ -136,7 +136,7 @@ MassUpdateDialog::MassUpdateDialog(TagEditServices services, QWidget *parent)
 
     m_messages = new MessagesPanel(this);
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setObjectName(QStringLiteral("UpdateProgress"));
     m_progress->hide();
 
     m_modify = new QPushButton(QStringLiteral("&Modify"), this);

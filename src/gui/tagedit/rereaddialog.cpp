@@ -63,7 +63,7 @@ RereadDialog::RereadDialog(TagEditServices services, QWidget *parent) : QDialog(
     m_changedOnly->setObjectName(QStringLiteral("ChangedOnlyBox"));
     m_changedOnly->setChecked(true);
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_progress->setObjectName(QStringLiteral("UpdateProgress"));
     m_progress->hide();
     m_messages = new MessagesPanel(this);
 

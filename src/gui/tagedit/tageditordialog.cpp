@@ -90,26 +90,26 @@ void TagEditorDialog::buildControls()
     const ColumnWidths widths = m_services.widths();
     auto widthOr = [](int width, int fallback) { return width > 0 ? width : fallback; };
 
-    m_fileName = line("EFilename");
+    m_fileName = line("FileNameEdit");
     m_fileName->setReadOnly(true);
     setEditReadOnly(m_fileName, true);
-    m_tagType = line("ETagType");
+    m_tagType = line("TagTypeEdit");
     m_tagType->setReadOnly(true);
     setEditReadOnly(m_tagType, true);
     m_title = line("TitleEdit", widthOr(widths.title, 30));
     m_artist = line("ArtistEdit", widthOr(widths.artist, 30));
     m_album = line("AlbumEdit", widthOr(widths.album, 30));
     m_track = new QSpinBox(this);
-    m_track->setObjectName(QStringLiteral("CETrack"));
+    m_track->setObjectName(QStringLiteral("TrackEdit"));
     m_track->setRange(0, kMaxTrack);
     m_year = line("YearEdit", 250);
     m_genre = new QComboBox(this);
-    m_genre->setObjectName(QStringLiteral("CBGenre"));
+    m_genre->setObjectName(QStringLiteral("GenreBox"));
     m_genre->addItems(tags::genreNames());
     m_genre->setInsertPolicy(QComboBox::NoInsert);
     m_genre->setMaxVisibleItems(20);
     m_comment = new QPlainTextEdit(this);
-    m_comment->setObjectName(QStringLiteral("MComment"));
+    m_comment->setObjectName(QStringLiteral("CommentEdit"));
     m_comment->setTabChangesFocus(true);
     m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * 3 + 12);
     m_commentLimit = widthOr(widths.comment, 250);
@@ -180,7 +180,7 @@ void TagEditorDialog::buildControls()
     addRow("Link:", m_link);
 
     m_importButton = new QToolButton(this);
-    m_importButton->setObjectName(QStringLiteral("TBImportFromTag"));
+    m_importButton->setObjectName(QStringLiteral("ImportButton"));
     m_importButton->setText(QStringLiteral("Import from..."));
     m_importButton->setPopupMode(QToolButton::InstantPopup);
     auto *importMenu = new QMenu(m_importButton);
@@ -195,7 +195,7 @@ void TagEditorDialog::buildControls()
     m_importButton->setMenu(importMenu);
 
     m_removeButton = new QToolButton(this);
-    m_removeButton->setObjectName(QStringLiteral("TBRemoveTag"));
+    m_removeButton->setObjectName(QStringLiteral("RemoveTagButton"));
     m_removeButton->setText(QStringLiteral("Remove tag..."));
     m_removeButton->setPopupMode(QToolButton::InstantPopup);
     auto *removeMenu = new QMenu(m_removeButton);
