@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "tags/tailwrite.h"
 
 #include <QFile>
 
@@ -99,20 +100,6 @@ void TagWriteJournal::beginGroup()
 
 namespace {
 
-bool writeAllAt(int fd, qint64 offset, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Puts back the bytes an in-place change replaced. Only a file that holds, at every changed
 // position, either its old or its new byte is touched: anything else was changed by someone else.
 bool undoInPlace(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after, qint64 oldSize,
@@ -155,7 +142,7 @@ bool undoInPlace(const QString &path, qint64 offset, const QByteArray &before, c
             return done(false);
         }
     }
-    if (!writeAllAt(fd, offset, before) || ::ftruncate(fd, off_t(oldSize)) != 0 || ::fsync(fd) != 0) {
+    if (!tags::writeAllAt(fd, offset, before) || ::ftruncate(fd, off_t(oldSize)) != 0 || ::fsync(fd) != 0) {
         why = QString::fromLocal8Bit(std::strerror(errno));
         return done(false);
     }

@@ -12,9 +12,7 @@
 
 namespace kolvane::tags {
 
-namespace {
-
-bool writeAll(int fd, qint64 offset, const QByteArray &bytes)
+bool writeAllAt(int fd, qint64 offset, const QByteArray &bytes)
 {
     qint64 done = 0;
     while (done < bytes.size()) {
@@ -27,8 +25,6 @@ bool writeAll(int fd, qint64 offset, const QByteArray &bytes)
     }
     return true;
 }
-
-} // namespace
 
 bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTail, const QByteArray &newTail,
                      QString *error)
@@ -61,11 +57,11 @@ bool rewriteFileTail(const QString &path, qint64 start, const QByteArray &oldTai
             return fail(fd, err);
         }
     }
-    if (!writeAll(fd, start, newTail) || (newSize < oldSize && ::ftruncate(fd, off_t(newSize)) != 0)
+    if (!writeAllAt(fd, start, newTail) || (newSize < oldSize && ::ftruncate(fd, off_t(newSize)) != 0)
         || ::fsync(fd) != 0) {
         const int err = errno;
         // Put the old bytes back; the file is as it was unless the disk itself fails.
-        writeAll(fd, start, oldTail);
+        writeAllAt(fd, start, oldTail);
         ::ftruncate(fd, off_t(oldSize));
         ::fsync(fd);
         return fail(fd, err);
