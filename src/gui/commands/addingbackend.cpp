@@ -10,6 +10,8 @@
 #include "tagedit/reread.h"
 #include "volumes/volumeidentity.h"
 
+#include <QFileInfo>
+
 #include <memory>
 
 namespace kolvane::gui {
@@ -87,7 +89,8 @@ bool addingRunActive()
     return gActiveRuns > 0;
 }
 
-void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged)
+void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged,
+                          std::function<bool(const QString &path)> openPlaylist)
 {
     context.addFolder = [&main, &media, runsChanged](const QString &folder, bool subfolders, const QStringList &masks,
                                                      AddProgress &progress, QString *error, QList<qint32> *addedIds) {
@@ -142,7 +145,7 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         if (addedIds)
             *addedIds = total.addedIds;
     };
-    context.addFiles = [&main, &media, runsChanged](const QStringList &paths, QList<qint32> *addedIds) {
+    context.addFiles = [&main, &media, runsChanged, openPlaylist](const QStringList &paths, QList<qint32> *addedIds) {
         if (addingRunActive())
             return QStringList{busyText()};
         const ExclusiveRun claim;
@@ -152,10 +155,13 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         QStringList failures;
         auto session = makeSession(main, media, [&failures](const QString &t) { failures << t; });
         for (const QString &path : paths) {
-            if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive)) {
-                // Playlist windows come with a later part of the program.
-                failures
-                    << QStringLiteral("Playlist \"%1\" not opened: playlist windows are not available yet").arg(path);
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8")) {
+                // A playlist is opened in a playlist window, not archived.
+                if (openPlaylist && openPlaylist(path))
+                    failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" opened");
+                else
+                    failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" not opened");
                 continue;
             }
             const AddFileResult result = addFileToArchive(path, *session);

@@ -8,6 +8,10 @@
 #include "common/tipswindow.h"
 #include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
+#include "player/playerlauncher.h"
+#include "player/songpreview.h"
+#include "playlists/playlistcommands.h"
+#include "playlists/playlistwindow.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
@@ -81,6 +85,8 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
         main, [this] { refreshViews(); }, [this] { return activeResultWindow(); });
     m_context.renameFiles = [this](ResultList &list) { m_files->renameSelected(list); };
     m_context.organizeFiles = [this](ResultList &list) { m_files->openOrganizer(&list); };
+    m_player = std::make_unique<PlayerLauncher>(main.settingsStore(), main.temporaryFolder());
+    m_playlists = new PlaylistCommands(main, m_player.get());
     buildAddingBackend();
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
@@ -180,18 +186,24 @@ void ViewCommands::buildActions()
     connect(m_selectAll, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
             w->resultList()->view()->selectAll();
+        else if (PlaylistWindow *p = activePlaylistWindow())
+            p->selectAll();
     });
     m_find = make({}, QStringLiteral("Find (Ctrl-f)"), QStringLiteral("Find text"));
     m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     connect(m_find, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
             w->resultList()->findInList();
+        else if (PlaylistWindow *p = activePlaylistWindow())
+            p->findInList();
     });
     m_findNext = make({}, QStringLiteral("Find &Next"), QStringLiteral("Find the next line"));
     m_findNext->setShortcut(QKeySequence(QStringLiteral("F3")));
     connect(m_findNext, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
             w->resultList()->findNextInList();
+        else if (PlaylistWindow *p = activePlaylistWindow())
+            p->findNextInList();
     });
 
     // Explore (Ctrl+E) has no menu entry: a shortcut of the frame for the active list.
@@ -206,9 +218,9 @@ void ViewCommands::buildActions()
 
     m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
+    m_preview->setObjectName(QStringLiteral("PreviewSongsAction"));
     m_preview->setCheckable(true);
-    m_preview->setEnabled(false);
-    m_later << m_preview;
+    m_songPreview = new SongPreview(m_preview, m_main.mdiArea(), &m_main);
 }
 
 void ViewCommands::installMenus()
@@ -266,8 +278,7 @@ void ViewCommands::installMenus()
     auto *tools = new QMenu(QStringLiteral("Tools"), bar);
     later(tools, QStringLiteral("&Summary"));
     QMenu *playlist = tools->addMenu(QStringLiteral("&Playlist"));
-    later(playlist, QStringLiteral("&New playlist"), QStringLiteral("Create a new playlist"));
-    later(playlist, QStringLiteral("&Open playlist"), QStringLiteral("Open an existing playlist"));
+    m_playlists->installMenu(playlist);
     QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));
     later(maintenance, QStringLiteral("&Check archive"));
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
@@ -327,7 +338,11 @@ void ViewCommands::installToolBar()
 
 void ViewCommands::buildAddingBackend()
 {
-    connectAddingBackend(m_context, m_main, m_media, [this] { updateActions(); });
+    connectAddingBackend(
+        m_context, m_main, m_media, [this] { updateActions(); },
+        [this](const QString &path) {
+            return m_playlists->openPlaylistWindow(path, PlaylistWindow::Mode::Open) != nullptr;
+        });
 }
 
 QMdiSubWindow *ViewCommands::subWindowOf(QWidget *content) const
@@ -353,6 +368,12 @@ ResultWindow *ViewCommands::activeResultWindow() const
 {
     QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
     return sub ? dynamic_cast<ResultWindow *>(sub->widget()) : nullptr;
+}
+
+PlaylistWindow *ViewCommands::activePlaylistWindow() const
+{
+    QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
+    return sub ? qobject_cast<PlaylistWindow *>(sub->widget()) : nullptr;
 }
 
 void ViewCommands::updateActions()
@@ -433,10 +454,20 @@ void ViewCommands::addFilesCommand()
 void ViewCommands::filesDroppedOnMain(const QStringList &paths)
 {
     // Files dragged out of one of the archive's own lists are not added again.
-    if (paths.isEmpty() || ResultList::activeDragSource() || !m_context.addFiles)
+    if (paths.isEmpty() || ResultList::activeDragSource())
+        return;
+    // Playlists open in playlist windows; the other files are added to the archive.
+    QStringList files;
+    for (const QString &path : paths) {
+        if (PlaylistCommands::isPlaylistFile(path))
+            m_playlists->openPlaylistWindow(path, PlaylistWindow::Mode::Open);
+        else
+            files << path;
+    }
+    if (files.isEmpty() || !m_context.addFiles)
         return;
     AddRequest request;
-    request.droppedFiles = paths;
+    request.droppedFiles = files;
     openAddingWindow(SearchWindow::DroppedMode, request);
 }
 

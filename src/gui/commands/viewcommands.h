@@ -33,6 +33,10 @@ class MainWindow;
 class AddFolderDialog;
 class RereadDialog;
 class FileCommands;
+class PlayerLauncher;
+class PlaylistCommands;
+class PlaylistWindow;
+class SongPreview;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -87,6 +91,13 @@ public:
     std::function<QStringList(const QStringList &networkIds, int timeoutMs)> pingComputers;
     // The active child window when it shows a result list, else nullptr.
     ResultWindow *activeResultWindow() const;
+    // The active child window when it is a playlist window, else nullptr.
+    PlaylistWindow *activePlaylistWindow() const;
+    // The playlist commands, the player hand-off and the "Preview songs" toggle with its mini player.
+    PlaylistCommands *playlists() const { return m_playlists; }
+    PlayerLauncher *playerLauncher() const { return m_player.get(); }
+    SongPreview *songPreview() const { return m_songPreview; }
+    QAction *previewAction() const { return m_preview; }
     // Sets the enabling of the actions from the active child window.
     void updateActions();
 
@@ -125,6 +136,9 @@ private:
 
     MainWindow &m_main;
     FileCommands *m_files = nullptr;
+    std::unique_ptr<PlayerLauncher> m_player;
+    PlaylistCommands *m_playlists = nullptr;
+    SongPreview *m_songPreview = nullptr;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;
