@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -207,7 +208,10 @@ TEST_F(PlaylistWindowTest, AddingRulesByExtension)
     EXPECT_TRUE(w->entries().at(0).info.startsWith(QStringLiteral("#EXTINF:")));
     EXPECT_TRUE(w->entries().at(0).info.endsWith(QStringLiteral(",ABBA - Waterloo")))
         << w->entries().at(0).info.toStdString();
-    EXPECT_TRUE(w->entries().at(2).info.isEmpty()); // WAV: no info line
+    // Ogg Vorbis has its info line too (length, no tag here); WAV has none.
+    EXPECT_TRUE(w->entries().at(1).info.startsWith(QStringLiteral("#EXTINF:3,")))
+        << w->entries().at(1).info.toStdString();
+    EXPECT_TRUE(w->entries().at(2).info.isEmpty());
     EXPECT_TRUE(w->entries().at(3).info.isEmpty());
     const QStringList lines = fileLines(file);
     EXPECT_EQ(lines.first(), QStringLiteral("#EXTM3U"));
@@ -561,6 +565,38 @@ TEST_F(PlaylistCommandsTest, PlaylistDroppedOnTheMainWindowOpens)
     const QStringList messages = w->views()->context().addFiles({other}, nullptr);
     EXPECT_EQ(messages, QStringList{QStringLiteral("Playlist \"") + other + QStringLiteral("\" opened")});
     EXPECT_EQ(playlistWindows(*w).size(), 2);
+}
+
+// Several entries go to the player as a temporary playlist with a name of its own in the
+// temporary folder; the main window removes such playlists when it ends.
+TEST_F(PlaylistCommandsTest, TemporaryPlaylistsAreUniqueAndRemovedAtExit)
+{
+    QStringList handed;
+    {
+        auto w = start();
+        const QString file = path(QStringLiteral("two.m3u"));
+        test::writeFile(file, "/m/a.mp3\n/m/b.mp3\n");
+        PlaylistWindow *window = w->views()->playlists()->openPlaylistWindow(file, PlaylistWindow::Mode::Open);
+        ASSERT_NE(window, nullptr);
+        w->views()->playerLauncher()->openUrl = [&handed](const QUrl &url) {
+            handed << url.toLocalFile();
+            return true;
+        };
+        window->selectAll();
+        window->playSelectedAction()->trigger();
+        window->playSelectedAction()->trigger();
+        ASSERT_EQ(handed.size(), 2);
+        EXPECT_NE(handed.at(0), handed.at(1));
+        for (const QString &list : handed) {
+            EXPECT_TRUE(QFileInfo(list).fileName().startsWith(QStringLiteral("~kolvane")));
+            EXPECT_EQ(QFileInfo(list).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+            QList<PlaylistEntry> entries;
+            ASSERT_TRUE(readM3uFile(list, entries));
+            EXPECT_EQ(pathsOf(entries), (QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}));
+        }
+    }
+    for (const QString &list : handed)
+        EXPECT_FALSE(QFileInfo::exists(list)) << list.toStdString();
 }
 
 } // namespace
