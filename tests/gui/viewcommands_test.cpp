@@ -8,6 +8,7 @@
 #include "commands/viewcommands.h"
 #include "import/addprogress.h"
 #include "modalanswerer.h"
+#include "playlists/playlistwindow.h"
 #include "search/searchwindow.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -211,7 +212,14 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     const QString messages = dropped->messagesPanel()->text();
     EXPECT_TRUE(messages.contains(QStringLiteral("File already exists in database"))) << messages.toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("Invalid file extension"))) << messages.toStdString();
-    EXPECT_TRUE(messages.contains(QStringLiteral("Playlist"))) << messages.toStdString();
+    // The playlist opened in a playlist window instead of going to the adding run.
+    EXPECT_FALSE(messages.contains(QStringLiteral("list.m3u"))) << messages.toStdString();
+    bool playlistOpen = false;
+    for (QMdiSubWindow *sub : w->mdiArea()->subWindowList()) {
+        if (auto *p = qobject_cast<PlaylistWindow *>(sub->widget()))
+            playlistOpen = playlistOpen || p->path() == music + QStringLiteral("/list.m3u");
+    }
+    EXPECT_TRUE(playlistOpen);
     EXPECT_EQ(w->fileCount(), 3);
     w->close();
 }

@@ -146,13 +146,17 @@ MiniPlayer::~MiniPlayer() = default;
 
 void MiniPlayer::setMessage(const QString &text)
 {
-    m_message->setText(text);
+    m_messageText = text;
+    // Long paths may break after each "/".
+    m_message->setText(QString(text).replace(QLatin1Char('/'), QStringLiteral("/\u200b")));
     m_message->setVisible(!text.isEmpty());
+    if (isVisible())
+        resize(width(), sizeHint().height());
 }
 
 QString MiniPlayer::message() const
 {
-    return m_message->text();
+    return m_messageText;
 }
 
 void MiniPlayer::setStepper(std::function<bool(int)> stepper)

@@ -76,6 +76,7 @@ private:
     QString m_file;
     QLabel *m_title;
     QLabel *m_message;
+    QString m_messageText;
     QLabel *m_time;
     QSlider *m_position;
     QSlider *m_volume;

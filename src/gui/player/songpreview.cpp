@@ -13,22 +13,30 @@
 namespace kolvane::gui {
 
 SongPreview::SongPreview(QAction *toggle, QMdiArea *area, QWidget *playerParent)
-    : QObject(toggle), m_toggle(toggle), m_area(area), m_player(new MiniPlayer(playerParent))
+    : QObject(toggle), m_toggle(toggle), m_area(area), m_playerParent(playerParent)
 {
     setObjectName(QStringLiteral("SongPreview"));
     m_toggle->setCheckable(true);
     connect(m_toggle, &QAction::toggled, this, &SongPreview::toggled);
-    // The mini player's close button releases the toggle.
-    connect(m_player, &MiniPlayer::closed, this, [this] {
-        const QSignalBlocker block(m_toggle);
-        m_toggle->setChecked(false);
-    });
     connect(m_area, &QMdiArea::subWindowActivated, this, &SongPreview::watchWindow);
     for (QMdiSubWindow *sub : m_area->subWindowList())
         watchWindow(sub);
 }
 
 SongPreview::~SongPreview() = default;
+
+MiniPlayer *SongPreview::player()
+{
+    if (!m_player) {
+        m_player = new MiniPlayer(m_playerParent);
+        // The mini player's close button releases the toggle.
+        connect(m_player, &MiniPlayer::closed, this, [this] {
+            const QSignalBlocker block(m_toggle);
+            m_toggle->setChecked(false);
+        });
+    }
+    return m_player;
+}
 
 bool SongPreview::isOn() const
 {
@@ -39,7 +47,7 @@ void SongPreview::toggled(bool down)
 {
     if (down)
         previewSelection();
-    else if (m_player->isVisible())
+    else if (m_player && m_player->isVisible())
         m_player->closePlayer();
 }
 
@@ -59,7 +67,7 @@ void SongPreview::watchWindow(QMdiSubWindow *window)
 
 void SongPreview::previewSelection()
 {
-    if (!m_player->isVisible())
+    if (!player()->isVisible())
         m_player->show();
     QMdiSubWindow *sub = m_area->activeSubWindow();
     QWidget *content = sub ? sub->widget() : nullptr;
@@ -82,7 +90,7 @@ void SongPreview::resultItemChanged(const QModelIndex &index)
         return;
     // A line without a file (a group node) stops the playback.
     if (!index.isValid() || !list->model()->isFileItem(index.sibling(index.row(), 0))) {
-        m_player->stopPlayback();
+        player()->stopPlayback();
         return;
     }
     previewFrom(list, list->itemFullPath(index.sibling(index.row(), 0)));
@@ -99,6 +107,7 @@ void SongPreview::playlistFileChanged(const QString &file)
 void SongPreview::previewFrom(QObject *source, const QString &file)
 {
     m_source = source;
+    player();
     // Next and previous move the current item of that list, which previews it.
     m_player->setStepper([this](int step) {
         if (auto *playlist = qobject_cast<PlaylistWindow *>(m_source.data()))

@@ -23,7 +23,8 @@ public:
     SongPreview(QAction *toggle, QMdiArea *area, QWidget *playerParent);
     ~SongPreview() override;
 
-    MiniPlayer *player() const { return m_player; }
+    // The mini player, made when first needed (it opens the sound output).
+    MiniPlayer *player();
     bool isOn() const;
 
     // The active child window's current item in the mini player (shown when hidden).
@@ -38,7 +39,8 @@ private:
 
     QAction *m_toggle;
     QMdiArea *m_area;
-    MiniPlayer *m_player;
+    QWidget *m_playerParent;
+    MiniPlayer *m_player = nullptr;
     QPointer<QObject> m_source; // the list the preview was started from (next, previous)
 };
 
