@@ -6,47 +6,57 @@
 #include "playlists/m3uplaylist.h"
 
 #include <QHash>
+#include <QSaveFile>
 
 #include <cmath>
 
 namespace kolvane {
 
 CollectionPlaylistResult saveCollectionAsPlaylist(Connection &connection, qint32 collectionId, const RowLocator &locate,
-                                                  const QString &file)
+                                                  const QString &fileName)
 {
     CollectionPlaylistResult result;
     // The rows are read in the archive's order (one pass over the table's pages, however the
-    // members are ordered), then written in the members' order.
-    struct Member {
-        QString path, diskId, label, artist, title;
-        double length = 0;
-    };
+    // members are ordered), each turned into its two playlist lines at once; the lines are then
+    // written in the members' order. An empty text marks a row whose medium is absent.
     const QList<CollectionMember> members = collectionMembers(connection, collectionId);
-    QHash<qint32, Member> rows;
-    rows.reserve(members.size());
+    QHash<qint32, QByteArray> lines;
+    lines.reserve(members.size());
     Statement s(connection,
                 QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, dLength, dArtist, dTitle "
                                "FROM maindata WHERE id IN "
                                "(SELECT dDataId FROM SubCollD WHERE dSubCollectionId = ?)"));
     s.bind(1, collectionId);
-    while (s.next())
-        rows.insert(s.toInt(0), {s.toText(1), s.toText(2), s.toText(3), s.toText(5), s.toText(6), s.toDouble(4)});
+    while (s.next()) {
+        const FileLocation where = locate(s.toText(2), s.toText(3), s.toText(1));
+        QByteArray text;
+        if (where.isAvailable()) {
+            text = extInfLine(std::llround(s.toDouble(4)), s.toText(5), s.toText(6)).toUtf8();
+            text += '\n';
+            text += where.path.toUtf8();
+            text += '\n';
+        }
+        lines.insert(s.toInt(0), text);
+    }
 
-    QList<PlaylistEntry> entries;
-    entries.reserve(members.size());
+    QByteArray playlist = formatM3u({});
     for (const CollectionMember &m : members) {
-        const auto it = rows.constFind(m.rowId);
-        if (it == rows.cend())
+        const auto it = lines.constFind(m.rowId);
+        if (it == lines.cend())
             continue; // a membership whose row is gone
-        const FileLocation where = locate(it->diskId, it->label, it->path);
-        if (!where.isAvailable()) {
+        if (it->isEmpty()) {
             ++result.absent;
             continue;
         }
-        entries.append({where.path, extInfLine(std::llround(it->length), it->artist, it->title)});
+        playlist += *it;
+        ++result.written;
     }
-    result.ok = writeM3uFile(file, entries, &result.error);
-    result.written = result.ok ? int(entries.size()) : 0;
+    QSaveFile file(fileName);
+    result.ok = file.open(QIODevice::WriteOnly) && file.write(playlist) == playlist.size() && file.commit();
+    if (!result.ok) {
+        result.error = file.errorString();
+        result.written = 0;
+    }
     return result;
 }
 
