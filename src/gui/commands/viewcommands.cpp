@@ -4,10 +4,13 @@
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
+#include "collections/collectionsmanagerwindow.h"
+#include "commands/collectioncommands.h"
 #include "commands/addingbackend.h"
 #include "common/tipswindow.h"
 #include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
+#include "player/playerlauncher.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
@@ -82,6 +85,11 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_context.renameFiles = [this](ResultList &list) { m_files->renameSelected(list); };
     m_context.organizeFiles = [this](ResultList &list) { m_files->openOrganizer(&list); };
     buildAddingBackend();
+    m_player = std::make_unique<PlayerLauncher>(main.settingsStore(), main.temporaryFolder());
+    m_context.player = m_player.get();
+    m_collections = new CollectionCommands(main, m_context);
+    m_context.collections = &m_collections->services();
+    m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
     buildActions();
@@ -204,6 +212,20 @@ void ViewCommands::buildActions()
     });
     m_main.addAction(explore);
 
+    // Open in player and enqueue have no menu entries: shortcuts of the frame for the active window.
+    m_openInPlayer = new QAction(QStringLiteral("Open in player"), this);
+    m_openInPlayer->setObjectName(QStringLiteral("OpenInPlayerAction"));
+    m_openInPlayer->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    m_openInPlayer->setShortcutContext(Qt::WindowShortcut);
+    connect(m_openInPlayer, &QAction::triggered, this, [this] { playActiveSelection(PlayVerb::Play); });
+    m_main.addAction(m_openInPlayer);
+    m_enqueue = new QAction(QStringLiteral("Enqueue"), this);
+    m_enqueue->setObjectName(QStringLiteral("EnqueueAction"));
+    m_enqueue->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_enqueue->setShortcutContext(Qt::WindowShortcut);
+    connect(m_enqueue, &QAction::triggered, this, [this] { playActiveSelection(PlayVerb::Enqueue); });
+    m_main.addAction(m_enqueue);
+
     m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
     m_preview->setCheckable(true);
@@ -261,7 +283,7 @@ void ViewCommands::installMenus()
     archive->addAction(m_search);
     archive->addAction(m_volumes);
     archive->addSeparator();
-    later(archive, QStringLiteral("Manage &collections..."));
+    archive->addAction(m_collections->manageAction());
 
     auto *tools = new QMenu(QStringLiteral("Tools"), bar);
     later(tools, QStringLiteral("&Summary"));
@@ -353,6 +375,17 @@ ResultWindow *ViewCommands::activeResultWindow() const
 {
     QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
     return sub ? dynamic_cast<ResultWindow *>(sub->widget()) : nullptr;
+}
+
+void ViewCommands::playActiveSelection(PlayVerb verb)
+{
+    QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
+    if (!sub)
+        return;
+    if (auto *manager = qobject_cast<CollectionsManagerWindow *>(sub->widget()))
+        manager->playSelected(verb);
+    else if (ResultWindow *w = activeResultWindow())
+        w->resultList()->playSelected(verb);
 }
 
 void ViewCommands::updateActions()

@@ -33,6 +33,8 @@ class MainWindow;
 class AddFolderDialog;
 class RereadDialog;
 class FileCommands;
+class CollectionCommands;
+class PlayerLauncher;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -107,6 +109,14 @@ public:
     QList<QAction *> laterActions() const { return m_later; }
     // Renaming, the File Organizer and undoing the last file operation.
     FileCommands *fileCommands() const { return m_files; }
+    // Collection windows, the collections manager, deleting rows.
+    CollectionCommands *collectionCommands() const { return m_collections; }
+    // The desktop's player (tests replace its seams).
+    PlayerLauncher *player() const { return m_player.get(); }
+    // Ctrl+O and Ctrl+Q: the selection of the active window to the player.
+    void playActiveSelection(PlayVerb verb);
+    QAction *openInPlayerAction() const { return m_openInPlayer; }
+    QAction *enqueueAction() const { return m_enqueue; }
 
 signals:
     void computersPinged(const QStringList &reachable);
@@ -125,6 +135,10 @@ private:
 
     MainWindow &m_main;
     FileCommands *m_files = nullptr;
+    CollectionCommands *m_collections = nullptr;
+    std::unique_ptr<PlayerLauncher> m_player;
+    QAction *m_openInPlayer = nullptr;
+    QAction *m_enqueue = nullptr;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;

@@ -65,6 +65,8 @@ public:
     // Reads the general settings again (after the preferences dialog).
     void reloadGeneralSettings();
     QString archiveFolder() const;
+    // Where the temporary playlists for the player go.
+    QString temporaryFolder() const { return m_options.temporaryFolder; }
     int fileCount() const { return m_fileCount; }
     // Stores the count and shows "Files in archive: " and the count in the panel.
     void setFileCount(int count);
