@@ -18,20 +18,20 @@ enum class CollectionKind { Ordered, Sortable };
 // One row of SubColl. The totals are the snapshot a collection window last stored.
 struct CollectionInfo {
     qint32 id = 0;
-    QString name;        // dName, at most 100 characters
-    QString description; // dDescription
-    int files = 0;       // dFiles
-    int lengthMinutes = 0; // dLength: total playing time in whole minutes
-    int sizeMegabytes = 0; // dSize: total size in MB (thousands of KB)
-    QDateTime created;     // dCreatedDate
+    QString name;                                  // dName, at most 100 characters
+    QString description;                           // dDescription
+    int files = 0;                                 // dFiles
+    int lengthMinutes = 0;                         // dLength: total playing time in whole minutes
+    int sizeMegabytes = 0;                         // dSize: total size in MB (thousands of KB)
+    QDateTime created;                             // dCreatedDate
     CollectionKind kind = CollectionKind::Ordered; // dUsePositions 1: ordered
 };
 
 // One line of a collection: a row of SubCollD. The same archive row may be a member twice.
 struct CollectionMember {
-    qint32 memberId = 0;  // SubCollD.id
-    qint32 rowId = 0;     // dDataId: the maindata row
-    double position = 0;  // dPosition: members are listed in ascending position
+    qint32 memberId = 0; // SubCollD.id
+    qint32 rowId = 0;    // dDataId: the maindata row
+    double position = 0; // dPosition: members are listed in ascending position
 };
 
 // What a collection's members add up to.

@@ -48,8 +48,7 @@ private:
 };
 
 // Where a row's file is now (the shared absent-file check, locateArchivedFile).
-using RowLocator =
-    std::function<FileLocation(const QString &diskId, const QString &label, const QString &storedPath)>;
+using RowLocator = std::function<FileLocation(const QString &diskId, const QString &label, const QString &storedPath)>;
 
 // What the user selected for deletion.
 struct DeletionRequest {

@@ -99,6 +99,8 @@ inline constexpr QLatin1String LAST_DUPLACTE_SEARCH_METHOD{"LAST_DUPLACTE_SEARCH
 
 // The player hand-off.
 inline constexpr QLatin1String PLAYER_ENQUEUE_COMMAND{"PLAYER_ENQUEUE_COMMAND"};
+// Deleting files from disk: 1 (default) moves them to the desktop trash, 0 deletes them.
+inline constexpr QLatin1String DELETE_TO_TRASH{"DELETE_TO_TRASH"};
 
 } // namespace kolvane::keys
 

@@ -98,6 +98,7 @@ QList<SettingInfo> buildTable()
         lastUsed(CHECK_INDIVIDUAL_FILES, SettingKind::Bool),
         integer(LAST_DUPLACTE_SEARCH_METHOD, 0), // the first method
         text(PLAYER_ENQUEUE_COMMAND),
+        integer(DELETE_TO_TRASH, 1),
     };
     return t;
 }

@@ -1,0 +1,134 @@
+#include "../media/mediatools.h"
+
+#include "playlists/m3uplaylist.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+
+namespace {
+
+PlaylistEntry entry(const char *path, const char *info = "")
+{
+    return {QString::fromUtf8(path), QString::fromUtf8(info)};
+}
+
+} // namespace
+
+TEST(M3uTest, ReadingTakesPathsAndTheInfoLineBeforeEach)
+{
+    struct Case {
+        const char *what;
+        QByteArray text;
+        QList<PlaylistEntry> entries;
+    };
+    const QList<Case> cases = {
+        {"header, info, blank line",
+         "#EXTM3U\n#EXTINF:100,A - B\n/m/x.mp3\n\n/m/y.mp3\n",
+         {entry("/m/x.mp3", "#EXTINF:100,A - B"), entry("/m/y.mp3")}},
+        {"blanks and control characters around a line", "  /m/z.mp3 \t\x01\n", {entry("/m/z.mp3")}},
+        {"two info lines: the second counts",
+         "#EXTINF:1,a\n#EXTINF:2,b\n/m/a.mp3\n",
+         {entry("/m/a.mp3", "#EXTINF:2,b")}},
+        {"other comments skipped, pending info dropped at the end",
+         "#EXTM3U\n#PLAYLIST:x\n/m/a.mp3\n#EXTINF:3,c\n",
+         {entry("/m/a.mp3")}},
+        {"CRLF and a BOM",
+         "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:5,\xC3\x89"
+         "dith - La vie\r\nm\xC3\xBCsic/\xC3\xA9.ogg\r\n",
+         {entry("m\xC3\xBCsic/\xC3\xA9.ogg", "#EXTINF:5,\xC3\x89"
+                                             "dith - La vie")}},
+        {"legacy 8-bit text is read as ISO-8859-1", "/m/caf\xE9.mp3\n", {entry("/m/caf\xC3\xA9.mp3")}},
+        {"no newline at the end, no header", "/m/a.mp3", {entry("/m/a.mp3")}},
+        {"empty file", "", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(parseM3u(c.text), c.entries) << c.what;
+}
+
+TEST(M3uTest, WritingGivesExactLinesAndAnotherReaderAgrees)
+{
+    const QList<PlaylistEntry> entries = {entry("/m/x.mp3", "#EXTINF:100,A - B"), entry("/m/y.mp3")};
+    EXPECT_EQ(formatM3u(entries), QByteArray("#EXTM3U\n#EXTINF:100,A - B\n/m/x.mp3\n/m/y.mp3\n"));
+    EXPECT_EQ(formatM3u({}), QByteArray("#EXTM3U\n"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Ünï 音楽.m3u8"));
+    const QList<PlaylistEntry> unicode = {
+        {QStringLiteral("/music/Édith Piaf/01 - La vie en rose.mp3"),
+         extInfLine(187, QStringLiteral("Édith Piaf"), QStringLiteral("La vie\nen rose"))},
+        {QStringLiteral("/music/坂本龍一/戦場のメリークリスマス.ogg"), {}},
+        {QStringLiteral("relative/ü.wav"), {}},
+    };
+    QString error;
+    ASSERT_TRUE(writeM3uFile(file, unicode, &error)) << error.toStdString();
+    QList<PlaylistEntry> back;
+    ASSERT_TRUE(readM3uFile(file, back));
+    QList<PlaylistEntry> expected = unicode;
+    expected[0].info = QStringLiteral("#EXTINF:187,Édith Piaf - La vie en rose");
+    EXPECT_EQ(back, expected);
+
+    // Python's own reading of the file: UTF-8 lines.
+    const auto py =
+        test::runProgram(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, json\n"
+                                         "lines = open(sys.argv[1], encoding='utf-8').read().split('\\n')\n"
+                                         "print(json.dumps([l for l in lines if l and not l.startswith('#')]))\n"),
+                          file});
+    ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+    const QJsonArray paths = QJsonDocument::fromJson(py.out).array();
+    ASSERT_EQ(paths.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(paths[i].toString(), unicode[i].path);
+
+    // A folder that cannot be written: false with the reason, no file.
+    EXPECT_FALSE(writeM3uFile(dir.filePath(QStringLiteral("no/such/folder/x.m3u")), unicode, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(readM3uFile(dir.filePath(QStringLiteral("missing.m3u")), back, &error));
+    EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(M3uTest, EntriesResolveAgainstThePlaylistsFolder)
+{
+    const QString list = QStringLiteral("/home/u/lists/party.m3u");
+    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("/m/a.mp3")), QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("a.mp3")), QStringLiteral("/home/u/lists/a.mp3"));
+    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("../music/b c.mp3")), QStringLiteral("/home/u/music/b c.mp3"));
+    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("file:///m/%C3%A9%20x.mp3")), QStringLiteral("/m/é x.mp3"));
+}
+
+TEST(M3uTest, InfoLinesOfRealFiles)
+{
+    if (!test::haveMediaTools())
+        GTEST_SKIP() << "lame, sox, oggenc and mutagen are needed";
+    QTemporaryDir dir;
+    const QString mp3 = dir.filePath(QStringLiteral("a.mp3"));
+    ASSERT_TRUE(test::makeMp3(mp3, {QStringLiteral("--add-id3v2"), QStringLiteral("--ta"), QStringLiteral("Abba"),
+                                    QStringLiteral("--tt"), QStringLiteral("Waterloo")}));
+    EXPECT_EQ(makeExtInfLine(mp3), QStringLiteral("#EXTINF:1,Abba - Waterloo"));
+
+    const QString untagged = dir.filePath(QStringLiteral("b.mp3"));
+    ASSERT_TRUE(test::makeMp3(untagged));
+    EXPECT_EQ(makeExtInfLine(untagged), QStringLiteral("#EXTINF:1, - "));
+
+    const QString ogg = dir.filePath(QStringLiteral("c.ogg"));
+    ASSERT_TRUE(test::makeOgg(ogg, {QStringLiteral("ARTIST=Björk"), QStringLiteral("TITLE=Jóga")}));
+    EXPECT_EQ(makeExtInfLine(ogg), QStringLiteral("#EXTINF:1,Björk - Jóga"));
+
+    const QString wav = dir.filePath(QStringLiteral("d.wav"));
+    ASSERT_TRUE(test::makeWav(wav, 2.0));
+    EXPECT_EQ(makeExtInfLine(wav), QStringLiteral("#EXTINF:2, - "));
+
+    const QString text = dir.filePath(QStringLiteral("e.txt"));
+    test::writeFile(text, "hello");
+    EXPECT_TRUE(makeExtInfLine(text).isEmpty());
+    const QString fake = dir.filePath(QStringLiteral("f.mp3"));
+    test::writeFile(fake, QByteArray(4000, 'x'));
+    EXPECT_TRUE(makeExtInfLine(fake).isEmpty());
+}
