@@ -110,9 +110,10 @@ void CollectionsManagerWindow::showEvent(QShowEvent *event)
     m_shown = true;
     if (m_services && m_services->showTip)
         m_services->showTip(QStringLiteral("Collections"),
-                            QStringLiteral("A \"collection\" lets you define a group of files. There are many situations "
-                                           "where this is helpfull, for instance when selecting files to prepare for "
-                                           "cd-burning. A collection also work great as a playlist."),
+                            QStringLiteral(
+                                "A \"collection\" lets you define a group of files. There are many situations "
+                                "where this is helpfull, for instance when selecting files to prepare for "
+                                "cd-burning. A collection also work great as a playlist."),
                             TipKind::Collections, TipShow::IfWanted);
 }
 
@@ -214,8 +215,8 @@ QStringList CollectionsManagerWindow::selectedMemberPaths(int *absent) const
             for (const CollectionMember &m : collectionMembers(*m_services->connection, id))
                 rows.append(m.rowId);
             for (const ListRow &r : m_context.rows->readRows(rows)) {
-                const FileLocation location =
-                    m_context.media ? m_context.media->locate(r.path, r.diskId, r.driveLabel) : FileLocation{};
+                const FileLocation location = m_context.media ? m_context.media->locate(r.path, r.diskId, r.driveLabel)
+                                                              : FileLocation{};
                 if (location.isAvailable())
                     paths.append(location.path);
                 else
@@ -246,16 +247,17 @@ QMenu *CollectionsManagerWindow::buildContextMenu()
     auto *menu = new QMenu(this);
     const bool selected = !selectedIds().isEmpty();
     menu->addAction(QStringLiteral("&New Collection"), this, &CollectionsManagerWindow::newCollection);
-    QAction *open = menu->addAction(QStringLiteral("&Open collection(s)"), this, &CollectionsManagerWindow::openSelected);
+    QAction *open = menu->addAction(QStringLiteral("&Open collection(s)"), this,
+                                    &CollectionsManagerWindow::openSelected);
     open->setEnabled(selected);
-    QAction *remove =
-        menu->addAction(QStringLiteral("&Delete collection(s)"), this, &CollectionsManagerWindow::deleteSelected);
+    QAction *remove = menu->addAction(QStringLiteral("&Delete collection(s)"), this,
+                                      &CollectionsManagerWindow::deleteSelected);
     remove->setStatusTip(QStringLiteral("Delete selected collection(s)"));
     remove->setEnabled(selected);
     QAction *play = menu->addAction(QStringLiteral("Play (Ctrl-o)"), this, [this] { playSelected(PlayVerb::Play); });
     play->setEnabled(selected && m_context.player);
-    QAction *enqueue =
-        menu->addAction(QStringLiteral("Enque (Ctrl-q)"), this, [this] { playSelected(PlayVerb::Enqueue); });
+    QAction *enqueue = menu->addAction(QStringLiteral("Enque (Ctrl-q)"), this,
+                                       [this] { playSelected(PlayVerb::Enqueue); });
     enqueue->setEnabled(selected && m_context.player);
     return menu;
 }

@@ -41,7 +41,11 @@ QLabel *infoLabel(QWidget *parent, const QString &name)
 
 CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collectionId, CollectionOpenMode mode,
                                    QWidget *parent)
-    : QWidget(parent), m_context(context), m_services(context.collections), m_id(collectionId), m_mode(mode),
+    : QWidget(parent),
+      m_context(context),
+      m_services(context.collections),
+      m_id(collectionId),
+      m_mode(mode),
       m_random(std::random_device{}())
 {
     setObjectName(QStringLiteral("CollectionWindow"));
@@ -81,8 +85,9 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     connect(m_addFiles, &QAction::triggered, this, [this] {
         if (m_services && m_services->showTip)
             m_services->showTip(kTipTitle,
-                                QStringLiteral("To add files to the collection, open a \"Browse\" or a \"Search\" window "
-                                               "and drag files over to the \"collection\" window."),
+                                QStringLiteral(
+                                    "To add files to the collection, open a \"Browse\" or a \"Search\" window "
+                                    "and drag files over to the \"collection\" window."),
                                 TipKind::Collection, TipShow::Always);
     });
     m_toolBar->addSeparator();
@@ -420,8 +425,8 @@ bool CollectionWindow::writePlaylist(const QString &file, int *absent, QString *
     int missing = 0;
     // Full paths through the volumes present now; members on absent media are left out.
     for (const ListRow &r : m_context.rows->readRows(ids)) {
-        const FileLocation location =
-            m_context.media ? m_context.media->locate(r.path, r.diskId, r.driveLabel) : FileLocation{};
+        const FileLocation location = m_context.media ? m_context.media->locate(r.path, r.diskId, r.driveLabel)
+                                                      : FileLocation{};
         if (!location.isAvailable()) {
             ++missing;
             continue;

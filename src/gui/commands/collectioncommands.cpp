@@ -198,15 +198,14 @@ void CollectionCommands::deleteRows(ResultList &list, DeleteFrom from)
     }
 
     const DiskDeletion mode = diskDeletionSetting(m_main.settingsStore());
-    if (from == DeleteFrom::Disk &&
-        !askYesNo(&list, deleteFromDiskQuestion(mode, int(request.itemRowIds.size() + request.groupRowIds.size()))))
+    if (from == DeleteFrom::Disk
+        && !askYesNo(&list, deleteFromDiskQuestion(mode, int(request.itemRowIds.size() + request.groupRowIds.size()))))
         return;
     Connection &db = m_main.connection();
     DeletionOutcome outcome;
     QString engineError;
     try {
-        if (!confirmRowDeletion(db, request, m_main.generalSettings(), m_main.settingsStore(),
-                                *m_main.confirmDialog()))
+        if (!confirmRowDeletion(db, request, m_main.generalSettings(), m_main.settingsStore(), *m_main.confirmDialog()))
             return;
         const MediaState *media = m_context.media;
         const RowLocator locate = [media](const QString &diskId, const QString &label, const QString &path) {

@@ -587,11 +587,11 @@ void ResultList::updateActions()
     m_playAction->setEnabled(selected && m_context.player);
     m_enqueueAction->setEnabled(selected && m_context.player);
     m_playFocusedAction->setEnabled(m_context.player && m_model->isFileItem(focusedIndex()));
-    const bool deletes = m_deleteCommand == DeleteCommand::CollectionMembers ||
-                         (m_deleteCommand == DeleteCommand::ArchiveRows && m_context.deleteRows);
+    const bool deletes = m_deleteCommand == DeleteCommand::CollectionMembers
+                         || (m_deleteCommand == DeleteCommand::ArchiveRows && m_context.deleteRows);
     m_deleteAction->setEnabled(selected && deletes);
-    m_deleteFromDiskAction->setEnabled(selected && m_deleteCommand == DeleteCommand::ArchiveRows &&
-                                       bool(m_context.deleteRows));
+    m_deleteFromDiskAction->setEnabled(selected && m_deleteCommand == DeleteCommand::ArchiveRows
+                                       && bool(m_context.deleteRows));
     m_tagPropertiesAction->setEnabled(canEditTags(focusedIndex()));
 }
 
@@ -652,8 +652,8 @@ bool ResultList::playFocused()
 
 void ResultList::deleteSelected(DeleteFrom from)
 {
-    if (m_deleteCommand != DeleteCommand::ArchiveRows || !m_context.deleteRows ||
-        !m_view->selectionModel()->hasSelection())
+    if (m_deleteCommand != DeleteCommand::ArchiveRows || !m_context.deleteRows
+        || !m_view->selectionModel()->hasSelection())
         return;
     m_context.deleteRows(*this, from);
     updateActions();

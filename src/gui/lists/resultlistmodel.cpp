@@ -682,8 +682,7 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
 
     if (m_groups.isEmpty()) {
         const bool entries = m_topExtras.size() == m_topIds.size() && !m_topExtras.isEmpty();
-        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap,
-                entries ? &m_topExtras : nullptr);
+        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap, entries ? &m_topExtras : nullptr);
         if (entries) {
             QList<EntryExtra> sortedExtras(m_topExtras.size());
             for (qsizetype i = 0; i < m_topExtras.size(); ++i)
