@@ -585,3 +585,79 @@ TEST_F(CollectionsTest, DeletingABrowseNodeRemovesEveryRowItStandsFor)
     EXPECT_FALSE(q.next());
     EXPECT_EQ(main->fileCount(), 1);
 }
+
+TEST_F(CollectionsTest, PropertiesRenameAndChangeTheKindAndDeletingTheCollectionClosesItsWindow)
+{
+    const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    const qint32 c = createCollection(main->connection(), QStringLiteral("Party"), CollectionKind::Ordered);
+    addToCollection(main->connection(), c, {a});
+    main->fillCollectionsCombo();
+    CollectionWindow *w = openCollection(c);
+    NewCollectionDialog *dialog = commands().newCollectionDialog();
+    QTimer::singleShot(50, dialog, [dialog] {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Collection properties"));
+        EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("Party"));
+        EXPECT_FALSE(dialog->sortableBox()->isChecked());
+        dialog->nameEdit()->setText(QStringLiteral("It's a party"));
+        dialog->sortableBox()->setChecked(true);
+        dialog->accept();
+    });
+    w->propertiesAction()->trigger();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Collection - It's a party"));
+    EXPECT_EQ(readCollection(main->connection(), c)->name, QStringLiteral("It's a party"));
+    EXPECT_EQ(readCollection(main->connection(), c)->kind, CollectionKind::Sortable);
+    EXPECT_FALSE(w->randomizeAction()->isEnabled());
+    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"))->itemText(0),
+              QStringLiteral("It's a party"));
+    // The box keeps its state for the next new collection.
+    QString name;
+    CollectionKind kind = CollectionKind::Ordered;
+    QTimer::singleShot(50, dialog, [dialog] { dialog->reject(); });
+    EXPECT_FALSE(dialog->askNew(name, kind));
+    EXPECT_TRUE(dialog->sortableBox()->isChecked());
+
+    // Declining keeps the collection; "Yes" deletes it, closes the window, keeps the rows.
+    ModalAnswerer no({{QStringLiteral("&No"), QString()}});
+    w->deleteCollectionAction()->trigger();
+    EXPECT_EQ(no.texts.value(0), QStringLiteral("Delete this collection?"));
+    EXPECT_TRUE(readCollection(main->connection(), c).has_value());
+    ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
+    w->deleteCollectionAction()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(readCollection(main->connection(), c).has_value());
+    EXPECT_EQ(rowCount(QStringLiteral("SubCollD")), 0);
+    EXPECT_EQ(rowCount(QStringLiteral("maindata")), 1);
+    EXPECT_TRUE(commands().collectionWindows().isEmpty());
+    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"))->count(), 0);
+}
+
+TEST_F(CollectionsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPositionOrder)
+{
+    const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
+    const qint32 gone = addRow(QStringLiteral("Cher"), QStringLiteral("Believe"), 2, kAbsent);
+    const qint32 party = createCollection(main->connection(), QStringLiteral("Party"), CollectionKind::Ordered);
+    const qint32 car = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
+    addToCollection(main->connection(), party, {b, gone, a});
+    addToCollection(main->connection(), car, {a});
+    CollectionsManagerWindow *manager = commands().openManager();
+    manager->selectIds({party, car});
+    // Ctrl+O of the main window acts on the active manager: Car comes first by name.
+    main->views()->openInPlayerAction()->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    const QStringList lines = lineTexts(opened[0].toLocalFile());
+    const QString pa = dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3"));
+    const QString pb = dir.filePath(QStringLiteral("music/Beck - Loser.mp3"));
+    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({pa, pb, pa}));
+    // A drag of the selected collections carries the same files.
+    EXPECT_EQ(manager->selectedMemberPaths(), QStringList({pa, pb, pa}));
+    QMenu *menu = manager->buildContextMenu();
+    QStringList texts;
+    for (QAction *x : menu->actions())
+        texts << x->text();
+    delete menu;
+    EXPECT_EQ(texts, QStringList({"&New Collection", "&Open collection(s)", "&Delete collection(s)", "Play (Ctrl-o)",
+                                  "Enque (Ctrl-q)"}));
+    manager->openSelected();
+    EXPECT_EQ(commands().collectionWindows().size(), 2);
+}

@@ -55,7 +55,8 @@ CollectionsManagerWindow::CollectionsManagerWindow(const ViewContext &context, Q
                              QStringLiteral("Files"), QStringLiteral("Length (h:m)"), QStringLiteral("Size (MB)")});
     m_tree->header()->resizeSection(0, 50);
     m_tree->header()->resizeSection(1, 220);
-    m_tree->header()->resizeSection(2, 140);
+    m_tree->header()->resizeSection(2, 170);
+    m_tree->header()->setStretchLastSection(false);
     m_tree->setDragEnabled(true);
     m_tree->setDragDropMode(QAbstractItemView::DragOnly);
     m_tree->dragPaths = [this] { return selectedMemberPaths(); };

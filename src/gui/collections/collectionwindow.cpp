@@ -106,6 +106,8 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     m_moveDown->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_moveDown, &QAction::triggered, this, [this] { moveSelection(false); });
     m_list->addAction(m_moveDown);
+    m_moveUp->setShortcutVisibleInContextMenu(false);
+    m_moveDown->setShortcutVisibleInContextMenu(false);
     m_deleteCollection = new QAction(QStringLiteral("Delete collection"), this);
     m_deleteCollection->setObjectName(QStringLiteral("DeleteCollectionAction"));
     connect(m_deleteCollection, &QAction::triggered, this, &CollectionWindow::deleteThisCollection);

@@ -218,6 +218,9 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
         if (m_model->isFileItem(idx))
             playFocused();
     });
+    // The menu texts name their keys already.
+    for (QAction *a : {m_tagPropertiesAction, m_deleteAction, m_deleteFromDiskAction})
+        a->setShortcutVisibleInContextMenu(false);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultList::updateActions);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultList::updateActions);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ResultList::updateActions);
