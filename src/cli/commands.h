@@ -14,5 +14,9 @@ int runReread(CliContext &ctx);
 int runRename(CliContext &ctx);
 int runOrganize(CliContext &ctx);
 int runUndo(CliContext &ctx);
+int runCollections(CliContext &ctx);
+int runCollection(CliContext &ctx);
+int runPlaylist(CliContext &ctx);
+int runDelete(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -13,7 +13,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 10> kCommands{{
+const std::array<CliCommand, 14> kCommands{{
     {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
      runVolumes},
     {"add",
@@ -38,6 +38,15 @@ const std::array<CliCommand, 10> kCommands{{
      "                            move or copy archived files into a folder tree built from their tags",
      runOrganize},
     {"undo", "undo                      undo the last rename or organize run", runUndo},
+    {"collections", "collections [--json]      the collections with their stored totals", runCollections},
+    {"collection",
+     "collection NAME --create [--description TEXT] [--sortable] | --add FILE... | --remove FILE...\n"
+     "           | --list [--json] | --save-m3u OUT | --delete\n"
+     "                            create a collection, change its members, list it or save it as a playlist",
+     runCollection},
+    {"playlist", "playlist FILE.m3u [--json] the entries of a playlist with their archive rows", runPlaylist},
+    {"delete", "delete FILE... [--from-disk] remove files' rows from the archive (with --from-disk the files too)",
+     runDelete},
 }};
 
 void printUsage(FILE *f)

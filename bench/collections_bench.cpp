@@ -1,0 +1,122 @@
+// Speed of collections on a large archive: a collection of 100,000 members (every tenth row of
+// a 1,000,000-row archive, in a shuffled order) saved as an M3U playlist (entries/s), its member
+// list read in order, and adding 100,000 members to a new collection.
+//
+// The archive (KOLVANE_BENCH_ROWS rows) is generated once into KOLVANE_BENCH_ARCHIVE (default:
+// kolvane-collections-bench-<rows>.db in the temporary folder) and reused.
+#include "benchsupport.h"
+
+#include "archive/connection.h"
+#include "archive/statement.h"
+#include "archive/transaction.h"
+#include "collections/collectionplaylist.h"
+#include "collections/collectionstore.h"
+#include "volumes/filelocation.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace kolvane;
+
+namespace {
+
+int memberCount()
+{
+    return std::max(1, bench::rowCount() / 10);
+}
+
+Connection &archive()
+{
+    return bench::generatedArchive("collections", [](const QString &path, int rows) {
+        bench::GeneratedRows style;
+        style.artist = [](std::mt19937 &rng, int) { return QStringLiteral("Artist %1").arg(rng() % 5000); };
+        bench::generateArchive(path, rows, style);
+        Connection c;
+        c.open(path, Connection::OpenMode::ReadWrite);
+        const qint32 id = createCollection(c, QStringLiteral("Big"), CollectionKind::Ordered);
+        QList<qint32> ids;
+        for (int i = 0; i < memberCount(); ++i)
+            ids << 1 + i * 10;
+        std::mt19937 rng(5);
+        std::shuffle(ids.begin(), ids.end(), rng);
+        addToCollection(c, id, ids);
+    });
+}
+
+qint32 bigCollection()
+{
+    return *findCollectionByName(archive(), QStringLiteral("Big"));
+}
+
+RowLocator locator()
+{
+    const MountedVolumes mounted{{QStringLiteral("ABCD1234"), {}, QStringLiteral("/media/music")}};
+    return [mounted](const QString &diskId, const QString &label, const QString &path) {
+        return locateArchivedFile(mounted, {}, diskId, label, path);
+    };
+}
+
+void BM_SaveCollectionAsPlaylist(benchmark::State &state)
+{
+    const qint32 id = bigCollection();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.m3u"));
+    const RowLocator locate = locator();
+    int written = 0;
+    for (auto _ : state) {
+        const CollectionPlaylistResult r = saveCollectionAsPlaylist(archive(), id, locate, file);
+        if (!r.ok)
+            state.SkipWithError(qPrintable(r.error));
+        written = r.written;
+    }
+    state.SetItemsProcessed(state.iterations() * written);
+    state.counters["entries"] = written;
+    state.counters["bytes"] = double(QFile(file).size());
+}
+BENCHMARK(BM_SaveCollectionAsPlaylist)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_ReadMembersInOrder(benchmark::State &state)
+{
+    const qint32 id = bigCollection();
+    qsizetype n = 0;
+    for (auto _ : state)
+        n = collectionMembers(archive(), id).size();
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_ReadMembersInOrder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+void BM_AddMembersToANewCollection(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Connection c;
+    c.open(dir.filePath(QStringLiteral("copy.db")), Connection::OpenMode::ReadWriteCreate);
+    c.exec(QStringLiteral("CREATE TABLE SubColl (id INTEGER PRIMARY KEY AUTOINCREMENT, dName CHAR(100), "
+                          "dDescription CHAR(100), dUserid CHAR(50), dPassword CHAR(50), dFiles INTEGER, "
+                          "dLength INTEGER, dSize INTEGER, dCreatedDate DATETIME, dUsePositions INTEGER)"));
+    c.exec(QStringLiteral("CREATE TABLE SubCollD (id INTEGER PRIMARY KEY AUTOINCREMENT, dSubCollectionId INTEGER, "
+                          "dDataId INTEGER, dPosition DOUBLE, dEnabled INTEGER, dLogical INTEGER)"));
+    c.exec(QStringLiteral("CREATE INDEX SubCollD_collection ON SubCollD (dSubCollectionId)"));
+    QList<qint32> ids;
+    for (int i = 0; i < memberCount(); ++i)
+        ids << 1 + i * 10;
+    for (auto _ : state) {
+        const qint32 id = createCollection(c, QStringLiteral("New"), CollectionKind::Ordered);
+        addToCollection(c, id, ids);
+    }
+    state.SetItemsProcessed(state.iterations() * ids.size());
+}
+BENCHMARK(BM_AddMembersToANewCollection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runBenchmarks(argc, argv, [] { archive(); });
+}

@@ -1,0 +1,510 @@
+// kolvane-cli collections, collection, playlist and delete: the collections kept in the archive,
+// M3U playlists, and deleting rows (and files).
+
+#include "commands.h"
+
+#include "cliarchive.h"
+#include "clitable.h"
+
+#include "archive/archiveopen.h"
+#include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
+#include "archive/recordaccess.h"
+#include "collections/collectionplaylist.h"
+#include "collections/collectionstore.h"
+#include "collections/rowdeletion.h"
+#include "fileops/fileplan.h"
+#include "playlists/m3uplaylist.h"
+#include "settings/programfolders.h"
+#include "volumes/filelocation.h"
+#include "volumes/presentvolumes.h"
+#include "volumes/volumeconflicts.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace kolvane::cli {
+
+namespace {
+
+int failWith(CliContext &ctx, const char *command, const QString &message, int code = 2)
+{
+    print(ctx.err, QStringLiteral("kolvane-cli %1: %2\n").arg(QLatin1String(command), message));
+    return code;
+}
+
+bool hasOption(const QStringList &args, const char *name)
+{
+    return args.contains(QLatin1String(name));
+}
+
+void printJson(CliContext &ctx, const QJsonArray &array)
+{
+    print(ctx.out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+}
+
+// The media present now and what the archive knows of them: where each archived file is.
+struct FileLocator {
+    PresentVolumes drives = listPresentVolumes();
+    VolumeConflicts conflicts;
+    MountedVolumes mounted;
+
+    explicit FileLocator(Connection *connection)
+    {
+        KnownVolumes known;
+        if (connection) {
+            try {
+                known = knownvolumes::readAll(*connection);
+            } catch (const DatabaseError &) {
+                // An archive without the table of known volumes: no volume is in doubt.
+            }
+        }
+        conflicts = findVolumeConflicts(drives, known);
+        mounted = mountedVolumesOf(drives);
+    }
+
+    FileLocation locate(const QString &diskId, const QString &label, const QString &storedPath) const
+    {
+        return locateArchivedFile(mounted, conflicts, diskId, label, storedPath);
+    }
+
+    RowLocator rowLocator() const
+    {
+        return [this](const QString &diskId, const QString &label, const QString &storedPath) {
+            return locate(diskId, label, storedPath);
+        };
+    }
+
+    // The archive row of a file on disk, or 0.
+    int rowOfFile(Connection &connection, const QString &path) const
+    {
+        const PathMedium medium = mediumOfPath(drives, QFileInfo(path).absoluteFilePath());
+        if (!medium.isValid())
+            return 0;
+        return std::max(0, findRow(connection, medium.storedPath, medium.diskId));
+    }
+};
+
+QJsonObject rowObject(const ArchiveRow &row, const FileLocation &where)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("Id"), row.id);
+    o.insert(QStringLiteral("Filename"), where.isAvailable() ? where.path : row.path);
+    o.insert(QStringLiteral("Available"), where.isAvailable());
+    if (!where.isAvailable())
+        o.insert(QStringLiteral("Volume"), where.message);
+    o.insert(QStringLiteral("Artist"), row.artist);
+    o.insert(QStringLiteral("Title"), row.title);
+    o.insert(QStringLiteral("Album"), row.album);
+    o.insert(QStringLiteral("Genre"), row.genre);
+    o.insert(QStringLiteral("Year"), row.year);
+    o.insert(QStringLiteral("Track"), row.track);
+    o.insert(QStringLiteral("Length"), row.length);
+    o.insert(QStringLiteral("FileSize"), row.fileSize);
+    return o;
+}
+
+QHash<qint32, ArchiveRow> rowsById(Connection &connection, const QList<qint32> &ids)
+{
+    QHash<qint32, ArchiveRow> rows;
+    QList<int> unique;
+    for (const qint32 id : ids) {
+        if (!rows.contains(id)) {
+            rows.insert(id, {});
+            unique << id;
+        }
+    }
+    rows.clear();
+    for (qsizetype from = 0; from < unique.size(); from += 500) {
+        for (ArchiveRow &row : readRowsById(connection, unique.mid(from, 500)))
+            rows.insert(row.id, std::move(row));
+    }
+    return rows;
+}
+
+QString collectionUsage()
+{
+    return QStringLiteral("Usage: kolvane-cli collection NAME --create [--description TEXT] [--sortable]\n"
+                          "       kolvane-cli collection NAME --add FILE...\n"
+                          "       kolvane-cli collection NAME --remove FILE...\n"
+                          "       kolvane-cli collection NAME --list [--json]\n"
+                          "       kolvane-cli collection NAME --save-m3u OUT\n"
+                          "       kolvane-cli collection NAME --delete\n"
+                          "\n"
+                          "A collection keeps archived files in the archive, in order (a file may be in it twice).\n"
+                          "--add appends the files' archive rows at the end; --remove takes every line of each file\n"
+                          "out; --list prints the members in order (their Filename the full path where the medium is\n"
+                          "present); --save-m3u writes an M3U playlist (UTF-8) of the members whose files can be\n"
+                          "reached now, with their #EXTINF lines, and counts those left out.\n");
+}
+
+int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
+{
+    const FileLocator files(&archive.connection);
+    const QList<CollectionMember> members = collectionMembers(archive.connection, id);
+    QList<qint32> ids;
+    for (const CollectionMember &m : members)
+        ids << m.rowId;
+    const QHash<qint32, ArchiveRow> rows = rowsById(archive.connection, ids);
+    QJsonArray array;
+    QList<QStringList> table;
+    for (const CollectionMember &m : members) {
+        const ArchiveRow row = rows.value(m.rowId);
+        const FileLocation where = files.locate(row.diskId, row.driveLabel, row.path);
+        if (json) {
+            QJsonObject o = rowObject(row, where);
+            o.insert(QStringLiteral("MemberId"), m.memberId);
+            o.insert(QStringLiteral("Position"), m.position);
+            array.append(o);
+        } else {
+            table.append({QString::number(m.position), row.artist, row.title, row.album,
+                          where.isAvailable() ? where.path : row.path + QStringLiteral(" (absent)")});
+        }
+    }
+    if (json) {
+        printJson(ctx, array);
+        return 0;
+    }
+    if (!table.isEmpty())
+        printTable(ctx.out,
+                   {QStringLiteral("Pos"), QStringLiteral("Artist"), QStringLiteral("Title"), QStringLiteral("Album"),
+                    QStringLiteral("Filename")},
+                   table);
+    print(ctx.out, QStringLiteral("%1 member(s)\n").arg(members.size()));
+    return 0;
+}
+
+} // namespace
+
+int runCollections(CliContext &ctx)
+{
+    if (hasOption(ctx.args, "--help") || hasOption(ctx.args, "-h")) {
+        print(ctx.out, QStringLiteral("Usage: kolvane-cli collections [--json]\n\nLists the collections by name with "
+                                      "their stored totals.\n"));
+        return 0;
+    }
+    for (const QString &a : ctx.args) {
+        if (a != QLatin1String("--json"))
+            return failWith(ctx, "collections", QStringLiteral("unknown argument \"%1\"").arg(a));
+    }
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    try {
+        const QList<CollectionInfo> all = listCollections(archive.connection);
+        if (hasOption(ctx.args, "--json")) {
+            QJsonArray array;
+            for (const CollectionInfo &c : all) {
+                QJsonObject o;
+                o.insert(QStringLiteral("Id"), c.id);
+                o.insert(QStringLiteral("Name"), c.name);
+                o.insert(QStringLiteral("Description"), c.description);
+                o.insert(QStringLiteral("Created"), c.created.toString(Qt::ISODate));
+                o.insert(QStringLiteral("Files"), c.files);
+                o.insert(QStringLiteral("LengthMinutes"), c.lengthMinutes);
+                o.insert(QStringLiteral("SizeMB"), c.sizeMegabytes);
+                o.insert(QStringLiteral("Ordered"), c.kind == CollectionKind::Ordered);
+                array.append(o);
+            }
+            printJson(ctx, array);
+            return 0;
+        }
+        QList<QStringList> table;
+        for (const CollectionInfo &c : all)
+            table.append({QString::number(c.id), c.name, c.created.toString(QStringLiteral("yyyy-MM-dd hh:mm")),
+                          QString::number(c.files), formatStoredLength(c.lengthMinutes),
+                          QString::number(c.sizeMegabytes)});
+        if (!table.isEmpty())
+            printTable(ctx.out,
+                       {QStringLiteral("Id"), QStringLiteral("Collection name"), QStringLiteral("Created"),
+                        QStringLiteral("Files"), QStringLiteral("Length (h:m)"), QStringLiteral("Size (MB)")},
+                       table);
+        print(ctx.out, QStringLiteral("%1 collection(s)\n").arg(all.size()));
+    } catch (const DatabaseError &e) {
+        return failWith(ctx, "collections", e.message(), 1);
+    }
+    return 0;
+}
+
+int runCollection(CliContext &ctx)
+{
+    const QStringList &args = ctx.args;
+    if (args.isEmpty() || hasOption(args, "--help") || hasOption(args, "-h")) {
+        print(args.isEmpty() ? ctx.err : ctx.out, collectionUsage());
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.first();
+    QString action;
+    QString description;
+    QString output;
+    bool json = false;
+    bool sortable = false;
+    QStringList files;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool isAction = a == QLatin1String("--create") || a == QLatin1String("--add")
+                              || a == QLatin1String("--remove") || a == QLatin1String("--list")
+                              || a == QLatin1String("--save-m3u") || a == QLatin1String("--delete");
+        if (isAction) {
+            if (!action.isEmpty())
+                return failWith(ctx, "collection",
+                                QStringLiteral("give one of --create, --add, --remove, --list, "
+                                               "--save-m3u, --delete"));
+            action = a;
+            if (a == QLatin1String("--save-m3u")) {
+                if (++i >= args.size())
+                    return failWith(ctx, "collection", QStringLiteral("--save-m3u needs the playlist file"));
+                output = args.at(i);
+            }
+        } else if (a == QLatin1String("--description")) {
+            if (++i >= args.size())
+                return failWith(ctx, "collection", QStringLiteral("--description needs a text"));
+            description = args.at(i);
+        } else if (a == QLatin1String("--json")) {
+            json = true;
+        } else if (a == QLatin1String("--sortable")) {
+            sortable = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return failWith(ctx, "collection", QStringLiteral("unknown option \"%1\"\n%2").arg(a, collectionUsage()));
+        } else {
+            files << a;
+        }
+    }
+    if (action.isEmpty())
+        return failWith(ctx, "collection", QStringLiteral("nothing to do\n") + collectionUsage());
+    const bool takesFiles = action == QLatin1String("--add") || action == QLatin1String("--remove");
+    if (takesFiles && files.isEmpty())
+        return failWith(ctx, "collection", QStringLiteral("%1 needs at least one FILE").arg(action));
+    if (!takesFiles && !files.isEmpty())
+        return failWith(ctx, "collection", QStringLiteral("unexpected \"%1\"").arg(files.first()));
+
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    try {
+        Connection &db = archive.connection;
+        const std::optional<qint32> found = findCollectionByName(db, name);
+        if (action == QLatin1String("--create")) {
+            if (found)
+                return failWith(ctx, "collection",
+                                QStringLiteral("there is a collection named \"%1\" already").arg(name), 1);
+            const qint32 id = createCollection(db, name, sortable ? CollectionKind::Sortable : CollectionKind::Ordered,
+                                               description);
+            print(ctx.out, QStringLiteral("Created collection %1 \"%2\"\n").arg(id).arg(name));
+            return 0;
+        }
+        if (!found)
+            return failWith(ctx, "collection", QStringLiteral("there is no collection named \"%1\"").arg(name), 1);
+        const qint32 id = *found;
+
+        if (action == QLatin1String("--list"))
+            return listMembers(ctx, archive, id, json);
+
+        if (action == QLatin1String("--delete")) {
+            deleteCollection(db, id);
+            print(ctx.out, QStringLiteral("Deleted collection \"%1\"\n").arg(name));
+            return 0;
+        }
+
+        const FileLocator locator(&db);
+        if (action == QLatin1String("--save-m3u")) {
+            const CollectionPlaylistResult saved = saveCollectionAsPlaylist(db, id, locator.rowLocator(), output);
+            if (!saved.ok)
+                return failWith(ctx, "collection", QStringLiteral("couldn't write %1 (%2)").arg(output, saved.error),
+                                1);
+            print(ctx.out, QStringLiteral("Wrote %1 entries to %2\n").arg(saved.written).arg(output));
+            if (saved.absent > 0)
+                print(ctx.err, QStringLiteral("%1 member(s) left out: their media are absent\n").arg(saved.absent));
+            return 0;
+        }
+
+        int failures = 0;
+        QList<qint32> rowIds;
+        for (const QString &f : files) {
+            const int row = locator.rowOfFile(db, f);
+            if (row <= 0) {
+                print(ctx.err, QStringLiteral("kolvane-cli collection: not in the archive: %1\n").arg(f));
+                ++failures;
+                continue;
+            }
+            rowIds << row;
+        }
+        if (action == QLatin1String("--add")) {
+            addToCollection(db, id, rowIds);
+            print(ctx.out, QStringLiteral("Added %1 file(s) to \"%2\"\n").arg(rowIds.size()).arg(name));
+        } else {
+            const QSet<qint32> remove(rowIds.cbegin(), rowIds.cend());
+            QList<qint32> memberIds;
+            for (const CollectionMember &m : collectionMembers(db, id)) {
+                if (remove.contains(m.rowId))
+                    memberIds << m.memberId;
+            }
+            removeMembers(db, memberIds);
+            print(ctx.out, QStringLiteral("Removed %1 line(s) from \"%2\"\n").arg(memberIds.size()).arg(name));
+        }
+        storeCollectionTotals(db, id, computeCollectionTotals(db, id));
+        return failures > 0 ? 1 : 0;
+    } catch (const DatabaseError &e) {
+        return failWith(ctx, "collection", e.message(), 1);
+    }
+}
+
+int runPlaylist(CliContext &ctx)
+{
+    const QStringList &args = ctx.args;
+    if (hasOption(args, "--help") || hasOption(args, "-h")) {
+        print(ctx.out, QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\nLists the playlist's entries "
+                                      "in order, each with its archive row where the file is archived.\n"));
+        return 0;
+    }
+    QString file;
+    bool json = false;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
+            return failWith(ctx, "playlist", QStringLiteral("unexpected \"%1\"").arg(a));
+        else
+            file = a;
+    }
+    if (file.isEmpty())
+        return failWith(ctx, "playlist", QStringLiteral("which playlist? kolvane-cli playlist FILE.m3u"));
+    QList<PlaylistEntry> entries;
+    QString error;
+    if (!readM3uFile(file, entries, &error))
+        return failWith(ctx, "playlist", QStringLiteral("couldn't read %1 (%2)").arg(file, error), 1);
+
+    // The playlist is read whether or not there is an archive; an archive is only read.
+    SettingsStore settings(SettingsStore::defaultFilePath());
+    const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
+    Connection connection;
+    bool haveArchive = false;
+    if (QFileInfo(archivePath).isFile()) {
+        try {
+            connection.open(archivePath, Connection::OpenMode::ReadOnly);
+            haveArchive = true;
+        } catch (const DatabaseError &e) {
+            print(ctx.err, QStringLiteral("kolvane-cli playlist: the archive cannot be read: %1\n").arg(e.message()));
+        }
+    }
+    try {
+        const FileLocator locator(haveArchive ? &connection : nullptr);
+        QJsonArray array;
+        QList<QStringList> table;
+        int index = 0;
+        for (const PlaylistEntry &e : entries) {
+            ++index;
+            const QString path = resolveEntryPath(file, e.path);
+            const int rowId = haveArchive ? locator.rowOfFile(connection, path) : 0;
+            std::optional<ArchiveRow> row;
+            if (rowId > 0) {
+                const QList<ArchiveRow> rows = readRowsById(connection, {rowId});
+                if (!rows.isEmpty())
+                    row = rows.first();
+            }
+            if (json) {
+                QJsonObject o;
+                o.insert(QStringLiteral("Entry"), e.path);
+                o.insert(QStringLiteral("Filename"), path);
+                o.insert(QStringLiteral("Info"), e.info);
+                o.insert(QStringLiteral("Exists"), QFileInfo::exists(path));
+                o.insert(QStringLiteral("InArchive"), row.has_value());
+                if (row) {
+                    const QJsonObject r = rowObject(*row, {path, {}});
+                    for (auto it = r.begin(); it != r.end(); ++it) {
+                        if (it.key() != QLatin1String("Filename") && it.key() != QLatin1String("Available"))
+                            o.insert(it.key(), it.value());
+                    }
+                }
+                array.append(o);
+            } else {
+                table.append({QString::number(index), row ? QString::number(row->id) : QStringLiteral("-"),
+                              row ? row->artist : QString(), row ? row->title : QString(), path});
+            }
+        }
+        if (json) {
+            printJson(ctx, array);
+            return 0;
+        }
+        if (!table.isEmpty())
+            printTable(ctx.out,
+                       {QStringLiteral("#"), QStringLiteral("Id"), QStringLiteral("Artist"), QStringLiteral("Title"),
+                        QStringLiteral("Filename")},
+                       table);
+        print(ctx.out, QStringLiteral("%1 entries\n").arg(entries.size()));
+    } catch (const DatabaseError &e) {
+        return failWith(ctx, "playlist", e.message(), 1);
+    }
+    return 0;
+}
+
+int runDelete(CliContext &ctx)
+{
+    const QStringList &args = ctx.args;
+    if (args.isEmpty() || hasOption(args, "--help") || hasOption(args, "-h")) {
+        print(args.isEmpty() ? ctx.err : ctx.out,
+              QStringLiteral("Usage: kolvane-cli delete FILE... [--from-disk]\n\n"
+                             "Removes the files' rows from the archive (and from their collections). With\n"
+                             "--from-disk the files go to the desktop trash first (DELETE_TO_TRASH 0: deleted\n"
+                             "for good); a file that cannot be removed keeps its row.\n"));
+        return args.isEmpty() ? 2 : 0;
+    }
+    bool fromDisk = false;
+    QStringList files;
+    for (const QString &a : args) {
+        if (a == QLatin1String("--from-disk"))
+            fromDisk = true;
+        else if (a.startsWith(QLatin1String("--")))
+            return failWith(ctx, "delete", QStringLiteral("unknown option \"%1\"").arg(a));
+        else
+            files << a;
+    }
+    if (files.isEmpty())
+        return failWith(ctx, "delete", QStringLiteral("which files?"));
+
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    try {
+        const FileLocator locator(&archive.connection);
+        int failures = 0;
+        DeletionRequest request;
+        request.from = fromDisk ? DeleteFrom::Disk : DeleteFrom::Archive;
+        QHash<qint32, QString> named;
+        for (const QString &f : files) {
+            const int row = locator.rowOfFile(archive.connection, f);
+            if (row <= 0) {
+                print(ctx.err, QStringLiteral("kolvane-cli delete: not in the archive: %1\n").arg(f));
+                ++failures;
+                continue;
+            }
+            request.itemRowIds << row;
+            named.insert(row, f);
+        }
+        request.selectedItems = int(request.itemRowIds.size());
+        const DiskDeletion mode = diskDeletionSetting(archive.store);
+        SystemFileRemover remover(mode);
+        const DeletionOutcome out = deleteArchiveRows(archive.connection, request, locator.rowLocator(), &remover);
+        for (const qint32 id : out.deletedIds) {
+            const QString what = !fromDisk                       ? QStringLiteral("removed from the archive")
+                                 : mode == DiskDeletion::ToTrash ? QStringLiteral("moved to the trash")
+                                                                 : QStringLiteral("deleted");
+            print(ctx.out, QStringLiteral("%1: %2\n").arg(what, named.value(id)));
+        }
+        for (const QString &f : out.failures)
+            print(ctx.err, QStringLiteral("kolvane-cli delete: %1\n").arg(f));
+        failures += int(out.failures.size());
+        if (out.membershipsRemoved > 0)
+            print(ctx.out, QStringLiteral("%1 collection line(s) removed\n").arg(out.membershipsRemoved));
+        return failures > 0 ? 1 : 0;
+    } catch (const DatabaseError &e) {
+        return failWith(ctx, "delete", e.message(), 1);
+    }
+}
+
+} // namespace kolvane::cli
