@@ -427,6 +427,13 @@ TEST_F(CollectionsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCountsAbsent
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:200,Dido - Thank You"),
                                             wavPath, QStringLiteral("#EXTINF:60,Abba - Waterloo"), mp3Path}));
     EXPECT_TRUE(w->messagesPanel()->text().contains(QStringLiteral("1 member(s)")));
+    // A sortable collection sorted by a column: the lines in the order shown.
+    setCollectionProperties(main->connection(), c, QStringLiteral("Party"), CollectionKind::Sortable);
+    w->reload(CollectionWindow::StoreTotals::No);
+    w->resultList()->sortByColumn(0, true); // artist: Abba, Cher, Dido
+    w->saveAsPlaylistAction()->trigger();
+    EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:60,Abba - Waterloo"),
+                                            mp3Path, QStringLiteral("#EXTINF:200,Dido - Thank You"), wavPath}));
     // Cancelling the dialog writes nothing.
     QFile::remove(file);
     commands().services().choosePlaylistFile = [](QWidget *, const QString &) { return QString(); };

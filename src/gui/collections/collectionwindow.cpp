@@ -1,5 +1,6 @@
 #include "collections/collectionwindow.h"
 
+#include "collections/collectionplaylist.h"
 #include "collections/memberorder.h"
 #include "common/messageboxes.h"
 #include "lists/mediastate.h"
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace kolvane::gui {
@@ -420,8 +422,28 @@ void CollectionWindow::deleteThisCollection()
 
 bool CollectionWindow::writePlaylist(const QString &file, int *absent, QString *error)
 {
+    const QList<ListEntry> lines = m_list->model()->topLevelEntries();
+    const bool inPositionOrder = std::is_sorted(lines.begin(), lines.end(), [](const ListEntry &x, const ListEntry &y) {
+        return x.position < y.position;
+    });
+    const MediaState *media = m_context.media;
+    if (inPositionOrder && m_services && m_services->connection) {
+        // The members in their order: the core's writer, which reads each row once.
+        const CollectionPlaylistResult result = saveCollectionAsPlaylist(
+            *m_services->connection, m_id,
+            [media](const QString &diskId, const QString &label, const QString &path) {
+                return media ? media->locate(path, diskId, label) : FileLocation{};
+            },
+            file);
+        if (absent)
+            *absent = result.absent;
+        if (error)
+            *error = result.error;
+        return result.ok;
+    }
+    // A sortable collection sorted by a column: the lines in the order shown.
     QList<qint32> ids;
-    for (const ListEntry &e : m_list->model()->topLevelEntries())
+    for (const ListEntry &e : lines)
         ids.append(e.rowId);
     QList<PlaylistEntry> entries;
     int missing = 0;

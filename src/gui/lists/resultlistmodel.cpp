@@ -543,10 +543,12 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         // The first line of each row, and for a row listed twice its next line.
         QHash<qint32, int> oldPosition;
         oldPosition.reserve(n);
-        std::vector<int> nextLine(static_cast<size_t>(n), -1);
+        std::vector<int> nextLine; // allocated at the first row listed twice
         for (qsizetype i = n - 1; i >= 0; --i) {
             auto it = oldPosition.find(ids[i]);
             if (it != oldPosition.end()) {
+                if (nextLine.empty())
+                    nextLine.assign(size_t(n), -1);
                 nextLine[size_t(i)] = *it;
                 *it = int(i);
             } else {
@@ -558,7 +560,7 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         result.reserve(n);
         newPositionOfOld.resize(n);
         for (qint32 id : sortedIds) {
-            for (int p = oldPosition.value(id, -1); p >= 0; p = nextLine[size_t(p)]) {
+            for (int p = oldPosition.value(id, -1); p >= 0; p = nextLine.empty() ? -1 : nextLine[size_t(p)]) {
                 if (placed[size_t(p)])
                     break; // the select returned the row twice
                 placed[size_t(p)] = true;
