@@ -192,7 +192,10 @@ TEST_F(CollectionsTest, AFileHeldTwiceShowsTwoLinesAndRemovingOneLineRemovesOnly
     const int pos = sectionOfKind(m->columns(), KindPosition);
     EXPECT_EQ(m->cellText(m->index(2, 0), pos), QStringLiteral("3"));
     EXPECT_EQ(m->cellText(m->index(0, 0), 0), m->cellText(m->index(2, 0), 0)); // the same row twice
-    EXPECT_EQ(w->filesText(), QStringLiteral("Files: 3"));
+    // The info bar adds the members up right after the lines show.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("SizeInfo"))->text(), QStringLiteral("Total size: 5 MB"));
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("FilesInfo"))->text(), QStringLiteral("Files: 3"));
     EXPECT_EQ(w->sizeText(), QStringLiteral("Total size: 5 MB")); // 4500 KB
 
     // Sorting keeps both lines of the row, each with its own member.

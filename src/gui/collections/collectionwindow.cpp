@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -163,19 +164,39 @@ void CollectionWindow::showEvent(QShowEvent *event)
                             TipKind::Collection, TipShow::IfWanted);
 }
 
-QString CollectionWindow::filesText() const
+const CollectionTotals &CollectionWindow::totals()
 {
-    return QStringLiteral("Files: ") + QString::number(m_totals.files);
+    computePendingTotals();
+    return m_totals;
 }
 
-QString CollectionWindow::lengthText() const
+QString CollectionWindow::filesText()
 {
-    return QStringLiteral("Total length: ") + formatTotalLength(m_totals.seconds);
+    return QStringLiteral("Files: ") + QString::number(totals().files);
 }
 
-QString CollectionWindow::sizeText() const
+QString CollectionWindow::lengthText()
 {
-    return QStringLiteral("Total size: ") + QString::number(m_totals.megabytes()) + QStringLiteral(" MB");
+    return QStringLiteral("Total length: ") + formatTotalLength(totals().seconds);
+}
+
+QString CollectionWindow::sizeText()
+{
+    return QStringLiteral("Total size: ") + QString::number(totals().megabytes()) + QStringLiteral(" MB");
+}
+
+void CollectionWindow::computePendingTotals()
+{
+    if (!m_totalsPending || !m_services || !m_services->connection)
+        return;
+    m_totalsPending = false;
+    try {
+        m_totals = computeCollectionTotals(*m_services->connection, m_id);
+    } catch (const std::exception &e) {
+        showErrorBox(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    showTotals();
 }
 
 void CollectionWindow::reload(StoreTotals store)
@@ -191,9 +212,17 @@ void CollectionWindow::reload(StoreTotals store)
         // Column clicks sort only sortable collections; ordered ones stay in position order.
         m_list->setHeaderSorting(m_info.kind == CollectionKind::Sortable);
         showMembers(collectionMembers(db, m_id), {});
-        m_totals = computeCollectionTotals(db, m_id);
-        showTotals();
-        if (store == StoreTotals::Yes) {
+        if (store == StoreTotals::No) {
+            // Adding up a large collection reads every member's row: the lines show first.
+            m_totalsPending = true;
+            m_files->setText(QStringLiteral("Files: ") + QString::number(m_list->model()->rowCount()));
+            m_length->setText(QStringLiteral("Total length: ..."));
+            m_size->setText(QStringLiteral("Total size: ..."));
+            QTimer::singleShot(0, this, &CollectionWindow::computePendingTotals);
+        } else {
+            m_totalsPending = false;
+            m_totals = computeCollectionTotals(db, m_id);
+            showTotals();
             storeCollectionTotals(db, m_id, m_totals);
             if (m_services->collectionsChanged)
                 m_services->collectionsChanged();

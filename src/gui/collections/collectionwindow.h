@@ -36,10 +36,12 @@ public:
     const CollectionInfo &collection() const { return m_info; }
     bool isOrdered() const { return m_info.kind == CollectionKind::Ordered; }
     MessagesPanel *messagesPanel() const { return m_messages; }
-    const CollectionTotals &totals() const { return m_totals; }
-    QString filesText() const;
-    QString lengthText() const;
-    QString sizeText() const;
+    // The totals of the members. A load that stores nothing shows its lines first and adds up
+    // the members right after (or when asked here).
+    const CollectionTotals &totals();
+    QString filesText();
+    QString lengthText();
+    QString sizeText();
 
     enum class StoreTotals { No, Yes };
     // Reads the name and kind, lists the members again and shows the totals (storing them when asked).
@@ -85,6 +87,7 @@ private:
     QList<CollectionMember> membersInListOrder() const;
     void showMembers(const QList<CollectionMember> &members, const QList<int> &selectedPositions);
     void showTotals();
+    void computePendingTotals();
     void updateCommands();
     void addMenuEntries(QMenu *menu);
 
@@ -94,6 +97,7 @@ private:
     CollectionOpenMode m_mode;
     CollectionInfo m_info;
     CollectionTotals m_totals;
+    bool m_totalsPending = false;
     bool m_shown = false;
     std::mt19937 m_random;
     QToolBar *m_toolBar;
