@@ -671,3 +671,35 @@ TEST_F(CollectionsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPosit
     manager->openSelected();
     EXPECT_EQ(commands().collectionWindows().size(), 2);
 }
+
+TEST_F(CollectionsTest, ACollectionCreatedInTheManagerTakesTheRightHalfBesideBrowseAndSearch)
+{
+    addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    main->resize(1200, 800);
+    main->views()->openSearchWindow();
+    CollectionsManagerWindow *manager = commands().openManager();
+    NewCollectionDialog *dialog = commands().newCollectionDialog();
+    QTimer::singleShot(50, dialog, [dialog] { dialog->accept(); });
+    manager->newCollection();
+    const std::optional<qint32> id = findCollectionByName(main->connection(), QStringLiteral("My Collection"));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(manager->tree()->topLevelItemCount(), 1);
+    QMdiSubWindow *collection = nullptr, *browse = nullptr, *search = nullptr;
+    for (QMdiSubWindow *sub : main->mdiArea()->subWindowList()) {
+        if (qobject_cast<CollectionWindow *>(sub->widget()))
+            collection = sub;
+        else if (qobject_cast<BrowseWindow *>(sub->widget()))
+            browse = sub;
+        else if (sub->widget()->objectName() == QStringLiteral("SearchWindow"))
+            search = sub;
+    }
+    ASSERT_TRUE(collection && browse && search);
+    const QSize client = main->mdiArea()->viewport()->size();
+    EXPECT_EQ(collection->geometry(),
+              QRect(client.width() - client.width() / 2, 0, client.width() / 2, client.height()));
+    EXPECT_EQ(browse->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(browse->geometry().height(), client.height() / 2);
+    EXPECT_EQ(search->geometry().top(), client.height() / 2);
+    EXPECT_EQ(search->geometry().right(), browse->geometry().right());
+    EXPECT_EQ(main->mdiArea()->activeSubWindow(), collection);
+}

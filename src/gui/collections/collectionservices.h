@@ -42,6 +42,9 @@ struct CollectionServices {
     // Opens a collection's window, or brings an open one to the front and reloads it; `refresh`
     // makes an open window store its totals.
     std::function<void(qint32 id, CollectionOpenMode mode, bool refresh)> open;
+    // A collection created in the manager: its window opens at the right half of the frame, the
+    // browse window (opened when needed) and an open search window share the left half.
+    std::function<void(qint32 id)> openCreated;
     // A collection was created, renamed, deleted or its totals stored: the managers and the main
     // window's box reload.
     std::function<void()> collectionsChanged;

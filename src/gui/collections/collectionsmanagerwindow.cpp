@@ -171,7 +171,9 @@ void CollectionsManagerWindow::newCollection()
         return;
     const std::optional<qint32> id = m_services->create(this);
     reload();
-    if (id && m_services->open)
+    if (id && m_services->openCreated)
+        m_services->openCreated(*id);
+    else if (id && m_services->open)
         m_services->open(*id, CollectionOpenMode::Plain, false);
 }
 

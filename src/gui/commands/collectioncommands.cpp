@@ -10,6 +10,7 @@
 #include "lists/mediastate.h"
 #include "lists/resultlist.h"
 #include "lists/resultwindow.h"
+#include "search/searchwindow.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
 
@@ -53,6 +54,7 @@ CollectionCommands::CollectionCommands(MainWindow &main, const ViewContext &cont
     m_services.open = [this](qint32 id, CollectionOpenMode mode, bool refresh) {
         openCollectionWindow(id, mode, refresh);
     };
+    m_services.openCreated = [this](qint32 id) { openCreatedCollection(id); };
     m_services.collectionsChanged = [this] { refreshCollectionsViews(); };
     m_services.collectionDeleted = [this](qint32 id) {
         if (CollectionWindow *w = findCollectionWindow(id)) {
@@ -118,6 +120,39 @@ CollectionWindow *CollectionCommands::openCollectionWindow(qint32 id, Collection
     auto *window = new CollectionWindow(m_context, id, mode);
     m_main.addChildWindow(window);
     return window;
+}
+
+CollectionWindow *CollectionCommands::openCreatedCollection(qint32 id)
+{
+    MdiClientArea *area = m_main.mdiArea();
+    // A maximized or minimized active window first goes back to its normal size.
+    if (QMdiSubWindow *active = area->activeSubWindow(); active && (active->isMaximized() || active->isMinimized()))
+        active->showNormal();
+    CollectionWindow *collection = openCollectionWindow(id, CollectionOpenMode::Plain, false);
+    QWidget *browse = openBrowseWindow ? openBrowseWindow() : nullptr;
+    QMdiSubWindow *search = nullptr;
+    QMdiSubWindow *browseSub = nullptr;
+    QMdiSubWindow *collectionSub = nullptr;
+    for (QMdiSubWindow *sub : area->subWindowList()) {
+        if (sub->widget() == collection)
+            collectionSub = sub;
+        else if (browse && sub->widget() == browse)
+            browseSub = sub;
+        else if (auto *s = qobject_cast<SearchWindow *>(sub->widget()); s && !s->isAdding())
+            search = sub;
+    }
+    const QSize client = area->viewport()->size();
+    const int half = client.width() / 2;
+    if (collectionSub)
+        collectionSub->setGeometry(client.width() - half, 0, half, client.height());
+    const int leftWidth = client.width() - half;
+    if (browseSub)
+        browseSub->setGeometry(0, 0, leftWidth, search ? client.height() / 2 : client.height());
+    if (search)
+        search->setGeometry(0, client.height() / 2, leftWidth, client.height() - client.height() / 2);
+    if (collectionSub)
+        area->setActiveSubWindow(collectionSub);
+    return collection;
 }
 
 CollectionsManagerWindow *CollectionCommands::openManager()

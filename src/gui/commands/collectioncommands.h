@@ -38,6 +38,12 @@ public:
     CollectionWindow *openCollectionWindow(qint32 id, CollectionOpenMode mode, bool refresh);
     CollectionWindow *findCollectionWindow(qint32 id) const;
     QList<CollectionWindow *> collectionWindows() const;
+    // Opens a collection just created in the manager and arranges the windows: the collection
+    // at the right half of the client area, the browse window (opened when none is) at the left,
+    // sharing it with an open search window (browse above, search below).
+    CollectionWindow *openCreatedCollection(qint32 id);
+    // Opens or brings forward the browse window (set by the view commands).
+    std::function<QWidget *()> openBrowseWindow;
     // "Manage &collections..." and "...": the manager to the front, or a new one.
     CollectionsManagerWindow *openManager();
     // The new-collection dialog, then the collection; its id, or nullopt when cancelled.

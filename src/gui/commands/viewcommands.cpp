@@ -89,6 +89,7 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_context.player = m_player.get();
     m_collections = new CollectionCommands(main, m_context);
     m_context.collections = &m_collections->services();
+    m_collections->openBrowseWindow = [this] { return openBrowseWindow(); };
     m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
