@@ -57,7 +57,7 @@ QStringList lineTexts(const QString &file)
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-class CollectionsTest : public ::testing::Test
+class CollectionWindowsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -173,7 +173,7 @@ protected:
 
 } // namespace
 
-TEST_F(CollectionsTest, AFileHeldTwiceShowsTwoLinesAndRemovingOneLineRemovesOnlyThatMembership)
+TEST_F(CollectionWindowsTest, AFileHeldTwiceShowsTwoLinesAndRemovingOneLineRemovesOnlyThatMembership)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -221,7 +221,7 @@ TEST_F(CollectionsTest, AFileHeldTwiceShowsTwoLinesAndRemovingOneLineRemovesOnly
     EXPECT_EQ(rowCount(QStringLiteral("maindata")), 2);         // the archive rows stay
 }
 
-TEST_F(CollectionsTest, MovingUpAndDownInOrderedCollectionsAndTheMessageInSortableOnes)
+TEST_F(CollectionWindowsTest, MovingUpAndDownInOrderedCollectionsAndTheMessageInSortableOnes)
 {
     const qint32 r1 = addRow(QStringLiteral("A"), QStringLiteral("One"));
     const qint32 r2 = addRow(QStringLiteral("B"), QStringLiteral("Two"));
@@ -276,7 +276,7 @@ TEST_F(CollectionsTest, MovingUpAndDownInOrderedCollectionsAndTheMessageInSortab
     EXPECT_EQ(rowIdsOf(list), QList<qint32>({r1, r2, r3})); // by artist A, B, C
 }
 
-TEST_F(CollectionsTest, DropsFromArchiveWindowsAddMembersAndOtherDropsGiveTheMessage)
+TEST_F(CollectionWindowsTest, DropsFromArchiveWindowsAddMembersAndOtherDropsGiveTheMessage)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -316,7 +316,7 @@ TEST_F(CollectionsTest, DropsFromArchiveWindowsAddMembersAndOtherDropsGiveTheMes
     EXPECT_EQ(w->filesText(), QStringLiteral("Files: 0"));
 }
 
-TEST_F(CollectionsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndStoresTotalsOnTheSecondChoice)
+TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndStoresTotalsOnTheSecondChoice)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"), 2, kDisk, 1500, 185 * 60 + 9);
     const qint32 c = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
@@ -366,7 +366,7 @@ TEST_F(CollectionsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndStoresTot
     EXPECT_EQ(rowCount(QStringLiteral("maindata")), 1);
 }
 
-TEST_F(CollectionsTest, AddToNewCollectionFromTheContextMenuCreatesAddsAndOpens)
+TEST_F(CollectionWindowsTest, AddToNewCollectionFromTheContextMenuCreatesAddsAndOpens)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     BrowseWindow *browse = main->views()->openBrowseWindow();
@@ -408,7 +408,7 @@ TEST_F(CollectionsTest, AddToNewCollectionFromTheContextMenuCreatesAddsAndOpens)
     EXPECT_EQ(commands().collectionWindows().size(), 1);
 }
 
-TEST_F(CollectionsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCountsAbsentMembers)
+TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCountsAbsentMembers)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"), 2, kDisk, 1500, 59.6);
     const qint32 gone = addRow(QStringLiteral("Cher"), QStringLiteral("Believe"), 2, kAbsent);
@@ -444,7 +444,7 @@ TEST_F(CollectionsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCountsAbsent
     EXPECT_FALSE(QFile::exists(file));
 }
 
-TEST_F(CollectionsTest, CtrlOHandsTheSelectedFilesAsATemporaryPlaylistAndCtrlQEnqueues)
+TEST_F(CollectionWindowsTest, CtrlOHandsTheSelectedFilesAsATemporaryPlaylistAndCtrlQEnqueues)
 {
     addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -487,7 +487,7 @@ TEST_F(CollectionsTest, CtrlOHandsTheSelectedFilesAsATemporaryPlaylistAndCtrlQEn
     EXPECT_FALSE(list->deleteAction()->isEnabled());
 }
 
-TEST_F(CollectionsTest, DeletingRowsNamesTheirCollectionsAndTheOpenCollectionWindowsRelist)
+TEST_F(CollectionWindowsTest, DeletingRowsNamesTheirCollectionsAndTheOpenCollectionWindowsRelist)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -514,7 +514,7 @@ TEST_F(CollectionsTest, DeletingRowsNamesTheirCollectionsAndTheOpenCollectionWin
     EXPECT_EQ(readCollection(main->connection(), car)->files, 0);
 }
 
-TEST_F(CollectionsTest, AFileThatCannotBeDeletedFromDiskKeepsItsRowItsLineAndItsSelection)
+TEST_F(CollectionWindowsTest, AFileThatCannotBeDeletedFromDiskKeepsItsRowItsLineAndItsSelection)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -572,7 +572,7 @@ TEST_F(CollectionsTest, AFileThatCannotBeDeletedFromDiskKeepsItsRowItsLineAndIts
     Q_UNUSED(b);
 }
 
-TEST_F(CollectionsTest, DeletingABrowseNodeRemovesEveryRowItStandsFor)
+TEST_F(CollectionWindowsTest, DeletingABrowseNodeRemovesEveryRowItStandsFor)
 {
     addRow(QStringLiteral("ABBA"), QStringLiteral("Waterloo"));
     addRow(QStringLiteral("Abba"), QStringLiteral("SOS"));
@@ -596,7 +596,7 @@ TEST_F(CollectionsTest, DeletingABrowseNodeRemovesEveryRowItStandsFor)
     EXPECT_EQ(main->fileCount(), 1);
 }
 
-TEST_F(CollectionsTest, PropertiesRenameAndChangeTheKindAndDeletingTheCollectionClosesItsWindow)
+TEST_F(CollectionWindowsTest, PropertiesRenameAndChangeTheKindAndDeletingTheCollectionClosesItsWindow)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 c = createCollection(main->connection(), QStringLiteral("Party"), CollectionKind::Ordered);
@@ -641,7 +641,7 @@ TEST_F(CollectionsTest, PropertiesRenameAndChangeTheKindAndDeletingTheCollection
     EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"))->count(), 0);
 }
 
-TEST_F(CollectionsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPositionOrder)
+TEST_F(CollectionWindowsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPositionOrder)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     const qint32 b = addRow(QStringLiteral("Beck"), QStringLiteral("Loser"));
@@ -672,7 +672,7 @@ TEST_F(CollectionsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPosit
     EXPECT_EQ(commands().collectionWindows().size(), 2);
 }
 
-TEST_F(CollectionsTest, ACollectionCreatedInTheManagerTakesTheRightHalfBesideBrowseAndSearch)
+TEST_F(CollectionWindowsTest, ACollectionCreatedInTheManagerTakesTheRightHalfBesideBrowseAndSearch)
 {
     addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
     main->resize(1200, 800);
