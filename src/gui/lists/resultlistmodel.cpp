@@ -540,27 +540,25 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
                           .arg(ordered.unorderedSql, column,
                                order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
         const QList<qint32> sortedIds = m_source->selectIds(ordered);
-        // The first line of each row, and for a row listed twice its next line.
+        // The first line of each row (as line + 1), and for a row listed twice its next line.
         QHash<qint32, int> oldPosition;
         oldPosition.reserve(n);
         std::vector<int> nextLine; // allocated at the first row listed twice
         for (qsizetype i = n - 1; i >= 0; --i) {
-            auto it = oldPosition.find(ids[i]);
-            if (it != oldPosition.end()) {
+            int &first = oldPosition[ids[i]];
+            if (first) {
                 if (nextLine.empty())
                     nextLine.assign(size_t(n), -1);
-                nextLine[size_t(i)] = *it;
-                *it = int(i);
-            } else {
-                oldPosition.insert(ids[i], int(i));
+                nextLine[size_t(i)] = first - 1;
             }
+            first = int(i) + 1;
         }
         std::vector<bool> placed(static_cast<size_t>(n), false);
         QList<qint32> result;
         result.reserve(n);
         newPositionOfOld.resize(n);
         for (qint32 id : sortedIds) {
-            for (int p = oldPosition.value(id, -1); p >= 0; p = nextLine.empty() ? -1 : nextLine[size_t(p)]) {
+            for (int p = oldPosition.value(id) - 1; p >= 0; p = nextLine.empty() ? -1 : nextLine[size_t(p)]) {
                 if (placed[size_t(p)])
                     break; // the select returned the row twice
                 placed[size_t(p)] = true;
@@ -613,8 +611,9 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
                 previous = dense[size_t(id)];
                 dense[size_t(id)] = int(i);
             } else {
-                previous = sparse.value(id, -1);
-                sparse.insert(id, int(i));
+                int &first = sparse[id]; // line + 1; 0 when not seen yet
+                previous = first - 1;
+                first = int(i) + 1;
             }
             if (previous >= 0) {
                 if (nextLine.empty())
@@ -628,7 +627,7 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
             if (useDense)
                 pos = (id >= 0 && id <= maxId) ? dense[size_t(id)] : -1;
             else
-                pos = sparse.value(id, -1);
+                pos = sparse.value(id) - 1;
             if (pos < 0)
                 continue;
             SortKey key;
