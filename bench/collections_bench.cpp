@@ -62,7 +62,7 @@ RowLocator locator()
     };
 }
 
-void BM_SaveCollectionAsPlaylist(benchmark::State &state)
+void bmSaveCollectionAsPlaylist(benchmark::State &state)
 {
     const qint32 id = bigCollection();
     QTemporaryDir dir;
@@ -79,9 +79,9 @@ void BM_SaveCollectionAsPlaylist(benchmark::State &state)
     state.counters["entries"] = written;
     state.counters["bytes"] = double(QFile(file).size());
 }
-BENCHMARK(BM_SaveCollectionAsPlaylist)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bmSaveCollectionAsPlaylist)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_ReadMembersInOrder(benchmark::State &state)
+void bmReadMembersInOrder(benchmark::State &state)
 {
     const qint32 id = bigCollection();
     qsizetype n = 0;
@@ -89,9 +89,9 @@ void BM_ReadMembersInOrder(benchmark::State &state)
         n = collectionMembers(archive(), id).size();
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_ReadMembersInOrder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bmReadMembersInOrder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-void BM_AddMembersToANewCollection(benchmark::State &state)
+void bmAddMembersToANewCollection(benchmark::State &state)
 {
     QTemporaryDir dir;
     Connection c;
@@ -111,7 +111,7 @@ void BM_AddMembersToANewCollection(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * ids.size());
 }
-BENCHMARK(BM_AddMembersToANewCollection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(bmAddMembersToANewCollection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

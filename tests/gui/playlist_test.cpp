@@ -584,7 +584,14 @@ TEST_F(PlaylistCommandsTest, TemporaryPlaylistsAreUniqueAndRemovedAtExit)
         };
         window->selectAll();
         window->playSelectedAction()->trigger();
-        window->playSelectedAction()->trigger();
+        // The frame's Ctrl+O acts on the active playlist window (the window has no Ctrl+O of its
+        // own, so the key is never ambiguous).
+        EXPECT_EQ(w->views()->activePlaylistWindow(), window);
+        auto *openInPlayer = w->findChild<QAction *>(QStringLiteral("OpenInPlayerAction"));
+        ASSERT_NE(openInPlayer, nullptr);
+        EXPECT_EQ(openInPlayer->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        EXPECT_TRUE(window->playSelectedAction()->shortcut().isEmpty());
+        openInPlayer->trigger();
         ASSERT_EQ(handed.size(), 2);
         EXPECT_NE(handed.at(0), handed.at(1));
         for (const QString &list : handed) {

@@ -62,6 +62,9 @@ BrowseWindow::BrowseWindow(const ViewContext &context, QWidget *parent) : QWidge
     layout->addWidget(m_messages);
 
     connect(m_list, &ResultList::filesDropped, this, &BrowseWindow::addDroppedFiles);
+    // Del removes rows (a node: all its rows), Shift+Del their files too; failures are listed.
+    m_list->setDeleteCommand(DeleteCommand::ArchiveRows);
+    connect(m_list, &ResultList::message, m_messages, &MessagesPanel::addMessage);
 
     // Showing the window: the last top level chosen, the panel toggle from the settings.
     BusyCursor busy;

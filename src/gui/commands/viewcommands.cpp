@@ -4,7 +4,9 @@
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
+#include "collections/collectionsmanagerwindow.h"
 #include "commands/addingbackend.h"
+#include "commands/collectioncommands.h"
 #include "common/tipswindow.h"
 #include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
@@ -88,6 +90,12 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_player = std::make_unique<PlayerLauncher>(main.settingsStore(), main.temporaryFolder());
     m_playlists = new PlaylistCommands(main, m_player.get());
     buildAddingBackend();
+    m_context.player = m_player.get();
+    m_collections = new CollectionCommands(main, m_context);
+    m_context.collections = &m_collections->services();
+    m_collections->services().playlistSaved = [this](const QString &file) { m_playlists->addRecent(file); };
+    m_collections->openBrowseWindow = [this] { return openBrowseWindow(); };
+    m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
     buildActions();
@@ -216,6 +224,20 @@ void ViewCommands::buildActions()
     });
     m_main.addAction(explore);
 
+    // Open in player and enqueue have no menu entries: shortcuts of the frame for the active window.
+    m_openInPlayer = new QAction(QStringLiteral("Open in player"), this);
+    m_openInPlayer->setObjectName(QStringLiteral("OpenInPlayerAction"));
+    m_openInPlayer->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
+    m_openInPlayer->setShortcutContext(Qt::WindowShortcut);
+    connect(m_openInPlayer, &QAction::triggered, this, [this] { playActiveSelection(PlayVerb::Play); });
+    m_main.addAction(m_openInPlayer);
+    m_enqueue = new QAction(QStringLiteral("Enqueue"), this);
+    m_enqueue->setObjectName(QStringLiteral("EnqueueAction"));
+    m_enqueue->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    m_enqueue->setShortcutContext(Qt::WindowShortcut);
+    connect(m_enqueue, &QAction::triggered, this, [this] { playActiveSelection(PlayVerb::Enqueue); });
+    m_main.addAction(m_enqueue);
+
     m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
     m_preview->setObjectName(QStringLiteral("PreviewSongsAction"));
@@ -273,7 +295,7 @@ void ViewCommands::installMenus()
     archive->addAction(m_search);
     archive->addAction(m_volumes);
     archive->addSeparator();
-    later(archive, QStringLiteral("Manage &collections..."));
+    archive->addAction(m_collections->manageAction());
 
     auto *tools = new QMenu(QStringLiteral("Tools"), bar);
     later(tools, QStringLiteral("&Summary"));
@@ -374,6 +396,19 @@ PlaylistWindow *ViewCommands::activePlaylistWindow() const
 {
     QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
     return sub ? qobject_cast<PlaylistWindow *>(sub->widget()) : nullptr;
+}
+
+void ViewCommands::playActiveSelection(PlayVerb verb)
+{
+    QMdiSubWindow *sub = m_main.mdiArea()->activeSubWindow();
+    if (!sub)
+        return;
+    if (auto *manager = qobject_cast<CollectionsManagerWindow *>(sub->widget()))
+        manager->playSelected(verb);
+    else if (ResultWindow *w = activeResultWindow())
+        w->resultList()->playSelected(verb);
+    else if (PlaylistWindow *playlist = activePlaylistWindow())
+        playlist->playSelected(verb);
 }
 
 void ViewCommands::updateActions()

@@ -33,6 +33,7 @@ class MainWindow;
 class AddFolderDialog;
 class RereadDialog;
 class FileCommands;
+class CollectionCommands;
 class PlayerLauncher;
 class PlaylistCommands;
 class PlaylistWindow;
@@ -118,6 +119,14 @@ public:
     QList<QAction *> laterActions() const { return m_later; }
     // Renaming, the File Organizer and undoing the last file operation.
     FileCommands *fileCommands() const { return m_files; }
+    // Collection windows, the collections manager, deleting rows.
+    CollectionCommands *collectionCommands() const { return m_collections; }
+    // The desktop's player (tests replace its seams).
+    PlayerLauncher *player() const { return m_player.get(); }
+    // Ctrl+O and Ctrl+Q: the selection of the active window to the player.
+    void playActiveSelection(PlayVerb verb);
+    QAction *openInPlayerAction() const { return m_openInPlayer; }
+    QAction *enqueueAction() const { return m_enqueue; }
 
 signals:
     void computersPinged(const QStringList &reachable);
@@ -139,6 +148,9 @@ private:
     std::unique_ptr<PlayerLauncher> m_player;
     PlaylistCommands *m_playlists = nullptr;
     SongPreview *m_songPreview = nullptr;
+    CollectionCommands *m_collections = nullptr;
+    QAction *m_openInPlayer = nullptr;
+    QAction *m_enqueue = nullptr;
     MediaState m_media;
     std::unique_ptr<ArchiveRowSource> m_rows;
     ViewContext m_context;

@@ -1,5 +1,7 @@
 #include "lists/resultlist.h"
 
+#include "collections/collectionservices.h"
+#include "collections/collectionstore.h"
 #include "common/messageboxes.h"
 #include "lists/findtextdialog.h"
 #include "lists/mediastate.h"
@@ -7,6 +9,7 @@
 #include "lists/techpanel.h"
 #include "lists/visiblefieldsdialog.h"
 #include "media/mediarecords.h"
+#include "player/playerlauncher.h"
 #include "settings/settingsstore.h"
 #include "tagedit/massupdatedialog.h"
 #include "tagedit/rowrefresh.h"
@@ -154,7 +157,10 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
 
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setSortIndicatorShown(false);
-    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) { sortByColumn(s, false); });
+    connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) {
+        if (m_headerSorting)
+            sortByColumn(s, false);
+    });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &idx) {
         if (m_model->isGroup(idx))
             m_model->releaseChildren(idx);
@@ -176,6 +182,51 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     m_tagPropertiesAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_tagPropertiesAction, &QAction::triggered, this, &ResultList::editTags);
     addAction(m_tagPropertiesAction);
+
+    // The list commands. Play and enqueue show their keys in the text only: Ctrl+O and Ctrl+Q
+    // belong to the main window, which hands them to the active list.
+    m_playAction = new QAction(QStringLiteral("&Play (Ctrl-o)"), this);
+    m_playAction->setObjectName(QStringLiteral("PlayAction"));
+    connect(m_playAction, &QAction::triggered, this, [this] { playSelected(PlayVerb::Play); });
+    m_enqueueAction = new QAction(QStringLiteral("Enqueue (Ctrl-q)"), this);
+    m_enqueueAction->setObjectName(QStringLiteral("EnqueueAction"));
+    connect(m_enqueueAction, &QAction::triggered, this, [this] { playSelected(PlayVerb::Enqueue); });
+    m_deleteAction = new QAction(QStringLiteral("&Delete (Del)"), this);
+    m_deleteAction->setObjectName(QStringLiteral("DeleteAction"));
+    m_deleteAction->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_deleteAction, &QAction::triggered, this, [this] {
+        if (m_deleteCommand == DeleteCommand::CollectionMembers)
+            emit removeMembersRequested();
+        else
+            deleteSelected(DeleteFrom::Archive);
+    });
+    addAction(m_deleteAction);
+    m_deleteFromDiskAction = new QAction(QStringLiteral("Delete file(s) from disk (Shift-Del)"), this);
+    m_deleteFromDiskAction->setObjectName(QStringLiteral("DeleteFromDiskAction"));
+    m_deleteFromDiskAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    m_deleteFromDiskAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_deleteFromDiskAction, &QAction::triggered, this, [this] { deleteSelected(DeleteFrom::Disk); });
+    addAction(m_deleteFromDiskAction);
+    m_playFocusedAction = new QAction(QStringLiteral("Play"), this);
+    m_playFocusedAction->setObjectName(QStringLiteral("PlayFocusedAction"));
+    m_playFocusedAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    m_playFocusedAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_playFocusedAction, &QAction::triggered, this, &ResultList::playFocused);
+    m_view->addAction(m_playFocusedAction);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &idx) {
+        if (m_model->isFileItem(idx))
+            playFocused();
+    });
+    // The menu texts name their keys already.
+    for (QAction *a : {m_tagPropertiesAction, m_deleteAction, m_deleteFromDiskAction})
+        a->setShortcutVisibleInContextMenu(false);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultList::updateActions);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultList::updateActions);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ResultList::updateActions);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ResultList::updateActions);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &ResultList::updateActions);
+    updateActions();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
     connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
@@ -264,6 +315,13 @@ void ResultList::sortByColumn(int section, bool forceAscending)
     m_view->header()->setSortIndicator(section, order);
 }
 
+void ResultList::setHeaderSorting(bool on)
+{
+    m_headerSorting = on;
+    if (!on)
+        m_view->header()->setSortIndicatorShown(false);
+}
+
 void ResultList::findInList()
 {
     FindTextDialog dialog(this);
@@ -335,11 +393,34 @@ void ResultList::buildViewColumnsMenu(QMenu *menu)
 void ResultList::buildAddToCollectionMenu(QMenu *menu)
 {
     menu->clear();
-    // Collections are kept by a later part of the program; until then the entries are shown
-    // but cannot be chosen.
-    menu->addAction(QStringLiteral("New collection..."))->setEnabled(false);
+    const CollectionServices *services = m_context.collections;
+    // The selection goes into the collection in list order; the collection's window then shows it.
+    auto addTo = [this](std::optional<qint32> id) {
+        const CollectionServices *services = m_context.collections;
+        if (!id || !services || !services->connection)
+            return;
+        const QList<qint32> ids = collectSelectedIds();
+        try {
+            addToCollection(*services->connection, *id, ids);
+        } catch (const std::exception &e) {
+            showErrorBox(this, QString::fromUtf8(e.what()));
+            return;
+        }
+        if (services->open)
+            services->open(*id, CollectionOpenMode::AfterAdding, true);
+    };
+    QAction *create = menu->addAction(QStringLiteral("New collection..."));
+    create->setObjectName(QStringLiteral("NewCollectionAction"));
+    create->setEnabled(services && services->create);
+    connect(create, &QAction::triggered, this, [this, addTo] { addTo(m_context.collections->create(this)); });
     menu->addSeparator();
-    if (m_context.collectionNames) {
+    if (services && services->list) {
+        for (const CollectionEntry &c : services->list()) {
+            QAction *a = menu->addAction(c.name);
+            a->setData(c.id);
+            connect(a, &QAction::triggered, this, [addTo, id = c.id] { addTo(id); });
+        }
+    } else if (m_context.collectionNames) {
         for (const QString &name : m_context.collectionNames())
             menu->addAction(name)->setEnabled(false);
     }
@@ -355,6 +436,16 @@ QList<QModelIndex> ResultList::selectedInListOrder() const
     out.reserve(items.size());
     for (const auto &p : items)
         out.append(p.second);
+    return out;
+}
+
+QList<ListEntry> ResultList::selectedEntries() const
+{
+    QList<ListEntry> out;
+    for (const QModelIndex &idx : selectedInListOrder()) {
+        if (m_model->isFileItem(idx))
+            out.append(m_model->entry(idx));
+    }
     return out;
 }
 
@@ -446,21 +537,16 @@ QMenu *ResultList::buildContextMenu()
 {
     auto *menu = new QMenu(this);
     const bool selected = m_view->selectionModel()->hasSelection();
-    // Entries whose work belongs to later parts of the program stay disabled.
-    auto later = [menu](const QString &text, const QKeySequence &keys = {}) {
-        QAction *a = menu->addAction(text);
-        a->setShortcut(keys);
-        a->setEnabled(false);
-        return a;
-    };
-    later(QStringLiteral("&Play (Ctrl-o)"));
-    later(QStringLiteral("Enqueue (Ctrl-q)"));
+    updateActions();
+    menu->addAction(m_playAction);
+    menu->addAction(m_enqueueAction);
     menu->addSeparator();
     QMenu *columns = menu->addMenu(QStringLiteral("&View columns"));
     buildViewColumnsMenu(columns);
     menu->addSeparator();
-    later(QStringLiteral("&Delete (Del)"));
-    later(QStringLiteral("Delete file(s) from disk (Shift-Del)"));
+    menu->addAction(m_deleteAction);
+    if (m_deleteCommand != DeleteCommand::CollectionMembers)
+        menu->addAction(m_deleteFromDiskAction);
     menu->addSeparator();
     QAction *modify = menu->addAction(QStringLiteral("Modify tags (selected items)..."));
     modify->setEnabled(selected && m_context.tagEdit);
@@ -471,9 +557,11 @@ QMenu *ResultList::buildContextMenu()
     QAction *organize = menu->addAction(QStringLiteral("File &organizer..."));
     organize->setEnabled(bool(m_context.organizeFiles));
     connect(organize, &QAction::triggered, this, [this] { m_context.organizeFiles(*this); });
-    QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
-    buildAddToCollectionMenu(collections);
-    collections->setEnabled(selected);
+    if (m_deleteCommand != DeleteCommand::CollectionMembers) {
+        QMenu *collections = menu->addMenu(QStringLiteral("Add to Collection"));
+        buildAddToCollectionMenu(collections);
+        collections->setEnabled(selected);
+    }
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
     exportMenu->addAction(QStringLiteral("&Window"))->setEnabled(false);
     exportMenu->addAction(QStringLiteral("&Selected items"))->setEnabled(false);
@@ -481,10 +569,97 @@ QMenu *ResultList::buildContextMenu()
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());
     connect(explore, &QAction::triggered, this, &ResultList::exploreFocused);
-    QAction *tags = menu->addAction(QStringLiteral("&Tag properties... (F11)"));
-    tags->setEnabled(canEditTags(focusedIndex()));
-    connect(tags, &QAction::triggered, this, &ResultList::editTags);
+    menu->addAction(m_tagPropertiesAction);
+    if (contextMenuHook)
+        contextMenuHook(menu);
     return menu;
+}
+
+void ResultList::setDeleteCommand(DeleteCommand command)
+{
+    m_deleteCommand = command;
+    m_deleteAction->setText(command == DeleteCommand::CollectionMembers
+                                ? QStringLiteral("&Remove from collection (Del)")
+                                : QStringLiteral("&Delete (Del)"));
+    updateActions();
+}
+
+void ResultList::updateActions()
+{
+    const bool selected = m_view->selectionModel() && m_view->selectionModel()->hasSelection();
+    m_playAction->setEnabled(selected && m_context.player);
+    m_enqueueAction->setEnabled(selected && m_context.player);
+    m_playFocusedAction->setEnabled(m_context.player && m_model->isFileItem(focusedIndex()));
+    const bool deletes = m_deleteCommand == DeleteCommand::CollectionMembers
+                         || (m_deleteCommand == DeleteCommand::ArchiveRows && m_context.deleteRows);
+    m_deleteAction->setEnabled(selected && deletes);
+    m_deleteFromDiskAction->setEnabled(selected && m_deleteCommand == DeleteCommand::ArchiveRows
+                                       && bool(m_context.deleteRows));
+    m_tagPropertiesAction->setEnabled(canEditTags(focusedIndex()));
+}
+
+QStringList ResultList::presentPaths(const QList<qint32> &ids, int *absent) const
+{
+    QStringList paths;
+    int missing = 0;
+    for (const ListRow &r : m_context.rows->readRows(ids)) {
+        const FileLocation location = m_context.media ? m_context.media->locate(r.path, r.diskId, r.driveLabel)
+                                                      : FileLocation{};
+        if (location.isAvailable())
+            paths.append(location.path);
+        else
+            ++missing;
+    }
+    if (absent)
+        *absent = missing;
+    return paths;
+}
+
+bool ResultList::playSelected(PlayVerb verb)
+{
+    if (!m_context.player)
+        return false;
+    const QList<qint32> ids = collectSelectedIds();
+    if (ids.isEmpty())
+        return false;
+    int absent = 0;
+    const QStringList paths = presentPaths(ids, &absent);
+    if (absent > 0)
+        emit message(QStringLiteral("%1 file(s) on media that are not present were left out").arg(absent));
+    QString error;
+    const bool ok = m_context.player->playFiles(paths, verb, &error);
+    if (!ok && !error.isEmpty())
+        emit message(error);
+    return ok;
+}
+
+bool ResultList::playFocused()
+{
+    const QModelIndex focused = focusedIndex();
+    if (!m_context.player || !m_model->isFileItem(focused))
+        return false;
+    int absent = 0;
+    const QStringList paths = presentPaths({m_model->rowId(focused)}, &absent);
+    if (paths.isEmpty()) {
+        const std::optional<ListRow> r = m_model->rowData(focused);
+        if (r && m_context.media)
+            emit message(m_context.media->locate(r->path, r->diskId, r->driveLabel).message);
+        return false;
+    }
+    QString error;
+    const bool ok = m_context.player->playFiles(paths, PlayVerb::Play, &error);
+    if (!ok && !error.isEmpty())
+        emit message(error);
+    return ok;
+}
+
+void ResultList::deleteSelected(DeleteFrom from)
+{
+    if (m_deleteCommand != DeleteCommand::ArchiveRows || !m_context.deleteRows
+        || !m_view->selectionModel()->hasSelection())
+        return;
+    m_context.deleteRows(*this, from);
+    updateActions();
 }
 
 bool ResultList::canEditTags(const QModelIndex &index) const

@@ -2,6 +2,7 @@
 
 #include "lists/resultlistmodel.h"
 #include "lists/viewcontext.h"
+#include "playlists/playerhandoff.h"
 
 #include <QTreeView>
 #include <QWidget>
@@ -43,6 +44,10 @@ struct FindState {
 // How a window's drag collects its files.
 enum class DragPaths { ResolvableOnly, KeepUnresolved };
 
+// What the Del key and the delete entries do in a window: nothing, remove rows from the archive
+// (with "from disk" too), or remove lines from a collection.
+enum class DeleteCommand { None, ArchiveRows, CollectionMembers };
+
 // A result list: the tree view over a ResultListModel, its columns, context menu, find,
 // column chooser, selection helpers, drag and drop, and the technical panel below it.
 class ResultList : public QWidget
@@ -68,6 +73,11 @@ public:
 
     // sortByColumn with the section's own ascending/descending toggle.
     void sortByColumn(int section, bool forceAscending);
+    // Whether a click on a column header sorts (on by default).
+    void setHeaderSorting(bool on);
+    bool headerSorting() const { return m_headerSorting; }
+    // Called with the context menu before it opens, for a window's own entries.
+    std::function<void(QMenu *menu)> contextMenuHook;
 
     // Find (dialog) and find next.
     void findInList();
@@ -84,6 +94,10 @@ public:
 
     // Ids of the selected items (a selected group node stands for all its files).
     QList<qint32> collectSelectedIds() const;
+    // The selected lines (file items only) in list order, with their memberships.
+    QList<ListEntry> selectedEntries() const;
+    // The selected items in list order.
+    QList<QModelIndex> selectedInListOrder() const;
     // Full paths of the selected (or all) items; files on absent media as their bare path
     // when keepUnresolved, else left out.
     QStringList collectSelectedPaths(bool allItems, bool keepUnresolved) const;
@@ -116,6 +130,28 @@ public:
     // The action of F11 (for the tests).
     QAction *tagPropertiesAction() const { return m_tagPropertiesAction; }
 
+    // --- the list commands, shared by the context menu, the window's tool bar and the main
+    // window's menu; each is enabled by one rule (updateActions).
+    // Ctrl+O, Ctrl+Q (the keys belong to the main window, which calls the active list): the
+    // selected files to the player, in list order; files on absent media are left out.
+    QAction *playAction() const { return m_playAction; }
+    QAction *enqueueAction() const { return m_enqueueAction; }
+    // Del: remove rows from the archive, or members from a collection (deleteCommand).
+    QAction *deleteAction() const { return m_deleteAction; }
+    // Shift+Del: delete the files from disk and their rows.
+    QAction *deleteFromDiskAction() const { return m_deleteFromDiskAction; }
+    // Enter and double click: the focused file to the player.
+    QAction *playFocusedAction() const { return m_playFocusedAction; }
+    void setDeleteCommand(DeleteCommand command);
+    DeleteCommand deleteCommand() const { return m_deleteCommand; }
+    void updateActions();
+    // Hands the selected files (or the focused one) to the player. False when nothing was handed.
+    bool playSelected(PlayVerb verb);
+    bool playFocused();
+    // The full paths of the files of these rows (in the order given); rows on absent media are
+    // counted in `absent`.
+    QStringList presentPaths(const QList<qint32> &ids, int *absent = nullptr) const;
+
     // The media changed: re-colour every row.
     void colourAllRows();
     // Shows the technical panel for the current item.
@@ -132,12 +168,16 @@ public:
 signals:
     void filesDropped(const QStringList &paths);
     void currentItemChanged(const QModelIndex &index);
+    // Del (collection windows): remove the selected lines from the collection.
+    void removeMembersRequested();
+    // A message for the window's messages panel.
+    void message(const QString &text);
 
 private:
     void applyColumns();
     void showContextMenu(const QPoint &pos);
     void selectAt(int position);
-    QList<QModelIndex> selectedInListOrder() const;
+    void deleteSelected(DeleteFrom from);
 
     ViewContext m_context;
     ResultListModel *m_model;
@@ -145,6 +185,13 @@ private:
     TechPanel *m_techPanel;
     QAction *m_techAction;
     QAction *m_tagPropertiesAction;
+    QAction *m_playAction;
+    QAction *m_enqueueAction;
+    QAction *m_deleteAction;
+    QAction *m_deleteFromDiskAction;
+    QAction *m_playFocusedAction;
+    DeleteCommand m_deleteCommand = DeleteCommand::None;
+    bool m_headerSorting = true;
     QList<int> m_sortModes; // per section: 0 none, 1 ascending, 2 descending
     FindState m_find;
     DragPaths m_dragPaths = DragPaths::ResolvableOnly;

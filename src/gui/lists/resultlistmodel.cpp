@@ -60,6 +60,7 @@ void ResultListModel::setColumns(QList<ListColumn> columns)
     beginResetModel();
     m_columns = std::move(columns);
     m_topIds.clear();
+    m_topExtras.clear();
     m_groups.clear();
     m_topStatement.reset();
     m_cache.clear();
@@ -70,6 +71,7 @@ void ResultListModel::clear()
 {
     beginResetModel();
     m_topIds.clear();
+    m_topExtras.clear();
     m_groups.clear();
     m_topStatement.reset();
     m_cache.clear();
@@ -111,8 +113,110 @@ int ResultListModel::appendIds(const QList<qint32> &ids)
         m_cache.remove(id);
     beginInsertRows({}, int(m_topIds.size()), int(m_topIds.size() + ids.size() - 1));
     m_topIds.append(ids);
+    if (!m_topExtras.isEmpty())
+        m_topExtras.resize(m_topIds.size());
     endInsertRows();
     return int(ids.size());
+}
+
+int ResultListModel::appendEntries(const QList<ListEntry> &entries)
+{
+    if (entries.isEmpty())
+        return 0;
+    m_topStatement.reset();
+    beginInsertRows({}, int(m_topIds.size()), int(m_topIds.size() + entries.size() - 1));
+    m_topExtras.resize(m_topIds.size());
+    m_topIds.reserve(m_topIds.size() + entries.size());
+    m_topExtras.reserve(m_topIds.size() + entries.size());
+    for (const ListEntry &e : entries) {
+        m_cache.remove(e.rowId);
+        m_topIds.append(e.rowId);
+        m_topExtras.append(EntryExtra{e.memberId, e.position, e.group});
+    }
+    endInsertRows();
+    return int(entries.size());
+}
+
+ListEntry ResultListModel::entry(const QModelIndex &index) const
+{
+    const QList<qint32> *list = listOf(index);
+    if (!list || index.row() >= list->size())
+        return {};
+    ListEntry e;
+    e.rowId = list->at(index.row());
+    if (list == &m_topIds && index.row() < m_topExtras.size()) {
+        const EntryExtra &x = m_topExtras[index.row()];
+        e.memberId = x.memberId;
+        e.position = x.position;
+        e.group = x.group;
+    }
+    return e;
+}
+
+QList<ListEntry> ResultListModel::topLevelEntries() const
+{
+    QList<ListEntry> out;
+    if (!m_groups.isEmpty())
+        return out;
+    out.reserve(m_topIds.size());
+    for (qsizetype i = 0; i < m_topIds.size(); ++i) {
+        ListEntry e;
+        e.rowId = m_topIds[i];
+        if (i < m_topExtras.size()) {
+            e.memberId = m_topExtras[i].memberId;
+            e.position = m_topExtras[i].position;
+            e.group = m_topExtras[i].group;
+        }
+        out.append(e);
+    }
+    return out;
+}
+
+int ResultListModel::removeRowIds(const QSet<qint32> &ids)
+{
+    if (ids.isEmpty())
+        return 0;
+    int removed = 0;
+    // Runs of lines go in one step each, from the end so that the rows before stay put.
+    auto removeFrom = [&](QList<qint32> &list, QList<EntryExtra> *extras, const QModelIndex &parent) {
+        for (qsizetype i = list.size() - 1; i >= 0;) {
+            if (!ids.contains(list[i])) {
+                --i;
+                continue;
+            }
+            qsizetype first = i;
+            while (first > 0 && ids.contains(list[first - 1]))
+                --first;
+            beginRemoveRows(parent, int(first), int(i));
+            list.remove(first, i - first + 1);
+            if (extras && extras->size() > first)
+                extras->remove(first, std::min(i - first + 1, extras->size() - first));
+            endRemoveRows();
+            removed += int(i - first + 1);
+            i = first - 1;
+        }
+    };
+    if (m_groups.isEmpty()) {
+        removeFrom(m_topIds, &m_topExtras, {});
+    } else {
+        for (int g = 0; g < m_groups.size(); ++g)
+            removeFrom(m_groups[g].children, nullptr, index(g, 0));
+    }
+    for (qint32 id : ids)
+        m_cache.remove(id);
+    return removed;
+}
+
+void ResultListModel::removeGroupNode(const QModelIndex &group)
+{
+    if (!isGroup(group))
+        return;
+    const int row = group.row();
+    beginRemoveRows({}, row, row);
+    for (qint32 id : m_groups[row].children)
+        m_cache.remove(id);
+    m_groups.removeAt(row);
+    endRemoveRows();
 }
 
 void ResultListModel::addGroupNodes(const QStringList &captions)
@@ -185,7 +289,13 @@ std::optional<ListRow> ResultListModel::rowData(const QModelIndex &index) const
     if (!list)
         return std::nullopt;
     const ListRow *r = record(*list, index.row());
-    return r ? std::optional<ListRow>(*r) : std::nullopt;
+    if (!r)
+        return std::nullopt;
+    ListRow out = *r;
+    const ListEntry e = entry(index);
+    out.memberId = e.memberId;
+    out.position = e.position;
+    return out;
 }
 
 void ResultListModel::releaseChildren(const QModelIndex &group)
@@ -386,7 +496,15 @@ QString ResultListModel::cellText(const QModelIndex &idx, int column) const
     if (!list)
         return {};
     const ListRow *r = record(*list, idx.row());
-    return r ? textOf(*r, effectiveKind(column, idx.internalId() != 0)) : QString();
+    return r ? lineText(idx, *r, effectiveKind(column, idx.internalId() != 0)) : QString();
+}
+
+QString ResultListModel::lineText(const QModelIndex &idx, const ListRow &r, int kind) const
+{
+    // The position belongs to the line, not to the row (a row may be a member twice).
+    if (kind == KindPosition)
+        return QString::number(entry(idx).position);
+    return textOf(r, kind);
 }
 
 int ResultListModel::findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const
@@ -405,7 +523,7 @@ int ResultListModel::findText(const QString &text, int from, const std::function
 }
 
 void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
-                              QList<int> &newPositionOfOld)
+                              QList<int> &newPositionOfOld, const QList<EntryExtra> *extras)
 {
     const int kind = effectiveKind(column, child);
     const ColumnSpec *spec = columnSpec(kind);
@@ -422,21 +540,31 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
                           .arg(ordered.unorderedSql, column,
                                order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
         const QList<qint32> sortedIds = m_source->selectIds(ordered);
+        // The first line of each row (as line + 1), and for a row listed twice its next line.
         QHash<qint32, int> oldPosition;
         oldPosition.reserve(n);
-        for (qsizetype i = 0; i < n; ++i)
-            oldPosition.insert(ids[i], int(i));
+        std::vector<int> nextLine; // allocated at the first row listed twice
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            int &first = oldPosition[ids[i]];
+            if (first) {
+                if (nextLine.empty())
+                    nextLine.assign(size_t(n), -1);
+                nextLine[size_t(i)] = first - 1;
+            }
+            first = int(i) + 1;
+        }
         std::vector<bool> placed(static_cast<size_t>(n), false);
         QList<qint32> result;
         result.reserve(n);
         newPositionOfOld.resize(n);
         for (qint32 id : sortedIds) {
-            const int p = oldPosition.value(id, -1);
-            if (p < 0 || placed[size_t(p)])
-                continue; // a row added since the list was filled, or listed twice
-            placed[size_t(p)] = true;
-            newPositionOfOld[p] = int(result.size());
-            result.append(id);
+            for (int p = oldPosition.value(id) - 1; p >= 0; p = nextLine.empty() ? -1 : nextLine[size_t(p)]) {
+                if (placed[size_t(p)])
+                    break; // the select returned the row twice
+                placed[size_t(p)] = true;
+                newPositionOfOld[p] = int(result.size());
+                result.append(id);
+            }
         }
         for (qsizetype i = 0; i < n; ++i) {
             if (!placed[size_t(i)]) { // rows deleted meanwhile keep their place at the end
@@ -448,7 +576,11 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         return;
     }
 
-    if (!child && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
+    if (kind == KindPosition && extras && extras->size() == n) {
+        // Positions belong to the lines.
+        for (qsizetype i = 0; i < n; ++i)
+            keys[size_t(i)].number = (*extras)[i].position;
+    } else if (!child && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
         // Large lists: read only the sorted column of every row.
         const QString column = QString::fromLatin1(spec->archiveColumn ? spec->archiveColumn : "dDriveSerialNumber");
         ListQuery unordered;
@@ -462,18 +594,32 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         qint32 maxId = 0;
         for (qint32 id : ids)
             maxId = std::max(maxId, id);
-        // Position of every id in the list: a plain vector when the ids are dense enough.
+        // Line of every id in the list (a plain vector when the ids are dense enough), and for a
+        // row listed twice its next line.
         std::vector<int> dense;
         QHash<qint32, int> sparse;
+        std::vector<int> nextLine;
         const bool useDense = maxId >= 0 && qint64(maxId) <= 4 * qint64(n) + 1024;
-        if (useDense) {
+        if (useDense)
             dense.assign(size_t(maxId) + 1, -1);
-            for (qsizetype i = 0; i < n; ++i)
-                if (ids[i] >= 0)
-                    dense[size_t(ids[i])] = int(i);
-        } else {
-            for (qsizetype i = 0; i < n; ++i)
-                sparse.insert(ids[i], int(i));
+        for (qsizetype i = n - 1; i >= 0; --i) {
+            const qint32 id = ids[i];
+            int previous = -1;
+            if (useDense) {
+                if (id < 0)
+                    continue;
+                previous = dense[size_t(id)];
+                dense[size_t(id)] = int(i);
+            } else {
+                int &first = sparse[id]; // line + 1; 0 when not seen yet
+                previous = first - 1;
+                first = int(i) + 1;
+            }
+            if (previous >= 0) {
+                if (nextLine.empty())
+                    nextLine.assign(size_t(n), -1);
+                nextLine[size_t(i)] = previous;
+            }
         }
         for (qsizetype j = 0; j < values.ids.size(); ++j) {
             const qint32 id = values.ids[j];
@@ -481,26 +627,26 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
             if (useDense)
                 pos = (id >= 0 && id <= maxId) ? dense[size_t(id)] : -1;
             else
-                pos = sparse.value(id, -1);
+                pos = sparse.value(id) - 1;
             if (pos < 0)
                 continue;
+            SortKey key;
             if (kind == KindDriveLetter) {
                 const QString diskId = values.values[j].toString();
-                keys[size_t(pos)].text = m_media ? m_media->driveText(QString(), diskId).toUpper() : QString();
+                key.text = m_media ? m_media->driveText(QString(), diskId).toUpper() : QString();
             } else {
-                keys[size_t(pos)] = keyOf(values.values[j], type);
+                key = keyOf(values.values[j], type);
             }
+            for (; pos >= 0; pos = nextLine.empty() ? -1 : nextLine[size_t(pos)])
+                keys[size_t(pos)] = key;
         }
     } else {
         const QList<ListRow> rows = m_source->readRows(ids);
-        QHash<qint32, int> pos;
+        QHash<qint32, SortKey> keyOfRow;
+        for (const ListRow &r : rows)
+            keyOfRow.insert(r.id, keyOf(sortValue(r, kind), type));
         for (qsizetype i = 0; i < n; ++i)
-            pos.insert(ids[i], int(i));
-        for (const ListRow &r : rows) {
-            const int p = pos.value(r.id, -1);
-            if (p >= 0)
-                keys[size_t(p)] = keyOf(sortValue(r, kind), type);
-        }
+            keys[size_t(i)] = keyOfRow.value(ids[i]);
     }
 
     std::vector<int> perm(static_cast<size_t>(n));
@@ -536,7 +682,14 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
     QList<QList<int>> childMaps(m_groups.size());
 
     if (m_groups.isEmpty()) {
-        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap);
+        const bool entries = m_topExtras.size() == m_topIds.size() && !m_topExtras.isEmpty();
+        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap, entries ? &m_topExtras : nullptr);
+        if (entries) {
+            QList<EntryExtra> sortedExtras(m_topExtras.size());
+            for (qsizetype i = 0; i < m_topExtras.size(); ++i)
+                sortedExtras[topMap[i]] = m_topExtras[i];
+            m_topExtras = std::move(sortedExtras);
+        }
     } else {
         // Group nodes carry only their caption; they move when the first column is sorted.
         if (column == 0) {

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QCache>
 #include <QColor>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -16,8 +17,9 @@ namespace kolvane::gui {
 
 class MediaState;
 
-// The items of a result list: either a flat list of archive rows, or group nodes (artist, album
-// or genre) whose rows are read when a node is expanded. An item holds only its row id; the
+// The items of a result list: either a flat list of entries, or group nodes (artist, album or
+// genre) whose rows are read when a node is expanded. A line holds its row id and, in lists of
+// entries (collections), its member id and position, so the same row may be listed twice; the
 // records are read in batches when the view shows them, so a list of a million rows stays small.
 class ResultListModel : public QAbstractItemModel
 {
@@ -40,6 +42,17 @@ public:
     int fillList(const ListQuery &statement, const QModelIndex &parent = {});
     // Appends the rows with these ids at the top level.
     int appendIds(const QList<qint32> &ids);
+    // Appends lines that carry a membership (or a group number) at the top level.
+    int appendEntries(const QList<ListEntry> &entries);
+    // The entry of a top-level line (row id only outside lists of entries); empty for nodes.
+    ListEntry entry(const QModelIndex &index) const;
+    // Every top-level line in list order.
+    QList<ListEntry> topLevelEntries() const;
+    // Removes every line that shows one of these rows (top level and loaded children); returns
+    // how many lines went.
+    int removeRowIds(const QSet<qint32> &ids);
+    // Removes a group node with its children.
+    void removeGroupNode(const QModelIndex &group);
     // Adds one group node per caption (tree levels).
     void addGroupNodes(const QStringList &captions);
     // The select that lists a group node's files; set by the browse window.
@@ -93,6 +106,12 @@ public:
     QStringList mimeTypes() const override;
 
 private:
+    // What a line of a list of entries carries beyond its row id.
+    struct EntryExtra {
+        qint32 memberId = 0;
+        double position = 0;
+        int group = 0;
+    };
     struct Group {
         QString caption;
         bool loaded = false;
@@ -105,12 +124,15 @@ private:
     QString textOf(const ListRow &r, int kind) const;
     QVariant sortValue(const ListRow &r, int kind) const;
     void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
-                 QList<int> &newPositionOfOld);
+                 QList<int> &newPositionOfOld, const QList<EntryExtra> *extras = nullptr);
+    QString lineText(const QModelIndex &index, const ListRow &r, int kind) const;
 
     RowSource *m_source;
     const MediaState *m_media;
     QList<ListColumn> m_columns;
     QList<qint32> m_topIds;
+    // Parallel to m_topIds in lists of entries, empty otherwise (plain lists stay at one id a line).
+    QList<EntryExtra> m_topExtras;
     QList<Group> m_groups;
     std::optional<ListQuery> m_topStatement; // the one select the top level was filled from
     std::function<ListQuery(const QString &)> m_nodeStatement;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "collections/rowdeletion.h"
+
 #include <QList>
 #include <QStringList>
 
@@ -13,7 +15,9 @@ class SettingsStore;
 namespace kolvane::gui {
 
 class MediaState;
+class PlayerLauncher;
 class ResultList;
+struct CollectionServices;
 class RowSource;
 struct SearchServices;
 struct TagEditServices;
@@ -46,6 +50,13 @@ struct ViewContext {
     // with the list as its selection source. Unset: the entries stay disabled.
     std::function<void(ResultList &list)> renameFiles;
     std::function<void(ResultList &list)> organizeFiles;
+    // Plays and enqueues files in the desktop's player (the entries are disabled without it).
+    PlayerLauncher *player = nullptr;
+    // Removes the selected rows from the archive, or deletes their files from disk too; the
+    // failures reach the window through the list's message signal. Unset: the entries stay disabled.
+    std::function<void(ResultList &list, DeleteFrom from)> deleteRows;
+    // Collections: the add-to-collection menus and the collection windows.
+    const CollectionServices *collections = nullptr;
 };
 
 } // namespace kolvane::gui

@@ -120,6 +120,12 @@ void PlaylistCommands::openRecent(const QString &path)
     openPlaylistWindow(path, PlaylistWindow::Mode::Open);
 }
 
+void PlaylistCommands::addRecent(const QString &path)
+{
+    m_recent.add(QFileInfo(path).absoluteFilePath());
+    rebuildRecentEntries();
+}
+
 PlaylistWindow *PlaylistCommands::openPlaylistWindow(const QString &path, PlaylistWindow::Mode mode)
 {
     const QString full = QFileInfo(path).absoluteFilePath();

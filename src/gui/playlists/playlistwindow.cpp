@@ -207,8 +207,6 @@ PlaylistWindow::PlaylistWindow(const PlaylistServices &services, const QString &
     m_enqueueSelected = make({}, QStringLiteral("Enqueue selected files (Ctrl-q)"), QString());
     m_deleteSelected = make({}, QStringLiteral("&Delete selected (Del)"),
                             QStringLiteral("Removed selected files from the playlist"));
-    m_playSelected->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-    m_enqueueSelected->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     m_deleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
     for (QAction *a : {m_playSelected, m_enqueueSelected, m_deleteSelected}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);

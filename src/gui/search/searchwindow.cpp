@@ -88,6 +88,8 @@ SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest req
 
     m_list->loadTechPanelSetting();
     connect(m_list, &ResultList::filesDropped, this, &SearchWindow::addDroppedFiles);
+    m_list->setDeleteCommand(DeleteCommand::ArchiveRows);
+    connect(m_list, &ResultList::message, m_messages, &MessagesPanel::addMessage);
     if (mode == SearchMode && context.search)
         buildSearchForms();
     resize(kSearchWindowWidth, mode == SearchMode ? kSearchWindowInitialHeight : kSearchWindowAddingHeight);

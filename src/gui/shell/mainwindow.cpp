@@ -10,6 +10,7 @@
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
 #include "common/confirmdialog.h"
 #include "common/messageboxes.h"
@@ -235,9 +236,8 @@ void MainWindow::buildToolBar()
     bar->addAction(m_tileVertically);
     bar->addSeparator();
 
-    // The collections group: choosing a collection opens its window (with the collection
-    // window, a later issue); "..." opens the collections manager (also a later issue), so it
-    // stays disabled until that window exists.
+    // The collections group: choosing a collection opens its window; "..." opens the
+    // collections manager.
     auto *collections = new QGroupBox(QStringLiteral("Collections"), bar);
     auto *collectionsLayout = new QHBoxLayout(collections);
     collectionsLayout->setContentsMargins(6, 2, 6, 4);
@@ -248,12 +248,18 @@ void MainWindow::buildToolBar()
     m_manageCollections = new QToolButton(collections);
     m_manageCollections->setText(QStringLiteral("..."));
     m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
-    m_manageCollections->setEnabled(false);
+    m_manageCollections->setObjectName(QStringLiteral("ManageCollectionsButton"));
+    connect(m_manageCollections, &QToolButton::clicked, this, [this] {
+        if (m_views)
+            m_views->collectionCommands()->openManager();
+    });
     connect(m_collectionsCombo, &QComboBox::activated, this, [this](int index) {
-        // Seam: opening the chosen collection (m_collectionIds.value(index)) arrives with the
-        // collection window; the box never keeps a selection.
-        (void)index;
+        // The chosen collection's window opens, or the open one comes to the front and stores
+        // its totals; the box never keeps a selection.
+        const int id = m_collectionIds.value(index);
         m_collectionsCombo->setCurrentIndex(-1);
+        if (m_views && id > 0)
+            m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, true);
     });
     collectionsLayout->addWidget(m_collectionsCombo, 1);
     collectionsLayout->addWidget(m_manageCollections);

@@ -1,0 +1,70 @@
+#include "collections/newcollectiondialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kolvane::gui {
+
+namespace {
+constexpr int kMaxNameLength = 100;
+}
+
+NewCollectionDialog::NewCollectionDialog(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("NewCollectionDialog"));
+    setWindowTitle(QStringLiteral("New collection"));
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(QStringLiteral("Collection name"), this);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("CollectionName"));
+    m_name->setMaxLength(kMaxNameLength);
+    m_name->setMinimumWidth(320);
+    label->setBuddy(m_name);
+    m_sortable = new QCheckBox(QStringLiteral("Sortable columns (not very suitable if used as playlist)"), this);
+    m_sortable->setObjectName(QStringLiteral("SortableBox"));
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    // Help pages come with a later part of the program.
+    buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole)->setEnabled(false);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(m_name);
+    layout->addWidget(m_sortable);
+    layout->addWidget(buttons);
+}
+
+bool NewCollectionDialog::askNew(QString &name, CollectionKind &kind)
+{
+    name = QStringLiteral("My Collection");
+    // The box keeps the state the dialog was last closed with.
+    kind = m_sortable->isChecked() ? CollectionKind::Sortable : CollectionKind::Ordered;
+    return run(QStringLiteral("New collection"), name, kind);
+}
+
+bool NewCollectionDialog::askProperties(QString &name, CollectionKind &kind)
+{
+    return run(QStringLiteral("Collection properties"), name, kind);
+}
+
+bool NewCollectionDialog::run(const QString &caption, QString &name, CollectionKind &kind)
+{
+    setWindowTitle(caption);
+    m_name->setText(name);
+    m_name->selectAll();
+    m_name->setFocus();
+    m_sortable->setChecked(kind == CollectionKind::Sortable);
+    if (exec() != QDialog::Accepted)
+        return false;
+    name = m_name->text();
+    kind = m_sortable->isChecked() ? CollectionKind::Sortable : CollectionKind::Ordered;
+    return true;
+}
+
+} // namespace kolvane::gui
