@@ -71,6 +71,23 @@ TEST(ConfirmDialog, TheBoxIsClearedAndHelpFollowsTheContext)
     EXPECT_TRUE(dialog.helpButton()->isEnabled());
 }
 
+TEST(ConfirmDialog, ALongQuestionIsShownWhole)
+{
+    ConfirmDialog dialog;
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        dialog.askConfirmation(QStringLiteral("Short?"), -1);
+    }
+    const QString longText = QStringLiteral("The items are part of the following collection(s): \"Party mix\",\"Car\","
+                                            "\"Road trip 2026\". If you delete the items, the items will also be "
+                                            "removed from these collection(s). Do you still want to delete?");
+    ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+    dialog.askConfirmation(longText, 18);
+    QLabel *label = dialog.messageLabel();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_GT(label->height(), 2 * label->fontMetrics().height());
+}
+
 TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
 {
     QTemporaryDir dir;

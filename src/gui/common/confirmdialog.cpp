@@ -24,7 +24,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent)
     setModal(true);
 
     m_message->setWordWrap(true);
-    m_message->setMinimumWidth(320);
+    m_message->setMinimumWidth(420);
     m_message->setTextFormat(Qt::PlainText);
     auto *icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
@@ -46,6 +46,9 @@ ConfirmDialog::ConfirmDialog(QWidget *parent)
     layout->addSpacing(8);
     layout->addWidget(m_dontShow);
     layout->addLayout(buttons);
+    // The dialog takes the size its text needs: a long question wraps onto more lines instead of
+    // being cut (the dialog is reused for texts of any length).
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -24,6 +24,7 @@ public:
     ConfirmationAnswer askConfirmation(const QString &message, int helpContext) override;
 
     QCheckBox *dontShowBox() const { return m_dontShow; }
+    QLabel *messageLabel() const { return m_message; }
     QPushButton *helpButton() const { return m_help; }
 
 private:
