@@ -55,5 +55,7 @@ for f in "${expected[@]}"; do
   check "the package holds usr/$f" grep -q " \./usr/$f\$" <<<"$contents"
 done
 check "the package depends on the Qt libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6"
+# The duplicate finder hashes file contents with xxHash (found by dpkg-shlibdeps).
+check "the package depends on libxxhash" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxxhash"
 echo "package: $deb"
 exit $fail

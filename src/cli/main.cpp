@@ -13,7 +13,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 14> kCommands{{
+const std::array<CliCommand, 16> kCommands{{
     {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
      runVolumes},
     {"add",
@@ -47,6 +47,10 @@ const std::array<CliCommand, 14> kCommands{{
     {"playlist", "playlist FILE.m3u [--json] the entries of a playlist with their archive rows", runPlaylist},
     {"delete", "delete FILE... [--from-disk] remove files' rows from the archive (with --from-disk the files too)",
      runDelete},
+    {"check", "check [--remove-missing] [--json]  list (or remove) archived files gone from present media", runCheck},
+    {"duplicates",
+     "duplicates --by content|size|title|title-artist|title-artist-album|custom [--fields F,...] [--json]",
+     runDuplicates},
 }};
 
 void printUsage(FILE *f)

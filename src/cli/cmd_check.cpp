@@ -1,0 +1,117 @@
+// kolvane-cli check: every archived file on the present media tested; the missing ones listed
+// and, with --remove-missing, their rows removed.
+#include "commands.h"
+
+#include "cliarchive.h"
+#include "climedia.h"
+
+#include "archive/databaseerror.h"
+#include "collections/collectionstore.h"
+#include "maintenance/archivecheck.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kolvane::cli {
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: kolvane-cli check [--remove-missing] [--json]\n"
+        "\n"
+        "Tests every archived file whose medium is present now and prints the full path of each one\n"
+        "that no longer exists. Files on media that are not present (a removable disk, a share that\n"
+        "is not mounted) are unavailable, not missing: they are counted per volume and never removed.\n"
+        "--remove-missing  remove the rows of the missing files (and their collection entries)\n"
+        "--json            print an object: tested, missing (full paths), unavailable (per volume),\n"
+        "                  removed, collectionReferencesRemoved\n");
+}
+
+int fail(CliContext &ctx, const QString &message, int code)
+{
+    print(ctx.err, QStringLiteral("kolvane-cli check: %1\n").arg(message));
+    return code;
+}
+
+} // namespace
+
+int runCheck(CliContext &ctx)
+{
+    bool remove = false;
+    bool json = false;
+    for (const QString &a : ctx.args) {
+        if (a == QLatin1String("--remove-missing")) {
+            remove = true;
+        } else if (a == QLatin1String("--json")) {
+            json = true;
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            print(ctx.out, usage());
+            return 0;
+        } else {
+            return fail(ctx, QStringLiteral("unknown argument \"%1\"\n").arg(a) + usage(), 2);
+        }
+    }
+    CliArchive archive;
+    if (!openCliArchive(ctx, archive))
+        return 2;
+    try {
+        const CliMedia media(archive.connection);
+        CheckMedia check;
+        check.presentDiskIds = media.presentDiskIds();
+        check.locate = media.locator();
+        MaintenanceProgress quiet;
+        const MissingFilesResult found = findMissingFiles(archive.connection, check, quiet);
+        qint64 removed = 0;
+        qint64 memberships = 0;
+        if (remove && !found.missing.isEmpty()) {
+            QList<qint32> ids;
+            for (const MissingFile &m : found.missing)
+                ids << m.id;
+            removed = deleteRowsById(archive.connection, ids);
+            memberships = removeOrphanMemberships(archive.connection);
+        }
+        qint64 unavailable = 0;
+        for (const VolumeRowCount &c : found.unavailable)
+            unavailable += c.rows;
+        if (json) {
+            QJsonArray missing;
+            for (const MissingFile &m : found.missing)
+                missing.append(m.path);
+            QJsonArray volumes;
+            for (const VolumeRowCount &c : found.unavailable) {
+                QJsonObject v;
+                v.insert(QStringLiteral("diskId"), c.diskId);
+                v.insert(QStringLiteral("label"), c.label);
+                v.insert(QStringLiteral("files"), c.rows);
+                volumes.append(v);
+            }
+            QJsonObject o;
+            o.insert(QStringLiteral("tested"), found.tested);
+            o.insert(QStringLiteral("missing"), missing);
+            o.insert(QStringLiteral("unavailable"), volumes);
+            o.insert(QStringLiteral("removed"), removed);
+            o.insert(QStringLiteral("collectionReferencesRemoved"), memberships);
+            print(ctx.out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+        } else {
+            for (const MissingFile &m : found.missing)
+                print(ctx.out, m.path + QLatin1Char('\n'));
+        }
+        print(ctx.err, QStringLiteral("%1 file(s) tested, %2 missing\n").arg(found.tested).arg(found.missing.size()));
+        if (unavailable > 0)
+            print(ctx.err, QStringLiteral("%1 file(s) on media that are not present (unavailable, not tested):\n%2\n")
+                               .arg(unavailable)
+                               .arg(volumeCountLines(found.unavailable)));
+        if (remove)
+            print(ctx.err, QStringLiteral("%1 records deleted\n").arg(removed));
+        if (memberships > 0)
+            print(ctx.err, QStringLiteral("Removed invalid collection references: %1\n").arg(memberships));
+    } catch (const DatabaseError &e) {
+        return fail(ctx, e.message(), 2);
+    }
+    return 0;
+}
+
+} // namespace kolvane::cli

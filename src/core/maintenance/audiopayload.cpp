@@ -1,0 +1,123 @@
+#include "maintenance/audiopayload.h"
+
+#include "tags/apetag.h"
+#include "tags/filesource.h"
+#include "tags/id3v1tag.h"
+#include "tags/id3v2tag.h"
+
+#include <QFile>
+
+#include <xxhash.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace kolvane {
+
+namespace {
+
+// A read-only descriptor closed on every way out.
+class ReadFd
+{
+public:
+    explicit ReadFd(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
+    {
+    }
+    ~ReadFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadFd(const ReadFd &) = delete;
+    ReadFd &operator=(const ReadFd &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+constexpr qint64 kBlockSize = 1024 * 1024;
+
+} // namespace
+
+std::optional<AudioPayload> findAudioPayload(const QString &path)
+{
+    tags::FileSource source;
+    if (!source.open(path))
+        return std::nullopt;
+    AudioPayload p;
+    p.fileSize = source.size();
+    qint64 start = 0;
+    qint64 end = p.fileSize;
+
+    tags::Id3v2Tag id3v2;
+    if (id3v2.readBytes(source.readAt(0, 10), p.fileSize) && id3v2.present())
+        start = id3v2.tagSize();
+
+    // The tags at the end: an ID3v1 record and an APE tag, in either order (writers differ).
+    constexpr qint64 kTail = tags::Id3v1Tag::kSize + tags::ApeFooter::kSize;
+    const qint64 tailStart = qMax<qint64>(0, p.fileSize - kTail);
+    const QByteArray tail = source.readAt(tailStart, p.fileSize - tailStart);
+    if (tail.size() != p.fileSize - tailStart)
+        return std::nullopt;
+    const auto bytesAt = [&](qint64 offset, qint64 length) {
+        return offset >= tailStart ? tail.mid(offset - tailStart, length) : source.readAt(offset, length);
+    };
+    for (bool found = true; found;) {
+        found = false;
+        if (end - start >= tags::Id3v1Tag::kSize) {
+            tags::Id3v1Tag v1;
+            v1.parse(bytesAt(end - tags::Id3v1Tag::kSize, tags::Id3v1Tag::kSize));
+            if (v1.present()) {
+                end -= tags::Id3v1Tag::kSize;
+                found = true;
+            }
+        }
+        if (end - start < tags::ApeFooter::kSize)
+            break;
+        const auto footer = tags::ApeFooter::parse(bytesAt(end - tags::ApeFooter::kSize, tags::ApeFooter::kSize));
+        if (footer && footer->tagSize >= tags::ApeFooter::kSize && qint64(footer->tagSize) <= end - start) {
+            qint64 tagStart = end - qint64(footer->tagSize);
+            if (footer->hasHeader() && tagStart - tags::ApeFooter::kSize >= start
+                && bytesAt(tagStart - tags::ApeFooter::kSize, 8) == "APETAGEX")
+                tagStart -= tags::ApeFooter::kSize;
+            end = tagStart;
+            found = true;
+        }
+    }
+    p.offset = start;
+    p.size = qMax<qint64>(0, end - start);
+    return p;
+}
+
+std::optional<quint64> hashFileRange(const QString &path, qint64 offset, qint64 length, qint64 *bytesRead)
+{
+    ReadFd file(path);
+    if (file.fd() < 0)
+        return std::nullopt;
+    ::posix_fadvise(file.fd(), offset, length, POSIX_FADV_SEQUENTIAL);
+    std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), &XXH3_freeState);
+    if (!state || XXH3_64bits_reset(state.get()) == XXH_ERROR)
+        return std::nullopt;
+    static thread_local std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 want = qMin(kBlockSize, length - done);
+        const ssize_t got = ::pread(file.fd(), buffer.get(), size_t(want), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::nullopt;
+        XXH3_64bits_update(state.get(), buffer.get(), size_t(got));
+        done += got;
+        if (bytesRead)
+            *bytesRead += got;
+    }
+    return quint64(XXH3_64bits_digest(state.get()));
+}
+
+} // namespace kolvane

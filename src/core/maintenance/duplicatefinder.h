@@ -1,0 +1,64 @@
+#pragma once
+
+#include "collections/rowdeletion.h"
+#include "maintenance/maintenanceprogress.h"
+
+#include <QList>
+#include <QString>
+
+namespace kolvane {
+
+class Connection;
+
+// The ways of finding rows that may be the same recording.
+enum class DuplicateMethod {
+    Content,          // the same audio bytes, whatever the tags ("Bit pattern")
+    Size,             // the same file size (kilobytes)
+    ArtistTitle,      // the same title and artist
+    ArtistTitleAlbum, // the same title, artist and album
+    Custom,           // the fields the user ticked
+};
+
+// The fields a tag method compares; texts without regard to case.
+struct DuplicateFields {
+    bool artist = false;
+    bool title = false;
+    bool album = false;
+    bool track = false;
+    bool fileSize = false;
+    bool any() const { return artist || title || album || track || fileSize; }
+    static DuplicateFields of(DuplicateMethod method);
+};
+
+// Groups of row ids, each of two or more rows, in the order they are listed.
+struct DuplicateGroups {
+    QList<QList<qint32>> groups;
+    qint64 absentLeftOut = 0; // content: rows whose medium is not here (cannot be read)
+    qint64 unreadable = 0;    // content: files that could not be opened or read
+    qint64 candidatesRead = 0;
+    qint64 bytesRead = 0;
+    bool cancelled = false;
+};
+
+// One statement grouping `maindata` by the chosen fields (texts upper-cased with the archive's
+// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the first chosen field (texts descending, numbers
+// ascending), then the rest; the rows of a group by id.
+DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
+
+// A file to compare by content.
+struct ContentCandidate {
+    qint32 id = 0;
+    QString path;
+};
+
+// Groups files by the size of their audio payload, then reads and hashes (XXH3) only those whose
+// payload size another file shares; every set of equal payloads is one group. Files without audio
+// bytes are never grouped.
+DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress);
+
+// The content method over the archive: rows whose medium is present (see `locate`) are compared,
+// the others are counted in absentLeftOut.
+DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate,
+                                        MaintenanceProgress &progress);
+
+} // namespace kolvane

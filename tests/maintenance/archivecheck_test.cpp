@@ -1,0 +1,206 @@
+#include "../fileops/fileopsfixture.h"
+
+#include "collections/collectionstore.h"
+#include "maintenance/archivecheck.h"
+#include "volumes/filelocation.h"
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+// Answers the questions from a script and keeps the lines; cancels after `cancelAfter` files.
+class ScriptedCheckUi : public ArchiveCheckUi
+{
+public:
+    bool confirmRemoval(Removal kind, const QString &question, const VolumeRowCounts &volumes) override
+    {
+        asked << question;
+        askedKinds << kind;
+        askedVolumes << volumes;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void addLine(const QString &line) override { lines << line; }
+    void advance(qint64 position, qint64) override { checked = position; }
+    bool isCancelled() const override { return cancelAfter >= 0 && checked >= cancelAfter; }
+
+    QList<bool> answers;
+    QStringList asked;
+    QList<Removal> askedKinds;
+    QList<VolumeRowCounts> askedVolumes;
+    QStringList lines;
+    qint64 checked = 0;
+    qint64 cancelAfter = -1;
+};
+
+// Rows on media that are not here, as the archive keeps them.
+int addAbsent(Connection &db, const QString &path, const QString &diskId, const QString &label, int driveType)
+{
+    ArchiveRow r = tagged(QStringLiteral("Away"), path);
+    r.path = path;
+    r.diskId = diskId;
+    r.driveLabel = label;
+    r.driveTypeNo = driveType;
+    return appendRow(db, r);
+}
+
+struct CheckFixture {
+    Library lib;
+    int present = 0, gone = 0, stick = 0, oldDisk = 0, oldDisk2 = 0, nas = 0, home = 0;
+    qint32 party = 0;
+
+    CheckFixture()
+    {
+        present = lib.add(QStringLiteral("here.mp3"), tagged(QStringLiteral("A"), QStringLiteral("Here")));
+        gone = lib.add(QStringLiteral("gone.mp3"), tagged(QStringLiteral("A"), QStringLiteral("Gone")));
+        QFile::remove(lib.pathOf(gone));
+        stick = addAbsent(lib.db, QStringLiteral("/Music/stick.mp3"), QStringLiteral("DEADBEEF"),
+                          QStringLiteral("STICK"), DriveTypeRemovable);
+        oldDisk = addAbsent(lib.db, QStringLiteral("/old1.mp3"), QStringLiteral("0BADF00D"), QStringLiteral("OLD"),
+                            DriveTypeFixed);
+        oldDisk2 = addAbsent(lib.db, QStringLiteral("/old2.mp3"), QStringLiteral("0BADF00D"), QStringLiteral("OLD"),
+                             DriveTypeFixed);
+        nas = addAbsent(lib.db, QStringLiteral("//NAS/music/a.mp3"), QStringLiteral("//NAS"), QString(),
+                        DriveTypeRemote);
+        home = addAbsent(lib.db, QStringLiteral("//HOME/music/b.mp3"), QStringLiteral("//HOME"), QString(),
+                         DriveTypeRemote);
+        party = createCollection(lib.db, QStringLiteral("Party"), CollectionKind::Ordered);
+        addToCollection(lib.db, party, {gone, oldDisk, present});
+    }
+
+    CheckMedia media()
+    {
+        CheckMedia m;
+        for (const PresentVolume &v : lib.drives)
+            m.presentDiskIds << v.diskId;
+        m.reachableComputers << QStringLiteral("home");
+        const MountedVolumes mounted = mountedVolumesOf(lib.drives);
+        m.locate = [mounted](const QString &diskId, const QString &label, const QString &stored) {
+            return locateArchivedFile(mounted, {}, diskId, label, stored);
+        };
+        return m;
+    }
+
+    bool exists(int id)
+    {
+        Statement q(lib.db, QStringLiteral("SELECT 1 FROM maindata WHERE id = ?"));
+        q.bind(1, id);
+        return q.next();
+    }
+};
+
+} // namespace
+
+TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
+{
+    CheckFixture f;
+    ScriptedCheckUi ui;
+    // No to the fixed drives, yes to the computers and to the missing files.
+    ui.answers = {false, true, true};
+    const CheckOutcome out = runArchiveCheck(f.lib.db, f.media(), {true, true, true}, ui);
+
+    ASSERT_EQ(ui.asked.size(), 3);
+    EXPECT_EQ(ui.asked[0], QStringLiteral("Delete 2 invalid file references in the database?"));
+    ASSERT_EQ(ui.askedVolumes[0].size(), 1);
+    EXPECT_EQ(ui.askedVolumes[0][0].diskId, QStringLiteral("0BADF00D"));
+    EXPECT_EQ(ui.askedVolumes[0][0].label, QStringLiteral("OLD"));
+    EXPECT_EQ(ui.askedVolumes[0][0].rows, 2);
+    EXPECT_TRUE(ui.asked[1].endsWith(QStringLiteral("Delete 1 records in the database?")));
+    ASSERT_EQ(ui.askedVolumes[1].size(), 1);
+    EXPECT_EQ(ui.askedVolumes[1][0].diskId, QStringLiteral("//NAS"));
+    EXPECT_EQ(ui.asked[2], QStringLiteral("Delete 1 records in the database?"));
+    EXPECT_EQ(ui.askedKinds[2], ArchiveCheckUi::Removal::MissingFiles);
+
+    // Declined: the fixed-drive rows stay. The absent stick is never touched; the reachable
+    // computer's row stays (its share is not mounted: unavailable, not missing).
+    EXPECT_TRUE(f.exists(f.oldDisk));
+    EXPECT_TRUE(f.exists(f.oldDisk2));
+    EXPECT_TRUE(f.exists(f.stick));
+    EXPECT_TRUE(f.exists(f.home));
+    EXPECT_TRUE(f.exists(f.present));
+    EXPECT_FALSE(f.exists(f.nas));
+    EXPECT_FALSE(f.exists(f.gone));
+    EXPECT_TRUE(out.changed);
+    EXPECT_EQ(out.deleted, 2);
+    // The membership of the deleted row goes; the declined row's stays.
+    EXPECT_EQ(out.membershipsRemoved, 1);
+
+    const QStringList expectedStart{QStringLiteral("References to files where fixed drives no longer exists:"),
+                                    QStringLiteral("2 records found"),
+                                    QStringLiteral("Files seated on a network where the computer referenced is "
+                                                   "not accessible:"),
+                                    QStringLiteral("1 records found"),
+                                    QStringLiteral("1 records deleted"),
+                                    QStringLiteral("References to files no longer existing:"),
+                                    QStringLiteral("1 records found")};
+    EXPECT_EQ(ui.lines.mid(0, expectedStart.size()), expectedStart);
+    const QString all = ui.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("unavailable, not checked): 4"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("STICK (DEADBEEF): 1 file(s)"))) << all.toStdString();
+    EXPECT_EQ(ui.lines.last(), QStringLiteral("Removed invalid collection references: 1"));
+}
+
+TEST(ArchiveCheckTest, MissingFilesAreOnlyThoseOfPresentMedia)
+{
+    CheckFixture f;
+    MaintenanceProgress quiet;
+    const MissingFilesResult r = findMissingFiles(f.lib.db, f.media(), quiet);
+    ASSERT_EQ(r.missing.size(), 1);
+    EXPECT_EQ(r.missing[0].id, f.gone);
+    EXPECT_EQ(r.missing[0].path, f.lib.root + QStringLiteral("/gone.mp3"));
+    EXPECT_EQ(r.tested, 2);
+    QStringList unavailable;
+    for (const VolumeRowCount &c : r.unavailable)
+        unavailable << QStringLiteral("%1=%2").arg(c.diskId).arg(c.rows);
+    unavailable.sort();
+    EXPECT_EQ(unavailable, (QStringList{QStringLiteral("//HOME=1"), QStringLiteral("//NAS=1"),
+                                        QStringLiteral("0BADF00D=2"), QStringLiteral("DEADBEEF=1")}));
+}
+
+TEST(ArchiveCheckTest, WithoutPresentDrivesEveryFixedRowCountsAndUnreachableAreAllComputers)
+{
+    CheckFixture f;
+    const VolumeRowCounts fixed = countRowsOfAbsentFixedDrives(f.lib.db, {});
+    qint64 n = 0;
+    for (const VolumeRowCount &c : fixed)
+        n += c.rows;
+    // The fixture's own files sit on a volume that may be fixed or not: count them as the archive has them.
+    Statement q(f.lib.db, QStringLiteral("SELECT count(*) FROM maindata WHERE dDriveType = 3"));
+    q.next();
+    EXPECT_EQ(n, q.toInt64(0));
+    EXPECT_GE(n, 2);
+    const VolumeRowCounts computers = countRowsOfUnreachableComputers(f.lib.db, {});
+    EXPECT_EQ(computers.size(), 2);
+    // Computer names match whatever their case.
+    EXPECT_EQ(countRowsOfUnreachableComputers(f.lib.db, {QStringLiteral("nas"), QStringLiteral("HOME")}).size(), 0);
+}
+
+TEST(ArchiveCheckTest, CancelledFileCheckReportsAndDeletesNothing)
+{
+    CheckFixture f;
+    ScriptedCheckUi ui;
+    ui.answers = {true, true, true};
+    ui.cancelAfter = 1;
+    const CheckOutcome out = runArchiveCheck(f.lib.db, f.media(), {false, false, true}, ui);
+    EXPECT_TRUE(out.cancelled);
+    EXPECT_FALSE(out.changed);
+    EXPECT_TRUE(ui.asked.isEmpty());
+    EXPECT_TRUE(ui.lines.isEmpty());
+    EXPECT_TRUE(f.exists(f.gone));
+}
+
+TEST(ArchiveCheckTest, ManyRowsAreDeletedInBatchesAndOrphanMembersGo)
+{
+    Library lib;
+    QList<qint32> ids;
+    for (int i = 0; i < 120; ++i)
+        ids << addAbsent(lib.db, QStringLiteral("/f%1.mp3").arg(i), QStringLiteral("12345678"), QString(),
+                         DriveTypeRemovable);
+    const int keep = addAbsent(lib.db, QStringLiteral("/keep.mp3"), QStringLiteral("12345678"), QString(), 2);
+    const qint32 c = createCollection(lib.db, QStringLiteral("C"), CollectionKind::Ordered);
+    addToCollection(lib.db, c, {ids[0], ids[119], keep, ids[60]});
+    EXPECT_EQ(deleteRowsById(lib.db, ids), 120);
+    EXPECT_EQ(lib.rowCount(), 1);
+    EXPECT_EQ(removeOrphanMemberships(lib.db), 3);
+    EXPECT_EQ(removeOrphanMemberships(lib.db), 0);
+}

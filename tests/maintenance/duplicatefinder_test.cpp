@@ -1,0 +1,186 @@
+#include "../fileops/fileopsfixture.h"
+#include "../media/mediatools.h"
+
+#include "maintenance/audiopayload.h"
+#include "maintenance/duplicatefinder.h"
+#include "volumes/filelocation.h"
+
+using namespace kolvane;
+using namespace kolvane::test;
+
+namespace {
+
+RowLocator locatorOf(const Library &lib)
+{
+    const MountedVolumes mounted = mountedVolumesOf(lib.drives);
+    return [mounted](const QString &diskId, const QString &label, const QString &stored) {
+        return locateArchivedFile(mounted, {}, diskId, label, stored);
+    };
+}
+
+int addFile(Library &lib, const QString &path, const QString &title)
+{
+    const PathMedium m = mediumOfPath(lib.drives, path);
+    ArchiveRow r = tagged(QStringLiteral("Artist"), title);
+    r.path = m.storedPath;
+    r.diskId = m.diskId;
+    r.driveLabel = m.label;
+    r.driveTypeNo = m.typeCode;
+    return appendRow(lib.db, r);
+}
+
+int addRow(Library &lib, const ArchiveRow &fields, const QString &diskId = QStringLiteral("DEADBEEF"))
+{
+    static int n = 0;
+    ArchiveRow r = fields;
+    r.path = QStringLiteral("/row%1.mp3").arg(++n);
+    r.diskId = diskId;
+    r.driveTypeNo = DriveTypeRemovable;
+    return appendRow(lib.db, r);
+}
+
+} // namespace
+
+TEST(DuplicateFinderTest, SamePayloadWithOtherTagsIsOneGroupAndOnlySameSizeFilesAreRead)
+{
+    if (!haveMediaTools())
+        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+    Library lib;
+    const QString a = lib.root + QStringLiteral("/a.mp3");
+    ASSERT_TRUE(makeMp3(a));
+    const QByteArray audio = readFile(a);
+    // b: the same recording with an ID3v2 tag in front and an ID3v1 tag at the end.
+    const QString b = lib.root + QStringLiteral("/b.mp3");
+    writeFile(b, audio);
+    ASSERT_TRUE(tagId3v2(b, {QStringLiteral("TIT2=Another title"), QStringLiteral("TPE1=Someone")}));
+    appendId3v1(b, "Another title", "Someone", "", "2001", "", 3, 1);
+    // c: the same recording with an APE tag (with its header) before an ID3v1 tag.
+    const QString c = lib.root + QStringLiteral("/c.mp3");
+    writeFile(c, audio);
+    ASSERT_TRUE(tagApe(c, {QStringLiteral("Title=Third"), QStringLiteral("Artist=Band")}));
+    appendId3v1(c, "C", "C", "", "", "", 1, 1);
+    // f: an ID3v1 tag, then an APE tag behind it (as some writers leave it).
+    const QString f = lib.root + QStringLiteral("/f.mp3");
+    writeFile(f, audio);
+    appendId3v1(f, "F", "F", "", "", "", 1, 1);
+    ASSERT_TRUE(tagApe(f, {QStringLiteral("Title=Sixth")}));
+    // d: the same length of audio with one byte changed: read, never grouped.
+    QByteArray changed = audio;
+    changed[changed.size() / 2] = char(changed[changed.size() / 2] ^ 0x55);
+    const QString d = lib.root + QStringLiteral("/d.mp3");
+    writeFile(d, changed);
+    // tiny: a piece of a's audio, contained in every copy: never grouped, never read.
+    const QString tiny = lib.root + QStringLiteral("/tiny.mp3");
+    writeFile(tiny, audio.mid(2000, 3000));
+    // e: another recording.
+    const QString e = lib.root + QStringLiteral("/e.mp3");
+    ASSERT_TRUE(makeMp3(e, {QStringLiteral("-b"), QStringLiteral("96")}));
+
+    for (const QString &copy : {b, c, f}) {
+        const std::optional<AudioPayload> p = findAudioPayload(copy);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->size, audio.size()) << copy.toStdString();
+        EXPECT_EQ(readFile(copy).mid(p->offset, p->size), audio) << copy.toStdString();
+    }
+
+    const int ia = addFile(lib, a, QStringLiteral("A"));
+    const int ib = addFile(lib, b, QStringLiteral("B"));
+    const int ic = addFile(lib, c, QStringLiteral("C"));
+    addFile(lib, d, QStringLiteral("D"));
+    addFile(lib, tiny, QStringLiteral("Tiny"));
+    addFile(lib, e, QStringLiteral("E"));
+    const int iF = addFile(lib, f, QStringLiteral("F"));
+    // A copy on a medium that is not here: left out and counted.
+    addRow(lib, tagged(QStringLiteral("Artist"), QStringLiteral("A")));
+
+    MaintenanceProgress quiet;
+    const DuplicateGroups found = findDuplicatesByContent(lib.db, locatorOf(lib), quiet);
+    EXPECT_EQ(found.groups, (QList<QList<qint32>>{{ia, ib, ic, iF}}));
+    EXPECT_EQ(found.absentLeftOut, 1);
+    EXPECT_EQ(found.candidatesRead, 5); // a, b, c, d, f
+    EXPECT_EQ(found.bytesRead, 5 * audio.size());
+    EXPECT_EQ(found.unreadable, 0);
+}
+
+TEST(DuplicateFinderTest, ContentCancelledWhileCollectingListsNothing)
+{
+    Library lib;
+    class CancelAtOnce : public MaintenanceProgress
+    {
+    public:
+        bool isCancelled() const override { return true; }
+    } cancel;
+    writeFile(lib.root + QStringLiteral("/x"), QByteArray(5000, 'x'));
+    writeFile(lib.root + QStringLiteral("/y"), QByteArray(5000, 'x'));
+    const DuplicateGroups found =
+        groupByContent({{1, lib.root + QStringLiteral("/x")}, {2, lib.root + QStringLiteral("/y")}}, cancel);
+    EXPECT_TRUE(found.cancelled);
+    EXPECT_TRUE(found.groups.isEmpty());
+    // Not cancelled: equal files, an unreadable one and an empty one.
+    writeFile(lib.root + QStringLiteral("/empty1"), {});
+    writeFile(lib.root + QStringLiteral("/empty2"), {});
+    MaintenanceProgress quiet;
+    const DuplicateGroups all = groupByContent({{1, lib.root + QStringLiteral("/x")},
+                                                {2, lib.root + QStringLiteral("/nowhere")},
+                                                {3, lib.root + QStringLiteral("/empty1")},
+                                                {4, lib.root + QStringLiteral("/empty2")},
+                                                {5, lib.root + QStringLiteral("/y")}},
+                                               quiet);
+    EXPECT_EQ(all.groups, (QList<QList<qint32>>{{1, 5}}));
+    EXPECT_EQ(all.unreadable, 1);
+}
+
+TEST(DuplicateFinderTest, TagMethodsGroupHostileTextsWithoutRegardToCase)
+{
+    Library lib;
+    struct Case {
+        const char *artist;
+        const char *title;
+        const char *album;
+        int track;
+        int kilobytes;
+    };
+    // Rows that belong together share a letter in the title's group comment.
+    const Case rows[] = {
+        {"Beatles", "Yesterday", "Help", 1, 100},       // 0  \ artist/title
+        {"BEATLES", "YESTERDAY", "Help!", 2, 100},      // 1  /
+        {"O'Brien", "It's [Live] 100%", "Alb", 3, 200}, // 2  \ quotes, brackets, percent
+        {"o'brien", "IT'S [LIVE] 100%", "ALB", 3, 201}, // 3  /
+        {"O'Brien", "It's [Live] 100_", "Alb", 3, 202}, // 4  a LIKE pattern would take it in
+        {"Café", "Crème", "X", 4, 300},                 // 5  \ beyond ASCII
+        {"CAFÉ", "CRÈME", "x", 5, 301},                 // 6  /
+        {"Ünique", "Alone", "", 6, 400},                // 7  alone
+        {"%", "%", "", 7, 500},                         // 8  \ wildcards as values
+        {"%", "%", "", 8, 501},                         // 9  /
+        {"[", "]'", "", 9, 600},                        // 10 alone ("[" vs "]'")
+    };
+    QList<int> id;
+    for (const Case &c : rows) {
+        ArchiveRow r = tagged(QString::fromUtf8(c.artist), QString::fromUtf8(c.title), QString::fromUtf8(c.album),
+                              c.track);
+        r.fileSize = c.kilobytes;
+        id << addRow(lib, r);
+    }
+    struct Expect {
+        DuplicateFields fields;
+        QList<QList<qint32>> groups;
+    };
+    DuplicateFields titleTrack;
+    titleTrack.title = true;
+    titleTrack.track = true;
+    DuplicateFields sizeOnly = DuplicateFields::of(DuplicateMethod::Size);
+    const Expect expectations[] = {
+        // Groups ordered by artist descending (upper-cased).
+        {DuplicateFields::of(DuplicateMethod::ArtistTitle),
+         {{id[2], id[3]}, {id[5], id[6]}, {id[0], id[1]}, {id[8], id[9]}}},
+        {DuplicateFields::of(DuplicateMethod::ArtistTitleAlbum), {{id[2], id[3]}, {id[5], id[6]}, {id[8], id[9]}}},
+        {titleTrack, {{id[2], id[3]}}},
+        {sizeOnly, {{id[0], id[1]}}},
+        {DuplicateFields{}, {}},
+    };
+    for (const Expect &e : expectations) {
+        const DuplicateGroups found = findDuplicatesByTags(lib.db, e.fields);
+        EXPECT_EQ(found.groups, e.groups)
+            << e.fields.artist << e.fields.title << e.fields.album << e.fields.track << e.fields.fileSize;
+    }
+}
