@@ -10,6 +10,7 @@
 #include "common/tipswindow.h"
 #include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
+#include "maintenance/maintenancecommands.h"
 #include "player/playerlauncher.h"
 #include "player/songpreview.h"
 #include "playlists/playlistcommands.h"
@@ -302,7 +303,10 @@ void ViewCommands::installMenus()
     QMenu *playlist = tools->addMenu(QStringLiteral("&Playlist"));
     m_playlists->installMenu(playlist);
     QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));
-    later(maintenance, QStringLiteral("&Check archive"));
+    QAction *check = maintenance->addAction(QStringLiteral("&Check archive"));
+    check->setObjectName(QStringLiteral("CheckArchiveAction"));
+    connect(check, &QAction::triggered, this,
+            [this] { runCheckArchiveCommand(m_main, m_media, [this] { refreshViews(); }); });
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
     m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
     connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
@@ -311,7 +315,10 @@ void ViewCommands::installMenus()
     tools->addAction(m_files->organizerAction());
     tools->addAction(m_files->undoAction());
     connect(tools, &QMenu::aboutToShow, m_files, &FileCommands::updateUndoAction);
-    later(tools, QStringLiteral("Find duplicates"), QStringLiteral("Search for duplicate files"));
+    QAction *duplicates = tools->addAction(QStringLiteral("Find duplicates"));
+    duplicates->setObjectName(QStringLiteral("FindDuplicatesAction"));
+    duplicates->setStatusTip(QStringLiteral("Search for duplicate files"));
+    connect(duplicates, &QAction::triggered, this, [this] { openDuplicatesWindow(m_main, m_context); });
     tools->addSeparator();
     tools->addAction(m_viewFields);
 

@@ -798,7 +798,13 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         return cellText(idx, idx.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(m_columns[idx.column()].alignment | Qt::AlignVCenter));
+    case Qt::CheckStateRole:
+        if (!m_checkable || idx.column() != 0 || idx.parent().isValid() || isGroup(idx))
+            return {};
+        return isChecked(idx.row()) ? Qt::Checked : Qt::Unchecked;
     case Qt::BackgroundRole: {
+        if (m_groupColouring && !isGroup(idx) && !idx.parent().isValid() && idx.row() < m_topExtras.size())
+            return m_topExtras[idx.row()].group % 2 == 0 ? evenGroupColour() : QColor(Qt::white);
         if (isGroup(idx) || !m_media)
             return {};
         const QList<qint32> *list = listOf(idx);
@@ -849,7 +855,33 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex &idx) const
 {
     if (!idx.isValid())
         return Qt::ItemIsDropEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    if (m_checkable && idx.column() == 0 && !idx.parent().isValid() && !isGroup(idx))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool ResultListModel::isChecked(int topLevelRow) const
+{
+    return topLevelRow >= 0 && topLevelRow < m_topExtras.size() && m_topExtras[topLevelRow].checked;
+}
+
+void ResultListModel::setChecked(int topLevelRow, bool checked)
+{
+    if (topLevelRow < 0 || topLevelRow >= m_topIds.size())
+        return;
+    m_topExtras.resize(m_topIds.size());
+    m_topExtras[topLevelRow].checked = checked;
+    const QModelIndex i = index(topLevelRow, 0);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+bool ResultListModel::setData(const QModelIndex &idx, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole || !m_checkable || idx.parent().isValid() || isGroup(idx))
+        return false;
+    setChecked(idx.row(), value.toInt() == Qt::Checked);
+    return true;
 }
 
 QStringList ResultListModel::mimeTypes() const

@@ -89,6 +89,14 @@ public:
     // (case ignored); visibleColumn tells which columns count. Returns the position or -1.
     int findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const;
 
+    // Lines coloured by their entry's group number (odd white, even light blue) instead of by
+    // their medium; top-level lines with a check box of their own.
+    static constexpr QColor evenGroupColour() { return QColor(202, 228, 255); }
+    void setGroupColouring(bool on) { m_groupColouring = on; }
+    void setCheckable(bool on) { m_checkable = on; }
+    bool isChecked(int topLevelRow) const;
+    void setChecked(int topLevelRow, bool checked);
+
     // Sorting by a column, children within their node.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -103,6 +111,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
 
 private:
@@ -111,6 +120,7 @@ private:
         qint32 memberId = 0;
         double position = 0;
         int group = 0;
+        bool checked = false;
     };
     struct Group {
         QString caption;
@@ -137,6 +147,8 @@ private:
     std::optional<ListQuery> m_topStatement; // the one select the top level was filled from
     std::function<ListQuery(const QString &)> m_nodeStatement;
     mutable QCache<qint32, ListRow> m_cache;
+    bool m_groupColouring = false;
+    bool m_checkable = false;
 };
 
 } // namespace kolvane::gui

@@ -1,0 +1,220 @@
+// The archive check dialog and the duplicates window over a main window with an archive of its own.
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
+#include "commands/viewcommands.h"
+#include "lists/mediastate.h"
+#include "maintenance/checkprogresswindow.h"
+#include "maintenance/duplicateswindow.h"
+#include "modalanswerer.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mainwindow.h"
+#include "shell/mdiclientarea.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+
+namespace {
+
+constexpr const char *kDisk = "C0FFEE01";   // mounted at "/" in these tests
+constexpr const char *kAbsent = "FEEDBEEF"; // a removable medium never mounted
+
+class MaintenanceWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStore store(settingsFile());
+        ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
+        store.writeRegInt(keys::CONFIRM_DELETE, 0);
+        store.writeRegInt(QStringLiteral("DELETE_TO_TRASH"), 0);
+        QDir().mkpath(dir.filePath(QStringLiteral("archive")));
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(dir.filePath(QStringLiteral("music")));
+        MainWindowOptions options;
+        options.settingsFile = settingsFile();
+        options.temporaryFolder = dir.filePath(QStringLiteral("tmp"));
+        options.startOnShow = false;
+        main = std::make_unique<MainWindow>(options);
+        main->show();
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
+        main->formShow();
+        main->views()->media().setVolumes({{QString::fromLatin1(kDisk), {}, QStringLiteral("/")}});
+    }
+    void TearDown() override
+    {
+        main->closeAllChildWindows();
+        main->close();
+        main.reset();
+    }
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
+
+    // A row; its file is written when `content` is given and the disk is the mounted one.
+    qint32 addRow(const QString &name, const QString &artist, const QString &title, const QByteArray &content = {},
+                  const char *disk = kDisk, int driveType = 3)
+    {
+        ArchiveRow rec;
+        rec.artist = artist;
+        rec.title = title;
+        rec.format = 2;
+        rec.fileSize = 100;
+        rec.path = dir.filePath(QStringLiteral("music/") + name);
+        rec.diskId = QString::fromLatin1(disk);
+        rec.driveTypeNo = driveType;
+        if (!content.isEmpty()) {
+            QFile f(rec.path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(content);
+        }
+        return appendRow(main->connection(), rec);
+    }
+
+    bool exists(qint32 id)
+    {
+        Statement q(main->connection(), QStringLiteral("SELECT 1 FROM maindata WHERE id = ?"));
+        q.bind(1, id);
+        return q.next();
+    }
+
+    QAction *action(const char *name) { return main->findChild<QAction *>(QLatin1String(name)); }
+
+    DuplicatesWindow *duplicatesWindow()
+    {
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            if (auto *w = qobject_cast<DuplicatesWindow *>(sub->widget()))
+                return w;
+        return nullptr;
+    }
+
+    void waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> main;
+};
+
+} // namespace
+
+TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFileMissing)
+{
+    const qint32 here = addRow(QStringLiteral("here.mp3"), QStringLiteral("A"), QStringLiteral("Here"), "audio");
+    const qint32 gone = addRow(QStringLiteral("gone.mp3"), QStringLiteral("A"), QStringLiteral("Gone"));
+    const qint32 stick = addRow(QStringLiteral("stick.mp3"), QStringLiteral("A"), QStringLiteral("Stick"), {}, kAbsent,
+                                2);
+    const qint32 lost = addRow(QStringLiteral("lost.mp3"), QStringLiteral("A"), QStringLiteral("Lost"), {}, "0BADF00D",
+                               3);
+    main->settingsStore().writeRegInt(keys::CHECK_INDIVIDUAL_FILES, 1);
+
+    QAction *check = action("CheckArchiveAction");
+    ASSERT_TRUE(check);
+    ModalAnswerer answers({{QStringLiteral("&Check archive"), {}},
+                           {QStringLiteral("&No"), {}},
+                           {QStringLiteral("&Yes"), {}},
+                           {QStringLiteral("&Close"), {}}});
+    check->trigger();
+    EXPECT_EQ(answers.remaining(), 0);
+    ASSERT_GE(answers.texts.size(), 3);
+    EXPECT_EQ(answers.texts[1], QStringLiteral("Delete 1 invalid file references in the database?"));
+    EXPECT_EQ(answers.texts[2], QStringLiteral("Delete 1 records in the database?"));
+    EXPECT_TRUE(exists(here));
+    EXPECT_FALSE(exists(gone));
+    EXPECT_TRUE(exists(stick)); // absent removable medium: unavailable, never missing
+    EXPECT_TRUE(exists(lost));  // declined
+    // The boxes are stored as they were left.
+    EXPECT_EQ(main->settingsStore().readRegInt(keys::CHECK_INDIVIDUAL_FILES), 1);
+    EXPECT_EQ(main->settingsStore().readRegInt(keys::CHECK_FIXED_DRIVES), 1);
+    EXPECT_EQ(main->settingsStore().readRegInt(keys::CHECK_NETWORK_COMPUTERS), 0);
+}
+
+TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesDeleted)
+{
+    const qint32 a = addRow(QStringLiteral("a.mp3"), QStringLiteral("Beatles"), QStringLiteral("Yesterday"), "same");
+    const qint32 b = addRow(QStringLiteral("b.mp3"), QStringLiteral("BEATLES"), QStringLiteral("YESTERDAY"), "same");
+    const qint32 c = addRow(QStringLiteral("c.mp3"), QStringLiteral("Abba"), QStringLiteral("It's 100% [live]"),
+                            "other");
+    const qint32 d = addRow(QStringLiteral("d.mp3"), QStringLiteral("ABBA"), QStringLiteral("it's 100% [LIVE]"), "x");
+    addRow(QStringLiteral("e.mp3"), QStringLiteral("Alone"), QStringLiteral("Alone"), "alone");
+    main->settingsStore().writeRegInt(keys::LAST_DUPLACTE_SEARCH_METHOD, 2);
+
+    {
+        ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
+        action("FindDuplicatesAction")->trigger();
+        waitFor([&] { return answers.remaining() == 0 && duplicatesWindow() && duplicatesWindow()->hasSearched(); });
+    }
+    DuplicatesWindow *w = duplicatesWindow();
+    ASSERT_TRUE(w);
+    ResultListModel *m = w->resultList()->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    // Artist descending: Beatles, then Abba.
+    QList<qint32> ids;
+    QList<int> groups;
+    for (const ListEntry &e : m->topLevelEntries()) {
+        ids << e.rowId;
+        groups << e.group;
+    }
+    EXPECT_EQ(ids, (QList<qint32>{a, b, c, d}));
+    EXPECT_EQ(groups, (QList<int>{1, 1, 2, 2}));
+    EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(m->data(m->index(2, 1), Qt::BackgroundRole).value<QColor>(), QColor(202, 228, 255));
+    EXPECT_TRUE(w->captionLabel()->text().startsWith(QStringLiteral("2 group(s)")));
+
+    // A second "Find duplicates" brings the same window; content groups only a and b.
+    action("FindDuplicatesAction")->trigger();
+    EXPECT_EQ(duplicatesWindow(), w);
+    {
+        ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
+        main->settingsStore().writeRegInt(keys::LAST_DUPLACTE_SEARCH_METHOD, 0);
+        w->newSearch();
+    }
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->topLevelEntries()[0].rowId, a);
+    EXPECT_EQ(m->topLevelEntries()[1].rowId, b);
+
+    // Cancelling a later method dialog keeps the list.
+    {
+        ModalAnswerer answers({{QStringLiteral("&Cancel"), {}}});
+        w->newSearch();
+    }
+    EXPECT_EQ(m->rowCount(), 2);
+
+    // Tick b and delete the marked: b's file and row go, a stays.
+    EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(w->markedRows(), QList<int>{1});
+    {
+        ModalAnswerer answers({{QStringLiteral("&Yes"), {}}});
+        w->deleteMarkedAction()->trigger();
+        EXPECT_EQ(answers.remaining(), 0);
+        ASSERT_EQ(answers.texts.size(), 1);
+        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("1 file(s)"))) << answers.texts[0].toStdString();
+    }
+    EXPECT_TRUE(exists(a));
+    EXPECT_FALSE(exists(b));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("music/b.mp3"))));
+    EXPECT_EQ(m->rowCount(), 1);
+}
+
+TEST_F(MaintenanceWindowsTest, CancellingTheFirstMethodDialogClosesTheWindow)
+{
+    ModalAnswerer answers({{QStringLiteral("&Cancel"), {}}});
+    action("FindDuplicatesAction")->trigger();
+    waitFor([&] { return answers.remaining() == 0 && !duplicatesWindow(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(duplicatesWindow(), nullptr);
+}
