@@ -11,14 +11,20 @@
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -124,15 +130,39 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
 
     QAction *check = action("CheckArchiveAction");
     ASSERT_TRUE(check);
-    ModalAnswerer answers({{QStringLiteral("&Check archive"), {}},
-                           {QStringLiteral("&No"), {}},
-                           {QStringLiteral("&Yes"), {}},
-                           {QStringLiteral("&Close"), {}}});
+    // Answers the dialog and its questions by what is up, whatever the progress window does
+    // meanwhile: "&Check archive" once, No to the first question, Yes to the second, then close.
+    QStringList questions;
+    bool checkPressed = false;
+    QPointer<QMessageBox> lastBox;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            if (box == lastBox)
+                return;
+            lastBox = box;
+            questions << box->text();
+            QAbstractButton *b = box->button(questions.size() == 1 ? QMessageBox::No : QMessageBox::Yes);
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        auto *dialog = modal ? modal->findChild<QPushButton *>(QStringLiteral("CheckButton")) : nullptr;
+        if (!dialog)
+            return;
+        if (!checkPressed) {
+            checkPressed = true;
+            QMetaObject::invokeMethod(dialog, &QAbstractButton::click, Qt::QueuedConnection);
+        } else if (questions.size() >= 2 && dialog->isEnabled()) {
+            answerer.stop();
+            QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
+        }
+    });
+    answerer.start(10);
     check->trigger();
-    EXPECT_EQ(answers.remaining(), 0);
-    ASSERT_GE(answers.texts.size(), 3);
-    EXPECT_EQ(answers.texts[1], QStringLiteral("Delete 1 invalid file references in the database?"));
-    EXPECT_EQ(answers.texts[2], QStringLiteral("Delete 1 records in the database?"));
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], QStringLiteral("Delete 1 invalid file references in the database?"));
+    EXPECT_EQ(questions[1], QStringLiteral("Delete 1 records in the database?"));
     EXPECT_TRUE(exists(here));
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(stick)); // absent removable medium: unavailable, never missing
