@@ -55,5 +55,6 @@ for f in "${expected[@]}"; do
   check "the package holds usr/$f" grep -q " \./usr/$f\$" <<<"$contents"
 done
 check "the package depends on the Qt libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6"
+check "the package depends on libxlsxwriter" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxlsxwriter"
 echo "package: $deb"
 exit $fail

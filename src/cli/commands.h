@@ -18,5 +18,7 @@ int runCollections(CliContext &ctx);
 int runCollection(CliContext &ctx);
 int runPlaylist(CliContext &ctx);
 int runDelete(CliContext &ctx);
+int runSummary(CliContext &ctx);
+int runExport(CliContext &ctx);
 
 } // namespace kolvane::cli
