@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -172,6 +173,12 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
         ModalAnswerer cancel({{QStringLiteral("&Cancel"), QString()}});
         all->trigger();
         EXPECT_EQ(cancel.captions, QStringList{QStringLiteral("Export")});
+    }
+    {
+        ExportDialog dialog(*list, false, w.get());
+        auto *rows = dialog.findChild<QLabel *>(QStringLiteral("ExportRows"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->text(), QStringLiteral("4 lines of \"%1\"").arg(files->windowTitle()));
     }
 
     QStringList captions;

@@ -9,6 +9,30 @@
 
 namespace kolvane {
 
+namespace {
+
+// The date part of a stored date ("YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"), read without a
+// time zone: a local QDateTime per row would ask the system's time zone each time. NULL, the
+// zero date and text of another shape give a null date.
+QDate storedDate(const Statement &row, int column)
+{
+    if (row.isNull(column))
+        return QDate();
+    const QString text = row.toText(column);
+    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return QDate();
+    bool okYear = false;
+    bool okMonth = false;
+    bool okDay = false;
+    const QDate date(QStringView(text).mid(0, 4).toInt(&okYear), QStringView(text).mid(5, 2).toInt(&okMonth),
+                     QStringView(text).mid(8, 2).toInt(&okDay));
+    if (!okYear || !okMonth || !okDay || date == QDate(1899, 12, 30))
+        return QDate();
+    return date;
+}
+
+} // namespace
+
 QList<ArchiveExportColumn> visibleArchiveColumns(const SettingsStore &settings)
 {
     QList<ArchiveExportColumn> columns;
@@ -82,8 +106,8 @@ ArchiveExportResult exportArchiveRows(Connection &connection, const SearchStatem
                 } else if (c.field.type == ExportFieldType::Integer) {
                     cell = row.isNull(at) ? QVariant() : QVariant(row.toInt64(at));
                 } else if (c.field.type == ExportFieldType::Date) {
-                    const QDateTime d = row.toDateTime(at);
-                    cell = isZeroDate(d) ? QVariant() : QVariant(d.date());
+                    const QDate d = storedDate(row, at);
+                    cell = d.isValid() ? QVariant(d) : QVariant();
                 } else {
                     cell = row.toText(at);
                 }

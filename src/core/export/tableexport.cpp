@@ -67,8 +67,26 @@ QString exportCellText(const QVariant &value, const ExportOptions &options)
         const double d = value.toDouble();
         return std::isfinite(d) ? QString::number(d, 'g', 15) : QString();
     }
-    case QMetaType::QDate:
-        return value.toDate().toString(options.dateFormat);
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        d.getDate(&year, &month, &day);
+        if (options.dateFormat == QLatin1String("dd.MM.yyyy") && year >= 1000 && year <= 9999) {
+            // The usual format without parsing it for every cell.
+            QString text(10, u'.');
+            auto put = [&text](qsizetype at, int value, int digits) {
+                for (int i = digits - 1; i >= 0; --i, value /= 10)
+                    text[at + i] = QChar(u'0' + value % 10);
+            };
+            put(0, day, 2);
+            put(3, month, 2);
+            put(6, year, 4);
+            return text;
+        }
+        return d.toString(options.dateFormat);
+    }
     case QMetaType::QDateTime:
         return value.toDateTime().toString(options.dateFormat + QLatin1Char(' ') + options.timeFormat);
     default:

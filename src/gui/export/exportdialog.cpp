@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
@@ -64,6 +65,15 @@ Remembered &remembered()
 
 const QChar kSeparators[] = {u',', u';', u'\t', u'|'};
 
+// The caption of the child window that holds the list.
+QString windowCaption(const QWidget &list)
+{
+    const QWidget *w = &list;
+    while (w->parentWidget() && !qobject_cast<const QMdiSubWindow *>(w->parentWidget()))
+        w = w->parentWidget();
+    return w->windowTitle();
+}
+
 } // namespace
 
 ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
@@ -107,15 +117,17 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     optionsForm->addRow(m_crlf);
 
     const int lines = int(exportLines(list, selectedOnly).size());
-    m_rows = new QLabel(selectedOnly
-                            ? QStringLiteral("%1 selected lines of \"%2\"").arg(lines).arg(list.window()->windowTitle())
-                            : QStringLiteral("%1 lines of \"%2\"").arg(lines).arg(list.window()->windowTitle()));
+    const QString caption = windowCaption(list);
+    m_rows = new QLabel(selectedOnly ? QStringLiteral("%1 selected lines of \"%2\"").arg(lines).arg(caption)
+                                     : QStringLiteral("%1 lines of \"%2\"").arg(lines).arg(caption));
     m_rows->setObjectName(QStringLiteral("ExportRows"));
     m_rows->setWordWrap(true);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("F&ormat:"), m_format);
-    form->addRow(QStringLiteral("F&ile:"), fileRow);
+    auto *fileLabel = new QLabel(QStringLiteral("F&ile:"));
+    fileLabel->setBuddy(m_file);
+    form->addRow(fileLabel, fileRow);
 
     auto *buttons = new QDialogButtonBox;
     QPushButton *run = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
@@ -132,13 +144,14 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     const Remembered &r = remembered();
     m_header->setChecked(r.header);
     m_footer->setText(r.footer);
-    m_title->setText(list.window()->windowTitle());
+    m_title->setText(caption);
     m_separator->setCurrentIndex(r.separator);
     m_crlf->setChecked(r.crlf);
-    const QString folder = r.folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-                                              : r.folder;
-    m_file->setText(QDir(folder.isEmpty() ? QDir::homePath() : folder)
-                        .filePath(QStringLiteral("MyAudioFiles.") + exportFormatExtension(kFormats[0].format)));
+    QString folder = r.folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                        : r.folder;
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    m_file->setText(QDir(folder).filePath(QStringLiteral("MyAudioFiles.") + exportFormatExtension(kFormats[0].format)));
     m_format->setCurrentIndex(r.format);
     formatChanged();
 
