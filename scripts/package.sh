@@ -57,5 +57,6 @@ done
 check "the package depends on the Qt libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6"
 # The duplicate finder hashes file contents with xxHash (found by dpkg-shlibdeps).
 check "the package depends on libxxhash" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxxhash"
+check "the package depends on libxlsxwriter" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxlsxwriter"
 echo "package: $deb"
 exit $fail

@@ -2,6 +2,7 @@
 // up to five criteria, as its advanced grid. The statements are the window's own.
 #include "clitable.h"
 #include "commands.h"
+#include "wherecriteria.h"
 
 #include "archive/archiveopen.h"
 #include "archive/connection.h"
@@ -55,24 +56,6 @@ int fail(CliContext &ctx, const QString &message)
 {
     print(ctx.err, QStringLiteral("kolvane-cli search: %1\n").arg(message));
     return 2;
-}
-
-int fieldOrFail(const QString &caption, QString &error)
-{
-    const int field = searchFieldIndex(caption);
-    if (field < 0)
-        error = QStringLiteral("\"%1\" is not a field; see kolvane-cli search --help").arg(caption);
-    return field;
-}
-
-// The condition of the kind's list that the text names, without regard to case.
-QString conditionOf(SearchValueKind kind, const QString &text)
-{
-    for (const QString &c : searchConditions(kind)) {
-        if (c.compare(text, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return QString();
 }
 
 // One column of the output: a column of the search window's flat list.
@@ -152,9 +135,7 @@ int runSearch(CliContext &ctx)
 {
     bool json = false;
     QStringList positional;
-    SearchGrid grid;
-    int whereRows = 0;
-    bool pendingCombine = false; // the last --where has no combine word yet
+    WhereCriteria where;
     QString error;
 
     const QStringList &args = ctx.args;
@@ -166,37 +147,19 @@ int runSearch(CliContext &ctx)
         }
         if (a == QLatin1String("--json")) {
             json = true;
-        } else if (a == QLatin1String("--where")) {
-            if (pendingCombine)
-                return fail(ctx, QStringLiteral("AND, OR or IGNORE must follow criterion %1 before the next --where")
-                                     .arg(whereRows));
-            if (whereRows == kSearchGridRows)
-                return fail(ctx, QStringLiteral("at most %1 criteria (--where)").arg(kSearchGridRows));
-            if (i + 3 >= args.size())
-                return fail(ctx, QStringLiteral("--where needs FIELD CONDITION VALUE"));
-            SearchCriterion &row = grid[size_t(whereRows++)];
-            row.field = args.at(i + 1);
-            row.condition = args.at(i + 2);
-            row.value = args.at(i + 3);
-            i += 3;
-            const int field = fieldOrFail(row.field, error);
-            if (field < 0)
-                return fail(ctx, error);
-            row.field = searchField(field).caption;
-            const QString condition = conditionOf(searchField(field).kind, row.condition);
-            if (condition.isEmpty())
-                return fail(ctx, QStringLiteral("\"%1\" is not a condition for %2; use %3")
-                                     .arg(row.condition, row.field,
-                                          searchConditions(searchField(field).kind).join(QStringLiteral(", "))));
-            row.condition = condition;
-            row.combine = QStringLiteral("IGNORE");
-            pendingCombine = true;
-        } else if (whereRows > 0 && pendingCombine && gridCombineWords().contains(a.toUpper())) {
-            grid[size_t(whereRows - 1)].combine = a.toUpper();
-            pendingCombine = false;
-        } else if (a.startsWith(QLatin1String("--")) && whereRows == 0 && positional.isEmpty()) {
+            continue;
+        }
+        switch (where.take(args, i, &error)) {
+        case WhereCriteria::Outcome::Taken:
+            continue;
+        case WhereCriteria::Outcome::Failed:
+            return fail(ctx, error);
+        case WhereCriteria::Outcome::NotMine:
+            break;
+        }
+        if (a.startsWith(QLatin1String("--")) && where.isEmpty() && positional.isEmpty()) {
             return fail(ctx, QStringLiteral("unknown option \"%1\"\n%2").arg(a, usage()));
-        } else if (whereRows > 0) {
+        } else if (!where.isEmpty()) {
             return fail(ctx, QStringLiteral("unexpected \"%1\" after a --where criterion (AND, OR or IGNORE?)").arg(a));
         } else {
             positional << a;
@@ -206,24 +169,24 @@ int runSearch(CliContext &ctx)
     SearchStatement statement;
     SimpleSearch form;
     QString shown; // the simple form's value as the window's caption shows it
-    if (whereRows > 0) {
+    if (!where.isEmpty()) {
         if (!positional.isEmpty())
             return fail(ctx, QStringLiteral("give either FIELD CONDITION VALUE or --where criteria, not both"));
         // The grid's own corrections ("<=" becomes "=", a number that is none becomes 0, ...),
         // told on the error output.
-        for (const GridCorrection &c : validateSearchGrid(grid, QDate::currentDate()))
-            print(ctx.err, QStringLiteral("kolvane-cli search: warning: %1\n").arg(c.message));
-        statement = advancedSearchStatement(grid, QLocale::system(), &error);
+        statement = where.statement(&error, [&ctx](const QString &message) {
+            print(ctx.err, QStringLiteral("kolvane-cli search: warning: %1\n").arg(message));
+        });
         if (!error.isEmpty())
             return fail(ctx, error);
     } else {
         if (positional.size() != 3)
             return fail(ctx, QStringLiteral("expected FIELD CONDITION VALUE\n%1").arg(usage()));
-        form.field = fieldOrFail(positional.at(0), error);
+        form.field = searchFieldOrFail(positional.at(0), error);
         if (form.field < 0)
             return fail(ctx, error);
         const SearchValueKind kind = form.kind();
-        const QString condition = conditionOf(kind, positional.at(1));
+        const QString condition = searchConditionOf(kind, positional.at(1));
         if (condition.isEmpty())
             return fail(ctx,
                         QStringLiteral("\"%1\" is not a condition for %2; use %3")
@@ -279,13 +242,13 @@ int runSearch(CliContext &ctx)
         return 1;
     }
 
-    const QString caption = whereRows > 0 ? advancedSearchCaption(result.rows)
-                                          : simpleSearchCaption(form, shown, result.rows);
+    const QString caption = !where.isEmpty() ? advancedSearchCaption(result.rows)
+                                             : simpleSearchCaption(form, shown, result.rows);
     if (json) {
         QJsonObject o;
         o.insert(QStringLiteral("caption"), caption);
-        if (whereRows > 0)
-            o.insert(QStringLiteral("criteria"), readableStatement(grid));
+        if (!where.isEmpty())
+            o.insert(QStringLiteral("criteria"), readableStatement(where.grid()));
         o.insert(QStringLiteral("count"), result.rows);
         o.insert(QStringLiteral("rows"), jsonRows);
         print(ctx.out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));

@@ -20,5 +20,7 @@ int runPlaylist(CliContext &ctx);
 int runDelete(CliContext &ctx);
 int runCheck(CliContext &ctx);
 int runDuplicates(CliContext &ctx);
+int runSummary(CliContext &ctx);
+int runExport(CliContext &ctx);
 
 } // namespace kolvane::cli

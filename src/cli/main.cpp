@@ -4,16 +4,18 @@
 #include "version.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 using namespace kolvane::cli;
 
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 16> kCommands{{
+const std::array<CliCommand, 18> kCommands{{
     {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
      runVolumes},
     {"add",
@@ -51,6 +53,12 @@ const std::array<CliCommand, 16> kCommands{{
     {"duplicates",
      "duplicates --by content|size|title|title-artist|title-artist-album|custom [--fields F,...] [--json]",
      runDuplicates},
+    {"summary", "summary [--json]          files, size, playing time and averages by drive type and medium",
+     runSummary},
+    {"export",
+     "export --format csv|html|xml|json|xlsx|pdf [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
+     "                            the archive's rows (all, or those selected) as a table file",
+     runExport},
 }};
 
 void printUsage(FILE *f)
@@ -66,11 +74,29 @@ void printUsage(FILE *f)
         print(f, QStringLiteral("  %1\n").arg(QString::fromUtf8(c.synopsis)));
 }
 
+// Whether the command draws text (PDF export), which needs a QGuiApplication.
+bool drawsText(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "export") == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> application;
+    if (drawsText(argc, argv)) {
+        // A terminal program draws off screen, whatever display there is.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kolvane"));
 

@@ -8,6 +8,8 @@
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "common/tipswindow.h"
+#include "export/exportdialog.h"
+#include "export/reportcommands.h"
 #include "fileops/filecommands.h"
 #include "lists/resultwindow.h"
 #include "maintenance/maintenancecommands.h"
@@ -260,6 +262,10 @@ void ViewCommands::installMenus()
         else if (a->text() == QStringLiteral("&Help"))
             helpMenu = a->menu();
     }
+    auto *reports = new ReportCommands(m_main, [this] { return activeResultWindow(); });
+    m_context.exportList = [this](ResultList &list, bool selectedOnly) {
+        exportResultList(&m_main, list, selectedOnly);
+    };
     auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
         QAction *a = menu->addAction(text);
         a->setStatusTip(hint);
@@ -271,8 +277,8 @@ void ViewCommands::installMenus()
     if (fileMenu) {
         QAction *exit = fileMenu->actions().value(0);
         auto *exportMenu = new QMenu(QStringLiteral("Export"), fileMenu);
-        later(exportMenu, QStringLiteral("&Window"), QStringLiteral("Export data"));
-        later(exportMenu, QStringLiteral("&Selection"), QStringLiteral("Export data"));
+        exportMenu->addAction(reports->exportWindowAction());
+        exportMenu->addAction(reports->exportSelectionAction());
         fileMenu->insertMenu(exit, exportMenu);
         auto *prefs = new QAction(QStringLiteral("Preferences..."), fileMenu);
         prefs->setEnabled(false);
@@ -299,7 +305,7 @@ void ViewCommands::installMenus()
     archive->addAction(m_collections->manageAction());
 
     auto *tools = new QMenu(QStringLiteral("Tools"), bar);
-    later(tools, QStringLiteral("&Summary"));
+    tools->addAction(reports->summaryAction());
     QMenu *playlist = tools->addMenu(QStringLiteral("&Playlist"));
     m_playlists->installMenu(playlist);
     QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));

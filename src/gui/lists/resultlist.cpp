@@ -563,8 +563,12 @@ QMenu *ResultList::buildContextMenu()
         collections->setEnabled(selected);
     }
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
-    exportMenu->addAction(QStringLiteral("&Window"))->setEnabled(false);
-    exportMenu->addAction(QStringLiteral("&Selected items"))->setEnabled(false);
+    QAction *exportAll = exportMenu->addAction(QStringLiteral("&Window"));
+    exportAll->setEnabled(bool(m_context.exportList));
+    connect(exportAll, &QAction::triggered, this, [this] { m_context.exportList(*this, false); });
+    QAction *exportSelected = exportMenu->addAction(QStringLiteral("&Selected items"));
+    exportSelected->setEnabled(bool(m_context.exportList) && selected);
+    connect(exportSelected, &QAction::triggered, this, [this] { m_context.exportList(*this, true); });
     menu->addSeparator();
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());

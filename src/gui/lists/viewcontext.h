@@ -50,6 +50,8 @@ struct ViewContext {
     // with the list as its selection source. Unset: the entries stay disabled.
     std::function<void(ResultList &list)> renameFiles;
     std::function<void(ResultList &list)> organizeFiles;
+    // The export dialog on the list: every line, or the selected lines.
+    std::function<void(ResultList &list, bool selectedOnly)> exportList;
     // Plays and enqueues files in the desktop's player (the entries are disabled without it).
     PlayerLauncher *player = nullptr;
     // Removes the selected rows from the archive, or deletes their files from disk too; the

@@ -1,0 +1,114 @@
+// kolvane-cli export: the archive's rows (all, or those the criteria select) as a table file with
+// the columns of the search window's list.
+#include "commands.h"
+#include "wherecriteria.h"
+
+#include "archive/archiveopen.h"
+#include "archive/connection.h"
+#include "archive/databaseerror.h"
+#include "export/archiveexport.h"
+#include "pdftableexporter.h"
+#include "settings/programfolders.h"
+#include "settings/settingsstore.h"
+#include "volumes/presentvolumes.h"
+
+#include <QFileInfo>
+
+namespace kolvane::cli {
+
+namespace {
+
+QString usage()
+{
+    return QStringLiteral("Usage: kolvane-cli export --format csv|html|xml|json|xlsx|pdf\n"
+                          "                          [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
+                          "\n"
+                          "Writes the archive's rows to the file OUT in UTF-8: one header row of the column\n"
+                          "captions and one row per archive row, with the visible columns of the result lists.\n"
+                          "Without --where every row is written; --where selects rows as kolvane-cli search does.\n"
+                          "JSON is an array of row objects. OUT is replaced only when the whole file is written.\n");
+}
+
+int fail(CliContext &ctx, const QString &message, int code = 2)
+{
+    print(ctx.err, QStringLiteral("kolvane-cli export: %1\n").arg(message));
+    return code;
+}
+
+} // namespace
+
+int runExport(CliContext &ctx)
+{
+    QString formatName;
+    QString out;
+    WhereCriteria where;
+    QString error;
+    const QStringList &args = ctx.args;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            print(ctx.out, usage());
+            return 0;
+        }
+        if (a == QLatin1String("--format")) {
+            if (i + 1 >= args.size())
+                return fail(ctx, QStringLiteral("--format needs csv, html, xml, json, xlsx or pdf"));
+            formatName = args.at(++i);
+            continue;
+        }
+        switch (where.take(args, i, &error)) {
+        case WhereCriteria::Outcome::Taken:
+            continue;
+        case WhereCriteria::Outcome::Failed:
+            return fail(ctx, error);
+        case WhereCriteria::Outcome::NotMine:
+            break;
+        }
+        if (a.startsWith(QLatin1String("--")))
+            return fail(ctx, QStringLiteral("unknown option \"%1\"\n%2").arg(a, usage()));
+        if (!out.isEmpty())
+            return fail(ctx, QStringLiteral("unexpected \"%1\": give one output file").arg(a));
+        out = a;
+    }
+    ExportFormat format = ExportFormat::Text;
+    if (formatName.isEmpty())
+        return fail(ctx, QStringLiteral("--format is missing\n%1").arg(usage()));
+    if (!exportFormatFromName(formatName, &format) || formatName == QLatin1String("text"))
+        return fail(ctx,
+                    QStringLiteral("\"%1\" is not a format; use csv, html, xml, json, xlsx or pdf").arg(formatName));
+    if (out.isEmpty())
+        return fail(ctx, QStringLiteral("the output file is missing\n%1").arg(usage()));
+
+    SearchStatement statement = allRowsStatement();
+    if (!where.isEmpty()) {
+        statement = where.statement(&error, [&ctx](const QString &message) {
+            print(ctx.err, QStringLiteral("kolvane-cli export: warning: %1\n").arg(message));
+        });
+        if (!error.isEmpty())
+            return fail(ctx, error);
+    }
+
+    SettingsStore settings(SettingsStore::defaultFilePath());
+    // An export only reads: the archive is opened read-only, never created or upgraded here.
+    const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
+    if (!QFileInfo(archivePath).isFile())
+        return fail(ctx, QStringLiteral("there is no archive at %1").arg(archivePath), 1);
+
+    ExportOptions options; // the header row only: no title or footer lines
+    ArchiveExportResult result;
+    try {
+        Connection connection;
+        connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
+        result = exportArchiveRows(connection, statement, visibleArchiveColumns(settings), listPresentVolumes(),
+                                   *exporter);
+    } catch (const DatabaseError &e) {
+        return fail(ctx, e.message(), 1);
+    }
+    if (!result.ok)
+        return fail(ctx, result.error, 1);
+    print(ctx.err, QStringLiteral("%1 rows written to %2\n").arg(result.rows).arg(out));
+    return 0;
+}
+
+} // namespace kolvane::cli

@@ -1,0 +1,79 @@
+#include "wherecriteria.h"
+
+#include "search/searchfields.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace kolvane::cli {
+
+int searchFieldOrFail(const QString &caption, QString &error)
+{
+    const int field = searchFieldIndex(caption);
+    if (field < 0)
+        error = QStringLiteral("\"%1\" is not a field; see kolvane-cli search --help").arg(caption);
+    return field;
+}
+
+QString searchConditionOf(SearchValueKind kind, const QString &text)
+{
+    for (const QString &c : searchConditions(kind)) {
+        if (c.compare(text, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return QString();
+}
+
+WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i, QString *error)
+{
+    const QString &a = args.at(i);
+    if (a == QLatin1String("--where")) {
+        if (m_pendingCombine) {
+            *error = QStringLiteral("AND, OR or IGNORE must follow criterion %1 before the next --where").arg(m_rows);
+            return Outcome::Failed;
+        }
+        if (m_rows == kSearchGridRows) {
+            *error = QStringLiteral("at most %1 criteria (--where)").arg(kSearchGridRows);
+            return Outcome::Failed;
+        }
+        if (i + 3 >= args.size()) {
+            *error = QStringLiteral("--where needs FIELD CONDITION VALUE");
+            return Outcome::Failed;
+        }
+        SearchCriterion &row = m_grid[size_t(m_rows++)];
+        row.field = args.at(i + 1);
+        row.condition = args.at(i + 2);
+        row.value = args.at(i + 3);
+        i += 3;
+        const int field = searchFieldOrFail(row.field, *error);
+        if (field < 0)
+            return Outcome::Failed;
+        row.field = searchField(field).caption;
+        const QString condition = searchConditionOf(searchField(field).kind, row.condition);
+        if (condition.isEmpty()) {
+            *error = QStringLiteral("\"%1\" is not a condition for %2; use %3")
+                         .arg(row.condition, row.field,
+                              searchConditions(searchField(field).kind).join(QStringLiteral(", ")));
+            return Outcome::Failed;
+        }
+        row.condition = condition;
+        row.combine = QStringLiteral("IGNORE");
+        m_pendingCombine = true;
+        return Outcome::Taken;
+    }
+    if (m_rows > 0 && m_pendingCombine && gridCombineWords().contains(a.toUpper())) {
+        m_grid[size_t(m_rows - 1)].combine = a.toUpper();
+        m_pendingCombine = false;
+        return Outcome::Taken;
+    }
+    return Outcome::NotMine;
+}
+
+SearchStatement WhereCriteria::statement(QString *error, const std::function<void(const QString &)> &warn)
+{
+    for (const GridCorrection &c : validateSearchGrid(m_grid, QDate::currentDate()))
+        warn(c.message);
+    return advancedSearchStatement(m_grid, QLocale::system(), error);
+}
+
+} // namespace kolvane::cli

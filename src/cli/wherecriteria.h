@@ -1,0 +1,44 @@
+#pragma once
+
+#include "search/searchgrid.h"
+#include "search/searchstatement.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace kolvane::cli {
+
+// The criteria "--where FIELD CONDITION VALUE [AND|OR|IGNORE]" ... of the commands that select
+// archive rows as the search window's advanced grid does.
+class WhereCriteria
+{
+public:
+    enum class Outcome { Taken, NotMine, Failed };
+
+    // Takes args[i] when it starts a criterion (with its three words) or is the combine word
+    // after one; i is left on the last word taken. Failed sets the error.
+    Outcome take(const QStringList &args, qsizetype &i, QString *error);
+
+    int count() const { return m_rows; }
+    bool isEmpty() const { return m_rows == 0; }
+    // Whether the last criterion still waits for its combine word.
+    bool pendingCombine() const { return m_pendingCombine; }
+    const SearchGrid &grid() const { return m_grid; }
+
+    // The grid's statement. The grid's own corrections ("<=" becomes "=", a number that is none
+    // becomes 0, ...) are handed to warn.
+    SearchStatement statement(QString *error, const std::function<void(const QString &)> &warn);
+
+private:
+    SearchGrid m_grid;
+    int m_rows = 0;
+    bool m_pendingCombine = false;
+};
+
+// The index of the search field with that caption; -1 and the error when there is none.
+int searchFieldOrFail(const QString &caption, QString &error);
+// The condition of the kind's list that the text names, without regard to case; empty when none.
+QString searchConditionOf(SearchValueKind kind, const QString &text);
+
+} // namespace kolvane::cli

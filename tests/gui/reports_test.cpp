@@ -1,0 +1,280 @@
+// The summary window and the export of result lists from the main window.
+#include "../export/readback.h"
+
+#include "archive/archiverow.h"
+#include "archive/recordaccess.h"
+#include "commands/viewcommands.h"
+#include "export/exportdialog.h"
+#include "lists/resultlist.h"
+#include "maintenance/summarywindow.h"
+#include "modalanswerer.h"
+#include "settings/settingnames.h"
+#include "settings/settingsstore.h"
+#include "shell/mainwindow.h"
+#include "shell/mdiclientarea.h"
+#include "volumes/volumefileswindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace kolvane;
+using namespace kolvane::gui;
+using kolvane::test::ModalAnswerer;
+using kolvane::test::readBack;
+using kolvane::test::readFile;
+
+namespace {
+
+const QStringList &artists()
+{
+    static const QStringList a{QStringLiteral("Édith Piaf"), QStringLiteral("He said \"hi\", twice"),
+                               QStringLiteral("<b>&amp;</b>"), QStringLiteral("Zed")};
+    return a;
+}
+
+class ReportsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SettingsStore store(settingsFile());
+        ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
+        store.writeRegInt(keys::BROWSE_WINDOW_STARTUP, 0);
+        MainWindowOptions options;
+        options.settingsFile = settingsFile();
+        options.temporaryFolder = dir.path();
+        options.startOnShow = false;
+        w = std::make_unique<MainWindow>(options);
+        w->show();
+        ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
+        w->formShow();
+        // Four files on a fixed drive (100..400 KB, 60..240 s), one on a computer.
+        for (int i = 0; i < artists().size(); ++i) {
+            ArchiveRow r;
+            r.artist = artists().at(i);
+            r.title = QStringLiteral("Song %1").arg(i + 1);
+            r.path = QStringLiteral("/music/%1.mp3").arg(i + 1);
+            r.diskId = QStringLiteral("AAAA0001");
+            r.driveLabel = QStringLiteral("Data");
+            r.driveTypeNo = 3;
+            r.fileSize = 100 * (i + 1);
+            r.length = 60 * (i + 1);
+            r.mpegBitRate = 128;
+            r.mpegFrequency = 44100;
+            r.format = 2;
+            appendRow(w->connection(), r);
+        }
+        ArchiveRow net;
+        net.title = QStringLiteral("Shared");
+        net.path = QStringLiteral("//nas/music/s.mp3");
+        net.diskId = QStringLiteral("//nas");
+        net.driveLabel = QStringLiteral("music");
+        net.driveTypeNo = 4;
+        net.fileSize = 1000;
+        net.length = 3600;
+        net.format = 2;
+        appendRow(w->connection(), net);
+    }
+
+    void TearDown() override
+    {
+        if (w)
+            w->close();
+    }
+
+    QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
+
+    QAction *action(const char *name) const { return w->findChild<QAction *>(QLatin1String(name)); }
+
+    VolumeFilesWindow *openFiles()
+    {
+        auto *files = new VolumeFilesWindow(w->views()->context(), QStringLiteral("AAAA0001"), QStringLiteral("Data"));
+        w->addChildWindow(files);
+        w->mdiArea()->setActiveSubWindow(w->mdiArea()->subWindowList().last());
+        return files;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> w;
+};
+
+QTreeWidgetItem *itemNamed(QTreeWidget *tree, const QString &text)
+{
+    const QList<QTreeWidgetItem *> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+} // namespace
+
+TEST_F(ReportsTest, SummaryWindowOpensOnceAndShowsTheSelectedNodesFigures)
+{
+    QAction *summary = action("SummaryAction");
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->text(), QStringLiteral("&Summary"));
+    summary->trigger();
+    summary->trigger();
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1); // at most one summary window
+    auto *window = qobject_cast<SummaryWindow *>(w->mdiArea()->subWindowList().first()->widget());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Summary"));
+    QTreeWidget *tree = window->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 4);
+    EXPECT_EQ(window->header(), QString()); // nothing selected at first
+
+    tree->setCurrentItem(itemNamed(tree, QStringLiteral("Total")));
+    const QStringList total = window->valueTexts();
+    EXPECT_EQ(window->header(), QStringLiteral("Total"));
+    EXPECT_EQ(total.value(0), QStringLiteral("5"));
+    EXPECT_EQ(total.value(1), QStringLiteral("2 MB")); // 2000 KB
+    EXPECT_EQ(total.value(3), QStringLiteral("2"));
+
+    QTreeWidgetItem *drive = itemNamed(tree, QStringLiteral("Data (AAAA0001)"));
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->parent()->text(0), QStringLiteral("Fixed drives"));
+    tree->setCurrentItem(drive);
+    EXPECT_EQ(window->header(), QStringLiteral("Data (AAAA0001)"));
+    EXPECT_EQ(window->valueTexts(),
+              (QStringList{QStringLiteral("4"), QStringLiteral("1 MB"),
+                           QLocale::system().toString(600 / 3600.0, 'f', 1) + QStringLiteral(" hours"),
+                           QStringLiteral("1"), QStringLiteral("250 KB"), QStringLiteral("150 seconds"),
+                           QStringLiteral("128"), QStringLiteral("44100 Hertz")}));
+    QTreeWidgetItem *nas = itemNamed(tree, QStringLiteral("nas"));
+    ASSERT_TRUE(nas);
+    EXPECT_EQ(nas->parent()->text(0), QStringLiteral("Computers"));
+    tree->setCurrentItem(nas);
+    EXPECT_EQ(window->valueTexts().value(2), QLocale::system().toString(1.0, 'f', 1) + QStringLiteral(" hours"));
+}
+
+TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
+{
+    QAction *all = action("ExportWindowAction");
+    QAction *selection = action("ExportSelectionAction");
+    ASSERT_TRUE(all && selection);
+    EXPECT_FALSE(all->isEnabled());
+    action("SummaryAction")->trigger();
+    EXPECT_FALSE(all->isEnabled()); // the summary window has no list
+    VolumeFilesWindow *files = openFiles();
+    EXPECT_TRUE(all->isEnabled());
+    EXPECT_TRUE(selection->isEnabled());
+    ResultList *list = files->resultList();
+    ASSERT_EQ(list->model()->rowCount(), 4);
+
+    // The menu command opens the dialog on the active list.
+    {
+        ModalAnswerer cancel({{QStringLiteral("&Cancel"), QString()}});
+        all->trigger();
+        EXPECT_EQ(cancel.captions, QStringList{QStringLiteral("Export")});
+    }
+    {
+        ExportDialog dialog(*list, false, w.get());
+        auto *rows = dialog.findChild<QLabel *>(QStringLiteral("ExportRows"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->text(), QStringLiteral("4 lines of \"%1\"").arg(files->windowTitle()));
+    }
+
+    QStringList captions;
+    for (int s = 0; s < list->model()->columns().size(); ++s) {
+        if (list->isColumnVisible(s))
+            captions << list->model()->columns().at(s).caption;
+    }
+    list->setColumnVisible(1, false); // a hidden column is not exported
+    captions.removeAt(1);
+
+    const struct {
+        int formatIndex;
+        QString kind;
+    } cases[] = {{0, QStringLiteral("csv")},
+                 {1, QStringLiteral("html")},
+                 {2, QStringLiteral("xml")},
+                 {3, QStringLiteral("json")},
+                 {4, QStringLiteral("xlsx")}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        ExportDialog dialog(*list, false, w.get());
+        dialog.setFormatIndex(c.formatIndex);
+        const QString path = dir.filePath(QStringLiteral("list.") + c.kind);
+        dialog.setFilePath(path);
+        ASSERT_TRUE(dialog.runExport());
+        const QList<QStringList> rows = readBack(c.kind, path);
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows.at(0), captions);
+        QStringList shown;
+        for (int r = 0; r < 4; ++r)
+            shown << list->model()->cellText(list->model()->index(r, 0), 0);
+        QStringList first;
+        for (int r = 1; r < 5; ++r)
+            first << rows.at(r).at(0);
+        EXPECT_EQ(first, shown);
+    }
+
+    // Selection: the selected lines only; none selected, no records.
+    ExportDialog none(*list, true, w.get());
+    none.setFormatIndex(3);
+    none.setFilePath(dir.filePath(QStringLiteral("none.json")));
+    ASSERT_TRUE(none.runExport());
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("none.json"))).trimmed(), QByteArray("[]"));
+    list->view()->selectionModel()->select(list->model()->index(1, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->view()->selectionModel()->select(list->model()->index(3, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ExportDialog some(*list, true, w.get());
+    some.setFormatIndex(0);
+    some.setFilePath(dir.filePath(QStringLiteral("some.csv")));
+    ASSERT_TRUE(some.runExport());
+    const QList<QStringList> rows = readBack(QStringLiteral("csv"), dir.filePath(QStringLiteral("some.csv")));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(1).at(0), list->model()->cellText(list->model()->index(1, 0), 0));
+    EXPECT_EQ(rows.at(2).at(0), list->model()->cellText(list->model()->index(3, 0), 0));
+
+    // The context menu offers both entries.
+    std::unique_ptr<QMenu> menu(list->buildContextMenu());
+    QMenu *exportMenu = nullptr;
+    for (QAction *a : menu->actions()) {
+        if (a->text() == QStringLiteral("Export"))
+            exportMenu = a->menu();
+    }
+    ASSERT_TRUE(exportMenu);
+    for (QAction *a : exportMenu->actions())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+}
+
+TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
+{
+    ResultList *list = openFiles()->resultList();
+    ExportDialog clip(*list, false, w.get());
+    clip.setFormatIndex(6);
+    ASSERT_TRUE(clip.runExport());
+    const QString text = QApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains(QStringLiteral("\tSong 1\t"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"He said \"\"hi\"\", twice\""))) << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 5);
+
+    ExportDialog pdf(*list, false, w.get());
+    pdf.setFormatIndex(5);
+    const QString pdfPath = dir.filePath(QStringLiteral("list.pdf"));
+    pdf.setFilePath(pdfPath);
+    ASSERT_TRUE(pdf.runExport());
+    const QString pdfText = kolvane::test::pdfText(pdfPath);
+    for (const QString &value : {QStringLiteral("Édith Piaf"), QStringLiteral("Song 4"), QStringLiteral("<b>&amp;</b>"),
+                                 QStringLiteral("Generated by Kolvane")})
+        EXPECT_TRUE(pdfText.contains(value)) << value.toStdString() << " not in\n" << pdfText.toStdString();
+
+    // A file that cannot be written: told, and the dialog stays.
+    ExportDialog bad(*list, false, w.get());
+    bad.setFormatIndex(0);
+    bad.setFilePath(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
+    ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
+    EXPECT_FALSE(bad.runExport());
+    ASSERT_EQ(ok.texts.size(), 1);
+    EXPECT_TRUE(ok.texts.at(0).startsWith(QStringLiteral("The export failed"))) << ok.texts.at(0).toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+}
