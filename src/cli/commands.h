@@ -18,5 +18,6 @@ int runCollections(CliContext &ctx);
 int runCollection(CliContext &ctx);
 int runPlaylist(CliContext &ctx);
 int runDelete(CliContext &ctx);
+int runPack(CliContext &ctx);
 
 } // namespace kolvane::cli

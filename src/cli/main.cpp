@@ -13,7 +13,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 14> kCommands{{
+const std::array<CliCommand, 15> kCommands{{
     {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
      runVolumes},
     {"add",
@@ -47,6 +47,7 @@ const std::array<CliCommand, 14> kCommands{{
     {"playlist", "playlist FILE.m3u [--json] the entries of a playlist with their archive rows", runPlaylist},
     {"delete", "delete FILE... [--from-disk] remove files' rows from the archive (with --from-disk the files too)",
      runDelete},
+    {"pack", "pack                      compact the archive file (it must not be in use by another program)", runPack},
 }};
 
 void printUsage(FILE *f)
