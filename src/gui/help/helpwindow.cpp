@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -34,6 +35,10 @@ HelpWindow::HelpWindow(const QString &folder, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
     m_browser->setSearchPaths({folder});
+    // The rich-text viewer does not load linked stylesheets: the manual's own is its default.
+    QFile css(QDir(folder).filePath(QStringLiteral("style.css")));
+    if (css.open(QIODevice::ReadOnly))
+        m_browser->document()->setDefaultStyleSheet(QString::fromUtf8(css.readAll()));
     // Pages of the manual open here; addresses outside it go to the desktop's browser.
     m_browser->setOpenLinks(false);
     connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpWindow::linkClicked);
