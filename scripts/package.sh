@@ -34,7 +34,9 @@ expected=(bin/kolvane bin/kolvane-cli
           share/icons/hicolor/scalable/apps/$app.svg
           share/metainfo/$app.metainfo.xml
           share/man/man1/kolvane-cli.1
-          share/bash-completion/completions/kolvane-cli)
+          share/bash-completion/completions/kolvane-cli
+          share/kolvane/help/index.html
+          share/kolvane/help/style.css)
 for f in "${expected[@]}"; do
   check "installs $f" test -s "$prefix/$f"
 done

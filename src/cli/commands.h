@@ -22,5 +22,6 @@ int runCheck(CliContext &ctx);
 int runDuplicates(CliContext &ctx);
 int runSummary(CliContext &ctx);
 int runExport(CliContext &ctx);
+int runPack(CliContext &ctx);
 
 } // namespace kolvane::cli

@@ -15,7 +15,7 @@ using namespace kolvane::cli;
 namespace {
 
 // Each command registers itself here; see clicommand.h.
-const std::array<CliCommand, 18> kCommands{{
+const std::array<CliCommand, 19> kCommands{{
     {"volumes", "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
      runVolumes},
     {"add",
@@ -59,6 +59,7 @@ const std::array<CliCommand, 18> kCommands{{
      "export --format csv|html|xml|json|xlsx|pdf [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
      "                            the archive's rows (all, or those selected) as a table file",
      runExport},
+    {"pack", "pack                      compact the archive file (it must not be in use by another program)", runPack},
 }};
 
 void printUsage(FILE *f)

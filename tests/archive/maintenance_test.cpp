@@ -186,7 +186,7 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
         ASSERT_TRUE(read.next());
         ui.events.clear();
         ui.answers = {true};
-        packArchive(db, ui);
+        EXPECT_FALSE(packArchive(db, ui));
         EXPECT_EQ(ui.windowsClosed, 1);
         EXPECT_EQ(ui.events,
                   (QStringList{QStringLiteral("ask:Kolvane needs to close all windows to perform this operation. Other "
@@ -213,10 +213,22 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
     packArchive(db, ui);
     EXPECT_EQ(ui.events.size(), 1);
 
+    // A window that does not close keeps the archive in use: nothing is packed, the user is told.
+    ui.events.clear();
+    ui.answers = {true};
+    ui.windowsClose = false;
+    EXPECT_FALSE(packArchive(db, ui));
+    EXPECT_EQ(ui.events,
+              (QStringList{QStringLiteral("ask:Kolvane needs to close all windows to perform this operation. Other "
+                                          "instances of Kolvane must be closed, continue?"),
+                           QStringLiteral("info:Kolvane: Exclusive rights to the database is needed. Are there more "
+                                          "instances of Kolvane running?")}));
+    ui.windowsClose = true;
+
     // Alone, it packs.
     ui.events.clear();
     ui.answers = {true};
-    packArchive(db, ui);
+    EXPECT_TRUE(packArchive(db, ui));
     EXPECT_TRUE(ui.events.contains(QStringLiteral("info:Database packed successfully.")))
         << ui.events.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(dumpRows(db), before);

@@ -20,6 +20,7 @@ public:
     int maxBusyDepth = 0;
     int fileCount = -1;
     int windowsClosed = 0;
+    bool windowsClose = true; // what closeArchiveWindows answers
     int refreshed = 0;
 
     void showSystemMessage(const QString &text) override { events << QStringLiteral("message:") + text; }
@@ -35,7 +36,11 @@ public:
     void beginBusy() override { maxBusyDepth = std::max(maxBusyDepth, ++busyDepth); }
     void endBusy() override { --busyDepth; }
     void setFileCount(int count) override { fileCount = count; }
-    void closeArchiveWindows() override { ++windowsClosed; }
+    bool closeArchiveWindows() override
+    {
+        ++windowsClosed;
+        return windowsClose;
+    }
     void refreshArchiveWindows() override { ++refreshed; }
 
     QStringList eventsStartingWith(const QString &prefix) const

@@ -435,25 +435,33 @@ int updateFileCount(Connection &connection, ArchiveUi &ui)
     return count;
 }
 
-void packArchive(Connection &connection, ArchiveUi &ui)
+bool packArchive(Connection &connection, ArchiveUi &ui)
 {
+    const QString exclusiveNeeded = QStringLiteral(
+        "Kolvane: Exclusive rights to the database is needed. Are there more instances of Kolvane running?");
     if (!ui.askYesNo(QStringLiteral("Kolvane needs to close all windows to perform this operation. Other instances "
                                     "of Kolvane must be closed, continue?")))
-        return;
-    ui.closeArchiveWindows();
-    SystemMessageScope message(ui, QStringLiteral("Packing database"));
-    bool packed = false;
-    try {
-        withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
-        packed = true;
-    } catch (const DatabaseError &) {
-        packed = false;
+        return false;
+    if (!ui.closeArchiveWindows()) {
+        // A window that stays open may still read the archive.
+        ui.showInformation(exclusiveNeeded);
+        return false;
     }
-    if (packed)
-        ui.showInformation(QStringLiteral("Database packed successfully."));
-    else
-        ui.showInformation(QStringLiteral(
-            "Kolvane: Exclusive rights to the database is needed. Are there more instances of Kolvane running?"));
+    bool packed = false;
+    {
+        SystemMessageScope message(ui, QStringLiteral("Packing database"));
+        try {
+            withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
+            packed = true;
+        } catch (const DatabaseError &) {
+            packed = false;
+        }
+        if (packed)
+            ui.showInformation(QStringLiteral("Database packed successfully."));
+        else
+            ui.showInformation(exclusiveNeeded);
+    }
+    return packed;
 }
 
 void emptyArchive(Connection &connection, ArchiveUi &ui)

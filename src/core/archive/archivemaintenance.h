@@ -85,8 +85,10 @@ int updateFileCount(Connection &connection, ArchiveUi &ui);
 QString fileCountText(int count);
 
 // The command "Pack database": asks, closes the archive windows, compacts the file (VACUUM,
-// which needs the archive to itself) and reports the outcome. Nothing is lost when it fails.
-void packArchive(Connection &connection, ArchiveUi &ui);
+// which needs the archive to itself) and reports the outcome; true when the file was packed.
+// A window that does not close keeps the archive in use: nothing is packed then, and the user is
+// told that the archive is needed to itself. Nothing is lost when it fails.
+bool packArchive(Connection &connection, ArchiveUi &ui);
 
 // The command "Empty database": after two questions, deletes every row of `maindata` and every
 // collection member; the collections stay, empty.

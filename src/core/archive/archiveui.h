@@ -32,8 +32,8 @@ public:
 
     // The archive's file count changed (the main window shows "Files in archive: n").
     virtual void setFileCount(int count) { (void)count; }
-    // Close every window that shows archive rows (before packing).
-    virtual void closeArchiveWindows() {}
+    // Close every window that shows archive rows (before packing); false when one stayed open.
+    virtual bool closeArchiveWindows() { return true; }
     // Refresh the open search, browse and collection windows (after emptying).
     virtual void refreshArchiveWindows() {}
 };

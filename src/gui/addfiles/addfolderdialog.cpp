@@ -1,5 +1,6 @@
 #include "addfiles/addfolderdialog.h"
 
+#include "common/helptopics.h"
 #include "import/scanfolder.h"
 #include "settings/settingsstore.h"
 
@@ -68,7 +69,8 @@ AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDi
     m_search->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    help->setEnabled(false); // the help pages come with a later part of the program
+    help->setObjectName(QStringLiteral("HelpButton"));
+    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 5); });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_search);

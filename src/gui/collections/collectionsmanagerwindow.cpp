@@ -1,6 +1,7 @@
 #include "collections/collectionsmanagerwindow.h"
 
 #include "collections/collectionstore.h"
+#include "common/helptopics.h"
 #include "common/messageboxes.h"
 #include "lists/mediastate.h"
 #include "lists/rowsource.h"
@@ -91,8 +92,8 @@ CollectionsManagerWindow::CollectionsManagerWindow(const ViewContext &context, Q
     connect(m_delete, &QPushButton::clicked, this, &CollectionsManagerWindow::deleteSelected);
     connect(button(QStringLiteral("&Close"), QStringLiteral("CloseButton")), &QPushButton::clicked, this,
             &QWidget::close);
-    // Help pages come with a later part of the program.
-    button(QStringLiteral("&Help"), QStringLiteral("HelpButton"))->setEnabled(false);
+    connect(button(QStringLiteral("&Help"), QStringLiteral("HelpButton")), &QPushButton::clicked, this,
+            [this] { showHelpTopic(this, 20); });
     buttons->addStretch(1);
 
     auto *layout = new QHBoxLayout(this);

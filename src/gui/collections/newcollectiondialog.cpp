@@ -1,5 +1,7 @@
 #include "collections/newcollectiondialog.h"
 
+#include "common/helptopics.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -30,8 +32,9 @@ NewCollectionDialog::NewCollectionDialog(QWidget *parent) : QDialog(parent)
     QPushButton *ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
     ok->setDefault(true);
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    // Help pages come with a later part of the program.
-    buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole)->setEnabled(false);
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("HelpButton"));
+    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 20); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(label);

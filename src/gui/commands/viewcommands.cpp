@@ -7,16 +7,19 @@
 #include "collections/collectionsmanagerwindow.h"
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
+#include "common/helptopics.h"
 #include "common/tipswindow.h"
 #include "export/exportdialog.h"
 #include "export/reportcommands.h"
 #include "fileops/filecommands.h"
+#include "help/helppages.h"
 #include "lists/resultwindow.h"
 #include "maintenance/maintenancecommands.h"
 #include "player/playerlauncher.h"
 #include "player/songpreview.h"
 #include "playlists/playlistcommands.h"
 #include "playlists/playlistwindow.h"
+#include "preferences/archivecommands.h"
 #include "search/searchhistorymenu.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
@@ -74,7 +77,8 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_searchServices.pickLists = &main.pickLists();
     m_searchServices.refreshPickLists = [this] { return m_main.generalSettings().searchRefreshPicklists; };
     m_searchServices.showTip = [this](const QString &title, const QString &text) {
-        showTipIfWanted(*m_main.tipsWindow(), m_main.settingsStore(), title, text, TipKind::Search, -1);
+        showTipIfWanted(*m_main.tipsWindow(), m_main.settingsStore(), title, text, TipKind::Search,
+                        helpcontext::kSearch);
     };
     m_searchServices.captionsChanged = [this] { m_main.refreshWindowBarCaptions(); };
     m_context.search = &m_searchServices;
@@ -101,6 +105,8 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
     m_selDir = new AddFolderDialog(main.settingsStore(), &main);
+    m_archive = new ArchiveCommands(main);
+    installHelpKey();
     buildActions();
     installMenus();
     installToolBar();
@@ -280,10 +286,7 @@ void ViewCommands::installMenus()
         exportMenu->addAction(reports->exportWindowAction());
         exportMenu->addAction(reports->exportSelectionAction());
         fileMenu->insertMenu(exit, exportMenu);
-        auto *prefs = new QAction(QStringLiteral("Preferences..."), fileMenu);
-        prefs->setEnabled(false);
-        m_later << prefs;
-        fileMenu->insertAction(exit, prefs);
+        fileMenu->insertAction(exit, m_archive->preferencesAction());
         fileMenu->insertSeparator(exit);
     }
 
@@ -316,8 +319,8 @@ void ViewCommands::installMenus()
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
     m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
     connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
-    later(maintenance, QStringLiteral("&Pack database"));
-    later(maintenance, QStringLiteral("&Empty database"));
+    maintenance->addAction(m_archive->packAction());
+    maintenance->addAction(m_archive->emptyAction());
     tools->addAction(m_files->organizerAction());
     tools->addAction(m_files->undoAction());
     connect(tools, &QMenu::aboutToShow, m_files, &FileCommands::updateUndoAction);
@@ -334,7 +337,11 @@ void ViewCommands::installMenus()
 
     if (helpMenu) {
         QAction *about = helpMenu->actions().value(0);
-        for (const char *text : {"&Contents", "&Kolvane Home Page", "Technical &support"}) {
+        auto *contents = new QAction(QStringLiteral("&Contents"), helpMenu);
+        contents->setObjectName(QStringLiteral("HelpContentsAction"));
+        connect(contents, &QAction::triggered, this, [this] { showHelpContents(&m_main); });
+        helpMenu->insertAction(about, contents);
+        for (const char *text : {"&Kolvane Home Page", "Technical &support"}) {
             auto *a = new QAction(QString::fromLatin1(text), helpMenu);
             a->setEnabled(false); // the help pages and addresses come with a later part
             m_later << a;

@@ -38,6 +38,7 @@ class PlayerLauncher;
 class PlaylistCommands;
 class PlaylistWindow;
 class SongPreview;
+class ArchiveCommands;
 
 // The main window's commands over the archive views: the Edit, Archive and Tools menus and the
 // tool bar buttons that open and act on list windows, the add-files command, files dropped on the
@@ -119,6 +120,8 @@ public:
     QList<QAction *> laterActions() const { return m_later; }
     // Renaming, the File Organizer and undoing the last file operation.
     FileCommands *fileCommands() const { return m_files; }
+    // "Preferences...", "&Pack database" and "&Empty database".
+    ArchiveCommands *archiveCommands() const { return m_archive; }
     // Collection windows, the collections manager, deleting rows.
     CollectionCommands *collectionCommands() const { return m_collections; }
     // The desktop's player (tests replace its seams).
@@ -149,6 +152,7 @@ private:
     PlaylistCommands *m_playlists = nullptr;
     SongPreview *m_songPreview = nullptr;
     CollectionCommands *m_collections = nullptr;
+    ArchiveCommands *m_archive = nullptr;
     QAction *m_openInPlayer = nullptr;
     QAction *m_enqueue = nullptr;
     MediaState m_media;

@@ -61,6 +61,7 @@ ConfirmationAnswer ConfirmDialog::askConfirmation(const QString &message, int he
     m_dontShow->setChecked(false);
     m_message->setText(message);
     m_helpContext = helpContext;
+    setProperty("helpContext", helpContext);
     m_help->setEnabled(helpContext >= 0);
     m_ok->setFocus();
     adjustSize();

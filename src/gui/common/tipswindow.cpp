@@ -77,6 +77,7 @@ void TipsWindow::showTip(const QString &title, const QString &text, TipKind kind
     m_text->setPlainText(text);
     m_kind = kind;
     m_helpContext = helpContext;
+    setProperty("helpContext", helpContext);
     if (!isVisible()) {
         m_dontShow->setChecked(true);
         show();

@@ -1,5 +1,7 @@
 #include "fileops/editfileformatdialog.h"
 
+#include "common/helptopics.h"
+
 #include "fileops/filenameformat.h"
 
 #include <QDialogButtonBox>
@@ -27,6 +29,8 @@ EditFileFormatDialog::EditFileFormatDialog(QWidget *parent) : QDialog(parent)
     m_ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::ActionRole);
     m_ok->setDefault(true);
     QPushButton *cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 22); });
     layout->addWidget(buttons);
     connect(m_ok, &QPushButton::clicked, this, [this] {
         if (validate()) {

@@ -1,5 +1,8 @@
 #include "fileops/fileorganizerdialog.h"
 
+#include "common/archiveruns.h"
+#include "common/helptopics.h"
+
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "fileops/editfileformatdialog.h"
@@ -133,6 +136,8 @@ FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     connect(previewButton, &QPushButton::clicked, this, &FileOrganizerDialog::preview);
     connect(organize, &QPushButton::clicked, this, &FileOrganizerDialog::organizeNow);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 33); });
     layout->addWidget(buttons);
 
     for (QAbstractButton *b : {static_cast<QAbstractButton *>(m_move), static_cast<QAbstractButton *>(m_copy),
@@ -300,6 +305,7 @@ void FileOrganizerDialog::run(const FilePlan &plan)
                       copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"));
     FileRunResult r;
     try {
+        const OrganizingRunScope organizing;
         r = performPlan(*m_services.connection, plan, ui);
     } catch (const std::exception &) {
         setEnabled(true);

@@ -1,5 +1,7 @@
 #include "fileops/renamedialog.h"
 
+#include "common/helptopics.h"
+
 #include "fileops/filenameformat.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileplan.h"
@@ -101,6 +103,8 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
     QPushButton *close = buttons->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     connect(m_rename, &QPushButton::clicked, this, &RenameDialog::renameFiles);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
+    connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 19); });
     layout->addWidget(buttons);
 
     m_format->setText(QStringLiteral("%0 - %1"));

@@ -58,10 +58,9 @@ void GuiArchiveUi::setFileCount(int count)
         m_hooks.setFileCount(count);
 }
 
-void GuiArchiveUi::closeArchiveWindows()
+bool GuiArchiveUi::closeArchiveWindows()
 {
-    if (m_hooks.closeArchiveWindows)
-        m_hooks.closeArchiveWindows();
+    return !m_hooks.closeArchiveWindows || m_hooks.closeArchiveWindows();
 }
 
 void GuiArchiveUi::refreshArchiveWindows()

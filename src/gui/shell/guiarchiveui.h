@@ -18,7 +18,7 @@ class GuiArchiveUi : public ArchiveUi
 public:
     struct Hooks {
         std::function<void(int)> setFileCount;
-        std::function<void()> closeArchiveWindows;
+        std::function<bool()> closeArchiveWindows;
         std::function<void()> refreshArchiveWindows;
     };
 
@@ -33,7 +33,7 @@ public:
     void beginBusy() override;
     void endBusy() override;
     void setFileCount(int count) override;
-    void closeArchiveWindows() override;
+    bool closeArchiveWindows() override;
     void refreshArchiveWindows() override;
 
 private:

@@ -115,7 +115,13 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
     // The archive's operations report through the main window.
     m_archiveUi = std::make_unique<GuiArchiveUi>(
         this, m_systemMessage,
-        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); }, [this] { closeAllChildWindows(); },
+        GuiArchiveUi::Hooks{[this](int count) { setFileCount(count); },
+                            [this] {
+                                // Closed windows are deleted at once, so none keeps reading the archive.
+                                const bool closed = closeAllChildWindows() && !childClosePending();
+                                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                                return closed;
+                            },
                             // The search, browse and collection windows refresh after the
                             // archive was emptied.
                             [this] {
