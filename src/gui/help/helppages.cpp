@@ -81,6 +81,13 @@ constexpr std::array kWindowTopics{
     std::pair{"kolvane::gui::PreferencesDialog", kPreferences},
     std::pair{"kolvane::gui::FieldSizeDialog", kPreferences},
     std::pair{"kolvane::gui::WelcomeDialog", kGettingStarted},
+    std::pair{"kolvane::gui::CheckArchiveDialog", kCheckArchive},
+    std::pair{"kolvane::gui::CheckProgressWindow", kCheckArchive},
+    std::pair{"kolvane::gui::DuplicateMethodDialog", kDuplicates},
+    std::pair{"kolvane::gui::DuplicateFieldsDialog", kDuplicates},
+    std::pair{"kolvane::gui::DuplicatesWindow", kDuplicates},
+    std::pair{"kolvane::gui::SummaryWindow", kSummary},
+    std::pair{"kolvane::gui::ExportDialog", kExport},
 };
 
 bool holdsIndex(const QString &folder)

@@ -15,8 +15,8 @@
 namespace kolvane::gui {
 
 namespace {
-// The help page of the archive maintenance (the check and the duplicate finder share it).
-constexpr int kHelpContext = 14;
+// The duplicate finder's help page.
+constexpr int kHelpContext = 40;
 } // namespace
 
 DuplicateMethodDialog::DuplicateMethodDialog(SettingsStore &store, QWidget *parent) : QDialog(parent), m_store(store)
