@@ -67,7 +67,8 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         EXPECT_EQ(declaredType(db, QStringLiteral("dDriveSerialNumber")).toUpper(),
                   QStringLiteral("CHAR(%1)").arg(c.expectedDiskIdWidth));
         EXPECT_EQ(declaredType(db, QStringLiteral("dFileDate")).toUpper(), QStringLiteral("DATE"));
-        EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10));
+        // Besides the columns: the index on upper() moved to kolvane_upper().
+        EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10) + 1);
         EXPECT_EQ(ui.events.count(kAddingFileDate), c.fileDate ? 0 : 1);
         EXPECT_EQ(ui.events.count(kRereadQuestion), c.fileDate ? 0 : 1);
         EXPECT_EQ(ui.eventsStartingWith(QStringLiteral("message:")).size(), ui.events.count(QStringLiteral("hide")));

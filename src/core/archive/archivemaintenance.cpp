@@ -280,6 +280,38 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
         QStringLiteral("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
+bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui)
+{
+    static const QRegularExpression builtinUpper(QStringLiteral("(?<![A-Za-z0-9_$])upper\\s*\\("),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    struct Index {
+        QString name, sql;
+    };
+    QList<Index> indexes;
+    {
+        Statement q(connection,
+                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (q.next()) {
+            const QString sql = q.toText(1);
+            if (builtinUpper.match(sql).hasMatch())
+                indexes.append({q.toText(0), sql});
+        }
+    }
+    if (indexes.isEmpty())
+        return false;
+    BusyScope busy(ui);
+    SystemMessageScope message(ui, kUpdatingStructure);
+    Transaction t(connection);
+    for (const Index &index : indexes) {
+        connection.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(index.name));
+        QString sql = index.sql;
+        sql.replace(builtinUpper, QStringLiteral("kolvane_upper("));
+        connection.exec(sql);
+    }
+    t.commit();
+    return true;
+}
+
 void addFileTrackingStructure(Connection &connection)
 {
     if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))

@@ -60,6 +60,11 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
 // Whether `maindata` has a column of that name (any case).
 bool hasMaindataColumn(Connection &connection, const QString &column);
 
+// Archives of earlier versions indexed upper() of some columns under a replaced built-in upper():
+// every index whose definition calls upper() is dropped and created again on kolvane_upper(), all
+// in one transaction, while the system message shows. Returns whether an index was changed.
+bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui);
+
 // Adds what the archives of earlier versions lack and need no question: the column dFileModified
 // (the modification time a file had when it was last read) and the table of tag writes.
 void addFileTrackingStructure(Connection &connection);

@@ -37,9 +37,11 @@ QStringList createStatements()
         QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_drivetype ON maindata (dDriveType)"),
-        QStringLiteral("CREATE INDEX maindata_artist ON maindata (upper(dArtist))"),
-        QStringLiteral("CREATE INDEX maindata_album ON maindata (upper(dAlbum))"),
-        QStringLiteral("CREATE INDEX maindata_genre ON maindata (upper(dGenre))"),
+        // Sorting and looking up without regard to case: on the program's own kolvane_upper()
+        // (Connection), never on a replaced built-in.
+        QStringLiteral("CREATE INDEX maindata_artist ON maindata (kolvane_upper(dArtist))"),
+        QStringLiteral("CREATE INDEX maindata_album ON maindata (kolvane_upper(dAlbum))"),
+        QStringLiteral("CREATE INDEX maindata_genre ON maindata (kolvane_upper(dGenre))"),
         QStringLiteral("CREATE TABLE SubColl ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, dName CHAR(100), dDescription CHAR(100), "
                        "dUserid CHAR(50), dPassword CHAR(50), dFiles INTEGER, dLength INTEGER, dSize INTEGER, "

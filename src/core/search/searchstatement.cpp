@@ -40,20 +40,20 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
     c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + condition + QLatin1String(" '") + value.toUpper()
                  + QLatin1String("')");
     if (!contains) {
-        c.sql = QLatin1String("upper(") + column + QLatin1String(") = upper(?)");
+        c.sql = QLatin1String("kolvane_upper(") + column + QLatin1String(") = kolvane_upper(?)");
         c.values = {value};
         return c;
     }
     if (!value.contains(QLatin1Char('%')) && !value.contains(QLatin1Char('_'))) {
         // Without wildcards "contains" is a plain substring test; instr() has no length limit.
-        c.sql = QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
+        c.sql = QLatin1String("instr(kolvane_upper(") + column + QLatin1String("), kolvane_upper(?)) > 0");
         c.values = {value};
         return c;
     }
     const QString pattern = collapsePercentRuns(QLatin1Char('%') + value + QLatin1Char('%'));
     const QString upperPattern = pattern.toUpper();
     if (upperPattern.toUtf8().size() <= kLikePatternLimit) {
-        c.sql = QLatin1String("upper(") + column + QLatin1String(") LIKE upper(?)");
+        c.sql = QLatin1String("kolvane_upper(") + column + QLatin1String(") LIKE kolvane_upper(?)");
         c.values = {pattern};
         return c;
     }
@@ -64,8 +64,8 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
         if (ch != U'%')
             ++minLength;
     }
-    c.sql = QLatin1String("CASE WHEN length(upper(") + column + QLatin1String(")) >= ? THEN upper(") + column
-            + QLatin1String(") LIKE upper(?) ELSE 0 END");
+    c.sql = QLatin1String("CASE WHEN length(kolvane_upper(") + column + QLatin1String(")) >= ? THEN kolvane_upper(")
+            + column + QLatin1String(") LIKE kolvane_upper(?) ELSE 0 END");
     c.values = {minLength, pattern};
     return c;
 }

@@ -48,7 +48,7 @@ struct SimpleSearch {
 //   Text, "Exact match": rows whose upper-cased column equals the upper-cased value.
 //   Number: the value read by searchNumber(), compared by the condition.
 //   Date: the date compared by the condition.
-// Upper-casing is the archive's Unicode-aware upper() on both sides.
+// Upper-casing is the archive's Unicode-aware kolvane_upper() on both sides.
 SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale = QLocale::system());
 
 // The history entry of a simple search (for a complete form): the value upper-cased for text and

@@ -315,8 +315,8 @@ void MainWindow::fillCollectionsCombo()
 {
     m_collectionsCombo->clear();
     m_collectionIds.clear();
-    // By name as people sort: without regard to case (the archive's upper() folds accents too).
-    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
+    // By name as people sort: without regard to case (the archive's kolvane_upper() folds accents too).
+    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by kolvane_upper(dName), dName, id"));
     while (q.next()) {
         m_collectionsCombo->addItem(q.toText(1));
         m_collectionIds.append(q.toInt(0));
