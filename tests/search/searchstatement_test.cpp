@@ -113,12 +113,16 @@ TEST(SearchFields, DatesInTheShortFormatOrIso)
 
 TEST(SearchStatements, SimpleFormsBindEveryValue)
 {
-    // Contains without wildcards is a substring test.
-    SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
+    // Contains without wildcards is a substring test, narrowed by the text index where it can answer.
+    SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "be"), kUs);
     EXPECT_TRUE(
         s.sql.startsWith(QLatin1String("select ") + searchListColumns() + QLatin1String(" from maindata where ")));
     EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
-    EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("beat")});
+    EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("be")});
+    s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
+    EXPECT_EQ(whereOf(s), QStringLiteral("id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ?) AND "
+                                         "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("\"bea\" AND \"eat\""), QStringLiteral("beat")}));
 
     // "%" and "_" keep their wildcard meaning: a LIKE pattern, runs of "%" collapsed.
     s = simpleSearchStatement(simple("Title", "Contains", "a%%%b_c"), kUs);
@@ -222,8 +226,10 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
 
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
     EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0 OR dYear < ? AND "
+                                         "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ?) AND "
                                          "instr(kolvane_upper(dGenre), kolvane_upper(?)) > 0"));
-    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("rock")}));
+    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("\"roc\" AND \"ock\""),
+                                         QStringLiteral("rock")}));
 
     QString error;
     const SearchGrid badDate{row("Date Added", "=", "31.12.2024", "")};

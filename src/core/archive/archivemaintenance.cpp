@@ -6,6 +6,7 @@
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 
 #include <QFileInfo>
@@ -312,6 +313,53 @@ bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui)
     return true;
 }
 
+bool addSearchIndexes(Connection &connection, ArchiveUi &ui)
+{
+    QStringList missing;
+    {
+        Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        for (const QString &sql : archiveschema::numericIndexStatements()) {
+            q.reset();
+            q.bind(1, sql.section(QLatin1Char(' '), 5, 5)); // CREATE INDEX IF NOT EXISTS <name> ON ...
+            if (!q.next())
+                missing << sql;
+        }
+    }
+    const bool textIndexMissing = !textindex::exists(connection);
+    if (missing.isEmpty() && !textIndexMissing)
+        return false;
+    BusyScope busy(ui);
+    SystemMessageScope message(ui, kUpdatingStructure);
+    Transaction t(connection);
+    for (const QString &sql : missing)
+        connection.exec(sql);
+    if (textIndexMissing) {
+        for (const QString &sql : textindex::createStatements())
+            connection.exec(sql);
+        qint64 lastId = 0;
+        qint64 rows = 0;
+        {
+            Statement q(connection, QStringLiteral("SELECT max(id), count(*) FROM maindata"));
+            if (q.next()) {
+                lastId = q.toInt64(0);
+                rows = q.toInt64(1);
+            }
+        }
+        constexpr qint64 kIdsPerStep = 20000;
+        Statement fill(connection, textindex::fillStatement());
+        qint64 indexed = 0;
+        for (qint64 from = 0; from < lastId; from += kIdsPerStep) {
+            ui.showSystemMessage(QStringLiteral("Building the search index: %1 of %2 files").arg(indexed).arg(rows));
+            fill.reset();
+            fill.bind(1, from).bind(2, from + kIdsPerStep);
+            fill.exec();
+            indexed += connection.changes();
+        }
+    }
+    t.commit();
+    return true;
+}
+
 void addFileTrackingStructure(Connection &connection)
 {
     if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))
@@ -384,8 +432,8 @@ void alterColumnType(Connection &connection, const QString &table, const QString
         while (q.next()) {
             if (q.toText(0) == QLatin1String("table"))
                 tableSql = q.toText(1);
-            else if (q.toText(0) == QLatin1String("index"))
-                indexSql.append(q.toText(1));
+            else if (q.toText(0) == QLatin1String("index") || q.toText(0) == QLatin1String("trigger"))
+                indexSql.append(q.toText(1)); // dropped with the table, created again after it
         }
     }
     const bool autoIncrement = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);

@@ -170,6 +170,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     result.fileDateColumnAdded = !hadFileDate;
     addFileTrackingStructure(connection);
     moveIndexesToOwnUpper(connection, ui);
+    addSearchIndexes(connection, ui);
     archiveschema::createFileOperationJournal(connection);
     knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kolvane {
+
+class Connection;
+
+// The text index of `maindata`: an FTS5 table with the trigram tokenizer over the text columns
+// that "Contains" searches, so a substring is found without reading every row.
+//
+// The table is contentless (it holds only the index, keyed by maindata's id) and kept in step by
+// triggers on `maindata` that use SQLite's built-in functions only. So every writer, this program
+// or any other SQLite tool, keeps it right without knowing it exists.
+//
+// The trigram tokenizer folds case one character to one character; kolvane_upper() maps a few
+// characters to several ("ß" to "SS", "ﬁ" to "FI"). Those characters are indexed as their
+// upper-case expansion, so a search whose letters are ASCII or Latin-1 finds every row
+// kolvane_upper() says contains it. The index narrows, the search's own condition decides.
+namespace textindex {
+
+inline constexpr char kTable[] = "maindata_text";
+
+// The indexed columns of maindata, in the index's order.
+const QStringList &columns();
+
+// The characters outside the searchable alphabet whose upper case contains a character of it,
+// each with its upper case: what the triggers store in their place.
+const std::vector<std::pair<char32_t, std::u32string>> &expandedCharacters();
+
+// Whether a character may appear in a value answered from the index: ASCII and the Latin-1
+// letters except "ß", "ÿ" (whose case partners lie outside Latin-1) and the signs × and ÷.
+bool isSearchableCharacter(char32_t c);
+
+// The statements that create the index table and its three triggers (no rows are indexed).
+QStringList createStatements();
+
+// Indexes the rows of maindata with ?1 < id <= ?2 (for building the index of an existing archive).
+QString fillStatement();
+
+// Whether the archive has the index table.
+bool exists(Connection &connection);
+
+// The full-text query that narrows a "Contains" search of `column` for `value` (already cut at a
+// NUL) to the rows that may contain it (in any indexed column: the search's own condition then
+// decides): up to eight trigrams of the value, joined by AND; empty when the index cannot answer the value (it has
+// "%" or "_", fewer than three characters, or a character outside the searchable alphabet) or
+// the column is not indexed.
+QString matchQuery(const QString &column, const QString &value);
+
+} // namespace textindex
+
+} // namespace kolvane
