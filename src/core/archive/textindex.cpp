@@ -16,36 +16,29 @@ QString sqlChars(const std::u32string &text)
     return QStringLiteral("char(") + codes.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
-// What the index holds for a column's value: the value itself when it is ASCII (as most tags
-// are: its length in bytes equals its length in characters), else the value with the expanded
-// characters replaced by their upper case.
-QString indexedValue(const QString &value)
+// What the index holds for a row: its indexed columns in one text, a line break between them,
+// with the expanded characters replaced by their upper case.
+QString indexedText(const QString &row)
 {
-    QString replaced = value;
-    for (const auto &[from, to] : expandedCharacters())
-        replaced = QStringLiteral("replace(%1, %2, %3)").arg(replaced, sqlChars(std::u32string(1, from)), sqlChars(to));
-    return QStringLiteral("CASE WHEN length(CAST(%1 AS BLOB)) = length(%1) THEN %1 ELSE %2 END").arg(value, replaced);
-}
-
-QString valuesOf(const QString &row)
-{
-    QStringList values;
+    QStringList parts;
     for (const QString &column : columns())
-        values << indexedValue(row.isEmpty() ? column : row + QLatin1Char('.') + column);
-    return values.join(QStringLiteral(", "));
+        parts << QStringLiteral("ifnull(%1%2, '')").arg(row.isEmpty() ? QString() : row + QLatin1Char('.'), column);
+    QString text = parts.join(QStringLiteral(" || char(10) || "));
+    for (const auto &[from, to] : expandedCharacters())
+        text = QStringLiteral("replace(%1, %2, %3)").arg(text, sqlChars(std::u32string(1, from)), sqlChars(to));
+    return text;
 }
 
 QString insertOf(const QString &row)
 {
-    return QStringLiteral("INSERT INTO maindata_text (rowid, %1) VALUES (%2.id, %3);")
-        .arg(columns().join(QStringLiteral(", ")), row, valuesOf(row));
+    return QStringLiteral("INSERT INTO maindata_text (rowid, texts) VALUES (%1.id, %2);").arg(row, indexedText(row));
 }
 
 QString deleteOf(const QString &row)
 {
-    // A contentless table forgets a row when given the values it was indexed with.
-    return QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, %1) VALUES ('delete', %2.id, %3);")
-        .arg(columns().join(QStringLiteral(", ")), row, valuesOf(row));
+    // A contentless table forgets a row when given the text it was indexed with.
+    return QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) VALUES ('delete', %1.id, %2);")
+        .arg(row, indexedText(row));
 }
 
 } // namespace
@@ -86,11 +79,10 @@ QStringList createStatements()
     const QString names = columns().join(QStringLiteral(", "));
     const QString watched = QStringLiteral("id, ") + names;
     return {
-        // Only which rows hold a trigram is kept (detail='none', no column sizes): the smallest
-        // and fastest index to write; the search's own condition checks the column and the order.
-        QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(%1, content='', tokenize='trigram', "
-                       "detail='none', columnsize=0)")
-            .arg(names),
+        // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
+        // smallest and fastest index to write; the search's own condition checks the column.
+        QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
+                       "detail='none', columnsize=0)"),
         QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
             .arg(insertOf(QStringLiteral("new"))),
         QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
@@ -102,9 +94,9 @@ QStringList createStatements()
 
 QString fillStatement()
 {
-    return QStringLiteral(
-               "INSERT INTO maindata_text (rowid, %1) SELECT id, %2 FROM maindata WHERE id > ?1 AND id <= ?2")
-        .arg(columns().join(QStringLiteral(", ")), valuesOf(QString()));
+    return QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id > ?1 AND "
+                          "id <= ?2")
+        .arg(indexedText(QString()));
 }
 
 bool exists(Connection &connection)

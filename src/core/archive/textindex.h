@@ -14,7 +14,8 @@ class Connection;
 // The text index of `maindata`: an FTS5 table with the trigram tokenizer over the text columns
 // that "Contains" searches, so a substring is found without reading every row.
 //
-// The table is contentless (it holds only the index, keyed by maindata's id) and kept in step by
+// The table is contentless (it holds only the index, keyed by maindata's id; the indexed columns
+// of a row are one text, a line break between them) and kept in step by
 // triggers on `maindata` that use SQLite's built-in functions only. So every writer, this program
 // or any other SQLite tool, keeps it right without knowing it exists.
 //
