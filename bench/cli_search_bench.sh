@@ -18,7 +18,7 @@ cat "$archive" > /dev/null # warm cache
 run() {
   local label=$1; shift
   local out
-  out=$( { /usr/bin/time -f "TIME %e %M" "$cli" --archive "$archive" "$@" > "$XDG_CONFIG_HOME/out"; } 2>&1 | grep '^TIME' )
+  out=$( { /usr/bin/time -f "TIME %e %M" "$cli" --archive "$archive" "$@" > "$XDG_CONFIG_HOME/out"; } 2>&1 | grep '^TIME' || true)
   local secs kb
   secs=$(echo "$out" | cut -d' ' -f2); kb=$(echo "$out" | cut -d' ' -f3)
   local lines
