@@ -88,20 +88,44 @@ struct OutColumn {
     std::function<QJsonValue(const Statement &)> value;
 };
 
-QJsonValue textOf(const Statement &row, const char *column)
+// The position of a named column in the rows of one statement, found on the first row: every
+// row of a search has the same columns.
+class ColumnPosition
 {
-    return row.toText(QString::fromLatin1(column));
+public:
+    explicit ColumnPosition(const char *name) : m_name(QString::fromLatin1(name)) {}
+    int in(const Statement &row)
+    {
+        if (m_index < 0)
+            m_index = row.columnIndex(m_name);
+        return m_index;
+    }
+
+private:
+    QString m_name;
+    int m_index = -1;
+};
+
+const QLocale &systemLocale()
+{
+    static const QLocale locale = QLocale::system();
+    return locale;
 }
 
-QJsonValue numberOf(const Statement &row, const char *column)
+QJsonValue textOf(const Statement &row, ColumnPosition &column)
 {
-    return double(row.toInt64(QString::fromLatin1(column)));
+    return row.toText(column.in(row));
 }
 
-QJsonValue dateOf(const Statement &row, const char *column)
+QJsonValue numberOf(const Statement &row, ColumnPosition &column)
 {
-    const QDateTime d = row.toDateTime(QString::fromLatin1(column));
-    return isZeroDate(d) ? QString() : QLocale::system().toString(d.date(), QLocale::ShortFormat);
+    return double(row.toInt64(column.in(row)));
+}
+
+QJsonValue dateOf(const Statement &row, ColumnPosition &column)
+{
+    const QDateTime d = row.toDateTime(column.in(row));
+    return isZeroDate(d) ? QString() : systemLocale().toString(d.date(), QLocale::ShortFormat);
 }
 
 // How the value of a column is read from a row: by its kind where the list computes it, else by
@@ -109,28 +133,37 @@ QJsonValue dateOf(const Statement &row, const char *column)
 std::function<QJsonValue(const Statement &)> valueOf(const ColumnSpec &spec, const PresentVolumes &drives)
 {
     if (spec.kind == KindDriveLetter) {
-        return [&drives](const Statement &r) -> QJsonValue {
-            const QString diskId = r.toText(QStringLiteral("dDriveSerialNumber"));
+        auto column = std::make_shared<ColumnPosition>("dDriveSerialNumber");
+        // The mount point of the last disk identifier: rows of one volume come in runs.
+        struct Last {
+            bool known = false;
+            QString diskId, mountPoint;
+        };
+        auto last = std::make_shared<Last>();
+        return [&drives, column, last](const Statement &r) -> QJsonValue {
+            const QString diskId = r.toText(column->in(r));
             if (diskId.startsWith(QLatin1String("//")))
                 return QStringLiteral("-");
-            const QString mount = mountPointOf(drives, diskId);
-            return mount.isEmpty() ? QStringLiteral("?") : mount;
+            if (!last->known || diskId != last->diskId)
+                *last = {true, diskId, mountPointOf(drives, diskId)};
+            return last->mountPoint.isEmpty() ? QStringLiteral("?") : last->mountPoint;
         };
     }
     if (spec.kind == KindLength) {
-        return [](const Statement &r) -> QJsonValue {
-            const long long s = std::llround(std::max(0.0, r.toDouble(QStringLiteral("dLength"))));
+        auto column = std::make_shared<ColumnPosition>("dLength");
+        return [column](const Statement &r) -> QJsonValue {
+            const long long s = std::llround(std::max(0.0, r.toDouble(column->in(r))));
             return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         };
     }
-    const char *column = spec.archiveColumn;
+    auto column = std::make_shared<ColumnPosition>(spec.archiveColumn);
     switch (spec.sortType) {
     case SortType::Number:
-        return [column](const Statement &r) { return numberOf(r, column); };
+        return [column](const Statement &r) { return numberOf(r, *column); };
     case SortType::Date:
-        return [column](const Statement &r) { return dateOf(r, column); };
+        return [column](const Statement &r) { return dateOf(r, *column); };
     default:
-        return [column](const Statement &r) { return textOf(r, column); };
+        return [column](const Statement &r) { return textOf(r, *column); };
     }
 }
 
@@ -304,7 +337,7 @@ public:
             m_line += m_keys.at(k);
             const int i = m_order.at(k);
             if (i < 0)
-                m_line += QByteArray::number(row.toInt64(QStringLiteral("Id")));
+                m_line += QByteArray::number(row.toInt64(m_id.in(row)));
             else
                 appendJsonValue(m_line, m_columns.at(i).value(row));
         }
@@ -333,6 +366,7 @@ private:
     QList<int> m_order;       // column indexes in key order, -1 for "Id"
     QList<QByteArray> m_keys; // each key as written, indented
     QByteArray m_line;
+    ColumnPosition m_id{"Id"};
     bool m_first = true;
 };
 
