@@ -116,6 +116,19 @@ inline void generateArchive(const QString &path, int rows, const GeneratedRows &
     t.commit();
 }
 
+// Peak resident memory of the process in kilobytes (VmHWM).
+inline double peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
 // The body of a benchmark program's main, once its application object exists: `prepare` runs
 // before any benchmark (to generate inputs outside the timings).
 inline int runBenchmarks(int argc, char **argv, const std::function<void()> &prepare = {})

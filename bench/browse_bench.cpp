@@ -49,19 +49,6 @@ Connection &archive()
     });
 }
 
-// Peak resident memory of the process in kilobytes (VmHWM).
-double peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
-}
-
 struct Fixture {
     QTemporaryDir settingsDir;
     SettingsStore settings{settingsDir.path() + QStringLiteral("/Kolvane.conf")};
@@ -99,8 +86,8 @@ void bmFlatListFirstRows(benchmark::State &state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         state.counters["rows"] = w.resultList()->model()->rowCount();
     }
-    state.counters["peak_kb"] = peakKilobytes();
-    state.counters["peak_bytes_per_row"] = peakKilobytes() * 1024.0 / bench::rowCount();
+    state.counters["peak_kb"] = bench::peakKilobytes();
+    state.counters["peak_bytes_per_row"] = bench::peakKilobytes() * 1024.0 / bench::rowCount();
 }
 BENCHMARK(bmFlatListFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -120,7 +107,7 @@ void bmFlatListSortByArtist(benchmark::State &state)
         paint(w);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["peak_kb"] = peakKilobytes();
+    state.counters["peak_kb"] = bench::peakKilobytes();
 }
 BENCHMARK(bmFlatListSortByArtist)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

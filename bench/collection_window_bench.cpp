@@ -6,6 +6,7 @@
 // kolvane-collections-bench-<rows>.db in the temporary folder), generated here the same way when
 // it is missing.
 #include "benchsupport.h"
+#include "collectionarchive.h"
 
 #include "archive/connection.h"
 #include "collections/collectionservices.h"
@@ -30,45 +31,9 @@ using namespace kolvane::gui;
 
 namespace {
 
-int memberCount()
-{
-    return std::max(1, bench::rowCount() / 10);
-}
-
-Connection &archive()
-{
-    return bench::generatedArchive("collections", [](const QString &path, int rows) {
-        bench::GeneratedRows style;
-        style.artist = [](std::mt19937 &rng, int) { return QStringLiteral("Artist %1").arg(rng() % 5000); };
-        bench::generateArchive(path, rows, style);
-        Connection c;
-        c.open(path, Connection::OpenMode::ReadWrite);
-        const qint32 id = createCollection(c, QStringLiteral("Big"), CollectionKind::Ordered);
-        QList<qint32> ids;
-        for (int i = 0; i < memberCount(); ++i)
-            ids << 1 + i * 10;
-        std::mt19937 rng(5);
-        std::shuffle(ids.begin(), ids.end(), rng);
-        addToCollection(c, id, ids);
-    });
-}
-
-// Peak resident memory of the process in kilobytes (VmHWM).
-double peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble();
-    }
-    return 0;
-}
-
 void bmCollectionWindowFirstRows(benchmark::State &state)
 {
-    Connection &db = archive();
+    Connection &db = bench::collectionArchive();
     const qint32 id = *findCollectionByName(db, QStringLiteral("Big"));
     QTemporaryDir settingsDir;
     SettingsStore settings(settingsDir.path() + QStringLiteral("/Kolvane.conf"));
@@ -96,7 +61,7 @@ void bmCollectionWindowFirstRows(benchmark::State &state)
         state.counters["lines"] = w.resultList()->model()->rowCount();
         state.counters["files"] = w.totals().files;
     }
-    state.counters["peak_kb"] = peakKilobytes();
+    state.counters["peak_kb"] = bench::peakKilobytes();
 }
 BENCHMARK(bmCollectionWindowFirstRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -107,5 +72,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    return bench::runBenchmarks(argc, argv, [] { archive(); });
+    return bench::runBenchmarks(argc, argv, [] { bench::collectionArchive(); });
 }

@@ -5,6 +5,7 @@
 // The archive (KOLVANE_BENCH_ROWS rows) is generated once into KOLVANE_BENCH_ARCHIVE (default:
 // kolvane-collections-bench-<rows>.db in the temporary folder) and reused.
 #include "benchsupport.h"
+#include "collectionarchive.h"
 
 #include "archive/connection.h"
 #include "archive/statement.h"
@@ -26,32 +27,9 @@ using namespace kolvane;
 
 namespace {
 
-int memberCount()
-{
-    return std::max(1, bench::rowCount() / 10);
-}
-
-Connection &archive()
-{
-    return bench::generatedArchive("collections", [](const QString &path, int rows) {
-        bench::GeneratedRows style;
-        style.artist = [](std::mt19937 &rng, int) { return QStringLiteral("Artist %1").arg(rng() % 5000); };
-        bench::generateArchive(path, rows, style);
-        Connection c;
-        c.open(path, Connection::OpenMode::ReadWrite);
-        const qint32 id = createCollection(c, QStringLiteral("Big"), CollectionKind::Ordered);
-        QList<qint32> ids;
-        for (int i = 0; i < memberCount(); ++i)
-            ids << 1 + i * 10;
-        std::mt19937 rng(5);
-        std::shuffle(ids.begin(), ids.end(), rng);
-        addToCollection(c, id, ids);
-    });
-}
-
 qint32 bigCollection()
 {
-    return *findCollectionByName(archive(), QStringLiteral("Big"));
+    return *findCollectionByName(bench::collectionArchive(), QStringLiteral("Big"));
 }
 
 RowLocator locator()
@@ -70,7 +48,7 @@ void bmSaveCollectionAsPlaylist(benchmark::State &state)
     const RowLocator locate = locator();
     int written = 0;
     for (auto _ : state) {
-        const CollectionPlaylistResult r = saveCollectionAsPlaylist(archive(), id, locate, file);
+        const CollectionPlaylistResult r = saveCollectionAsPlaylist(bench::collectionArchive(), id, locate, file);
         if (!r.ok)
             state.SkipWithError(qPrintable(r.error));
         written = r.written;
@@ -86,7 +64,7 @@ void bmReadMembersInOrder(benchmark::State &state)
     const qint32 id = bigCollection();
     qsizetype n = 0;
     for (auto _ : state)
-        n = collectionMembers(archive(), id).size();
+        n = collectionMembers(bench::collectionArchive(), id).size();
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(bmReadMembersInOrder)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -103,7 +81,7 @@ void bmAddMembersToANewCollection(benchmark::State &state)
                           "dDataId INTEGER, dPosition DOUBLE, dEnabled INTEGER, dLogical INTEGER)"));
     c.exec(QStringLiteral("CREATE INDEX SubCollD_collection ON SubCollD (dSubCollectionId)"));
     QList<qint32> ids;
-    for (int i = 0; i < memberCount(); ++i)
+    for (int i = 0; i < bench::memberCount(); ++i)
         ids << 1 + i * 10;
     for (auto _ : state) {
         const qint32 id = createCollection(c, QStringLiteral("New"), CollectionKind::Ordered);
@@ -118,5 +96,5 @@ BENCHMARK(bmAddMembersToANewCollection)->Unit(benchmark::kMillisecond)->MeasureP
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return bench::runBenchmarks(argc, argv, [] { archive(); });
+    return bench::runBenchmarks(argc, argv, [] { bench::collectionArchive(); });
 }

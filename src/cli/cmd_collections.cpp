@@ -25,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cmath>
 
@@ -111,15 +112,9 @@ QJsonObject rowObject(const ArchiveRow &row, const FileLocation &where)
 
 QHash<qint32, ArchiveRow> rowsById(Connection &connection, const QList<qint32> &ids)
 {
+    const QSet<qint32> distinct(ids.cbegin(), ids.cend());
+    const QList<int> unique(distinct.cbegin(), distinct.cend());
     QHash<qint32, ArchiveRow> rows;
-    QList<int> unique;
-    for (const qint32 id : ids) {
-        if (!rows.contains(id)) {
-            rows.insert(id, {});
-            unique << id;
-        }
-    }
-    rows.clear();
     for (qsizetype from = 0; from < unique.size(); from += 500) {
         for (ArchiveRow &row : readRowsById(connection, unique.mid(from, 500)))
             rows.insert(row.id, std::move(row));

@@ -56,4 +56,13 @@ QString isoDate(const QDateTime &date)
     return isoDate(date.date());
 }
 
+QString placeholderList(qsizetype count)
+{
+    QString text;
+    text.reserve(count * 2);
+    for (qsizetype i = 0; i < count; ++i)
+        text += i ? QLatin1String(",?") : QLatin1String("?");
+    return text;
+}
+
 } // namespace kolvane

@@ -23,6 +23,9 @@ QString idList(const QList<int> &ids);
 inline constexpr int kIdBatchSize = 50;
 QString nextIdBatch(QList<int> &ids);
 
+// "?,?,?": `count` parameter markers for an IN list whose values are bound.
+QString placeholderList(qsizetype count);
+
 // "('p1','p2')": each item as a quoted SQL text literal of prefix + item (see sqlText); an empty
 // text for an empty list.
 QString quotedList(const QStringList &items, const QString &prefix = QString());

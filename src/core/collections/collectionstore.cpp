@@ -1,6 +1,7 @@
 #include "collectionstore.h"
 
 #include "archive/connection.h"
+#include "archive/sqltext.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
@@ -13,15 +14,6 @@ namespace {
 
 // Ids named by one statement.
 constexpr qsizetype kIdBatch = 500;
-
-QString placeholders(qsizetype count)
-{
-    QString text;
-    text.reserve(count * 2);
-    for (qsizetype i = 0; i < count; ++i)
-        text += i ? QLatin1String(",?") : QLatin1String("?");
-    return text;
-}
 
 CollectionInfo readInfo(const Statement &s)
 {
@@ -145,7 +137,7 @@ void removeMembers(Connection &connection, const QList<qint32> &memberIds)
     for (qsizetype from = 0; from < memberIds.size(); from += kIdBatch) {
         const QList<qint32> batch = memberIds.mid(from, kIdBatch);
         Statement s(connection,
-                    QStringLiteral("DELETE FROM SubCollD WHERE id IN (%1)").arg(placeholders(batch.size())));
+                    QStringLiteral("DELETE FROM SubCollD WHERE id IN (%1)").arg(placeholderList(batch.size())));
         for (qsizetype i = 0; i < batch.size(); ++i)
             s.bind(int(i + 1), batch[i]);
         s.exec();
@@ -209,7 +201,7 @@ QStringList collectionsHoldingRows(Connection &connection, const QList<qint32> &
         Statement s(connection, QStringLiteral("SELECT DISTINCT c.dName, d.dSubCollectionId FROM SubCollD d "
                                                "JOIN SubColl c ON c.id = d.dSubCollectionId "
                                                "WHERE d.dDataId IN (%1) ORDER BY d.dSubCollectionId")
-                                    .arg(placeholders(batch.size())));
+                                    .arg(placeholderList(batch.size())));
         for (qsizetype i = 0; i < batch.size(); ++i)
             s.bind(int(i + 1), batch[i]);
         while (s.next()) {

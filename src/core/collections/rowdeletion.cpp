@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "archive/sqltext.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 #include "collections/collectionstore.h"
@@ -21,14 +22,6 @@ namespace {
 
 constexpr qsizetype kIdBatch = 500;
 
-QString placeholders(qsizetype count)
-{
-    QString text;
-    for (qsizetype i = 0; i < count; ++i)
-        text += i ? QLatin1String(",?") : QLatin1String("?");
-    return text;
-}
-
 QList<qint32> uniqueIds(const QList<qint32> &ids, QSet<qint32> &seen)
 {
     QList<qint32> out;
@@ -47,9 +40,9 @@ QList<qint32> deleteRowsWithMemberships(Connection &connection, const QList<qint
     QList<qint32> deleted;
     Transaction t(connection);
     Statement members(connection,
-                      QStringLiteral("DELETE FROM SubCollD WHERE dDataId IN (%1)").arg(placeholders(ids.size())));
-    Statement rows(connection,
-                   QStringLiteral("DELETE FROM maindata WHERE id IN (%1) RETURNING id").arg(placeholders(ids.size())));
+                      QStringLiteral("DELETE FROM SubCollD WHERE dDataId IN (%1)").arg(placeholderList(ids.size())));
+    Statement rows(connection, QStringLiteral("DELETE FROM maindata WHERE id IN (%1) RETURNING id")
+                                   .arg(placeholderList(ids.size())));
     for (qsizetype i = 0; i < ids.size(); ++i) {
         members.bind(int(i + 1), ids[i]);
         rows.bind(int(i + 1), ids[i]);
@@ -74,7 +67,7 @@ QList<StoredFile> readStoredFiles(Connection &connection, const QList<qint32> &i
     QHash<qint32, StoredFile> byId;
     Statement s(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata "
                                            "WHERE id IN (%1)")
-                                .arg(placeholders(ids.size())));
+                                .arg(placeholderList(ids.size())));
     for (qsizetype i = 0; i < ids.size(); ++i)
         s.bind(int(i + 1), ids[i]);
     while (s.next())
