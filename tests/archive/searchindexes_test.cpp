@@ -6,6 +6,7 @@
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archive/textindex.h"
+#include "archive/transaction.h"
 #include "archivetestutil.h"
 #include "indexedsearch.h"
 #include "recordingui.h"
@@ -31,11 +32,25 @@ QList<int> indexedArtists(Connection &db, const QString &phrase)
     return ids;
 }
 
+// What this program does whenever it commits: index the queued rows.
+void commitOnce(Connection &db)
+{
+    Transaction t(db);
+    t.commit();
+}
+
+int queuedRows(Connection &db)
+{
+    Statement q(db, QStringLiteral("select count(*) from maindata_text_pending"));
+    q.next();
+    return q.toInt(0);
+}
+
 QStringList schemaNames(Connection &db)
 {
     QStringList names;
     Statement q(db, QStringLiteral("select name from sqlite_master where type in ('index', 'trigger') "
-                                   "or name = 'maindata_text' order by name"));
+                                   "or name in ('maindata_text', 'maindata_text_pending') order by name"));
     while (q.next())
         names << q.toText(0);
     return names;
@@ -60,10 +75,11 @@ TEST(SearchIndexes, AnArchiveWithoutThemGetsThemOnceAtOpening)
         }
         db.exec(QStringLiteral("COMMIT"));
         // As an earlier version left it: no text index, no indexes of the numbers.
-        db.exec(QStringLiteral("DROP TABLE maindata_text; DROP TRIGGER maindata_text_insert; "
-                               "DROP TRIGGER maindata_text_delete; DROP TRIGGER maindata_text_update; "
-                               "DROP INDEX maindata_year; DROP INDEX maindata_bitrate; "
-                               "DROP INDEX maindata_dateadded; DROP INDEX maindata_length"));
+        db.exec(QStringLiteral(
+            "DROP TABLE maindata_text; DROP TABLE maindata_text_pending; DROP TRIGGER maindata_text_insert; "
+            "DROP TRIGGER maindata_text_delete; DROP TRIGGER maindata_text_update; "
+            "DROP INDEX maindata_year; DROP INDEX maindata_bitrate; "
+            "DROP INDEX maindata_dateadded; DROP INDEX maindata_length"));
     }
     ASSERT_TRUE(complete.contains(QStringLiteral("maindata_text_update")));
     ASSERT_TRUE(complete.contains(QStringLiteral("maindata_year")));
@@ -112,9 +128,11 @@ TEST(SearchIndexes, ATableRebuildKeepsTheTriggers)
     ArchiveRow after = test::sampleRow(2);
     after.artist = QStringLiteral("After Rebuild");
     const int second = appendRow(db, after);
+    commitOnce(db);
     EXPECT_EQ(indexedArtists(db, QStringLiteral("before rebuild")), QList<int>{first});
     EXPECT_EQ(indexedArtists(db, QStringLiteral("after rebuild")), QList<int>{second});
     db.exec(QStringLiteral("UPDATE maindata SET dArtist = 'Renamed' WHERE id = %1").arg(first));
+    commitOnce(db);
     EXPECT_TRUE(indexedArtists(db, QStringLiteral("before rebuild")).isEmpty());
     EXPECT_EQ(indexedArtists(db, QStringLiteral("renamed")), QList<int>{first});
 }
@@ -143,9 +161,61 @@ TEST(SearchIndexes, AnotherSqliteToolKeepsTheTextIndexRight)
 
     Connection db;
     db.open(path);
+    // Queued, not yet indexed: searches take the queued rows as candidates.
+    EXPECT_EQ(queuedRows(db), 2);
+    EXPECT_EQ(test::idsContaining(db, QStringLiteral("Artist"), QStringLiteral("zweite")), QList<int>{2});
+    EXPECT_TRUE(test::idsContaining(db, QStringLiteral("Artist"), QStringLiteral("second")).isEmpty());
+    db.close();
+    RecordingUi ui;
+    openArchive(db, {path}, ui); // opening indexes the queue
+    EXPECT_EQ(queuedRows(db), 0);
     EXPECT_TRUE(indexedArtists(db, QStringLiteral("strasse")).isEmpty());
     EXPECT_TRUE(indexedArtists(db, QStringLiteral("second")).isEmpty());
     EXPECT_EQ(indexedArtists(db, QStringLiteral("zweite")), QList<int>{2});
+    Statement check(db,
+                    QStringLiteral("INSERT INTO maindata_text (maindata_text, rank) VALUES ('integrity-check', 1)"));
+    EXPECT_NO_THROW(check.exec());
+}
+
+TEST(SearchIndexes, TheQueueKeepsWhatTheIndexHoldsThroughManyChanges)
+{
+    // Several changes to one row between two commits, an id used again after a deletion, and a
+    // row deleted before it was ever indexed: after the commit the index holds exactly the rows'
+    // present texts (a wrong text given to a contentless index would leave stale entries behind).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvane.db"));
+    Connection db;
+    RecordingUi ui;
+    openArchive(db, {path}, ui);
+    for (int i = 1; i <= 4; ++i) {
+        ArchiveRow r = test::sampleRow(i);
+        r.artist = QStringLiteral("Origin %1").arg(i);
+        appendRow(db, r);
+    }
+    commitOnce(db);
+    ASSERT_EQ(indexedArtists(db, QStringLiteral("origin")), (QList<int>{1, 2, 3, 4}));
+    db.exec(QStringLiteral("UPDATE maindata SET dArtist = 'Middle' WHERE id = 1;"
+                           "UPDATE maindata SET dArtist = 'Final' WHERE id = 1;"
+                           "DELETE FROM maindata WHERE id = 2;"
+                           "UPDATE maindata SET dArtist = 'Moved' WHERE id = 3;"
+                           "UPDATE maindata SET id = 9 WHERE id = 3;"));
+    ArchiveRow fresh = test::sampleRow(5);
+    fresh.artist = QStringLiteral("Short Lived");
+    const int shortLived = appendRow(db, fresh);
+    db.exec(QStringLiteral("DELETE FROM maindata WHERE id = %1").arg(shortLived));
+    db.exec(QStringLiteral("INSERT INTO maindata (id, dPath, dDriveSerialNumber, dArtist) "
+                           "VALUES (2, '/again.mp3', 'AB', 'Again')"));
+    // Before the commit the search still answers right, from the index and the queue.
+    EXPECT_EQ(test::idsContaining(db, QStringLiteral("Artist"), QStringLiteral("origin")), QList<int>{4});
+    EXPECT_EQ(test::idsContaining(db, QStringLiteral("Artist"), QStringLiteral("final")), QList<int>{1});
+    commitOnce(db);
+    EXPECT_EQ(queuedRows(db), 0);
+    EXPECT_EQ(indexedArtists(db, QStringLiteral("origin")), QList<int>{4});
+    EXPECT_TRUE(indexedArtists(db, QStringLiteral("middle")).isEmpty());
+    EXPECT_EQ(indexedArtists(db, QStringLiteral("final")), QList<int>{1});
+    EXPECT_EQ(indexedArtists(db, QStringLiteral("moved")), QList<int>{9});
+    EXPECT_TRUE(indexedArtists(db, QStringLiteral("short lived")).isEmpty());
+    EXPECT_EQ(indexedArtists(db, QStringLiteral("again")), QList<int>{2});
     Statement check(db,
                     QStringLiteral("INSERT INTO maindata_text (maindata_text, rank) VALUES ('integrity-check', 1)"));
     EXPECT_NO_THROW(check.exec());

@@ -236,7 +236,7 @@ TEST_F(SearchCliTest, AnArchiveWithoutTheTextIndexIsSearchedAsItIs)
     // A search only reads: an archive of an earlier version is not upgraded, and finds the same rows.
     archive.connection().exec(QStringLiteral(
         "DROP TRIGGER maindata_text_insert; DROP TRIGGER maindata_text_delete; DROP TRIGGER maindata_text_update; "
-        "DROP TABLE maindata_text"));
+        "DROP TABLE maindata_text; DROP TABLE maindata_text_pending"));
     EXPECT_EQ(jsonIds({QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat")}),
               (QList<int>{1, 4}));
     EXPECT_EQ(search({QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat"),

@@ -120,8 +120,11 @@ TEST(SearchStatements, SimpleFormsBindEveryValue)
     EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
     EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("be")});
     s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ?) AND "
-                                         "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(whereOf(s),
+              QStringLiteral(
+                  "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
+                  "maindata_text_pending) AND "
+                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
     EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("\"bea\" AND \"eat\""), QStringLiteral("beat")}));
 
     // "%" and "_" keep their wildcard meaning: a LIKE pattern, runs of "%" collapsed.
@@ -225,9 +228,12 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
     }
 
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0 OR dYear < ? AND "
-                                         "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ?) AND "
-                                         "instr(kolvane_upper(dGenre), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(whereOf(s),
+              QStringLiteral(
+                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0 OR dYear < ? AND "
+                  "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
+                  "maindata_text_pending) AND "
+                  "instr(kolvane_upper(dGenre), kolvane_upper(?)) > 0"));
     EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("\"roc\" AND \"ock\""),
                                          QStringLiteral("rock")}));
 

@@ -326,14 +326,23 @@ bool addSearchIndexes(Connection &connection, ArchiveUi &ui)
         }
     }
     const bool textIndexMissing = !textindex::exists(connection);
-    if (missing.isEmpty() && !textIndexMissing)
+    if (missing.isEmpty() && !textIndexMissing) {
+        // Rows another program wrote wait in the index's queue: the commit indexes them (the
+        // write lock is taken only when there are any).
+        Transaction t(connection, Transaction::Kind::Deferred);
+        t.commit();
         return false;
+    }
     BusyScope busy(ui);
     SystemMessageScope message(ui, kUpdatingStructure);
     Transaction t(connection);
     for (const QString &sql : missing)
         connection.exec(sql);
     if (textIndexMissing) {
+        // An index without its queue (an earlier layout) is built again.
+        connection.exec(QStringLiteral("DROP TRIGGER IF EXISTS maindata_text_insert; DROP TRIGGER IF EXISTS "
+                                       "maindata_text_delete; DROP TRIGGER IF EXISTS maindata_text_update; DROP TABLE "
+                                       "IF EXISTS maindata_text"));
         for (const QString &sql : textindex::createStatements())
             connection.exec(sql);
         qint64 lastId = 0;
@@ -546,6 +555,8 @@ void emptyArchive(Connection &connection, ArchiveUi &ui)
         BusyScope busy(ui);
         Transaction t(connection);
         connection.exec(QStringLiteral("delete from maindata"));
+        if (textindex::exists(connection))
+            textindex::forgetEverything(connection);
         connection.exec(QStringLiteral("delete from SubCollD where dDataId not in (select id from maindata)"));
         t.commit();
         markPickListsStale(connection);

@@ -29,16 +29,13 @@ QString indexedText(const QString &row)
     return text;
 }
 
-QString insertOf(const QString &row)
+// Queues a row whose indexed text changes: `indexed` keeps what the index holds for it (NULL when
+// nothing), so the next indexPending() can take that text out again. A row already queued keeps its
+// first entry: the index still holds what that entry says.
+QString queueOf(const QString &id, const QString &indexed)
 {
-    return QStringLiteral("INSERT INTO maindata_text (rowid, texts) VALUES (%1.id, %2);").arg(row, indexedText(row));
-}
-
-QString deleteOf(const QString &row)
-{
-    // A contentless table forgets a row when given the text it was indexed with.
-    return QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) VALUES ('delete', %1.id, %2);")
-        .arg(row, indexedText(row));
+    return QStringLiteral("INSERT OR IGNORE INTO maindata_text_pending (id, indexed) VALUES (%1, %2);")
+        .arg(id, indexed);
 }
 
 } // namespace
@@ -83,12 +80,17 @@ QStringList createStatements()
         // smallest and fastest index to write; the search's own condition checks the column.
         QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
                        "detail='none', columnsize=0)"),
+        QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
+        // Writing the index row by row from a trigger costs far more than the row itself (FTS5
+        // flushes its pending terms at every statement), so the triggers only queue the rows;
+        // indexPending() indexes the queue in one statement.
         QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
-            .arg(insertOf(QStringLiteral("new"))),
+            .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
         QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
-            .arg(deleteOf(QStringLiteral("old"))),
+            .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
         QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
-            .arg(watched, deleteOf(QStringLiteral("old")), insertOf(QStringLiteral("new"))),
+            .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
+                 queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
     };
 }
 
@@ -99,10 +101,34 @@ QString fillStatement()
         .arg(indexedText(QString()));
 }
 
+void indexPending(Connection &connection)
+{
+    {
+        Statement &pending = connection.cachedStatement(QStringLiteral("SELECT 1 FROM maindata_text_pending LIMIT 1"));
+        const bool queued = pending.next();
+        pending.reset();
+        if (!queued)
+            return;
+    }
+    // A contentless table forgets a row when given the text it was indexed with.
+    connection.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) SELECT 'delete', id, "
+                                   "indexed FROM maindata_text_pending WHERE indexed IS NOT NULL"));
+    connection.exec(QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id IN "
+                                   "(SELECT id FROM maindata_text_pending)")
+                        .arg(indexedText(QString())));
+    connection.exec(QStringLiteral("DELETE FROM maindata_text_pending"));
+}
+
+void forgetEverything(Connection &connection)
+{
+    connection.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text) VALUES ('delete-all')"));
+    connection.exec(QStringLiteral("DELETE FROM maindata_text_pending"));
+}
+
 bool exists(Connection &connection)
 {
     Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
-    q.bind(1, QString::fromLatin1(kTable));
+    q.bind(1, QString::fromLatin1(kPendingTable));
     return q.next();
 }
 

@@ -15,9 +15,11 @@ class Connection;
 // that "Contains" searches, so a substring is found without reading every row.
 //
 // The table is contentless (it holds only the index, keyed by maindata's id; the indexed columns
-// of a row are one text, a line break between them) and kept in step by
-// triggers on `maindata` that use SQLite's built-in functions only. So every writer, this program
-// or any other SQLite tool, keeps it right without knowing it exists.
+// of a row are one text, a line break between them). Triggers on `maindata` that use SQLite's
+// built-in functions only queue every inserted, changed or deleted row in maindata_text_pending,
+// so every writer, this program or any other SQLite tool, keeps it right without knowing it
+// exists; this program indexes the queue when it commits a transaction and when it opens the
+// archive. Searches take the queued rows as candidates too, so they are never missed.
 //
 // The trigram tokenizer folds case one character to one character; kolvane_upper() maps a few
 // characters to several ("ß" to "SS", "ﬁ" to "FI"). Those characters are indexed as their
@@ -26,6 +28,7 @@ class Connection;
 namespace textindex {
 
 inline constexpr char kTable[] = "maindata_text";
+inline constexpr char kPendingTable[] = "maindata_text_pending";
 
 // The indexed columns of maindata, in the index's order.
 const QStringList &columns();
@@ -38,13 +41,19 @@ const std::vector<std::pair<char32_t, std::u32string>> &expandedCharacters();
 // letters except "ß", "ÿ" (whose case partners lie outside Latin-1) and the signs × and ÷.
 bool isSearchableCharacter(char32_t c);
 
-// The statements that create the index table and its three triggers (no rows are indexed).
+// The statements that create the index table, its queue and the three triggers (no rows are indexed).
 QStringList createStatements();
 
 // Indexes the rows of maindata with ?1 < id <= ?2 (for building the index of an existing archive).
 QString fillStatement();
 
-// Whether the archive has the index table.
+// Indexes the queued rows and empties the queue (inside the caller's transaction).
+void indexPending(Connection &connection);
+
+// Empties the index and its queue, for an archive whose rows are all being deleted.
+void forgetEverything(Connection &connection);
+
+// Whether the archive has the index and its queue.
 bool exists(Connection &connection);
 
 // The full-text query that narrows a "Contains" search of `column` for `value` (already cut at a

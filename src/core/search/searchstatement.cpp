@@ -55,8 +55,11 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
             c.values = {value};
             return c;
         }
-        // The text index finds the rows that may contain the value; the substring test decides.
-        c.sql = QLatin1String("id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ?) AND ") + substring;
+        // The text index finds the rows that may contain the value (with the rows still queued for
+        // it); the substring test decides.
+        c.sql = QLatin1String("id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id "
+                              "FROM maindata_text_pending) AND ")
+                + substring;
         c.values = {match, value};
         return c;
     }
