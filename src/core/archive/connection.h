@@ -46,6 +46,7 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     OpenMode mode() const { return m_mode; }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
     // True when SQLite opened the file read-only.
     bool isReadOnly() const;
 

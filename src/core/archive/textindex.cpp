@@ -30,7 +30,7 @@ QString indexedText(const QString &row)
 }
 
 // Queues a row whose indexed text changes: `indexed` keeps what the index holds for it (NULL when
-// nothing), so the next indexPending() can take that text out again. A row already queued keeps its
+// nothing), so indexPendingStep() can take that text out again. A row already queued keeps its
 // first entry: the index still holds what that entry says.
 QString queueOf(const QString &id, const QString &indexed)
 {
@@ -83,7 +83,7 @@ QStringList createStatements()
         QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
         // Writing the index row by row from a trigger costs far more than the row itself (FTS5
         // flushes its pending terms at every statement), so the triggers only queue the rows;
-        // indexPending() indexes the queue in one statement.
+        // indexPendingStep() indexes the queue a few statements at a time.
         QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
             .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
         QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
@@ -101,22 +101,49 @@ QString fillStatement()
         .arg(indexedText(QString()));
 }
 
-void indexPending(Connection &connection)
+qint64 pendingRows(Connection &connection, qint64 atMost)
 {
+    Statement &q = connection.cachedStatement(
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM maindata_text_pending LIMIT ?)"));
+    q.bind(1, atMost);
+    q.next();
+    const qint64 rows = q.toInt64(0);
+    q.reset();
+    return rows;
+}
+
+qint64 indexPendingStep(Connection &connection, qint64 maxRows)
+{
+    // The queued ids up to a bound, so the three statements take the same rows.
+    qint64 last = 0;
+    qint64 rows = 0;
     {
-        Statement &pending = connection.cachedStatement(QStringLiteral("SELECT 1 FROM maindata_text_pending LIMIT 1"));
-        const bool queued = pending.next();
-        pending.reset();
-        if (!queued)
-            return;
+        Statement &q = connection.cachedStatement(
+            QStringLiteral("SELECT max(id), count(*) FROM (SELECT id FROM maindata_text_pending ORDER BY id LIMIT ?)"));
+        q.bind(1, maxRows);
+        q.next();
+        last = q.toInt64(0);
+        rows = q.toInt64(1);
+        q.reset();
     }
+    if (rows == 0)
+        return 0;
     // A contentless table forgets a row when given the text it was indexed with.
-    connection.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) SELECT 'delete', id, "
-                                   "indexed FROM maindata_text_pending WHERE indexed IS NOT NULL"));
-    connection.exec(QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id IN "
-                                   "(SELECT id FROM maindata_text_pending)")
-                        .arg(indexedText(QString())));
-    connection.exec(QStringLiteral("DELETE FROM maindata_text_pending"));
+    Statement &forget = connection.cachedStatement(
+        QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) SELECT 'delete', id, indexed FROM "
+                       "maindata_text_pending WHERE id <= ? AND indexed IS NOT NULL"));
+    forget.bind(1, last);
+    forget.exec();
+    Statement &index = connection.cachedStatement(
+        QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id IN (SELECT id "
+                       "FROM maindata_text_pending WHERE id <= ?)")
+            .arg(indexedText(QString())));
+    index.bind(1, last);
+    index.exec();
+    Statement &done = connection.cachedStatement(QStringLiteral("DELETE FROM maindata_text_pending WHERE id <= ?"));
+    done.bind(1, last);
+    done.exec();
+    return rows;
 }
 
 void forgetEverything(Connection &connection)

@@ -18,8 +18,11 @@ class Connection;
 // of a row are one text, a line break between them). Triggers on `maindata` that use SQLite's
 // built-in functions only queue every inserted, changed or deleted row in maindata_text_pending,
 // so every writer, this program or any other SQLite tool, keeps it right without knowing it
-// exists; this program indexes the queue when it commits a transaction and when it opens the
-// archive. Searches take the queued rows as candidates too, so they are never missed.
+// exists. This program indexes a short queue when it commits a transaction (edits, re-reads,
+// renames, deletions); a long one (an adding run) in steps afterwards, as the desktop program
+// when it is idle and kolvane-cli at the end of "add". Writing the index row by row from the
+// triggers would cost several times what adding a file costs. Searches take the queued rows as
+// candidates too, so no row is ever missed while it waits.
 //
 // The trigram tokenizer folds case one character to one character; kolvane_upper() maps a few
 // characters to several ("ß" to "SS", "ﬁ" to "FI"). Those characters are indexed as their
@@ -47,8 +50,15 @@ QStringList createStatements();
 // Indexes the rows of maindata with ?1 < id <= ?2 (for building the index of an existing archive).
 QString fillStatement();
 
-// Indexes the queued rows and empties the queue (inside the caller's transaction).
-void indexPending(Connection &connection);
+// The most rows a commit indexes itself; a longer queue is left to indexPendingStep().
+inline constexpr qint64 kRowsIndexedAtCommit = 2000;
+
+// The number of queued rows, counted up to `atMost`.
+qint64 pendingRows(Connection &connection, qint64 atMost);
+
+// Indexes up to `maxRows` queued rows (the lowest ids) and takes them off the queue, inside the
+// caller's transaction; returns how many it took (0: the queue is empty).
+qint64 indexPendingStep(Connection &connection, qint64 maxRows);
 
 // Empties the index and its queue, for an archive whose rows are all being deleted.
 void forgetEverything(Connection &connection);

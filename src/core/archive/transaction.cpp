@@ -30,14 +30,16 @@ void Transaction::commit()
     if (!m_active)
         return;
     if (!m_connection.isReadOnly()) {
-        // The archive's text index takes in the rows this transaction queued, so it is current
-        // whenever this program has written.
+        // The archive's text index takes in the few rows an edit queued, so it is current
+        // whenever this program has written; a long queue is indexed in steps later.
         Statement &hasIndex = m_connection.cachedStatement(
             QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'maindata_text_pending'"));
         const bool indexed = hasIndex.next();
         hasIndex.reset();
-        if (indexed)
-            textindex::indexPending(m_connection);
+        if (indexed
+            && textindex::pendingRows(m_connection, textindex::kRowsIndexedAtCommit + 1)
+                   <= textindex::kRowsIndexedAtCommit)
+            textindex::indexPendingStep(m_connection, textindex::kRowsIndexedAtCommit);
     }
     m_connection.exec(QStringLiteral("COMMIT"));
     m_active = false;

@@ -10,6 +10,7 @@
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
 #include "common/confirmdialog.h"
@@ -20,6 +21,7 @@
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "search/searchwindow.h"
+#include "searchindexcatchup.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "startupprogresswindow.h"
@@ -534,6 +536,10 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
     m_init->showStep(QStringLiteral("Connecting to database"));
     updateFileCount();
     fillCollectionsCombo();
+    if (!m_indexCatchUp)
+        m_indexCatchUp = new SearchIndexCatchUp(
+            m_connection, [] { return addingRunActive(); }, this);
+    m_indexCatchUp->start();
     return StartupOutcome::Continue;
 }
 
