@@ -31,8 +31,10 @@ struct BusyCursor {
 
 // Rows listed at once when a search finds its first ones: more than a window shows.
 constexpr int kFirstScreenRows = 100;
-// How often pending events run (and the rows found meanwhile are listed) while a search works, in ms.
+// While a search works: how often pending events run, and how long found rows may wait before
+// they are listed, in ms.
 constexpr int kEventsInterval = 40;
+constexpr int kAppendInterval = 250;
 } // namespace
 
 SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest request, QWidget *parent)
@@ -205,8 +207,8 @@ void SearchWindow::searchOnce()
     // The caption names the search as it started, whatever the form shows when it ends.
     const SearchFormModel started = m_forms->model();
     const QString shownValue = m_forms->shownValue();
-    // The rows arrive in chunks: the first screen as soon as it is found, then whatever was found
-    // each time pending events run, so the list grows while the engine works.
+    // The rows arrive in chunks: the first screen as soon as it is found, then what was found
+    // meanwhile, in growing steps, so the list grows while the engine works.
     QList<qint32> pending;
     auto flush = [&] {
         if (pending.isEmpty())
@@ -220,13 +222,20 @@ void SearchWindow::searchOnce()
         if (!statement.sql.isEmpty() && m_context.search->connection) {
             BusyCursor busy;
             QElapsedTimer sinceEvents;
+            QElapsedTimer sinceAppend;
             kolvane::runSearch(
                 *m_context.search->connection, statement,
                 [&pending](const Statement &row) { pending.append(row.toInt(0)); },
                 [&] {
                     const bool firstScreen = model->rowCount() == 0 && pending.size() >= kFirstScreenRows;
                     if (firstScreen || !sinceEvents.isValid() || sinceEvents.elapsed() >= kEventsInterval) {
-                        flush();
+                        // The view lays out all its rows again after each append: the list grows
+                        // by steps at least as large as what it holds, or after a while.
+                        if (pending.size() >= model->rowCount() || !sinceAppend.isValid()
+                            || sinceAppend.elapsed() >= kAppendInterval) {
+                            flush();
+                            sinceAppend.start();
+                        }
                         QApplication::processEvents();
                         sinceEvents.start();
                     }
