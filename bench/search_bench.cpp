@@ -6,6 +6,7 @@
 // KOLVANE_BENCH_ARCHIVE (default: kolvane-search-bench-<rows>.db in the temporary folder) and
 // reused while it holds that many rows.
 #include "benchsupport.h"
+#include "searcharchive.h"
 
 #include "archive/archiverow.h"
 #include "archive/connection.h"
@@ -31,33 +32,11 @@ using namespace kolvane;
 
 namespace {
 
-// The rare artist appears in one row of 100,000; about 30 % of the artists begin with "The ".
-const QString kRareArtist = QStringLiteral("Zyxwv Quartet");
-const QString kExactArtist = QStringLiteral("The Marlow Sound 17");
-
-QString artistOf(std::mt19937 &rng, int i)
-{
-    if (i % 100000 == 4242)
-        return kRareArtist;
-    static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper",   "Silver",
-                                  "Ember",  "Harbor",  "Lumen",  "Quiet", "Ivory",  "Copper",   "Juniper", "Atlas"};
-    static const char *second[] = {"Sound", "Lights", "Band", "Orchestra", "Collective", "Trio", "Machines", "Choir"};
-    const unsigned r = rng();
-    QString name = QString::fromLatin1(first[r % 16]) + QLatin1Char(' ') + QString::fromLatin1(second[(r >> 4) % 8])
-                   + QLatin1Char(' ') + QString::number((r >> 8) % 40);
-    if ((r >> 16) % 10 < 3)
-        name.prepend(QStringLiteral("The "));
-    return name;
-}
+using bench::kExactArtist;
 
 Connection &archive()
 {
-    bench::GeneratedRows style;
-    style.seed = 20261214;
-    style.artist = artistOf;
-    return bench::generatedArchive("search", [&style](const QString &path, int rows) {
-        bench::generateArchive(path, rows, style);
-    });
+    return bench::searchArchive();
 }
 
 SimpleSearch form(const char *caption, const char *condition, const QString &value)
