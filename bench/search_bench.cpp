@@ -1,10 +1,12 @@
 // Search speed on a large archive: the statement, the engine and the list filling of a "Contains"
-// search on Artist for a rare and a common value, an "Exact match" and a comparison on Year.
+// search on Artist for a rare and a common value, an "Exact match" and a comparison on Year; and
+// the first 100 rows and the count of a search, with and without the text index.
 //
 // The archive is generated once (KOLVANE_BENCH_ROWS rows, 1,000,000 by default) into
 // KOLVANE_BENCH_ARCHIVE (default: kolvane-search-bench-<rows>.db in the temporary folder) and
 // reused while it holds that many rows.
 #include "benchsupport.h"
+#include "searcharchive.h"
 
 #include "archive/archiverow.h"
 #include "archive/connection.h"
@@ -24,38 +26,17 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 
 using namespace kolvane;
 
 namespace {
 
-// The rare artist appears in one row of 100,000; about 30 % of the artists begin with "The ".
-const QString kRareArtist = QStringLiteral("Zyxwv Quartet");
-const QString kExactArtist = QStringLiteral("The Marlow Sound 17");
-
-QString artistOf(std::mt19937 &rng, int i)
-{
-    if (i % 100000 == 4242)
-        return kRareArtist;
-    static const char *first[] = {"Marlow", "Kestrel", "Ondine", "Brass", "Velvet", "Northern", "Paper",   "Silver",
-                                  "Ember",  "Harbor",  "Lumen",  "Quiet", "Ivory",  "Copper",   "Juniper", "Atlas"};
-    static const char *second[] = {"Sound", "Lights", "Band", "Orchestra", "Collective", "Trio", "Machines", "Choir"};
-    const unsigned r = rng();
-    QString name = QString::fromLatin1(first[r % 16]) + QLatin1Char(' ') + QString::fromLatin1(second[(r >> 4) % 8])
-                   + QLatin1Char(' ') + QString::number((r >> 8) % 40);
-    if ((r >> 16) % 10 < 3)
-        name.prepend(QStringLiteral("The "));
-    return name;
-}
+using bench::kExactArtist;
 
 Connection &archive()
 {
-    bench::GeneratedRows style;
-    style.seed = 20261214;
-    style.artist = artistOf;
-    return bench::generatedArchive("search", [&style](const QString &path, int rows) {
-        bench::generateArchive(path, rows, style);
-    });
+    return bench::searchArchive();
 }
 
 SimpleSearch form(const char *caption, const char *condition, const QString &value)
@@ -135,8 +116,60 @@ void bmFill(benchmark::State &state)
     state.SetLabel(queryName(int(state.range(0))));
 }
 
+// The statement of a query with (1) or without (0) the text index.
+SearchStatement statementOf(const benchmark::State &state)
+{
+    return simpleSearchStatement(queryForm(int(state.range(0))), QLocale::system(),
+                                 state.range(1) ? TextIndex::Available : TextIndex::Missing);
+}
+
+void labelOf(benchmark::State &state)
+{
+    state.SetLabel(std::string(queryName(int(state.range(0))))
+                   + (state.range(1) ? ", text index" : ", every row tested"));
+}
+
+// The first screen of a list: the first 100 rows read as the list reads them, then stopped.
+void bmFirstRows(benchmark::State &state)
+{
+    const SearchStatement s = statementOf(state);
+    Connection &c = archive();
+    int rows = 0;
+    for (auto _ : state) {
+        Statement q(c, s.sql);
+        bindSearchValues(q, s);
+        QList<RowSummary> records;
+        for (rows = 0; rows < 100 && q.next(); ++rows) {
+            RowSummary rec;
+            readRow(rec, q, -1);
+            records.append(rec);
+        }
+        benchmark::DoNotOptimize(records.size());
+    }
+    state.counters["rows"] = rows;
+    labelOf(state);
+}
+
+// The number of rows a search finds, counted by the engine.
+void bmCount(benchmark::State &state)
+{
+    SearchStatement s = statementOf(state);
+    s.sql = QStringLiteral("select count(*) from (") + s.sql + QLatin1Char(')');
+    Connection &c = archive();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Statement q(c, s.sql);
+        bindSearchValues(q, s);
+        rows = q.next() ? q.toInt64(0) : -1;
+    }
+    state.counters["rows"] = double(rows);
+    labelOf(state);
+}
+
 } // namespace
 
+BENCHMARK(bmFirstRows)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmCount)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bmStatement)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bmFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);

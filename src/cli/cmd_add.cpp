@@ -9,6 +9,8 @@
 #include "cliarchive.h"
 
 #include "archive/databaseerror.h"
+#include "archive/textindex.h"
+#include "archive/transaction.h"
 #include "import/addfiles.h"
 #include "import/allvolumes.h"
 #include "settings/generalsettings.h"
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <limits>
 
 #include <unistd.h>
 
@@ -90,6 +93,36 @@ private:
     qint64 m_position = 0;
     AddCounts m_counts;
 };
+
+// Indexes the rows the run queued for the search index, in steps of one transaction each, with
+// a progress line; an interrupt leaves the rest queued (searches still find those rows, and the
+// desktop program indexes them when idle). Returns an archive error's text, empty on success.
+QString indexForSearch(Connection &connection, FILE *err)
+{
+    constexpr qint64 kRowsPerStep = 20000;
+    try {
+        if (!textindex::exists(connection))
+            return QString();
+        const qint64 queued = textindex::pendingRows(connection, std::numeric_limits<qint64>::max());
+        const bool tty = ::isatty(::fileno(err)) != 0;
+        qint64 done = 0;
+        while (!gInterrupted) {
+            if (tty)
+                print(err, QStringLiteral("\r\033[KIndexing for search: %1 of %2 files").arg(done).arg(queued));
+            Transaction t(connection);
+            const qint64 step = textindex::indexPendingStep(connection, kRowsPerStep);
+            t.commit();
+            if (step == 0)
+                break;
+            done += step;
+        }
+        if (tty && queued > 0)
+            print(err, QStringLiteral("\r\033[K"));
+    } catch (const DatabaseError &e) {
+        return e.message();
+    }
+    return QString();
+}
 
 bool parseFormats(const QString &list, int &formats)
 {
@@ -198,6 +231,8 @@ int runAdd(CliContext &ctx)
     } catch (const DatabaseError &e) {
         stopError = e.message();
     }
+    if (stopError.isEmpty() && progress.isRunning())
+        stopError = indexForSearch(archive.connection, ctx.err);
     std::signal(SIGINT, SIG_DFL);
     progress.finish();
 

@@ -6,6 +6,7 @@
 #include "archive/archiveopen.h"
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
+#include "archive/textindex.h"
 #include "export/archiveexport.h"
 #include "pdftableexporter.h"
 #include "settings/programfolders.h"
@@ -99,6 +100,10 @@ int runExport(CliContext &ctx)
     try {
         Connection connection;
         connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        // An archive this version has not opened yet lacks the text index: the same rows are
+        // then found without it.
+        if (!where.isEmpty() && !textindex::exists(connection))
+            statement = where.statement(&error, {}, TextIndex::Missing);
         std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
         result = exportArchiveRows(connection, statement, visibleArchiveColumns(settings), listPresentVolumes(),
                                    *exporter);

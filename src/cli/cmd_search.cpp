@@ -8,6 +8,7 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "columns/listcolumns.h"
 #include "search/searchgrid.h"
 #include "search/searchrun.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace kolvane::cli {
 
@@ -35,20 +37,25 @@ QString usage()
     QStringList fields;
     for (int i = 0; i < searchFieldCount(); ++i)
         fields << QLatin1Char('"') + searchField(i).caption + QLatin1Char('"');
-    return QStringLiteral("Usage: kolvane-cli search FIELD CONDITION VALUE [--json]\n"
-                          "       kolvane-cli search --where FIELD CONDITION VALUE [AND|OR|IGNORE] ... [--json]\n"
-                          "\n"
-                          "The first form searches one field, as the search window's simple form. The second\n"
-                          "takes up to five criteria, as its advanced grid: AND or OR joins a criterion to the\n"
-                          "next (AND binds before OR), IGNORE (the default after the last) ends the list.\n"
-                          "\n"
-                          "FIELD      %1\n"
-                          "CONDITION  text fields: Contains, \"Exact match\" (\"%\" and \"_\" in a Contains value\n"
-                          "           are wildcards); numbers and dates: =, >, <, <>, <=, >= (the advanced\n"
-                          "           form takes =, >, <, <>)\n"
-                          "VALUE      a number is read as a number (\"7.9\" is 7, \"12abc\" is 0); a date as\n"
-                          "           YYYY-MM-DD or in the short date format (%2)\n"
-                          "--json     print the rows as JSON\n")
+    return QStringLiteral(
+               "Usage: kolvane-cli search FIELD CONDITION VALUE [--json|--count] [--limit N]\n"
+               "       kolvane-cli search --where FIELD CONDITION VALUE [AND|OR|IGNORE] ... [--json|--count]\n"
+               "                          [--limit N]\n"
+               "\n"
+               "The first form searches one field, as the search window's simple form. The second\n"
+               "takes up to five criteria, as its advanced grid: AND or OR joins a criterion to the\n"
+               "next (AND binds before OR), IGNORE (the default after the last) ends the list.\n"
+               "\n"
+               "FIELD      %1\n"
+               "CONDITION  text fields: Contains, \"Exact match\" (\"%\" and \"_\" in a Contains value\n"
+               "           are wildcards); numbers and dates: =, >, <, <>, <=, >= (the advanced\n"
+               "           form takes =, >, <, <>)\n"
+               "VALUE      a number is read as a number (\"7.9\" is 7, \"12abc\" is 0); a date as\n"
+               "           YYYY-MM-DD or in the short date format (%2)\n"
+               "--json     print the rows as JSON, each as it is read: an object with \"rows\",\n"
+               "           then \"caption\", \"criteria\" (advanced form) and \"count\"\n"
+               "--limit N  only the first N rows, in the order the archive gives them\n"
+               "--count    print only the number of rows found (with --limit: at most N)\n")
         .arg(fields.join(QStringLiteral(", ")), QLocale::system().dateFormat(QLocale::ShortFormat));
 }
 
@@ -64,20 +71,44 @@ struct OutColumn {
     std::function<QJsonValue(const Statement &)> value;
 };
 
-QJsonValue textOf(const Statement &row, const char *column)
+// The position of a named column in the rows of one statement, found on the first row: every
+// row of a search has the same columns.
+class ColumnPosition
 {
-    return row.toText(QString::fromLatin1(column));
+public:
+    explicit ColumnPosition(const char *name) : m_name(QString::fromLatin1(name)) {}
+    int in(const Statement &row)
+    {
+        if (m_index < 0)
+            m_index = row.columnIndex(m_name);
+        return m_index;
+    }
+
+private:
+    QString m_name;
+    int m_index = -1;
+};
+
+const QLocale &systemLocale()
+{
+    static const QLocale locale = QLocale::system();
+    return locale;
 }
 
-QJsonValue numberOf(const Statement &row, const char *column)
+QJsonValue textOf(const Statement &row, ColumnPosition &column)
 {
-    return double(row.toInt64(QString::fromLatin1(column)));
+    return row.toText(column.in(row));
 }
 
-QJsonValue dateOf(const Statement &row, const char *column)
+QJsonValue numberOf(const Statement &row, ColumnPosition &column)
 {
-    const QDateTime d = row.toDateTime(QString::fromLatin1(column));
-    return isZeroDate(d) ? QString() : QLocale::system().toString(d.date(), QLocale::ShortFormat);
+    return double(row.toInt64(column.in(row)));
+}
+
+QJsonValue dateOf(const Statement &row, ColumnPosition &column)
+{
+    const QDateTime d = row.toDateTime(column.in(row));
+    return isZeroDate(d) ? QString() : systemLocale().toString(d.date(), QLocale::ShortFormat);
 }
 
 // How the value of a column is read from a row: by its kind where the list computes it, else by
@@ -85,28 +116,37 @@ QJsonValue dateOf(const Statement &row, const char *column)
 std::function<QJsonValue(const Statement &)> valueOf(const ColumnSpec &spec, const PresentVolumes &drives)
 {
     if (spec.kind == KindDriveLetter) {
-        return [&drives](const Statement &r) -> QJsonValue {
-            const QString diskId = r.toText(QStringLiteral("dDriveSerialNumber"));
+        auto column = std::make_shared<ColumnPosition>("dDriveSerialNumber");
+        // The mount point of the last disk identifier: rows of one volume come in runs.
+        struct Last {
+            bool known = false;
+            QString diskId, mountPoint;
+        };
+        auto last = std::make_shared<Last>();
+        return [&drives, column, last](const Statement &r) -> QJsonValue {
+            const QString diskId = r.toText(column->in(r));
             if (diskId.startsWith(QLatin1String("//")))
                 return QStringLiteral("-");
-            const QString mount = mountPointOf(drives, diskId);
-            return mount.isEmpty() ? QStringLiteral("?") : mount;
+            if (!last->known || diskId != last->diskId)
+                *last = {true, diskId, mountPointOf(drives, diskId)};
+            return last->mountPoint.isEmpty() ? QStringLiteral("?") : last->mountPoint;
         };
     }
     if (spec.kind == KindLength) {
-        return [](const Statement &r) -> QJsonValue {
-            const long long s = std::llround(std::max(0.0, r.toDouble(QStringLiteral("dLength"))));
+        auto column = std::make_shared<ColumnPosition>("dLength");
+        return [column](const Statement &r) -> QJsonValue {
+            const long long s = std::llround(std::max(0.0, r.toDouble(column->in(r))));
             return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         };
     }
-    const char *column = spec.archiveColumn;
+    auto column = std::make_shared<ColumnPosition>(spec.archiveColumn);
     switch (spec.sortType) {
     case SortType::Number:
-        return [column](const Statement &r) { return numberOf(r, column); };
+        return [column](const Statement &r) { return numberOf(r, *column); };
     case SortType::Date:
-        return [column](const Statement &r) { return dateOf(r, column); };
+        return [column](const Statement &r) { return dateOf(r, *column); };
     default:
-        return [column](const Statement &r) { return textOf(r, column); };
+        return [column](const Statement &r) { return textOf(r, *column); };
     }
 }
 
@@ -129,11 +169,212 @@ QString cellText(const QJsonValue &v)
     return v.toString();
 }
 
+// Writes the rows of a search as they are read; nothing but a bounded part is held.
+class RowWriter
+{
+public:
+    virtual ~RowWriter() = default;
+    virtual void writeRow(const Statement &row) = 0;
+    // After the last row: the caption, the advanced form's criteria (empty for the simple form)
+    // and the number of rows written.
+    virtual void finish(const QString &caption, const QString &criteria, int count) = 0;
+};
+
+// The table: a header line and the rows as columns two blanks apart. The columns are as wide as
+// the widest cell of the first kTableLookAhead rows (or the header), so a result of up to that
+// many rows prints as one measured table, and a longer one starts printing after that many rows
+// with memory bounded; a later, wider cell pushes the rest of its line to the right.
+class TableWriter : public RowWriter
+{
+public:
+    static constexpr int kTableLookAhead = 1000;
+
+    TableWriter(FILE *out, const QList<OutColumn> &columns) : m_out(out), m_columns(columns)
+    {
+        for (const OutColumn &c : columns)
+            m_headers << c.caption;
+    }
+
+    void writeRow(const Statement &row) override
+    {
+        QStringList cells;
+        cells.reserve(m_columns.size());
+        for (const OutColumn &c : m_columns)
+            cells << cellText(c.value(row));
+        if (m_measured) {
+            printTableRow(m_out, cells, m_widths);
+            return;
+        }
+        m_pending.append(cells);
+        if (m_pending.size() >= kTableLookAhead)
+            flush();
+    }
+
+    void finish(const QString &caption, const QString &, int) override
+    {
+        if (!m_pending.isEmpty())
+            flush();
+        print(m_out, caption + QLatin1Char('\n'));
+    }
+
+private:
+    void flush()
+    {
+        m_widths = tableWidths(m_headers, m_pending);
+        printTableRow(m_out, m_headers, m_widths);
+        for (const QStringList &cells : std::as_const(m_pending))
+            printTableRow(m_out, cells, m_widths);
+        m_pending.clear();
+        m_measured = true;
+    }
+
+    FILE *m_out;
+    QList<OutColumn> m_columns;
+    QStringList m_headers;
+    QList<QStringList> m_pending;
+    QList<qsizetype> m_widths;
+    bool m_measured = false;
+};
+
+// A JSON text as Qt writes it: quotes, backslashes and control characters escaped.
+void appendJsonString(QByteArray &out, const QString &text)
+{
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                out += escaped;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void appendJsonValue(QByteArray &out, const QJsonValue &v)
+{
+    if (v.isDouble())
+        out += QByteArray::number(qint64(v.toDouble()));
+    else
+        appendJsonString(out, v.toString());
+}
+
+// The JSON document, written as the rows are read: an object with "rows" (each row an object of
+// the visible columns and "Id", keys in alphabetical order), then "caption", "criteria" (advanced
+// form only) and "count", indented as Qt indents.
+class JsonWriter : public RowWriter
+{
+public:
+    JsonWriter(FILE *out, const QList<OutColumn> &columns) : m_out(out)
+    {
+        m_order.append(-1); // "Id"
+        for (int i = 0; i < columns.size(); ++i)
+            m_order.append(i);
+        auto keyOf = [&columns](int i) { return i < 0 ? QStringLiteral("Id") : columns.at(i).caption; };
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return keyOf(a) < keyOf(b); });
+        for (const int i : m_order) {
+            QByteArray key = "            ";
+            appendJsonString(key, keyOf(i));
+            key += ": ";
+            m_keys.append(key);
+        }
+        m_columns = columns;
+        std::fputs("{\n    \"rows\": [", m_out);
+    }
+
+    void writeRow(const Statement &row) override
+    {
+        m_line.clear();
+        m_line += m_first ? "\n        {\n" : ",\n        {\n";
+        m_first = false;
+        for (qsizetype k = 0; k < m_order.size(); ++k) {
+            if (k > 0)
+                m_line += ",\n";
+            m_line += m_keys.at(k);
+            const int i = m_order.at(k);
+            if (i < 0)
+                m_line += QByteArray::number(row.toInt64(m_id.in(row)));
+            else
+                appendJsonValue(m_line, m_columns.at(i).value(row));
+        }
+        m_line += "\n        }";
+        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+    }
+
+    void finish(const QString &caption, const QString &criteria, int count) override
+    {
+        QByteArray tail = m_first ? "\n    ],\n" : "\n    ],\n";
+        tail += "    \"caption\": ";
+        appendJsonString(tail, caption);
+        tail += ",\n";
+        if (!criteria.isNull()) {
+            tail += "    \"criteria\": ";
+            appendJsonString(tail, criteria);
+            tail += ",\n";
+        }
+        tail += "    \"count\": " + QByteArray::number(count) + "\n}\n";
+        std::fwrite(tail.constData(), 1, size_t(tail.size()), m_out);
+    }
+
+private:
+    FILE *m_out;
+    QList<OutColumn> m_columns;
+    QList<int> m_order;       // column indexes in key order, -1 for "Id"
+    QList<QByteArray> m_keys; // each key as written, indented
+    QByteArray m_line;
+    ColumnPosition m_id{"Id"};
+    bool m_first = true;
+};
+
+// The number of rows the statement finds (at most `limit` when it is not negative).
+qint64 countRows(Connection &connection, const SearchStatement &statement, int limit)
+{
+    if (statement.isEmpty())
+        return 0;
+    SearchStatement counting = statement;
+    counting.sql = QStringLiteral("SELECT count(*) FROM (") + statement.sql
+                   + (limit >= 0 ? QStringLiteral(" LIMIT ?)") : QStringLiteral(")"));
+    if (limit >= 0)
+        counting.values.append(qint64(limit));
+    Statement q(connection, counting.sql);
+    bindSearchValues(q, counting);
+    return q.next() ? q.toInt64(0) : 0;
+}
+
 } // namespace
 
 int runSearch(CliContext &ctx)
 {
     bool json = false;
+    bool countOnly = false;
+    int limit = -1; // no limit
     QStringList positional;
     WhereCriteria where;
     QString error;
@@ -147,17 +388,18 @@ int runSearch(CliContext &ctx)
         }
         if (a == QLatin1String("--json")) {
             json = true;
-            continue;
-        }
-        switch (where.take(args, i, &error)) {
-        case WhereCriteria::Outcome::Taken:
-            continue;
-        case WhereCriteria::Outcome::Failed:
-            return fail(ctx, error);
-        case WhereCriteria::Outcome::NotMine:
-            break;
-        }
-        if (a.startsWith(QLatin1String("--")) && where.isEmpty() && positional.isEmpty()) {
+        } else if (a == QLatin1String("--count")) {
+            countOnly = true;
+        } else if (a == QLatin1String("--limit")) {
+            bool ok = false;
+            limit = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : -1;
+            if (!ok || limit < 0)
+                return fail(ctx, QStringLiteral("--limit needs a number of rows (0 or more)"));
+            ++i;
+        } else if (const WhereCriteria::Outcome o = where.take(args, i, &error); o != WhereCriteria::Outcome::NotMine) {
+            if (o == WhereCriteria::Outcome::Failed)
+                return fail(ctx, error);
+        } else if (a.startsWith(QLatin1String("--")) && where.isEmpty() && positional.isEmpty()) {
             return fail(ctx, QStringLiteral("unknown option \"%1\"\n%2").arg(a, usage()));
         } else if (!where.isEmpty()) {
             return fail(ctx, QStringLiteral("unexpected \"%1\" after a --where criterion (AND, OR or IGNORE?)").arg(a));
@@ -165,6 +407,9 @@ int runSearch(CliContext &ctx)
             positional << a;
         }
     }
+
+    if (json && countOnly)
+        return fail(ctx, QStringLiteral("give either --json or --count"));
 
     SearchStatement statement;
     SimpleSearch form;
@@ -174,9 +419,12 @@ int runSearch(CliContext &ctx)
             return fail(ctx, QStringLiteral("give either FIELD CONDITION VALUE or --where criteria, not both"));
         // The grid's own corrections ("<=" becomes "=", a number that is none becomes 0, ...),
         // told on the error output.
-        statement = where.statement(&error, [&ctx](const QString &message) {
-            print(ctx.err, QStringLiteral("kolvane-cli search: warning: %1\n").arg(message));
-        });
+        where.statement(
+            &error,
+            [&ctx](const QString &message) {
+                print(ctx.err, QStringLiteral("kolvane-cli search: warning: %1\n").arg(message));
+            },
+            TextIndex::Missing); // only to check the dates
         if (!error.isEmpty())
             return fail(ctx, error);
     } else {
@@ -204,7 +452,6 @@ int runSearch(CliContext &ctx)
         } else if (kind == SearchValueKind::Number) {
             shown = QString::number(searchNumber(form.value));
         }
-        statement = simpleSearchStatement(form);
     }
 
     SettingsStore settings(SettingsStore::defaultFilePath());
@@ -217,49 +464,42 @@ int runSearch(CliContext &ctx)
 
     const PresentVolumes drives = listPresentVolumes();
     const QList<OutColumn> columns = visibleColumns(settings, drives);
-    QJsonArray jsonRows;
-    QList<QStringList> tableRows;
-    SearchRunResult result;
+    int count = 0;
     try {
         Connection connection;
         connection.open(archivePath, Connection::OpenMode::ReadOnly);
-        result = kolvane::runSearch(connection, statement, [&](const Statement &row) {
-            if (json) {
-                QJsonObject o;
-                o.insert(QStringLiteral("Id"), row.toInt(QStringLiteral("Id")));
-                for (const OutColumn &c : columns)
-                    o.insert(c.caption, c.value(row));
-                jsonRows.append(o);
-            } else {
-                QStringList cells;
-                for (const OutColumn &c : columns)
-                    cells << cellText(c.value(row));
-                tableRows.append(cells);
+        // An archive that has not been opened by this version yet lacks the text index; the same
+        // rows are then found without it.
+        const TextIndex textIndex = textindex::exists(connection) ? TextIndex::Available : TextIndex::Missing;
+        if (!where.isEmpty())
+            statement = where.statement(&error, {}, textIndex);
+        else
+            statement = simpleSearchStatement(form, QLocale::system(), textIndex);
+        if (countOnly) {
+            print(ctx.out, QString::number(countRows(connection, statement, limit)) + QLatin1Char('\n'));
+            return 0;
+        }
+        std::unique_ptr<RowWriter> writer;
+        if (json)
+            writer = std::make_unique<JsonWriter>(ctx.out, columns);
+        else
+            writer = std::make_unique<TableWriter>(ctx.out, columns);
+        if (!statement.isEmpty()) {
+            Statement q(connection, statement.sql);
+            bindSearchValues(q, statement);
+            while ((limit < 0 || count < limit) && q.next()) {
+                writer->writeRow(q);
+                ++count;
             }
-        });
+        }
+        const QString caption = !where.isEmpty() ? advancedSearchCaption(count)
+                                                 : simpleSearchCaption(form, shown, count);
+        writer->finish(caption, !where.isEmpty() ? readableStatement(where.grid()) : QString(), count);
     } catch (const DatabaseError &e) {
+        std::fflush(ctx.out);
         print(ctx.err, QStringLiteral("kolvane-cli search: %1\n").arg(e.message()));
         return 1;
     }
-
-    const QString caption = !where.isEmpty() ? advancedSearchCaption(result.rows)
-                                             : simpleSearchCaption(form, shown, result.rows);
-    if (json) {
-        QJsonObject o;
-        o.insert(QStringLiteral("caption"), caption);
-        if (!where.isEmpty())
-            o.insert(QStringLiteral("criteria"), readableStatement(where.grid()));
-        o.insert(QStringLiteral("count"), result.rows);
-        o.insert(QStringLiteral("rows"), jsonRows);
-        print(ctx.out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
-        return 0;
-    }
-    QStringList headers;
-    for (const OutColumn &c : columns)
-        headers << c.caption;
-    if (!tableRows.isEmpty())
-        printTable(ctx.out, headers, tableRows);
-    print(ctx.out, caption + QLatin1Char('\n'));
     return 0;
 }
 

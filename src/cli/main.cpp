@@ -24,7 +24,8 @@ const std::array<CliCommand, 19> kCommands{{
      runAdd},
     {"show", "show FILE... [--json]     what the tag and stream readers find in each file", runShow},
     {"search",
-     "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json]\n"
+     "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json|--count]\n"
+     "                            [--limit N]\n"
      "                            rows of the archive, as the search window finds them",
      runSearch},
     {"info", "info                      open (or create) the archive: path, file count, column widths", runInfo},

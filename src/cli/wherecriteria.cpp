@@ -69,11 +69,14 @@ WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i
     return Outcome::NotMine;
 }
 
-SearchStatement WhereCriteria::statement(QString *error, const std::function<void(const QString &)> &warn)
+SearchStatement WhereCriteria::statement(QString *error, const std::function<void(const QString &)> &warn,
+                                         TextIndex textIndex)
 {
-    for (const GridCorrection &c : validateSearchGrid(m_grid, QDate::currentDate()))
-        warn(c.message);
-    return advancedSearchStatement(m_grid, QLocale::system(), error);
+    for (const GridCorrection &c : validateSearchGrid(m_grid, QDate::currentDate())) {
+        if (warn)
+            warn(c.message);
+    }
+    return advancedSearchStatement(m_grid, QLocale::system(), error, textIndex);
 }
 
 } // namespace kolvane::cli

@@ -28,7 +28,9 @@ public:
 
     // The grid's statement. The grid's own corrections ("<=" becomes "=", a number that is none
     // becomes 0, ...) are handed to warn.
-    SearchStatement statement(QString *error, const std::function<void(const QString &)> &warn);
+    // A "Contains" is answered from the archive's text index unless it has none (textIndex).
+    SearchStatement statement(QString *error, const std::function<void(const QString &)> &warn,
+                              TextIndex textIndex = TextIndex::Available);
 
 private:
     SearchGrid m_grid;

@@ -88,12 +88,19 @@ TEST_F(EngineTest, UpperFoldsUnicode)
         {QStringLiteral("Ωmega"), QStringLiteral("ΩMEGA")},
     };
     for (const auto &c : cases) {
-        Statement q(db, QStringLiteral("SELECT upper(?)"));
-        q.bind(1, c.in);
+        Statement q(db, QStringLiteral("SELECT kolvane_upper(?), upper(?)"));
+        q.bind(1, c.in).bind(2, c.in);
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.toText(0), c.out) << c.in.toStdString();
+        // SQLite's own upper() is left as it is: ASCII only.
+        QString asciiOnly = c.in;
+        for (QChar &ch : asciiOnly) {
+            if (ch.unicode() < 0x80)
+                ch = ch.toUpper();
+        }
+        EXPECT_EQ(q.toText(1), asciiOnly) << c.in.toStdString();
     }
-    Statement n(db, QStringLiteral("SELECT upper(NULL) IS NULL"));
+    Statement n(db, QStringLiteral("SELECT kolvane_upper(NULL) IS NULL"));
     ASSERT_TRUE(n.next());
     EXPECT_EQ(n.toInt(0), 1);
 }
@@ -179,7 +186,7 @@ TEST_F(EngineTest, ReconnectKeepsFileAndFunctions)
 {
     db.exec(QStringLiteral("INSERT INTO t (id, name) VALUES (1, 'é')"));
     db.reconnect();
-    Statement q(db, QStringLiteral("SELECT upper(name) FROM t"));
+    Statement q(db, QStringLiteral("SELECT kolvane_upper(name) FROM t"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.toText(0), QStringLiteral("É"));
     db.close();

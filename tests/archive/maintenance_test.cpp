@@ -67,10 +67,14 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         EXPECT_EQ(declaredType(db, QStringLiteral("dDriveSerialNumber")).toUpper(),
                   QStringLiteral("CHAR(%1)").arg(c.expectedDiskIdWidth));
         EXPECT_EQ(declaredType(db, QStringLiteral("dFileDate")).toUpper(), QStringLiteral("DATE"));
-        EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10));
+        // Besides the columns: the index on upper() moved to kolvane_upper(), the search indexes added.
+        EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10) + 2);
         EXPECT_EQ(ui.events.count(kAddingFileDate), c.fileDate ? 0 : 1);
         EXPECT_EQ(ui.events.count(kRereadQuestion), c.fileDate ? 0 : 1);
-        EXPECT_EQ(ui.eventsStartingWith(QStringLiteral("message:")).size(), ui.events.count(QStringLiteral("hide")));
+        // Every message window is released (the search index's progress updates the open one).
+        EXPECT_EQ(ui.eventsStartingWith(QStringLiteral("message:")).size()
+                      - ui.eventsStartingWith(QStringLiteral("message:Building the search index")).size(),
+                  ui.events.count(QStringLiteral("hide")));
         if (!c.fileDate) {
             // The question is asked while the message window still shows.
             const int ask = int(ui.events.indexOf(kRereadQuestion));
@@ -89,7 +93,8 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         Statement idx(db, QStringLiteral("select group_concat(name) from (select name from sqlite_master "
                                          "where type = 'index' and tbl_name = 'maindata' order by name)"));
         ASSERT_TRUE(idx.next());
-        EXPECT_EQ(idx.toText(0), QStringLiteral("old_artist,old_path"));
+        EXPECT_EQ(idx.toText(0), QStringLiteral("maindata_bitrate,maindata_dateadded,maindata_length,maindata_year,"
+                                                "old_artist,old_path"));
         EXPECT_GT(appendRow(db, sampleRow(1)), 120); // the deleted top id 119 is never given again
 
         // The second opening changes nothing.
@@ -138,7 +143,7 @@ TEST(ArchiveUpgrade, ResizeColumnKeepsRowsAndIds)
         Statement idx(db, QStringLiteral(
                               "select count(*) from sqlite_master where type = 'index' and tbl_name = 'maindata'"));
         ASSERT_TRUE(idx.next());
-        EXPECT_EQ(idx.toInt(0), 6);
+        EXPECT_EQ(idx.toInt(0), 10);
     }
 
     // Only the six columns, only widths 1..200; nothing changes otherwise.

@@ -1,5 +1,7 @@
 #include "../fileops/fileopsfixture.h"
 
+#include "indexedsearch.h"
+
 #include "collections/collectionstore.h"
 #include "collections/rowdeletion.h"
 #include "settings/confirmation.h"
@@ -118,8 +120,12 @@ TEST(RowDeletionTest, FromTheArchiveRowsGoWithTheirMembershipsAndFilesStay)
 
     // Selected lines and a group node's rows, overlapping: each row once.
     DeletionRequest request{{ids[0], ids[0]}, ids.mid(0, 1100), 2, DeleteFrom::Archive};
+    EXPECT_EQ(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/f1099.mp3")), QList<int>{ids[1099]});
     const DeletionOutcome out = deleteArchiveRows(lib.db, request, locatorOf(lib), nullptr);
     EXPECT_EQ(out.deletedIds.size(), 1100);
+    // The text index forgets the deleted rows and keeps the others.
+    EXPECT_TRUE(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/f1099.mp3")).isEmpty());
+    EXPECT_EQ(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/f1100.mp3")), QList<int>{ids[1100]});
     EXPECT_TRUE(out.failures.isEmpty());
     EXPECT_EQ(out.membershipsRemoved, 3);
     EXPECT_EQ(lib.rowCount(), 100);

@@ -1,6 +1,8 @@
 // Renaming and organizing archived files: plans, the run, conflicts, undo and the journal.
 #include "fileopsfixture.h"
 
+#include "indexedsearch.h"
+
 #include "archive/databaseerror.h"
 #include "fileops/filemover.h"
 #include "fileops/fileoperations.h"
@@ -63,6 +65,9 @@ TEST(Rename, RenamesByFormatKeepingFolderExtensionAndId)
         EXPECT_TRUE(QFileInfo::exists(lib.pathOf(id))) << id;
     EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/m/x.MP3")));
     EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 5);
+    // The text index follows the renamed row.
+    EXPECT_EQ(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/hello.mp3")), QList<int>{hello});
+    EXPECT_TRUE(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/x.mp3")).isEmpty());
 }
 
 TEST(Rename, FileAtItsTargetIsCountedNotReplacedAndCaseOnlyRenameWorks)
@@ -150,6 +155,10 @@ TEST(Organize, MovesIntoArtistAlbumTreeOrCopiesWithANewRow)
     EXPECT_EQ(r.done, 1);
     EXPECT_EQ(lib.pathOf(id), target);
     EXPECT_EQ(readFile(target), content);
+    // The text index follows the moved row.
+    EXPECT_EQ(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("/abba - fernando.mp3")),
+              QList<int>{id});
+    EXPECT_TRUE(idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("old/x.mp3")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/old"))); // left empty, removed
     EXPECT_TRUE(QFileInfo::exists(lib.root));
 }

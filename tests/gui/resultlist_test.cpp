@@ -1,6 +1,11 @@
-// Pieces of the result lists that need no window: technical panel texts, media state.
+// Pieces of the result lists that need no window: technical panel texts, media state, reading a
+// column of many rows.
 #include "lists/mediastate.h"
+#include "lists/rowsource.h"
 #include "lists/techpanel.h"
+#include "testarchive.h"
+
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -77,4 +82,40 @@ TEST(MediaState, ComputersAndPaths)
     EXPECT_EQ(m.fullPath(QStringLiteral("//SERVER/shareX/a.mp3"), QStringLiteral("//SERVER")), QString());
     EXPECT_FALSE(m.isAvailable(QStringLiteral("//SERVER/shareX/a.mp3"), QStringLiteral("//SERVER")));
     EXPECT_TRUE(m.isAvailable(QStringLiteral("//SERVER/share/a.mp3"), QStringLiteral("//SERVER")));
+}
+
+// The column of many rows is read in one pass over their id range, of few or far-apart rows 50
+// ids at a time; both give each listed row once with its own value, and leave out ids without a row.
+TEST(ArchiveRowSource, ColumnOfIdsGivesExactlyTheListedRows)
+{
+    TestArchive archive;
+    archive.exec(QStringLiteral("begin"));
+    for (int i = 0; i < 2400; ++i) {
+        TestRow r;
+        r.artist = QStringLiteral("A");
+        r.title = QStringLiteral("T%1").arg(i + 1);
+        r.path = QStringLiteral("/m/%1.mp3").arg(i + 1);
+        archive.add(r);
+    }
+    archive.exec(QStringLiteral("commit"));
+    archive.exec(QStringLiteral("delete from maindata where id = 300"));
+    ArchiveRowSource rows(archive.connection());
+    QList<qint32> dense; // every other row of the middle, read by their range
+    for (qint32 id = 200; id <= 2200; id += 2)
+        dense << id;
+    QList<qint32> farApart = dense; // the same rows and one far beyond the table: read in batches
+    farApart << 5000000;
+    for (const QList<qint32> &ids : {dense, farApart}) {
+        const IdValues v = rows.columnOfIds(ids, QStringLiteral("dTitle"));
+        QMap<qint32, QString> got;
+        for (qsizetype i = 0; i < v.ids.size(); ++i) {
+            EXPECT_FALSE(got.contains(v.ids[i])) << v.ids[i];
+            got.insert(v.ids[i], v.values[i].toString());
+        }
+        EXPECT_EQ(got.size(), dense.size() - 1); // id 300 is gone
+        for (qint32 id : dense) {
+            if (id != 300)
+                EXPECT_EQ(got.value(id), QStringLiteral("T%1").arg(id)) << id;
+        }
+    }
 }

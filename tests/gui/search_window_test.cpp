@@ -1,16 +1,19 @@
 // The search window in search mode over a small archive: both forms find the right rows, the
 // grid corrects what it cannot search, pick lists are cached as the setting says, searches go
 // into the history and come back from it after a restart without running, re-listing drops
-// deleted rows, "Abort search" keeps the rows found so far, and kolvane-cli search agrees with
-// the window.
+// deleted rows, "Abort search" keeps the rows found so far, rows are listed while a search runs
+// (a new search replaces it, a sort asked for meanwhile sorts the whole result), and kolvane-cli
+// search agrees with the window.
 #include "addfiles/addingprogressdialog.h"
 #include "archive/recordaccess.h"
 #include "lists/mediastate.h"
 #include "search/picklists.h"
 #include "search/searchformswidget.h"
 #include "search/searchhistory.h"
+#include "search/searchrun.h"
 #include "search/searchservices.h"
 #include "search/searchsettings.h"
+#include "search/searchstatement.h"
 #include "search/searchwindow.h"
 #include "settings/settingsstore.h"
 #include "testarchive.h"
@@ -20,6 +23,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -433,6 +437,114 @@ TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found %1 rows").arg(found));
     w->runSearch(); // the next search runs to its end
     EXPECT_EQ(w->listedIds().size(), 400);
+}
+
+TEST_F(SearchWindowTest, RowsAreListedWhileTheSearchRunsAndEndAsTheWholeResult)
+{
+    // Every third row matches, so the result is spread over the table.
+    for (int i = 0; i < 900; ++i)
+        add(i % 3 ? QStringLiteral("Other") : QStringLiteral("Many"), QStringLiteral("Song %1").arg(i),
+            QStringLiteral("Pop"), 2001, 100);
+    SimpleSearch form;
+    form.field = searchFieldIndex(QStringLiteral("Title"));
+    form.condition = int(searchConditions(form.kind()).indexOf(QStringLiteral("Contains")));
+    form.value = QStringLiteral("song");
+    const QList<qint32> whole = [&] {
+        QList<qint32> ids;
+        kolvane::runSearch(archive.connection(), simpleSearchStatement(form),
+                           [&ids](const Statement &row) { ids.append(row.toInt(0)); });
+        return ids;
+    }();
+    ASSERT_EQ(whole.size(), 900);
+
+    auto w = window();
+    choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
+    w->forms()->textEdit()->setText(QStringLiteral("song"));
+    // A timer of the window's event loop: it ticks while the search runs and sees the rows
+    // listed so far.
+    QList<int> listedAtTicks;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, w.get(), [&] {
+        if (w->isSearching())
+            listedAtTicks.append(w->resultList()->model()->rowCount());
+    });
+    tick.start();
+    w->runSearch();
+    tick.stop();
+    ASSERT_FALSE(listedAtTicks.isEmpty());
+    EXPECT_TRUE(std::any_of(listedAtTicks.begin(), listedAtTicks.end(), [](int n) { return n > 0 && n < 900; }))
+        << "no rows were listed before the search ended";
+    EXPECT_TRUE(w->resultList()->isVisible());
+    // The same rows in the same order as the engine returns them in one pass.
+    EXPECT_EQ(w->listedIds(), whole);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found 900 rows"));
+}
+
+TEST_F(SearchWindowTest, ANewSearchReplacesTheRunningOne)
+{
+    for (int i = 0; i < 600; ++i)
+        add(i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"), QStringLiteral("Song %1").arg(i),
+            QStringLiteral("Pop"), 2001, 100);
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    choose(forms, QStringLiteral("Title"), QStringLiteral("Contains"));
+    forms->textEdit()->setText(QStringLiteral("song"));
+    int listedWhenReplaced = -1;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, w.get(), [&] {
+        // Once the first rows show, the user types a new value and searches: the form stays usable.
+        if (!w->isSearching() || w->resultList()->model()->rowCount() == 0)
+            return;
+        tick.stop();
+        listedWhenReplaced = w->resultList()->model()->rowCount();
+        ASSERT_TRUE(forms->isEnabled());
+        choose(forms, QStringLiteral("Artist"), QStringLiteral("Exact match"));
+        forms->pickListBox()->setEditText(QStringLiteral("odd"));
+        forms->simpleSearchButton()->click();
+    });
+    tick.start();
+    w->runSearch();
+    tick.stop();
+    EXPECT_GT(listedWhenReplaced, 0); // the first search was replaced after it had listed rows
+    EXPECT_FALSE(w->isSearching());
+    EXPECT_FALSE(w->abortAction()->isVisible());
+    const QList<qint32> ids = w->listedIds();
+    ASSERT_EQ(ids.size(), 300);
+    for (qint32 id : ids)
+        ASSERT_EQ((id - 5) % 2, 1) << id; // ids 6, 8, ... are the "Odd" rows (1 to 4 are the fixture's)
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match \" - found 300 rows"));
+    EXPECT_EQ(captionRefreshes, 1); // only the search that ended named its rows
+    // Both searches went into the history, the replacing one last.
+    const auto entries = history.menuEntries();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_TRUE(entries.last().text.startsWith(QStringLiteral("Artist Exact match")))
+        << entries.last().text.toStdString();
+}
+
+TEST_F(SearchWindowTest, SortingWhileRowsArriveSortsTheWholeResult)
+{
+    for (int i = 0; i < 500; ++i)
+        add(QStringLiteral("Many"), QStringLiteral("Song %1").arg((i * 7919) % 1000, 4, 10, QLatin1Char('0')),
+            QStringLiteral("Pop"), 2001, 100);
+    auto w = window();
+    choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
+    w->forms()->textEdit()->setText(QStringLiteral("song"));
+    ResultList *list = w->resultList();
+    const int title = sectionOfKind(list->model()->columns(), KindTitle);
+    bool sortedWhileFilling = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        sortedWhileFilling = w->isSearching() && list->isFilling();
+        list->sortByColumn(title, true);
+    });
+    w->runSearch();
+    EXPECT_TRUE(sortedWhileFilling);
+    ResultListModel *m = list->model();
+    ASSERT_EQ(m->rowCount(), 500);
+    for (int i = 1; i < 500; ++i)
+        ASSERT_LE(m->cellText(m->index(i - 1, 0), title), m->cellText(m->index(i, 0), title)) << i;
+    EXPECT_EQ(list->view()->header()->sortIndicatorSection(), title);
 }
 
 TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)

@@ -163,6 +163,9 @@ TEST_F(SearchCliTest, GridCorrectionsAreToldAndBadInputRefused)
         {{"--where", "Artist", "Contains", "a", "--where", "Year", "=", "1"}, "AND, OR or IGNORE must follow"},
         {{"--where", "Artist", "Contains", "a", "XOR"}, "unexpected \"XOR\""},
         {{"--bogus"}, "unknown option"},
+        {{"Artist", "Contains", "x", "--json", "--count"}, "give either --json or --count"},
+        {{"Artist", "Contains", "x", "--limit", "-1"}, "--limit needs a number"},
+        {{"Artist", "Contains", "x", "--limit"}, "--limit needs a number"},
     };
     for (const Refused &r : refused) {
         const RunResult out = search(r.args);
@@ -176,4 +179,68 @@ TEST_F(SearchCliTest, GridCorrectionsAreToldAndBadInputRefused)
                                           QStringLiteral("Contains"), QStringLiteral("x")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("there is no archive at"));
+}
+
+TEST_F(SearchCliTest, LimitCountAndTheJsonDocument)
+{
+    const QStringList beat{QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat")};
+    // --count: the number alone; with --limit at most that many.
+    for (const auto &[extra, expected] :
+         {std::pair{QStringList{}, QByteArray("2\n")},
+          std::pair{QStringList{QStringLiteral("--limit"), QStringLiteral("1")}, QByteArray("1\n")},
+          std::pair{QStringList{QStringLiteral("--limit"), QStringLiteral("0")}, QByteArray("0\n")}}) {
+        const RunResult r = search(beat + QStringList{QStringLiteral("--count")} + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_EQ(r.out, expected) << extra.join(QLatin1Char(' ')).toStdString();
+    }
+    EXPECT_EQ(search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral(">"), QStringLiteral("1900"),
+                      QStringLiteral("--count")})
+                  .out,
+              QByteArray("2\n"));
+
+    // --limit: the first rows in the archive's order, the caption counting what was listed.
+    const RunResult first = search(beat + QStringList{QStringLiteral("--limit"), QStringLiteral("1")});
+    const QStringList lines = QString::fromUtf8(first.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("The Beatles")));
+    EXPECT_EQ(lines[2], QStringLiteral("\"Artist Contains beat\" - found 1 rows"));
+    EXPECT_EQ(search(beat + QStringList{QStringLiteral("--limit"), QStringLiteral("0")}).out,
+              QByteArray("\"Artist Contains beat\" - found 0 rows\n"));
+
+    // JSON: the rows, then caption, criteria (advanced form) and count; texts escaped.
+    const RunResult json = search(
+        {QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("\"hi\""), QStringLiteral("--json")});
+    QJsonParseError error{};
+    const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.constData();
+    EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("caption"), QStringLiteral("count"), QStringLiteral("rows")}));
+    EXPECT_EQ(o.value(QStringLiteral("caption")).toString(),
+              QStringLiteral("\"Title Contains \"hi\"\" - found 1 rows"));
+    EXPECT_EQ(o.value(QStringLiteral("count")).toInt(), 1);
+    const QJsonObject row = o.value(QStringLiteral("rows")).toArray().first().toObject();
+    EXPECT_EQ(row.value(QStringLiteral("Id")).toInt(), 4);
+    EXPECT_EQ(row.value(QStringLiteral("Title")).toString(), QStringLiteral("Say \"Hi\""));
+    EXPECT_EQ(row.value(QStringLiteral("Year")).toInt(), 2000);
+    EXPECT_TRUE(json.out.endsWith("    \"count\": 1\n}\n")) << json.out.constData(); // the count after the rows
+
+    const RunResult none = search({QStringLiteral("--where"), QStringLiteral("Artist"), QStringLiteral("Contains"),
+                                   QStringLiteral("nobody"), QStringLiteral("--json")});
+    const QJsonObject empty = QJsonDocument::fromJson(none.out).object();
+    EXPECT_EQ(empty.value(QStringLiteral("rows")).toArray().size(), 0);
+    EXPECT_EQ(empty.value(QStringLiteral("criteria")).toString(), QStringLiteral("(Artist Contains 'NOBODY')"));
+    EXPECT_EQ(empty.value(QStringLiteral("count")).toInt(), 0);
+}
+
+TEST_F(SearchCliTest, AnArchiveWithoutTheTextIndexIsSearchedAsItIs)
+{
+    // A search only reads: an archive of an earlier version is not upgraded, and finds the same rows.
+    archive.connection().exec(QStringLiteral(
+        "DROP TRIGGER maindata_text_insert; DROP TRIGGER maindata_text_delete; DROP TRIGGER maindata_text_update; "
+        "DROP TABLE maindata_text; DROP TABLE maindata_text_pending"));
+    EXPECT_EQ(jsonIds({QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat")}),
+              (QList<int>{1, 4}));
+    EXPECT_EQ(search({QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("beat"),
+                      QStringLiteral("--count")})
+                  .out,
+              QByteArray("2\n"));
 }

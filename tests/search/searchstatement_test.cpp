@@ -113,20 +113,27 @@ TEST(SearchFields, DatesInTheShortFormatOrIso)
 
 TEST(SearchStatements, SimpleFormsBindEveryValue)
 {
-    // Contains without wildcards is a substring test.
-    SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
+    // Contains without wildcards is a substring test, narrowed by the text index where it can answer.
+    SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "be"), kUs);
     EXPECT_TRUE(
         s.sql.startsWith(QLatin1String("select ") + searchListColumns() + QLatin1String(" from maindata where ")));
-    EXPECT_EQ(whereOf(s), QStringLiteral("instr(upper(dArtist), upper(?)) > 0"));
-    EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("beat")});
+    EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("be")});
+    s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
+    EXPECT_EQ(whereOf(s),
+              QStringLiteral(
+                  "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
+                  "maindata_text_pending) AND "
+                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("\"bea\" AND \"eat\""), QStringLiteral("beat")}));
 
     // "%" and "_" keep their wildcard meaning: a LIKE pattern, runs of "%" collapsed.
     s = simpleSearchStatement(simple("Title", "Contains", "a%%%b_c"), kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("upper(dTitle) LIKE upper(?)"));
+    EXPECT_EQ(whereOf(s), QStringLiteral("kolvane_upper(dTitle) LIKE kolvane_upper(?)"));
     EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("%a%b_c%")});
 
     s = simpleSearchStatement(simple("Genre", "Exact match", "rock"), kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("upper(dGenre) = upper(?)"));
+    EXPECT_EQ(whereOf(s), QStringLiteral("kolvane_upper(dGenre) = kolvane_upper(?)"));
 
     s = simpleSearchStatement(simple("Year", ">=", "7.9"), kUs);
     EXPECT_EQ(whereOf(s), QStringLiteral("dYear >= ?"));
@@ -174,7 +181,7 @@ TEST(SearchStatements, HostileValuesNeverReachTheSqlText)
     // A pattern beyond the engine's limit is guarded by the length it needs.
     const SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", QString(60000, QLatin1Char('_'))),
                                                     kUs);
-    EXPECT_TRUE(whereOf(s).startsWith(QLatin1String("CASE WHEN length(upper(dArtist)) >= ?")));
+    EXPECT_TRUE(whereOf(s).startsWith(QLatin1String("CASE WHEN length(kolvane_upper(dArtist)) >= ?")));
     EXPECT_EQ(s.values.first().toLongLong(), 60000);
 }
 
@@ -221,9 +228,14 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
     }
 
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("instr(upper(dArtist), upper(?)) > 0 OR dYear < ? AND "
-                                         "instr(upper(dGenre), upper(?)) > 0"));
-    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("rock")}));
+    EXPECT_EQ(whereOf(s),
+              QStringLiteral(
+                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0 OR dYear < ? AND "
+                  "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
+                  "maindata_text_pending) AND "
+                  "instr(kolvane_upper(dGenre), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("\"roc\" AND \"ock\""),
+                                         QStringLiteral("rock")}));
 
     QString error;
     const SearchGrid badDate{row("Date Added", "=", "31.12.2024", "")};

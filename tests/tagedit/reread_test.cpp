@@ -1,5 +1,7 @@
 #include "tageditfixture.h"
 
+#include "indexedsearch.h"
+
 #include "archive/recordaccess.h"
 #include "tagedit/reread.h"
 
@@ -88,6 +90,9 @@ TEST_F(RereadTest, ChangedOnlyReadsTheFilesChangedSinceTheyWereRead)
     EXPECT_EQ(r.reread, 1);
     EXPECT_EQ(r.unchanged, 4);
     EXPECT_EQ(text(idOf(mp3), QStringLiteral("dTitle")), QStringLiteral("Retagged elsewhere"));
+    // The text index follows the re-read row.
+    EXPECT_EQ(idsContaining(db, QStringLiteral("Title"), QStringLiteral("retagged")), QList<int>{idOf(mp3)});
+    EXPECT_TRUE(idsContaining(db, QStringLiteral("Title"), QStringLiteral("one")).isEmpty());
     // Rows of archives from before the modification time was kept are read.
     db.exec(QStringLiteral("update maindata set dFileModified = null"));
     r = rereadTags(db, media, volumes, changedOnly, quiet);

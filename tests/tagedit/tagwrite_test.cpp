@@ -1,5 +1,7 @@
 #include "tageditfixture.h"
 
+#include "indexedsearch.h"
+
 #include "tagedit/rowrefresh.h"
 #include "tagedit/tageditorrules.h"
 #include "tagedit/tagwritejournal.h"
@@ -147,6 +149,8 @@ TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)
 {
     addLibrary();
     const int id = idOf(mp3);
+    // Adding indexed the row for "Contains".
+    EXPECT_EQ(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("anna berg")), QList<int>{id});
     TagFields f;
     f.title = QString(250, QLatin1Char('T'));
     f.artist = QStringLiteral("Artist v1");
@@ -161,6 +165,9 @@ TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)
     EXPECT_EQ(text(id, QStringLiteral("dTrack")), QStringLiteral("7"));
     EXPECT_EQ(text(id, QStringLiteral("dGenre")), QStringLiteral("Blues"));
     EXPECT_EQ(text(id, QStringLiteral("dComposer")), QStringLiteral("Composer")); // not an ID3v1 field
+    // The text index follows: the new artist is found, the old one no more.
+    EXPECT_EQ(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("artist V1")), QList<int>{id});
+    EXPECT_TRUE(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("anna berg")).isEmpty());
 }
 
 TEST(TagEditorRules, WhatTheEditorOffersPerFormatAndSetting)

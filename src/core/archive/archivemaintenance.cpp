@@ -6,6 +6,7 @@
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 
 #include <QFileInfo>
@@ -280,6 +281,94 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
         QStringLiteral("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
+bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui)
+{
+    static const QRegularExpression builtinUpper(QStringLiteral("(?<![A-Za-z0-9_$])upper\\s*\\("),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    struct Index {
+        QString name, sql;
+    };
+    QList<Index> indexes;
+    {
+        Statement q(connection,
+                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        while (q.next()) {
+            const QString sql = q.toText(1);
+            if (builtinUpper.match(sql).hasMatch())
+                indexes.append({q.toText(0), sql});
+        }
+    }
+    if (indexes.isEmpty())
+        return false;
+    BusyScope busy(ui);
+    SystemMessageScope message(ui, kUpdatingStructure);
+    Transaction t(connection);
+    for (const Index &index : indexes) {
+        connection.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(index.name));
+        QString sql = index.sql;
+        sql.replace(builtinUpper, QStringLiteral("kolvane_upper("));
+        connection.exec(sql);
+    }
+    t.commit();
+    return true;
+}
+
+bool addSearchIndexes(Connection &connection, ArchiveUi &ui)
+{
+    QStringList missing;
+    {
+        Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+        for (const QString &sql : archiveschema::numericIndexStatements()) {
+            q.reset();
+            q.bind(1, sql.section(QLatin1Char(' '), 5, 5)); // CREATE INDEX IF NOT EXISTS <name> ON ...
+            if (!q.next())
+                missing << sql;
+        }
+    }
+    const bool textIndexMissing = !textindex::exists(connection);
+    if (missing.isEmpty() && !textIndexMissing) {
+        // Rows another program wrote wait in the index's queue: the commit indexes them (the
+        // write lock is taken only when there are any).
+        Transaction t(connection, Transaction::Kind::Deferred);
+        t.commit();
+        return false;
+    }
+    BusyScope busy(ui);
+    SystemMessageScope message(ui, kUpdatingStructure);
+    Transaction t(connection);
+    for (const QString &sql : missing)
+        connection.exec(sql);
+    if (textIndexMissing) {
+        // An index without its queue (an earlier layout) is built again.
+        connection.exec(QStringLiteral("DROP TRIGGER IF EXISTS maindata_text_insert; DROP TRIGGER IF EXISTS "
+                                       "maindata_text_delete; DROP TRIGGER IF EXISTS maindata_text_update; DROP TABLE "
+                                       "IF EXISTS maindata_text"));
+        for (const QString &sql : textindex::createStatements())
+            connection.exec(sql);
+        qint64 lastId = 0;
+        qint64 rows = 0;
+        {
+            Statement q(connection, QStringLiteral("SELECT max(id), count(*) FROM maindata"));
+            if (q.next()) {
+                lastId = q.toInt64(0);
+                rows = q.toInt64(1);
+            }
+        }
+        constexpr qint64 kIdsPerStep = 20000;
+        Statement fill(connection, textindex::fillStatement());
+        qint64 indexed = 0;
+        for (qint64 from = 0; from < lastId; from += kIdsPerStep) {
+            ui.showSystemMessage(QStringLiteral("Building the search index: %1 of %2 files").arg(indexed).arg(rows));
+            fill.reset();
+            fill.bind(1, from).bind(2, from + kIdsPerStep);
+            fill.exec();
+            indexed += connection.changes();
+        }
+    }
+    t.commit();
+    return true;
+}
+
 void addFileTrackingStructure(Connection &connection)
 {
     if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))
@@ -352,8 +441,8 @@ void alterColumnType(Connection &connection, const QString &table, const QString
         while (q.next()) {
             if (q.toText(0) == QLatin1String("table"))
                 tableSql = q.toText(1);
-            else if (q.toText(0) == QLatin1String("index"))
-                indexSql.append(q.toText(1));
+            else if (q.toText(0) == QLatin1String("index") || q.toText(0) == QLatin1String("trigger"))
+                indexSql.append(q.toText(1)); // dropped with the table, created again after it
         }
     }
     const bool autoIncrement = tableSql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
@@ -474,6 +563,8 @@ void emptyArchive(Connection &connection, ArchiveUi &ui)
         BusyScope busy(ui);
         Transaction t(connection);
         connection.exec(QStringLiteral("delete from maindata"));
+        if (textindex::exists(connection))
+            textindex::forgetEverything(connection);
         connection.exec(QStringLiteral("delete from SubCollD where dDataId not in (select id from maindata)"));
         t.commit();
         markPickListsStale(connection);

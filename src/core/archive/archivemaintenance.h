@@ -60,6 +60,17 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
 // Whether `maindata` has a column of that name (any case).
 bool hasMaindataColumn(Connection &connection, const QString &column);
 
+// Archives of earlier versions indexed upper() of some columns under a replaced built-in upper():
+// every index whose definition calls upper() is dropped and created again on kolvane_upper(), all
+// in one transaction, while the system message shows. Returns whether an index was changed.
+bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui);
+
+// Adds the search indexes an archive of an earlier version lacks: the indexes of the numbers and
+// dates that searches compare, and the text index (textindex.h), built from every row while the
+// system message shows its progress. Each is built once, in one transaction. Returns whether
+// anything was added.
+bool addSearchIndexes(Connection &connection, ArchiveUi &ui);
+
 // Adds what the archives of earlier versions lack and need no question: the column dFileModified
 // (the modification time a file had when it was last read) and the table of tag writes.
 void addFileTrackingStructure(Connection &connection);

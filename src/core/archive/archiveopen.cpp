@@ -169,6 +169,8 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
     addFileTrackingStructure(connection);
+    moveIndexesToOwnUpper(connection, ui);
+    addSearchIndexes(connection, ui);
     archiveschema::createFileOperationJournal(connection);
     knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);

@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 
 namespace kolvane::archiveschema {
@@ -17,11 +18,22 @@ QString tagWritesTableStatement()
         "dGroup INTEGER)");
 }
 
+const QStringList &numericIndexStatements()
+{
+    static const QStringList statements{
+        QStringLiteral("CREATE INDEX IF NOT EXISTS maindata_year ON maindata (dYear)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS maindata_bitrate ON maindata (dMPEGBitrate)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS maindata_dateadded ON maindata (dDateAdded)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS maindata_length ON maindata (dLength)"),
+    };
+    return statements;
+}
+
 QStringList createStatements()
 {
     const QString text = QString::number(kInitialTextWidth);
     const QString label = QString::number(kInitialDriveLabelWidth);
-    return {
+    QStringList statements{
         QStringLiteral("CREATE TABLE maindata ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                        "dTitle CHAR(%1), dArtist CHAR(%1), dAlbum CHAR(%1), dComment CHAR(%1), dComposer CHAR(%1), "
@@ -37,9 +49,11 @@ QStringList createStatements()
         QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_drivetype ON maindata (dDriveType)"),
-        QStringLiteral("CREATE INDEX maindata_artist ON maindata (upper(dArtist))"),
-        QStringLiteral("CREATE INDEX maindata_album ON maindata (upper(dAlbum))"),
-        QStringLiteral("CREATE INDEX maindata_genre ON maindata (upper(dGenre))"),
+        // Sorting and looking up without regard to case: on the program's own kolvane_upper()
+        // (Connection), never on a replaced built-in.
+        QStringLiteral("CREATE INDEX maindata_artist ON maindata (kolvane_upper(dArtist))"),
+        QStringLiteral("CREATE INDEX maindata_album ON maindata (kolvane_upper(dAlbum))"),
+        QStringLiteral("CREATE INDEX maindata_genre ON maindata (kolvane_upper(dGenre))"),
         QStringLiteral("CREATE TABLE SubColl ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, dName CHAR(100), dDescription CHAR(100), "
                        "dUserid CHAR(50), dPassword CHAR(50), dFiles INTEGER, dLength INTEGER, dSize INTEGER, "
@@ -51,6 +65,9 @@ QStringList createStatements()
         QStringLiteral("CREATE INDEX SubCollD_data ON SubCollD (dDataId)"),
         tagWritesTableStatement(),
     };
+    statements += numericIndexStatements();
+    statements += textindex::createStatements();
+    return statements;
 }
 
 void createSchema(Connection &connection)

@@ -25,6 +25,10 @@ inline constexpr int kMinimumDiskIdWidth = 10;
 inline constexpr int kInitialTextWidth = 100;      // dTitle, dArtist, dAlbum, dComment, dComposer
 inline constexpr int kInitialDriveLabelWidth = 50; // dDriveLabel
 
+// The indexes of the numbers and dates that searches compare: year, bit rate, date added and
+// length (created with IF NOT EXISTS).
+const QStringList &numericIndexStatements();
+
 // The statements that create the three tables and their indexes of a new archive.
 QStringList createStatements();
 // The table of tag writes in progress (created with IF NOT EXISTS).

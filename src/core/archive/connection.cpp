@@ -11,7 +11,12 @@ namespace kolvane {
 
 namespace {
 
-// upper() with Unicode case mapping; NULL stays NULL.
+// The name of the Unicode upper-casing function every connection registers.
+constexpr char kFoldFunctionName[] = "kolvane_upper";
+
+// kolvane_upper(): upper-casing with Unicode case mapping; NULL stays NULL. Registered under the
+// program's own name: SQLite's built-in upper() folds ASCII only, and another SQLite tool must compute
+// exactly that, or fail with "no such function" on what needs this one.
 void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -86,7 +91,7 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
 #ifdef SQLITE_INNOCUOUS
     fnFlags |= SQLITE_INNOCUOUS;
 #endif
-    sqlite3_create_function_v2(db, "upper", 1, fnFlags, nullptr, &unicodeUpper, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, kFoldFunctionName, 1, fnFlags, nullptr, &unicodeUpper, nullptr, nullptr, nullptr);
 
     m_db = db;
     m_path = path;

@@ -15,8 +15,8 @@ class Statement;
 // One connection to an SQLite database file (the archive). Not copyable; one per thread.
 //
 // Every connection runs in WAL mode with synchronous=NORMAL and a busy time-out, so two running
-// copies of the program share the archive, and has a Unicode-aware upper() in place of SQLite's
-// ASCII-only one, so upper('é') is 'É'.
+// copies of the program share the archive, and has the Unicode-aware kolvane_upper() beside SQLite's
+// ASCII-only upper(), so kolvane_upper('é') is 'É'. The built-in functions are never replaced.
 //
 // Errors are raised as DatabaseError carrying SQLite's message and extended code.
 class Connection
@@ -46,6 +46,7 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     OpenMode mode() const { return m_mode; }
+    int busyTimeoutMs() const { return m_busyTimeoutMs; }
     // True when SQLite opened the file read-only.
     bool isReadOnly() const;
 

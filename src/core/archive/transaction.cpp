@@ -1,6 +1,8 @@
 #include "archive/transaction.h"
 
 #include "archive/connection.h"
+#include "archive/statement.h"
+#include "archive/textindex.h"
 
 #include <QString>
 
@@ -27,6 +29,18 @@ void Transaction::commit()
 {
     if (!m_active)
         return;
+    if (!m_connection.isReadOnly()) {
+        // The archive's text index takes in the few rows an edit queued, so it is current
+        // whenever this program has written; a long queue is indexed in steps later.
+        Statement &hasIndex = m_connection.cachedStatement(
+            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'maindata_text_pending'"));
+        const bool indexed = hasIndex.next();
+        hasIndex.reset();
+        if (indexed
+            && textindex::pendingRows(m_connection, textindex::kRowsIndexedAtCommit + 1)
+                   <= textindex::kRowsIndexedAtCommit)
+            textindex::indexPendingStep(m_connection, textindex::kRowsIndexedAtCommit);
+    }
     m_connection.exec(QStringLiteral("COMMIT"));
     m_active = false;
 }

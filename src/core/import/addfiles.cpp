@@ -44,6 +44,10 @@ void recordVolume(AddSession &session, const QString &path, knownvolumes::Meetin
 AddSession::AddSession(Connection &connection, MediaRowContext media, PresentVolumes drives)
     : m_connection(connection), m_media(std::move(media)), m_drives(std::move(drives))
 {
+    // Each insert fires the search index's trigger, so SQLite keeps a statement journal of the
+    // pages it touches; in memory that costs a few microseconds per row, in a temporary file
+    // several times the insert itself.
+    m_connection.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
 }
 
 AddSession::~AddSession()
@@ -52,6 +56,12 @@ AddSession::~AddSession()
         commitIfDue(true);
     } catch (const DatabaseError &) {
         // The rows of the open transaction are lost; the destructor must not throw.
+    }
+    try {
+        if (m_connection.isOpen())
+            m_connection.exec(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+    } catch (const DatabaseError &) {
+        // Only where temporary data goes: nothing to lose.
     }
 }
 

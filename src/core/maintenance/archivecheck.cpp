@@ -25,7 +25,7 @@ bool somethingExists(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-// "upper(dDriveSerialNumber) NOT IN (?,?)" with the ids upper-cased, or nothing for an empty list.
+// "kolvane_upper(dDriveSerialNumber) NOT IN (?,?)" with the ids upper-cased, or nothing for an empty list.
 struct NotInList {
     QString sql;
     QStringList values;
@@ -38,7 +38,7 @@ NotInList notIn(const QStringList &ids)
         return n;
     for (const QString &id : ids)
         n.values << id.toUpper();
-    n.sql = QStringLiteral(" AND upper(dDriveSerialNumber) NOT IN (") + placeholderList(n.values.size())
+    n.sql = QStringLiteral(" AND kolvane_upper(dDriveSerialNumber) NOT IN (") + placeholderList(n.values.size())
             + QStringLiteral(")");
     return n;
 }

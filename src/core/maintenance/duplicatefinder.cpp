@@ -55,7 +55,7 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
             continue;
         const QString column = QLatin1String(k.column);
         // An absent value (NULL) is the empty text or 0, as the windows show it.
-        const QString expr = k.text ? QStringLiteral("upper(coalesce(%1, ''))").arg(column)
+        const QString expr = k.text ? QStringLiteral("kolvane_upper(coalesce(%1, ''))").arg(column)
                                     : QStringLiteral("coalesce(%1, 0)").arg(column);
         groupBy << expr;
         orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());

@@ -13,12 +13,12 @@ struct PickListDef {
 };
 
 constexpr PickListDef kPickLists[SearchPickLists::kCount] = {
-    {"DGENRE", "select distinct upper(dGenre) as da from maindata order by upper(dGenre)"},
+    {"DGENRE", "select distinct kolvane_upper(dGenre) as da from maindata order by kolvane_upper(dGenre)"},
     {"DMPEGBITRATE", "select distinct dmpegbitrate as da from maindata order by dmpegbitrate"},
     {"DMPEGFREQUENCY", "select distinct dmpegfrequency as da from maindata order by dmpegfrequency"},
     {"DYEAR", "select distinct dyear as da from maindata order by dyear"},
-    {"DARTIST", "select distinct upper(dartist) as da from maindata order by upper(dartist)"},
-    {"DALBUM", "select distinct upper(dalbum) as da from maindata order by upper(dalbum)"},
+    {"DARTIST", "select distinct kolvane_upper(dartist) as da from maindata order by kolvane_upper(dartist)"},
+    {"DALBUM", "select distinct kolvane_upper(dalbum) as da from maindata order by kolvane_upper(dalbum)"},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "search/searchstatement.h"
 
 #include "archive/sqltext.h"
+#include "archive/textindex.h"
 
 #include <optional>
 
@@ -32,7 +33,7 @@ QString collapsePercentRuns(const QString &pattern)
 }
 
 CriterionSql textCriterion(const QString &column, const QString &caption, const QString &condition,
-                           const QString &rawValue)
+                           const QString &rawValue, TextIndex textIndex)
 {
     const QString value = searchTextValue(rawValue);
     CriterionSql c;
@@ -40,20 +41,32 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
     c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + condition + QLatin1String(" '") + value.toUpper()
                  + QLatin1String("')");
     if (!contains) {
-        c.sql = QLatin1String("upper(") + column + QLatin1String(") = upper(?)");
+        c.sql = QLatin1String("kolvane_upper(") + column + QLatin1String(") = kolvane_upper(?)");
         c.values = {value};
         return c;
     }
     if (!value.contains(QLatin1Char('%')) && !value.contains(QLatin1Char('_'))) {
         // Without wildcards "contains" is a plain substring test; instr() has no length limit.
-        c.sql = QLatin1String("instr(upper(") + column + QLatin1String("), upper(?)) > 0");
-        c.values = {value};
+        const QString substring = QLatin1String("instr(kolvane_upper(") + column
+                                  + QLatin1String("), kolvane_upper(?)) > 0");
+        const QString match = textIndex == TextIndex::Available ? textindex::matchQuery(column, value) : QString();
+        if (match.isEmpty()) {
+            c.sql = substring;
+            c.values = {value};
+            return c;
+        }
+        // The text index finds the rows that may contain the value (with the rows still queued for
+        // it); the substring test decides.
+        c.sql = QLatin1String("id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id "
+                              "FROM maindata_text_pending) AND ")
+                + substring;
+        c.values = {match, value};
         return c;
     }
     const QString pattern = collapsePercentRuns(QLatin1Char('%') + value + QLatin1Char('%'));
     const QString upperPattern = pattern.toUpper();
     if (upperPattern.toUtf8().size() <= kLikePatternLimit) {
-        c.sql = QLatin1String("upper(") + column + QLatin1String(") LIKE upper(?)");
+        c.sql = QLatin1String("kolvane_upper(") + column + QLatin1String(") LIKE kolvane_upper(?)");
         c.values = {pattern};
         return c;
     }
@@ -64,8 +77,8 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
         if (ch != U'%')
             ++minLength;
     }
-    c.sql = QLatin1String("CASE WHEN length(upper(") + column + QLatin1String(")) >= ? THEN upper(") + column
-            + QLatin1String(") LIKE upper(?) ELSE 0 END");
+    c.sql = QLatin1String("CASE WHEN length(kolvane_upper(") + column + QLatin1String(")) >= ? THEN kolvane_upper(")
+            + column + QLatin1String(") LIKE kolvane_upper(?) ELSE 0 END");
     c.values = {minLength, pattern};
     return c;
 }
@@ -106,7 +119,7 @@ struct GridWalk {
     QString error;
 };
 
-GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale)
+GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale, TextIndex textIndex = TextIndex::Missing)
 {
     GridWalk walk;
     QString pendingJoin;
@@ -121,7 +134,7 @@ GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale)
         CriterionSql c;
         switch (field.kind) {
         case SearchValueKind::Text:
-            c = textCriterion(field.column, row.field, row.condition, row.value);
+            c = textCriterion(field.column, row.field, row.condition, row.value, textIndex);
             break;
         case SearchValueKind::Number:
             c = numberCriterion(field.column, row.field, comparisonOperator(row.condition),
@@ -191,7 +204,7 @@ bool SimpleSearch::isComplete() const
     return kind() != SearchValueKind::Date || date.isValid();
 }
 
-SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale)
+SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale, TextIndex textIndex)
 {
     if (!form.isComplete())
         return {};
@@ -200,7 +213,7 @@ SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &l
     CriterionSql c;
     switch (field.kind) {
     case SearchValueKind::Text:
-        c = textCriterion(field.column, field.caption, condition, form.value);
+        c = textCriterion(field.column, field.caption, condition, form.value, textIndex);
         break;
     case SearchValueKind::Number:
         c = numberCriterion(field.column, field.caption, condition, searchNumber(form.value, locale));
@@ -232,9 +245,10 @@ QString advancedSearchCaption(int count)
     return QLatin1String("Advanced search - found ") + QString::number(count) + QLatin1String(" rows");
 }
 
-SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale, QString *error)
+SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale, QString *error,
+                                        TextIndex textIndex)
 {
-    const GridWalk walk = walkGrid(rows, locale);
+    const GridWalk walk = walkGrid(rows, locale, textIndex);
     if (error)
         *error = walk.error;
     if (walk.criteria.isEmpty())

@@ -22,6 +22,10 @@ struct SearchStatement {
     bool isEmpty() const { return sql.isEmpty(); }
 };
 
+// Whether the archive has its text index (textindex.h): a "Contains" whose value the index can
+// answer is narrowed by it; without the index every row is tested, with the same result.
+enum class TextIndex { Available, Missing };
+
 // The columns every search and every re-listing selects from `maindata` (the list columns).
 const QString &searchListColumns();
 
@@ -48,8 +52,9 @@ struct SimpleSearch {
 //   Text, "Exact match": rows whose upper-cased column equals the upper-cased value.
 //   Number: the value read by searchNumber(), compared by the condition.
 //   Date: the date compared by the condition.
-// Upper-casing is the archive's Unicode-aware upper() on both sides.
-SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale = QLocale::system());
+// Upper-casing is the archive's Unicode-aware kolvane_upper() on both sides.
+SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale = QLocale::system(),
+                                      TextIndex textIndex = TextIndex::Available);
 
 // The history entry of a simple search (for a complete form): the value upper-cased for text and
 // number fields, the date in the short date format for date fields.
@@ -69,7 +74,7 @@ QString advancedSearchCaption(int count);
 // Empty when no row counts. A date row whose value is not a date (readSearchDate) makes the
 // statement empty and sets *error; the grid's validation never leaves such a row.
 SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale = QLocale::system(),
-                                        QString *error = nullptr);
+                                        QString *error = nullptr, TextIndex textIndex = TextIndex::Available);
 
 // The advanced form's criteria as text, joined like the statement:
 //   (Artist Contains 'BEAT') AND (Year > 1990) OR (Date Added =  '2024-01-05')

@@ -113,17 +113,18 @@ void BrowseWindow::topLevelChosen(int index)
 ListQuery BrowseWindow::nodeStatement(const QString &caption, int topLevelKind)
 {
     QString column = QStringLiteral("dArtist");
-    QString order = QStringLiteral("upper(dTitle)");
+    QString order = QStringLiteral("kolvane_upper(dTitle)");
     if (topLevelKind == TopAlbum) {
         column = QStringLiteral("dAlbum");
     } else if (topLevelKind == TopGenre) {
         column = QStringLiteral("dGenre");
-        order = QStringLiteral("upper(dArtist)");
+        order = QStringLiteral("kolvane_upper(dArtist)");
     }
     if (caption.isEmpty())
         return {QStringLiteral("select * from maindata where %1 = '' or %1 is null order by %2").arg(column, order),
                 {}};
-    return {QStringLiteral("select * from maindata where upper(%1) = upper(?) order by %2").arg(column, order),
+    return {QStringLiteral("select * from maindata where kolvane_upper(%1) = kolvane_upper(?) order by %2")
+                .arg(column, order),
             {caption}};
 }
 
@@ -137,7 +138,7 @@ void BrowseWindow::rebuildBrowse()
     if (kind == TopFlat) {
         m_list->model()->setNodeStatement({});
         // Ordered through the archive's index of upper-cased artists, so the first rows show at once.
-        m_list->fillList({QStringLiteral("select * from maindata order by upper(dArtist)"),
+        m_list->fillList({QStringLiteral("select * from maindata order by kolvane_upper(dArtist)"),
                           {},
                           QStringLiteral("select * from maindata")});
     } else {
@@ -150,7 +151,9 @@ void BrowseWindow::rebuildBrowse()
                                : kind == TopAlbum ? QStringLiteral("dAlbum")
                                                   : QStringLiteral("dGenre");
         const QStringList values = m_context.rows->selectTexts(
-            {QStringLiteral("select distinct upper(%1) as da from maindata order by upper(%1)").arg(column), {}});
+            {QStringLiteral("select distinct kolvane_upper(%1) as da from maindata order by kolvane_upper(%1)")
+                 .arg(column),
+             {}});
         QStringList captions;
         captions.reserve(values.size());
         for (const QString &v : values) {

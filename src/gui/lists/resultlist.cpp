@@ -309,10 +309,27 @@ void ResultList::sortByColumn(int section, bool forceAscending)
     int &mode = m_sortModes[section];
     mode = (forceAscending || mode != 1) ? 1 : 2;
     const Qt::SortOrder order = mode == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
-    BusyCursor busy;
-    m_model->sort(section, order);
     m_view->header()->setSortIndicatorShown(true);
     m_view->header()->setSortIndicator(section, order);
+    if (m_filling) {
+        m_pendingSortSection = section;
+        return;
+    }
+    BusyCursor busy;
+    m_model->sort(section, order);
+}
+
+void ResultList::setFilling(bool filling)
+{
+    m_filling = filling;
+    if (filling || m_pendingSortSection < 0)
+        return;
+    const int section = m_pendingSortSection;
+    m_pendingSortSection = -1;
+    if (section < m_sortModes.size() && m_sortModes[section] != 0) {
+        BusyCursor busy;
+        m_model->sort(section, m_sortModes[section] == 1 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
 }
 
 void ResultList::setHeaderSorting(bool on)

@@ -71,8 +71,13 @@ public:
     // fillList at the top level.
     int fillList(const ListQuery &statement);
 
-    // sortByColumn with the section's own ascending/descending toggle.
+    // sortByColumn with the section's own ascending/descending toggle. While the list fills, the
+    // header shows the order at once and the rows are sorted when the last of them has arrived.
     void sortByColumn(int section, bool forceAscending);
+    // Rows are still arriving (a search lists them in chunks); ending the filling applies a sort
+    // asked for meanwhile.
+    void setFilling(bool filling);
+    bool isFilling() const { return m_filling; }
     // Whether a click on a column header sorts (on by default).
     void setHeaderSorting(bool on);
     bool headerSorting() const { return m_headerSorting; }
@@ -193,6 +198,8 @@ private:
     DeleteCommand m_deleteCommand = DeleteCommand::None;
     bool m_headerSorting = true;
     QList<int> m_sortModes; // per section: 0 none, 1 ascending, 2 descending
+    bool m_filling = false;
+    int m_pendingSortSection = -1; // asked for while the list filled
     FindState m_find;
     DragPaths m_dragPaths = DragPaths::ResolvableOnly;
 };

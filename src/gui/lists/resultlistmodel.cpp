@@ -536,7 +536,7 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         // The archive keeps these columns upper-cased in an index: it returns the rows in order.
         const QString column = QString::fromLatin1(spec->archiveColumn);
         ListQuery ordered = *m_topStatement;
-        ordered.sql = QStringLiteral("%1 order by upper(%2)%3")
+        ordered.sql = QStringLiteral("%1 order by kolvane_upper(%2)%3")
                           .arg(ordered.unorderedSql, column,
                                order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
         const QList<qint32> sortedIds = m_source->selectIds(ordered);

@@ -7,6 +7,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace kolvane::gui {
 
 namespace {
@@ -60,6 +63,9 @@ QString checkedColumn(const QString &column)
         throw DatabaseError(QStringLiteral("Not a column name: ") + column);
     return column;
 }
+
+// From this many ids on, columnOfIds may read the rows of their id range in one statement.
+constexpr qsizetype kRangeScanIds = 1000;
 
 } // namespace
 
@@ -125,6 +131,31 @@ IdValues ArchiveRowSource::columnOfIds(const QList<qint32> &ids, const QString &
 {
     IdValues out;
     const QString col = checkedColumn(column);
+    if (ids.size() >= kRangeScanIds) {
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        const qint32 first = *low;
+        const qint64 span = qint64(*high) - qint64(first) + 1;
+        if (first >= 0 && span <= 4 * qint64(ids.size())) {
+            // Many rows close together (a large search result): one pass over their id range
+            // is much quicker than a statement for every 50 of them.
+            std::vector<bool> wanted(size_t(span), false);
+            for (qint32 id : ids)
+                wanted[size_t(id - first)] = true;
+            Statement q(m_connection, QStringLiteral("select id, %1 from maindata where id between ? and ?").arg(col));
+            q.bind(1, first);
+            q.bind(2, *high);
+            out.ids.reserve(ids.size());
+            out.values.reserve(ids.size());
+            while (q.next()) {
+                const qint32 id = q.toInt(0);
+                if (!wanted[size_t(id - first)])
+                    continue;
+                out.ids.append(id);
+                out.values.append(valueAt(q, 1));
+            }
+            return out;
+        }
+    }
     for (qsizetype start = 0; start < ids.size(); start += kIdBatch) {
         const QList<qint32> batch = ids.mid(start, kIdBatch);
         Statement q(m_connection, QStringLiteral("select id, %1 from maindata where id in (%2)")

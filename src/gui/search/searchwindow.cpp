@@ -28,6 +28,13 @@ struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Rows listed at once when a search finds its first ones: more than a window shows.
+constexpr int kFirstScreenRows = 100;
+// While a search works: how often pending events run, and how long found rows may wait before
+// they are listed, in ms.
+constexpr int kEventsInterval = 40;
+constexpr int kAppendInterval = 250;
 } // namespace
 
 SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest request, QWidget *parent)
@@ -165,62 +172,104 @@ void SearchWindow::fitWindow()
 
 void SearchWindow::runSearch()
 {
-    if (!m_forms || m_searching)
+    if (!m_forms)
         return;
-    ResultListModel *model = m_list->model();
-    model->clear();
+    if (m_searching) {
+        // A new search replaces the running one: that one stops, then this one starts with the
+        // criteria the form shows now.
+        m_abortRequested = true;
+        m_searchAgain = true;
+        return;
+    }
     m_searching = true;
-    m_abortRequested = false;
-    int count = 0;
-    QList<qint32> ids;
-    {
-        const SearchStatement statement = m_forms->startSearch();
-        m_abortAction->setVisible(true);
-        m_forms->setEnabled(false);
-        BusyCursor busy;
-        try {
-            if (!statement.sql.isEmpty() && m_context.search->connection) {
-                // Pending events run while the engine works, so "Abort search" can be pressed.
-                QElapsedTimer sinceEvents;
-                kolvane::runSearch(
-                    *m_context.search->connection, statement,
-                    [&ids](const Statement &row) { ids.append(row.toInt(0)); },
-                    [this, &sinceEvents] {
-                        if (!sinceEvents.isValid() || sinceEvents.elapsed() >= 40) {
-                            QApplication::processEvents();
-                            sinceEvents.start();
-                        }
-                        return m_abortRequested;
-                    });
-            }
-        } catch (const std::exception &e) {
-            // The list stays empty but usable.
-            ids.clear();
-            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
-        }
-        m_forms->setEnabled(true);
-        m_abortAction->setVisible(false);
-    }
-    count = model->appendIds(ids);
-    m_addedIds.clear();
+    m_abortAction->setVisible(true);
+    do {
+        m_searchAgain = false;
+        m_abortRequested = false;
+        searchOnce();
+    } while (m_searchAgain && !m_closeRequested);
+    m_abortAction->setVisible(false);
     m_searching = false;
-    setWindowTitle(m_forms->model().caption(count, m_forms->shownValue()));
-    m_list->setVisible(true);
-    // After the first search the window becomes 400 high; later searches leave its size alone.
-    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!m_searched && !(frame ? frame->isMaximized() : isMaximized())) {
-        QWidget *target = frame ? const_cast<QWidget *>(frame) : this;
-        target->resize(target->width(), kSearchWindowHeightAfterFirstSearch);
-    }
-    m_searched = true;
-    if (m_context.search->captionsChanged)
-        m_context.search->captionsChanged();
     if (m_closeRequested) {
         if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
             sub->close();
         else
             close();
     }
+}
+
+void SearchWindow::searchOnce()
+{
+    ResultListModel *model = m_list->model();
+    model->clear();
+    m_addedIds.clear();
+    const SearchStatement statement = m_forms->startSearch();
+    // The caption names the search as it started, whatever the form shows when it ends.
+    const SearchFormModel started = m_forms->model();
+    const QString shownValue = m_forms->shownValue();
+    // The rows arrive in chunks: the first screen as soon as it is found, then what was found
+    // meanwhile, in growing steps, so the list grows while the engine works.
+    QList<qint32> pending;
+    auto flush = [&] {
+        if (pending.isEmpty())
+            return;
+        model->appendIds(pending);
+        pending.clear();
+        showResults();
+    };
+    m_list->setFilling(true);
+    try {
+        if (!statement.sql.isEmpty() && m_context.search->connection) {
+            BusyCursor busy;
+            QElapsedTimer sinceEvents;
+            QElapsedTimer sinceAppend;
+            kolvane::runSearch(
+                *m_context.search->connection, statement,
+                [&pending](const Statement &row) { pending.append(row.toInt(0)); },
+                [&] {
+                    const bool firstScreen = model->rowCount() == 0 && pending.size() >= kFirstScreenRows;
+                    if (firstScreen || !sinceEvents.isValid() || sinceEvents.elapsed() >= kEventsInterval) {
+                        // The view lays out all its rows again after each append: the list grows
+                        // by steps at least as large as what it holds, or after a while.
+                        if (pending.size() >= model->rowCount() || !sinceAppend.isValid()
+                            || sinceAppend.elapsed() >= kAppendInterval) {
+                            flush();
+                            sinceAppend.start();
+                        }
+                        QApplication::processEvents();
+                        sinceEvents.start();
+                    }
+                    return m_abortRequested;
+                });
+        }
+        flush();
+    } catch (const std::exception &e) {
+        // The list stays empty but usable.
+        pending.clear();
+        model->clear();
+        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    }
+    m_list->setFilling(false);
+    if (m_searchAgain && !m_closeRequested)
+        return; // the search that replaces this one lists its rows and sets the caption
+    setWindowTitle(started.caption(int(model->rowCount()), shownValue));
+    showResults();
+    if (m_context.search->captionsChanged)
+        m_context.search->captionsChanged();
+}
+
+void SearchWindow::showResults()
+{
+    if (m_searched)
+        return;
+    m_list->setVisible(true);
+    // After the first search the window becomes 400 high; later searches leave its size alone.
+    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!(frame ? frame->isMaximized() : isMaximized())) {
+        QWidget *target = frame ? const_cast<QWidget *>(frame) : this;
+        target->resize(target->width(), kSearchWindowHeightAfterFirstSearch);
+    }
+    m_searched = true;
 }
 
 void SearchWindow::abortSearch()
@@ -253,8 +302,8 @@ void SearchWindow::relistRows()
 
 bool SearchWindow::restoreSearch(int slot)
 {
-    if (!m_forms || m_searching)
-        return false; // the form is in use by the running search
+    if (!m_forms)
+        return false;
     try {
         return m_forms->restore(slot);
     } catch (const std::exception &e) {

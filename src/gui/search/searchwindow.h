@@ -64,7 +64,9 @@ public:
     // --- search mode (the forms exist when the main window shares its search services)
     SearchFormsWidget *forms() const { return m_forms; }
     // runSearch: the statement of the form shown fills the list (history entry, caption with the
-    // row count, "Abort search" while it runs; the window stays responsive).
+    // row count, "Abort search" while it runs). The rows are listed in chunks while the engine
+    // works and the window stays responsive; a search started meanwhile replaces the running one
+    // (this call returns once the last of them has ended).
     void runSearch();
     // relistRows: the rows listed now read again by their ids, 50 per statement; rows deleted
     // meanwhile drop out.
@@ -93,6 +95,10 @@ protected:
 
 private:
     void showAdded(const QList<qint32> &ids);
+    // One search of runSearch, with the criteria the form shows now.
+    void searchOnce();
+    // The list shows from the first rows of the first search on.
+    void showResults();
     void buildSearchForms();
     // Fitting: the height that holds the toolbar and the criteria area of the form shown.
     void fitWindow();
@@ -110,6 +116,7 @@ private:
     QAction *m_tipAction = nullptr;
     bool m_searching = false;
     bool m_abortRequested = false;
+    bool m_searchAgain = false; // a new search waits for the running one to stop
     bool m_searched = false;
     bool m_fitted = false;
     QWidget *m_formArea;

@@ -10,6 +10,7 @@
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
 #include "common/confirmdialog.h"
@@ -20,6 +21,7 @@
 #include "mdiclientarea.h"
 #include "search/searchsettings.h"
 #include "search/searchwindow.h"
+#include "searchindexcatchup.h"
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "startupprogresswindow.h"
@@ -321,8 +323,8 @@ void MainWindow::fillCollectionsCombo()
 {
     m_collectionsCombo->clear();
     m_collectionIds.clear();
-    // By name as people sort: without regard to case (the archive's upper() folds accents too).
-    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by upper(dName), dName, id"));
+    // By name as people sort: without regard to case (the archive's kolvane_upper() folds accents too).
+    Statement q(m_connection, QStringLiteral("select id, dName from SubColl order by kolvane_upper(dName), dName, id"));
     while (q.next()) {
         m_collectionsCombo->addItem(q.toText(1));
         m_collectionIds.append(q.toInt(0));
@@ -540,6 +542,10 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
     m_init->showStep(QStringLiteral("Connecting to database"));
     updateFileCount();
     fillCollectionsCombo();
+    if (!m_indexCatchUp)
+        m_indexCatchUp = new SearchIndexCatchUp(
+            m_connection, [] { return addingRunActive(); }, this);
+    m_indexCatchUp->start();
     return StartupOutcome::Continue;
 }
 

@@ -32,6 +32,7 @@ namespace kolvane::gui {
 class GuiArchiveUi;
 class MdiClientArea;
 class SystemMessageWindow;
+class SearchIndexCatchUp;
 class AboutDialog;
 class StartupProgressWindow;
 class TipsWindow;
@@ -163,6 +164,7 @@ private:
     bool m_searchHistoryLoaded = false;
     QList<int> m_collectionIds;
     Connection m_connection;
+    SearchIndexCatchUp *m_indexCatchUp = nullptr; // indexes queued rows for search while idle
     std::unique_ptr<GuiArchiveUi> m_archiveUi;
     ColumnWidths m_columnWidths;
     SearchPickLists m_pickLists;

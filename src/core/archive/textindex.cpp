@@ -1,0 +1,195 @@
+#include "archive/textindex.h"
+
+#include "archive/connection.h"
+#include "archive/statement.h"
+
+namespace kolvane::textindex {
+
+namespace {
+
+// A character as SQL: char(n) or char(n, m, ...), so the statements stay ASCII.
+QString sqlChars(const std::u32string &text)
+{
+    QStringList codes;
+    for (const char32_t c : text)
+        codes << QString::number(quint32(c));
+    return QStringLiteral("char(") + codes.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// What the index holds for a row: its indexed columns in one text, a line break between them,
+// with the expanded characters replaced by their upper case.
+QString indexedText(const QString &row)
+{
+    QStringList parts;
+    for (const QString &column : columns())
+        parts << QStringLiteral("ifnull(%1%2, '')").arg(row.isEmpty() ? QString() : row + QLatin1Char('.'), column);
+    QString text = parts.join(QStringLiteral(" || char(10) || "));
+    for (const auto &[from, to] : expandedCharacters())
+        text = QStringLiteral("replace(%1, %2, %3)").arg(text, sqlChars(std::u32string(1, from)), sqlChars(to));
+    return text;
+}
+
+// Queues a row whose indexed text changes: `indexed` keeps what the index holds for it (NULL when
+// nothing), so indexPendingStep() can take that text out again. A row already queued keeps its
+// first entry: the index still holds what that entry says.
+QString queueOf(const QString &id, const QString &indexed)
+{
+    return QStringLiteral("INSERT OR IGNORE INTO maindata_text_pending (id, indexed) VALUES (%1, %2);")
+        .arg(id, indexed);
+}
+
+} // namespace
+
+const QStringList &columns()
+{
+    static const QStringList names{
+        QStringLiteral("dTitle"),      QStringLiteral("dArtist"),    QStringLiteral("dAlbum"),
+        QStringLiteral("dComment"),    QStringLiteral("dComposer"),  QStringLiteral("dGenre"),
+        QStringLiteral("dEncoder"),    QStringLiteral("dCopyright"), QStringLiteral("dLanguage"),
+        QStringLiteral("dLink"),       QStringLiteral("dPath"),      QStringLiteral("dDriveSerialNumber"),
+        QStringLiteral("dDriveLabel"),
+    };
+    return names;
+}
+
+const std::vector<std::pair<char32_t, std::u32string>> &expandedCharacters()
+{
+    static const std::vector<std::pair<char32_t, std::u32string>> table{
+        {U'\u00DF', U"SS"},      {U'\u0131', U"I"},       {U'\u0149', U"\u02BCN"}, {U'\u017F', U"S"},
+        {U'\u01F0', U"J\u030C"}, {U'\u1E96', U"H\u0331"}, {U'\u1E97', U"T\u0308"}, {U'\u1E98', U"W\u030A"},
+        {U'\u1E99', U"Y\u030A"}, {U'\u1E9A', U"A\u02BE"}, {U'\uFB00', U"FF"},      {U'\uFB01', U"FI"},
+        {U'\uFB02', U"FL"},      {U'\uFB03', U"FFI"},     {U'\uFB04', U"FFL"},     {U'\uFB05', U"ST"},
+        {U'\uFB06', U"ST"},
+    };
+    return table;
+}
+
+bool isSearchableCharacter(char32_t c)
+{
+    if (c >= 1 && c < 0x80)
+        return true;
+    return c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7 && c != 0xDF;
+}
+
+QStringList createStatements()
+{
+    const QString names = columns().join(QStringLiteral(", "));
+    const QString watched = QStringLiteral("id, ") + names;
+    return {
+        // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
+        // smallest and fastest index to write; the search's own condition checks the column.
+        QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
+                       "detail='none', columnsize=0)"),
+        QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
+        // Writing the index row by row from a trigger costs far more than the row itself (FTS5
+        // flushes its pending terms at every statement), so the triggers only queue the rows;
+        // indexPendingStep() indexes the queue a few statements at a time.
+        QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
+            .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+        QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
+            .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
+        QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
+            .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
+                 queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+    };
+}
+
+QString fillStatement()
+{
+    return QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id > ?1 AND "
+                          "id <= ?2")
+        .arg(indexedText(QString()));
+}
+
+qint64 pendingRows(Connection &connection, qint64 atMost)
+{
+    Statement &q = connection.cachedStatement(
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM maindata_text_pending LIMIT ?)"));
+    q.bind(1, atMost);
+    q.next();
+    const qint64 rows = q.toInt64(0);
+    q.reset();
+    return rows;
+}
+
+qint64 indexPendingStep(Connection &connection, qint64 maxRows)
+{
+    // The queued ids up to a bound, so the three statements take the same rows.
+    qint64 last = 0;
+    qint64 rows = 0;
+    {
+        Statement &q = connection.cachedStatement(
+            QStringLiteral("SELECT max(id), count(*) FROM (SELECT id FROM maindata_text_pending ORDER BY id LIMIT ?)"));
+        q.bind(1, maxRows);
+        q.next();
+        last = q.toInt64(0);
+        rows = q.toInt64(1);
+        q.reset();
+    }
+    if (rows == 0)
+        return 0;
+    // A contentless table forgets a row when given the text it was indexed with.
+    Statement &forget = connection.cachedStatement(
+        QStringLiteral("INSERT INTO maindata_text (maindata_text, rowid, texts) SELECT 'delete', id, indexed FROM "
+                       "maindata_text_pending WHERE id <= ? AND indexed IS NOT NULL"));
+    forget.bind(1, last);
+    forget.exec();
+    Statement &index = connection.cachedStatement(
+        QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id IN (SELECT id "
+                       "FROM maindata_text_pending WHERE id <= ?)")
+            .arg(indexedText(QString())));
+    index.bind(1, last);
+    index.exec();
+    Statement &done = connection.cachedStatement(QStringLiteral("DELETE FROM maindata_text_pending WHERE id <= ?"));
+    done.bind(1, last);
+    done.exec();
+    return rows;
+}
+
+void forgetEverything(Connection &connection)
+{
+    connection.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text) VALUES ('delete-all')"));
+    connection.exec(QStringLiteral("DELETE FROM maindata_text_pending"));
+}
+
+bool exists(Connection &connection)
+{
+    Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    q.bind(1, QString::fromLatin1(kPendingTable));
+    return q.next();
+}
+
+QString matchQuery(const QString &column, const QString &value)
+{
+    QString indexed;
+    for (const QString &c : columns()) {
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            indexed = c;
+    }
+    if (indexed.isEmpty())
+        return QString();
+    const QList<uint> characters = value.toUcs4();
+    if (characters.size() < 3)
+        return QString();
+    for (const uint c : characters) {
+        if (c == '%' || c == '_' || !isSearchableCharacter(char32_t(c)))
+            return QString();
+    }
+    // Trigrams that cover the value without overlapping (the last one ending at its end), at
+    // most kMaxTrigrams of them: a row holding the value holds each of them.
+    constexpr qsizetype kMaxTrigrams = 8;
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i + 3 <= characters.size() && starts.size() < kMaxTrigrams - 1; i += 3)
+        starts.append(i);
+    if (starts.last() + 3 < characters.size())
+        starts.append(characters.size() - 3);
+    QStringList terms;
+    for (const qsizetype start : starts) {
+        QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData() + start), 3);
+        trigram.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        terms.append(QLatin1Char('"') + trigram + QLatin1Char('"'));
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+} // namespace kolvane::textindex

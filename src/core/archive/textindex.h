@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kolvane {
+
+class Connection;
+
+// The text index of `maindata`: an FTS5 table with the trigram tokenizer over the text columns
+// that "Contains" searches, so a substring is found without reading every row.
+//
+// The table is contentless (it holds only the index, keyed by maindata's id; the indexed columns
+// of a row are one text, a line break between them). Triggers on `maindata` that use SQLite's
+// built-in functions only queue every inserted, changed or deleted row in maindata_text_pending,
+// so every writer, this program or any other SQLite tool, keeps it right without knowing it
+// exists. This program indexes a short queue when it commits a transaction (edits, re-reads,
+// renames, deletions); a long one (an adding run) in steps afterwards, as the desktop program
+// when it is idle and kolvane-cli at the end of "add". Writing the index row by row from the
+// triggers would cost several times what adding a file costs. Searches take the queued rows as
+// candidates too, so no row is ever missed while it waits.
+//
+// The trigram tokenizer folds case one character to one character; kolvane_upper() maps a few
+// characters to several ("ß" to "SS", "ﬁ" to "FI"). Those characters are indexed as their
+// upper-case expansion, so a search whose letters are ASCII or Latin-1 finds every row
+// kolvane_upper() says contains it. The index narrows, the search's own condition decides.
+namespace textindex {
+
+inline constexpr char kTable[] = "maindata_text";
+inline constexpr char kPendingTable[] = "maindata_text_pending";
+
+// The indexed columns of maindata, in the index's order.
+const QStringList &columns();
+
+// The characters outside the searchable alphabet whose upper case contains a character of it,
+// each with its upper case: what the triggers store in their place.
+const std::vector<std::pair<char32_t, std::u32string>> &expandedCharacters();
+
+// Whether a character may appear in a value answered from the index: ASCII and the Latin-1
+// letters except "ß", "ÿ" (whose case partners lie outside Latin-1) and the signs × and ÷.
+bool isSearchableCharacter(char32_t c);
+
+// The statements that create the index table, its queue and the three triggers (no rows are indexed).
+QStringList createStatements();
+
+// Indexes the rows of maindata with ?1 < id <= ?2 (for building the index of an existing archive).
+QString fillStatement();
+
+// The most rows a commit indexes itself; a longer queue is left to indexPendingStep().
+inline constexpr qint64 kRowsIndexedAtCommit = 2000;
+
+// The number of queued rows, counted up to `atMost`.
+qint64 pendingRows(Connection &connection, qint64 atMost);
+
+// Indexes up to `maxRows` queued rows (the lowest ids) and takes them off the queue, inside the
+// caller's transaction; returns how many it took (0: the queue is empty).
+qint64 indexPendingStep(Connection &connection, qint64 maxRows);
+
+// Empties the index and its queue, for an archive whose rows are all being deleted.
+void forgetEverything(Connection &connection);
+
+// Whether the archive has the index and its queue.
+bool exists(Connection &connection);
+
+// The full-text query that narrows a "Contains" search of `column` for `value` (already cut at a
+// NUL) to the rows that may contain it (in any indexed column: the search's own condition then
+// decides): up to eight trigrams of the value, joined by AND; empty when the index cannot answer the value (it has
+// "%" or "_", fewer than three characters, or a character outside the searchable alphabet) or
+// the column is not indexed.
+QString matchQuery(const QString &column, const QString &value);
+
+} // namespace textindex
+
+} // namespace kolvane

@@ -1,0 +1,154 @@
+// "Contains" answered from the text index finds exactly the rows the substring test finds.
+
+#include "searcharchive.h"
+
+#include "archive/statement.h"
+#include "archive/textindex.h"
+#include "search/searchrun.h"
+#include "search/searchstatement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace kolvane;
+using kolvane::test::SearchArchive;
+
+namespace {
+
+const QLocale kUs(QStringLiteral("en_US"));
+
+SimpleSearch contains(const QString &caption, const QString &value)
+{
+    SimpleSearch s;
+    s.field = searchFieldIndex(caption);
+    s.condition = int(searchConditions(SearchValueKind::Text).indexOf(QStringLiteral("Contains")));
+    s.value = value;
+    return s;
+}
+
+QList<int> idsOf(Connection &db, const SearchStatement &s)
+{
+    QList<int> ids;
+    runSearch(db, s, [&ids](const Statement &row) { ids.append(row.toInt(0)); });
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// The rows whose column, upper-cased by the program, contains the upper-cased value: every row
+// read, no index.
+QList<int> scannedIds(Connection &db, const QString &column, const QString &value)
+{
+    Statement q(db, QStringLiteral("select id from maindata where instr(kolvane_upper(%1), kolvane_upper(?)) > 0 "
+                                   "order by id")
+                        .arg(column));
+    q.bind(1, value);
+    QList<int> ids;
+    while (q.next())
+        ids.append(q.toInt(0));
+    return ids;
+}
+
+TEST(TextIndex, ExpandedCharactersAreEveryCharacterWhoseUpperCaseReachesTheAlphabet)
+{
+    std::map<char32_t, std::u32string> expected;
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || textindex::isSearchableCharacter(c))
+            continue;
+        const QList<uint> upper = QString::fromUcs4(&c, 1).toUpper().toUcs4();
+        bool reaches = false;
+        for (const uint u : upper)
+            reaches = reaches || textindex::isSearchableCharacter(char32_t(u));
+        if (reaches)
+            expected[c] = std::u32string(upper.begin(), upper.end());
+    }
+    std::map<char32_t, std::u32string> table(textindex::expandedCharacters().begin(),
+                                             textindex::expandedCharacters().end());
+    EXPECT_EQ(table, expected);
+    // Inside the alphabet upper case stays one character of it.
+    for (char32_t c = 1; c < 0x100; ++c) {
+        if (!textindex::isSearchableCharacter(c))
+            continue;
+        const QList<uint> upper = QString::fromUcs4(&c, 1).toUpper().toUcs4();
+        ASSERT_EQ(upper.size(), 1) << unsigned(c);
+        EXPECT_TRUE(textindex::isSearchableCharacter(char32_t(upper.first()))) << unsigned(c);
+    }
+}
+
+TEST(TextIndex, WhichValuesTheIndexAnswers)
+{
+    const struct {
+        QString column, value, query;
+    } cases[] = {
+        {QStringLiteral("dArtist"), QStringLiteral("the"), QStringLiteral("\"the\"")},
+        {QStringLiteral("dpath"), QStringLiteral("say \"hi\""),
+         QStringLiteral("\"say\" AND \" \"\"h\" AND \"hi\"\"\"")},
+        {QStringLiteral("dTitle"), QStringLiteral("édith"), QStringLiteral("\"édi\" AND \"ith\"")},
+        {QStringLiteral("dTitle"), QStringLiteral("abcdefghijklmnopqrstuvwxyz0123"),
+         QStringLiteral("\"abc\" AND \"def\" AND \"ghi\" AND \"jkl\" AND \"mno\" AND \"pqr\" AND \"stu\" AND "
+                        "\"123\"")},
+        {QStringLiteral("dArtist"), QStringLiteral("th"), QString()},     // too short for trigrams
+        {QStringLiteral("dArtist"), QStringLiteral("a%b"), QString()},    // wildcards
+        {QStringLiteral("dArtist"), QStringLiteral("a_bc"), QString()},   // wildcards
+        {QStringLiteral("dArtist"), QStringLiteral("straße"), QString()}, // upper case of two letters
+        {QStringLiteral("dArtist"), QStringLiteral("Чайк"), QString()},   // outside the alphabet
+        {QStringLiteral("dArtist"), QStringLiteral("東京 Nights"), QString()},
+        {QStringLiteral("dYear"), QStringLiteral("1999"), QString()}, // not an indexed column
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(textindex::matchQuery(c.column, c.value), c.query) << c.value.toStdString();
+}
+
+TEST(TextIndex, IndexedContainsFindsExactlyWhatTheSubstringTestFinds)
+{
+    SearchArchive a;
+    const QString artists[] = {
+        QStringLiteral("Straße der Musik"),
+        QStringLiteral("STRASSE"),
+        QStringLiteral("ſtraſſe"),
+        QStringLiteral("ﬁne ﬂowers"),
+        QStringLiteral("FINE FLOWERS"),
+        QStringLiteral("ıstanbul"),
+        QStringLiteral("ISTANBUL"),
+        QStringLiteral("ÉDITH PIAF"),
+        QStringLiteral("édith piaf"),
+        QStringLiteral("Kelvin"),
+        QStringLiteral("\u212Aelvin"),
+        QStringLiteral("O'Brien \"x\" [a]"),
+        QStringLiteral("The Beatles"),
+        QStringLiteral("Ångström"),
+        QStringLiteral("\u212Bngström"),
+        QStringLiteral("Ǆemal"),
+        QStringLiteral("Ÿves"),
+        QStringLiteral("ÿves"),
+        QString(),
+    };
+    for (const QString &artist : artists)
+        a.add({artist, QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("g"), 1, 128, QDate(2024, 1, 1), {}});
+    const QString values[] = {
+        QStringLiteral("strasse"),  QStringLiteral("asse"),    QStringLiteral("fine"),    QStringLiteral("flo"),
+        QStringLiteral("ist"),      QStringLiteral("stanbul"), QStringLiteral("édith"),   QStringLiteral("ÉDI"),
+        QStringLiteral("kel"),      QStringLiteral("\"x\""),   QStringLiteral("[a]"),     QStringLiteral("o'b"),
+        QStringLiteral("the beat"), QStringLiteral("ångs"),    QStringLiteral("ngström"), QStringLiteral("DŽEM"),
+        QStringLiteral("ves"),      QStringLiteral("ÿve"),     QStringLiteral("straße"),  QStringLiteral("nothing"),
+    };
+    for (const QString &value : values) {
+        SCOPED_TRACE(value.toStdString());
+        const SearchStatement s = simpleSearchStatement(contains(QStringLiteral("Artist"), value), kUs);
+        EXPECT_EQ(s.sql.contains(QLatin1String("maindata_text")),
+                  !textindex::matchQuery(QStringLiteral("dArtist"), value).isEmpty());
+        EXPECT_EQ(idsOf(a.connection(), s), scannedIds(a.connection(), QStringLiteral("dArtist"), value));
+    }
+    // Two criteria from the index joined as the grid joins them.
+    SearchGrid grid;
+    grid[0] = {QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("asse"), QStringLiteral("OR")};
+    grid[1] = {QStringLiteral("Artist"), QStringLiteral("Contains"), QStringLiteral("the"), QStringLiteral("AND")};
+    grid[2] = {QStringLiteral("Title"), QStringLiteral("Contains"), QStringLiteral("t"), QStringLiteral("IGNORE")};
+    QList<int> either = scannedIds(a.connection(), QStringLiteral("dArtist"), QStringLiteral("asse"))
+                        + scannedIds(a.connection(), QStringLiteral("dArtist"), QStringLiteral("the"));
+    std::sort(either.begin(), either.end());
+    EXPECT_EQ(idsOf(a.connection(), advancedSearchStatement(grid, kUs)), either);
+}
+
+} // namespace
