@@ -126,10 +126,11 @@ protected:
         return true;
     }
 
-    QIODevice *m_device;
-    ExportOptions m_options;
-    QList<ExportField> m_fields;
-    QByteArray m_buffer;
+    // The subclasses' shared state keeps the m_ of members.
+    QIODevice *m_device;         // NOLINT(readability-identifier-naming)
+    ExportOptions m_options;     // NOLINT(readability-identifier-naming)
+    QList<ExportField> m_fields; // NOLINT(readability-identifier-naming)
+    QByteArray m_buffer;         // NOLINT(readability-identifier-naming)
 };
 
 // Delimited text: RFC 4180 quoting (a field holding the separator, a quote, CR or LF is quoted,

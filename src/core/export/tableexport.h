@@ -56,7 +56,7 @@ public:
     QString errorString() const { return m_error; }
 
 protected:
-    QString m_error;
+    QString m_error; // NOLINT(readability-identifier-naming): a member, named as members are
 };
 
 // An exporter of a text format (Text, Html, Xml, Json) writing to an open device, or nullptr for
