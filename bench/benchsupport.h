@@ -5,6 +5,7 @@
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 
 #include <QDate>
@@ -53,7 +54,10 @@ inline Connection &generatedArchive(const char *name, const std::function<void(c
         Connection probe;
         probe.open(path, Connection::OpenMode::ReadOnly);
         Statement q(probe, QStringLiteral("select count(*) from maindata"));
-        fresh = q.next() && q.toInt(0) == rowCount();
+        // An archive of an older layout (without the text index, or with rows still queued for
+        // it) is written anew, as the programs would upgrade it.
+        fresh = q.next() && q.toInt(0) == rowCount() && textindex::exists(probe)
+                && textindex::pendingRows(probe, 1) == 0;
     }
     if (!fresh) {
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -114,6 +118,11 @@ inline void generateArchive(const QString &path, int rows, const GeneratedRows &
         q.reset();
     }
     t.commit();
+    // The rows the triggers queued for the text index are indexed, as the programs do after adding.
+    Transaction indexing(c);
+    while (textindex::indexPendingStep(c, 100000) > 0) {
+    }
+    indexing.commit();
 }
 
 // Peak resident memory of the process in kilobytes (VmHWM).

@@ -116,17 +116,25 @@ void bmFill(benchmark::State &state)
     state.SetLabel(queryName(int(state.range(0))));
 }
 
-// The statement of a query with (1) or without (0) the text index.
+// The statement of a query without the text index (0), with it (1), or as the programs build it:
+// with the index where it narrows the value enough (2).
 SearchStatement statementOf(const benchmark::State &state)
 {
-    return simpleSearchStatement(queryForm(int(state.range(0))), QLocale::system(),
-                                 state.range(1) ? TextIndex::Available : TextIndex::Missing);
+    const SimpleSearch form = queryForm(int(state.range(0)));
+    switch (state.range(1)) {
+    case 0:
+        return simpleSearchStatement(form, QLocale::system(), TextIndex::Missing);
+    case 1:
+        return simpleSearchStatement(form, QLocale::system(), TextIndex::Available);
+    default:
+        return simpleSearchStatement(form, QLocale::system(), plannedTextIndexUse(archive()));
+    }
 }
 
 void labelOf(benchmark::State &state)
 {
-    state.SetLabel(std::string(queryName(int(state.range(0))))
-                   + (state.range(1) ? ", text index" : ", every row tested"));
+    static const char *const kUse[] = {", every row tested", ", text index", ", as planned"};
+    state.SetLabel(std::string(queryName(int(state.range(0)))) + kUse[state.range(1)]);
 }
 
 // The first screen of a list: the first 100 rows read as the list reads them, then stopped.
@@ -168,8 +176,8 @@ void bmCount(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(bmFirstRows)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(bmCount)->ArgsProduct({{0, 1, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmFirstRows)->ArgsProduct({{0, 1, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(bmCount)->ArgsProduct({{0, 1, 3}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bmStatement)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmEngine)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(bmFill)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -470,7 +470,7 @@ int runSearch(CliContext &ctx)
         connection.open(archivePath, Connection::OpenMode::ReadOnly);
         // An archive that has not been opened by this version yet lacks the text index; the same
         // rows are then found without it.
-        const TextIndex textIndex = textindex::exists(connection) ? TextIndex::Available : TextIndex::Missing;
+        const TextIndexUse textIndex = plannedTextIndexUse(connection);
         if (!where.isEmpty())
             statement = where.statement(&error, {}, textIndex);
         else

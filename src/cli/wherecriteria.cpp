@@ -70,7 +70,7 @@ WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i
 }
 
 SearchStatement WhereCriteria::statement(QString *error, const std::function<void(const QString &)> &warn,
-                                         TextIndex textIndex)
+                                         const TextIndexUse &textIndex)
 {
     for (const GridCorrection &c : validateSearchGrid(m_grid, QDate::currentDate())) {
         if (warn)

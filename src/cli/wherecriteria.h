@@ -30,7 +30,7 @@ public:
     // becomes 0, ...) are handed to warn.
     // A "Contains" is answered from the archive's text index unless it has none (textIndex).
     SearchStatement statement(QString *error, const std::function<void(const QString &)> &warn,
-                              TextIndex textIndex = TextIndex::Available);
+                              const TextIndexUse &textIndex = TextIndex::Available);
 
 private:
     SearchGrid m_grid;

@@ -4,6 +4,7 @@
 
 #include "archive/statement.h"
 #include "archive/textindex.h"
+#include "archive/transaction.h"
 #include "search/searchrun.h"
 #include "search/searchstatement.h"
 
@@ -152,3 +153,46 @@ TEST(TextIndex, IndexedContainsFindsExactlyWhatTheSubstringTestFinds)
 }
 
 } // namespace
+
+TEST(TextIndex, CommonValuesAreFoundByTestingEveryRowRareOnesThroughTheIndex)
+{
+    SearchArchive a;
+    for (int i = 0; i < 1100; ++i) {
+        const QString artist = i % 50 ? QStringLiteral("The Band %1").arg(i) : QStringLiteral("Zyxwv %1").arg(i);
+        a.add({artist, QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("g"), 1, 128, QDate(2024, 1, 1), {}});
+    }
+    Connection &db = a.connection();
+    {
+        Transaction indexing(db);
+        while (textindex::indexPendingStep(db, 5000) > 0) {
+        }
+        indexing.commit();
+    }
+    const TextIndexUse planned = plannedTextIndexUse(db);
+    const auto statementOf = [&](const QString &value) {
+        return simpleSearchStatement(contains(QStringLiteral("Artist"), value), kUs, planned);
+    };
+    // 1,078 rows hold "the", more than the threshold of 1,000: every row is tested.
+    const SearchStatement common = statementOf(QStringLiteral("the"));
+    EXPECT_FALSE(common.sql.contains(QLatin1String("maindata_text")));
+    EXPECT_EQ(idsOf(db, common), scannedIds(db, QStringLiteral("dArtist"), QStringLiteral("the")));
+    const SearchStatement rare = statementOf(QStringLiteral("zyxw"));
+    EXPECT_TRUE(rare.sql.contains(QLatin1String("maindata_text")));
+    EXPECT_EQ(idsOf(db, rare).size(), 22);
+
+    // Rows still queued for the index count as candidates: with a long queue the index does not pay.
+    db.exec(QStringLiteral("BEGIN"));
+    db.exec(QStringLiteral("INSERT INTO maindata (dArtist, dPath, dDriveSerialNumber) "
+                           "SELECT dArtist || ' again', dPath || '.2', dDriveSerialNumber FROM maindata"));
+    db.exec(QStringLiteral("COMMIT"));
+    ASSERT_GT(textindex::pendingRows(db, 2000), 1000);
+    const SearchStatement queued = simpleSearchStatement(contains(QStringLiteral("Artist"), QStringLiteral("zyxw")),
+                                                         kUs, plannedTextIndexUse(db));
+    EXPECT_FALSE(queued.sql.contains(QLatin1String("maindata_text")));
+    EXPECT_EQ(idsOf(db, queued).size(), 44);
+
+    // Without the index every value is tested row by row.
+    EXPECT_EQ(plannedTextIndexUse(db).index, TextIndex::Available);
+    db.exec(QStringLiteral("DROP TABLE maindata_text_pending"));
+    EXPECT_EQ(plannedTextIndexUse(db).index, TextIndex::Missing);
+}

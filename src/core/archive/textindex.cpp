@@ -3,6 +3,8 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 
+#include <algorithm>
+
 namespace kolvane::textindex {
 
 namespace {
@@ -157,6 +159,21 @@ bool exists(Connection &connection)
     Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
     q.bind(1, QString::fromLatin1(kPendingTable));
     return q.next();
+}
+
+bool narrowsEnough(Connection &connection, const QString &match)
+{
+    // The largest id stands for the number of rows (counting them would read a whole index).
+    Statement &rows = connection.cachedStatement(QStringLiteral("SELECT max(id) FROM maindata"));
+    const qint64 archiveRows = rows.next() ? rows.toInt64(0) : 0;
+    rows.reset();
+    const qint64 common = std::max(kCommonRowsAtLeast, archiveRows / kCommonShare);
+    Statement &candidates = connection.cachedStatement(
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM maindata_text WHERE maindata_text MATCH ? LIMIT ?)"));
+    candidates.bind(1, match).bind(2, common);
+    const qint64 found = candidates.next() ? candidates.toInt64(0) : 0;
+    candidates.reset();
+    return found + pendingRows(connection, common) < common;
 }
 
 QString matchQuery(const QString &column, const QString &value)

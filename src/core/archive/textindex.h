@@ -66,6 +66,17 @@ void forgetEverything(Connection &connection);
 // Whether the archive has the index and its queue.
 bool exists(Connection &connection);
 
+// A value whose candidates are more than one in kCommonShare of the archive's rows (and at least
+// kCommonRowsAtLeast) is common: testing every row finds it about as fast as the index, and
+// testing in archive order reaches the first matching rows at once.
+inline constexpr qint64 kCommonShare = 16;
+inline constexpr qint64 kCommonRowsAtLeast = 1000;
+
+// Whether the full-text query `match` (see matchQuery) narrows the rows enough for the index to
+// pay: its candidates, with the rows still queued, are fewer than the common threshold. Counts at
+// most that many, so a common value costs a few milliseconds to recognise.
+bool narrowsEnough(Connection &connection, const QString &match);
+
 // The full-text query that narrows a "Contains" search of `column` for `value` (already cut at a
 // NUL) to the rows that may contain it (in any indexed column: the search's own condition then
 // decides): up to eight trigrams of the value, joined by AND; empty when the index cannot answer the value (it has

@@ -1,6 +1,7 @@
 #include "search/searchformmodel.h"
 
 #include "search/picklists.h"
+#include "search/searchrun.h"
 #include "search/searchsettings.h"
 
 namespace kolvane {
@@ -60,14 +61,16 @@ bool SearchFormModel::setAdvanced(bool advanced)
 
 SearchStatement SearchFormModel::startSearch()
 {
+    const TextIndexUse textIndex = m_context.connection ? plannedTextIndexUse(*m_context.connection)
+                                                        : TextIndexUse(TextIndex::Available);
     if (m_advanced) {
         m_context.history.add(advancedHistoryEntry(m_grid, m_context.locale));
-        return advancedSearchStatement(m_grid, m_context.locale);
+        return advancedSearchStatement(m_grid, m_context.locale, nullptr, textIndex);
     }
     if (!m_form.isComplete())
         return {};
     m_context.history.add(simpleHistoryEntry(m_form, m_context.locale));
-    return simpleSearchStatement(m_form, m_context.locale);
+    return simpleSearchStatement(m_form, m_context.locale, textIndex);
 }
 
 QString SearchFormModel::caption(int count, const QString &shownValue) const

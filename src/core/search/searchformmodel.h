@@ -36,7 +36,7 @@ public:
         SettingsStore &settings;
         SearchHistory &history;       // shared by every search window
         SearchPickLists &pickLists;   // shared by every search window
-        Connection *connection;       // for the pick lists; none: pick lists stay empty
+        Connection *connection;       // for the pick lists and the text index; none: pick lists stay empty
         bool refreshPickLists = true; // SEARCH_REFRESH_PICKLISTS
         QLocale locale = QLocale::system();
     };

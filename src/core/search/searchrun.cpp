@@ -3,10 +3,20 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 
 #include <sqlite3.h>
 
 namespace kolvane {
+
+TextIndexUse plannedTextIndexUse(Connection &connection)
+{
+    if (!textindex::exists(connection))
+        return TextIndex::Missing;
+    TextIndexUse use(TextIndex::Available);
+    use.pays = [&connection](const QString &match) { return textindex::narrowsEnough(connection, match); };
+    return use;
+}
 
 namespace {
 

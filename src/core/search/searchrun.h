@@ -11,6 +11,11 @@ namespace kolvane {
 class Connection;
 class Statement;
 
+// How this archive's searches use its text index: not at all when it has none; otherwise for
+// each value the index narrows enough (textindex::narrowsEnough), asked of `connection` while
+// the statement is built.
+TextIndexUse plannedTextIndexUse(Connection &connection);
+
 // Binds a search statement's values to a statement prepared from its SQL.
 void bindSearchValues(Statement &statement, const SearchStatement &search);
 

@@ -33,7 +33,7 @@ QString collapsePercentRuns(const QString &pattern)
 }
 
 CriterionSql textCriterion(const QString &column, const QString &caption, const QString &condition,
-                           const QString &rawValue, TextIndex textIndex)
+                           const QString &rawValue, const TextIndexUse &textIndex)
 {
     const QString value = searchTextValue(rawValue);
     CriterionSql c;
@@ -49,8 +49,9 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
         // Without wildcards "contains" is a plain substring test; instr() has no length limit.
         const QString substring = QLatin1String("instr(kolvane_upper(") + column
                                   + QLatin1String("), kolvane_upper(?)) > 0");
-        const QString match = textIndex == TextIndex::Available ? textindex::matchQuery(column, value) : QString();
-        if (match.isEmpty()) {
+        const QString match = textIndex.index == TextIndex::Available ? textindex::matchQuery(column, value)
+                                                                      : QString();
+        if (match.isEmpty() || (textIndex.pays && !textIndex.pays(match))) {
             c.sql = substring;
             c.values = {value};
             return c;
@@ -119,7 +120,7 @@ struct GridWalk {
     QString error;
 };
 
-GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale, TextIndex textIndex = TextIndex::Missing)
+GridWalk walkGrid(const SearchGrid &rows, const QLocale &locale, const TextIndexUse &textIndex = TextIndex::Missing)
 {
     GridWalk walk;
     QString pendingJoin;
@@ -204,7 +205,7 @@ bool SimpleSearch::isComplete() const
     return kind() != SearchValueKind::Date || date.isValid();
 }
 
-SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale, TextIndex textIndex)
+SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale, const TextIndexUse &textIndex)
 {
     if (!form.isComplete())
         return {};
@@ -246,7 +247,7 @@ QString advancedSearchCaption(int count)
 }
 
 SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale, QString *error,
-                                        TextIndex textIndex)
+                                        const TextIndexUse &textIndex)
 {
     const GridWalk walk = walkGrid(rows, locale, textIndex);
     if (error)

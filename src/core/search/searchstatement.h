@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace kolvane {
 
 // A statement of a search: SQL text with one "?" per value, and the values in that order.
@@ -25,6 +27,17 @@ struct SearchStatement {
 // Whether the archive has its text index (textindex.h): a "Contains" whose value the index can
 // answer is narrowed by it; without the index every row is tested, with the same result.
 enum class TextIndex { Available, Missing };
+
+// How the "Contains" criteria of a statement use the text index: not at all when it is missing;
+// where it is available, for every value it can answer, or only where `pays` says so for the
+// value's full-text query (textindex::narrowsEnough: a value found in a large share of the
+// archive is found as fast by testing every row, and testing in archive order lists the first
+// rows at once).
+struct TextIndexUse {
+    TextIndexUse(TextIndex index = TextIndex::Available) : index(index) {} // NOLINT(google-explicit-constructor)
+    TextIndex index;
+    std::function<bool(const QString &match)> pays;
+};
 
 // The columns every search and every re-listing selects from `maindata` (the list columns).
 const QString &searchListColumns();
@@ -54,7 +67,7 @@ struct SimpleSearch {
 //   Date: the date compared by the condition.
 // Upper-casing is the archive's Unicode-aware kolvane_upper() on both sides.
 SearchStatement simpleSearchStatement(const SimpleSearch &form, const QLocale &locale = QLocale::system(),
-                                      TextIndex textIndex = TextIndex::Available);
+                                      const TextIndexUse &textIndex = TextIndex::Available);
 
 // The history entry of a simple search (for a complete form): the value upper-cased for text and
 // number fields, the date in the short date format for date fields.
@@ -74,7 +87,7 @@ QString advancedSearchCaption(int count);
 // Empty when no row counts. A date row whose value is not a date (readSearchDate) makes the
 // statement empty and sets *error; the grid's validation never leaves such a row.
 SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale = QLocale::system(),
-                                        QString *error = nullptr, TextIndex textIndex = TextIndex::Available);
+                                        QString *error = nullptr, const TextIndexUse &textIndex = TextIndex::Available);
 
 // The advanced form's criteria as text, joined like the statement:
 //   (Artist Contains 'BEAT') AND (Year > 1990) OR (Date Added =  '2024-01-05')
