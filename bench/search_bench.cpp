@@ -83,7 +83,8 @@ void bmStatement(benchmark::State &state)
 // The engine alone: every row stepped, no column read.
 void bmEngine(benchmark::State &state)
 {
-    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
+    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))), QLocale::system(),
+                                                    plannedTextIndexUse(archive()));
     Connection &c = archive();
     int rows = 0;
     for (auto _ : state)
@@ -95,7 +96,8 @@ void bmEngine(benchmark::State &state)
 // Filling the list: every row read into its record and the texts of the list's columns.
 void bmFill(benchmark::State &state)
 {
-    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))));
+    const SearchStatement s = simpleSearchStatement(queryForm(int(state.range(0))), QLocale::system(),
+                                                    plannedTextIndexUse(archive()));
     Connection &c = archive();
     int rows = 0;
     for (auto _ : state) {

@@ -28,13 +28,20 @@ inline QString searchArtistOf(std::mt19937 &rng, int i)
     return name;
 }
 
-// Written once into archivePath("search") and reused, opened read-only.
+// Written once into archivePath("search") and reused, opened read-only and read through a memory
+// map as the desktop program reads its archive.
 inline Connection &searchArchive()
 {
     GeneratedRows style;
     style.seed = 20261214;
     style.artist = searchArtistOf;
-    return generatedArchive("search", [&style](const QString &path, int rows) { generateArchive(path, rows, style); });
+    Connection &c = generatedArchive("search",
+                                     [&style](const QString &path, int rows) { generateArchive(path, rows, style); });
+    if (!c.readsMapped()) {
+        c.setMappedReads(Connection::kDesktopMappedBytes);
+        c.reconnect();
+    }
+    return c;
 }
 
 } // namespace kolvane::bench

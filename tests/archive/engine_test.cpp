@@ -105,6 +105,63 @@ TEST_F(EngineTest, UpperFoldsUnicode)
     EXPECT_EQ(n.toInt(0), 1);
 }
 
+TEST_F(EngineTest, ContainsAnswersAsTheSubstringOfTheUpperCasedTexts)
+{
+    // Every text against every value, in both statements' ways, the same statement reused so the
+    // value kept between rows changes with the binding.
+    const QString texts[] = {
+        QStringLiteral("The Beatles"),
+        QStringLiteral("straße"),
+        QStringLiteral("STRASSE"),
+        QStringLiteral("ſtraſſe"),
+        QStringLiteral("ıstanbul"),
+        QStringLiteral("édith piaf"),
+        QStringLiteral("ÉDITH PIAF"),
+        QStringLiteral("O'Brien [x]%"),
+        QStringLiteral("ab"),
+        QStringLiteral(""),
+        QString(),
+        QStringLiteral("a\tb"),
+    };
+    const QString values[] = {
+        QStringLiteral("the"), QStringLiteral("BEATLES!"), QStringLiteral("sse"),   QStringLiteral("ß"),
+        QStringLiteral("ist"), QStringLiteral("ı"),        QStringLiteral("édith"), QStringLiteral("É"),
+        QStringLiteral("'b"),  QStringLiteral("[x]%"),     QStringLiteral("abc"),   QStringLiteral(""),
+        QStringLiteral("ſ"),   QStringLiteral("\\t"),      QStringLiteral("les"),   QStringLiteral("s"),
+    };
+    Statement contains(db, QStringLiteral(
+                               "SELECT kolvane_contains(?1, ?2), instr(kolvane_upper(?1), kolvane_upper(?2)) > 0"));
+    int matches = 0;
+    for (const QString &value : values) {
+        for (const QString &text : texts) {
+            contains.reset();
+            contains.bind(1, text).bind(2, value);
+            ASSERT_TRUE(contains.next());
+            EXPECT_EQ(contains.toText(0), contains.toText(1)) << text.toStdString() << " / " << value.toStdString();
+            matches += contains.toInt(0);
+        }
+    }
+    EXPECT_GT(matches, 20);
+    Statement nulls(db,
+                    QStringLiteral("SELECT kolvane_contains(NULL, 'a') IS NULL, kolvane_contains('a', NULL) IS NULL"));
+    ASSERT_TRUE(nulls.next());
+    EXPECT_EQ(nulls.toInt(0) + nulls.toInt(1), 2);
+}
+
+TEST_F(EngineTest, MappedReadsAreKeptAcrossReconnect)
+{
+    EXPECT_FALSE(db.readsMapped());
+    db.setMappedReads(qint64(1) << 24);
+    EXPECT_FALSE(db.readsMapped()); // from the next open
+    db.reconnect();
+    EXPECT_TRUE(db.readsMapped()); // the temporary folder lies on a local disk
+    db.reconnect();
+    EXPECT_TRUE(db.readsMapped());
+    db.setMappedReads(0);
+    db.reconnect();
+    EXPECT_FALSE(db.readsMapped());
+}
+
 TEST_F(EngineTest, ZeroDateIsStoredAsNullAndReadsBackAsZero)
 {
     Statement ins(db, QStringLiteral("INSERT INTO t (id, d) VALUES (?, ?)"));

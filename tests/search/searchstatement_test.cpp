@@ -117,14 +117,14 @@ TEST(SearchStatements, SimpleFormsBindEveryValue)
     SearchStatement s = simpleSearchStatement(simple("Artist", "Contains", "be"), kUs);
     EXPECT_TRUE(
         s.sql.startsWith(QLatin1String("select ") + searchListColumns() + QLatin1String(" from maindata where ")));
-    EXPECT_EQ(whereOf(s), QStringLiteral("instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+    EXPECT_EQ(whereOf(s), QStringLiteral("kolvane_contains(dArtist, ?)"));
     EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("be")});
     s = simpleSearchStatement(simple("Artist", "Contains", "beat"), kUs);
     EXPECT_EQ(whereOf(s),
               QStringLiteral(
                   "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
                   "maindata_text_pending) AND "
-                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0"));
+                  "kolvane_contains(dArtist, ?)"));
     EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("\"bea\" AND \"eat\""), QStringLiteral("beat")}));
 
     // "%" and "_" keep their wildcard meaning: a LIKE pattern, runs of "%" collapsed.
@@ -230,10 +230,10 @@ TEST(SearchStatements, AdvancedWalkJoinsAndStops)
     const SearchStatement s = advancedSearchStatement(cases[2].rows, kUs);
     EXPECT_EQ(whereOf(s),
               QStringLiteral(
-                  "instr(kolvane_upper(dArtist), kolvane_upper(?)) > 0 OR dYear < ? AND "
+                  "kolvane_contains(dArtist, ?) OR dYear < ? AND "
                   "id IN (SELECT rowid FROM maindata_text WHERE maindata_text MATCH ? UNION ALL SELECT id FROM "
                   "maindata_text_pending) AND "
-                  "instr(kolvane_upper(dGenre), kolvane_upper(?)) > 0"));
+                  "kolvane_contains(dGenre, ?)"));
     EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("a"), qint64(2000), QStringLiteral("\"roc\" AND \"ock\""),
                                          QStringLiteral("rock")}));
 

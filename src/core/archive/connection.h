@@ -29,6 +29,9 @@ public:
     };
 
     static constexpr int kDefaultBusyTimeoutMs = 5000;
+    // What the desktop program maps of its archive (setMappedReads): SQLite's own limit, 2 GiB,
+    // more than an archive of a few million rows.
+    static constexpr qint64 kDesktopMappedBytes = qint64(1) << 31;
 
     Connection();
     ~Connection();
@@ -49,6 +52,16 @@ public:
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
     // True when SQLite opened the file read-only.
     bool isReadOnly() const;
+
+    // Reads the archive's pages through a memory map of up to `bytes` (0, the default: through
+    // read calls) when the file lies on a local file system; a mapped file on a network file
+    // system would turn a lost server into a crash. Searches that read rows scattered over a
+    // large archive then cost no system call per page. Mapped pages count as the process's
+    // resident memory, so a program that streams the whole archive (kolvane-cli) keeps 0.
+    // Applies from the next open() and is kept across reconnect().
+    void setMappedReads(qint64 bytes) { m_mappedBytes = bytes; }
+    // Whether the open connection reads through a memory map.
+    bool readsMapped() const;
 
     // Runs one or more statements that take no parameters and return no rows of interest.
     void exec(const QString &sql);
@@ -82,6 +95,7 @@ private:
     QString m_path;
     OpenMode m_mode = OpenMode::ReadWrite;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;
+    qint64 m_mappedBytes = 0;
     std::function<void()> m_contentsChanged;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
 };

@@ -46,9 +46,10 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
         return c;
     }
     if (!value.contains(QLatin1Char('%')) && !value.contains(QLatin1Char('_'))) {
-        // Without wildcards "contains" is a plain substring test; instr() has no length limit.
-        const QString substring = QLatin1String("instr(kolvane_upper(") + column
-                                  + QLatin1String("), kolvane_upper(?)) > 0");
+        // Without wildcards "contains" is a plain substring test of the upper-cased texts, with no
+        // length limit: kolvane_contains(text, value) answers as instr(kolvane_upper(text),
+        // kolvane_upper(value)) > 0 would, without upper-casing a copy of every text.
+        const QString substring = QLatin1String("kolvane_contains(") + column + QLatin1String(", ?)");
         const QString match = textIndex.index == TextIndex::Available ? textindex::matchQuery(column, value)
                                                                       : QString();
         if (match.isEmpty() || (textIndex.pays && !textIndex.pays(match))) {

@@ -508,6 +508,9 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
     ArchiveOpenOptions options;
     options.path = archivePath();
     options.storedIndexPageSize = m_store.readRegInt(keys::INDEX_PAGE_SIZE);
+    // Searches and lists read rows scattered over the whole archive: through a memory map they
+    // cost no system call per page.
+    m_connection.setMappedReads(Connection::kDesktopMappedBytes);
     const ArchiveOpenResult opened = openArchive(m_connection, options, *m_archiveUi);
     if (opened.status == ArchiveOpenResult::Status::StillDamaged)
         return StartupOutcome::CloseProgram;
