@@ -107,7 +107,16 @@ QJsonValue numberOf(const Statement &row, ColumnPosition &column)
 
 QJsonValue dateOf(const Statement &row, ColumnPosition &column)
 {
-    const QDateTime d = row.toDateTime(column.in(row));
+    const int index = column.in(row);
+    if (row.isNull(index))
+        return QString();
+    // The stored text's date, read without a time zone: a local date-time would have the C library
+    // look at the zone file for every row. The zero date (and anything unusual) takes the long way.
+    const QString text = row.toText(index);
+    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+    if (date.isValid() && date != QDate(1899, 12, 30))
+        return systemLocale().toString(date, QLocale::ShortFormat);
+    const QDateTime d = parseIsoDateTime(text);
     return isZeroDate(d) ? QString() : systemLocale().toString(d.date(), QLocale::ShortFormat);
 }
 
