@@ -23,10 +23,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace kolvane::cli {
 
@@ -66,9 +72,17 @@ int fail(CliContext &ctx, const QString &message)
 }
 
 // One column of the output: a column of the search window's flat list.
+class ColumnPosition;
+
+// A column of the output: its caption, how its value is read from a row, and the archive column
+// it is read from. A computed value depends on that column's value alone; a plain text or number
+// column is copied by the JSON writer without conversions.
 struct OutColumn {
+    enum class Kind { Computed, Text, Number };
     QString caption;
     std::function<QJsonValue(const Statement &)> value;
+    Kind kind = Kind::Computed;
+    std::shared_ptr<ColumnPosition> position;
 };
 
 // The position of a named column in the rows of one statement, found on the first row: every
@@ -122,17 +136,20 @@ QJsonValue dateOf(const Statement &row, ColumnPosition &column)
 
 // How the value of a column is read from a row: by its kind where the list computes it, else by
 // its archive column and sort type.
-std::function<QJsonValue(const Statement &)> valueOf(const ColumnSpec &spec, const PresentVolumes &drives)
+OutColumn outColumnOf(const QString &caption, const ColumnSpec &spec, const PresentVolumes &drives)
 {
+    OutColumn out;
+    out.caption = caption;
     if (spec.kind == KindDriveLetter) {
         auto column = std::make_shared<ColumnPosition>("dDriveSerialNumber");
+        out.position = column;
         // The mount point of the last disk identifier: rows of one volume come in runs.
         struct Last {
             bool known = false;
             QString diskId, mountPoint;
         };
         auto last = std::make_shared<Last>();
-        return [&drives, column, last](const Statement &r) -> QJsonValue {
+        out.value = [&drives, column, last](const Statement &r) -> QJsonValue {
             const QString diskId = r.toText(column->in(r));
             if (diskId.startsWith(QLatin1String("//")))
                 return QStringLiteral("-");
@@ -140,23 +157,33 @@ std::function<QJsonValue(const Statement &)> valueOf(const ColumnSpec &spec, con
                 *last = {true, diskId, mountPointOf(drives, diskId)};
             return last->mountPoint.isEmpty() ? QStringLiteral("?") : last->mountPoint;
         };
+        return out;
     }
     if (spec.kind == KindLength) {
         auto column = std::make_shared<ColumnPosition>("dLength");
-        return [column](const Statement &r) -> QJsonValue {
+        out.position = column;
+        out.value = [column](const Statement &r) -> QJsonValue {
             const long long s = std::llround(std::max(0.0, r.toDouble(column->in(r))));
             return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
         };
+        return out;
     }
     auto column = std::make_shared<ColumnPosition>(spec.archiveColumn);
     switch (spec.sortType) {
     case SortType::Number:
-        return [column](const Statement &r) { return numberOf(r, *column); };
+        out.value = [column](const Statement &r) { return numberOf(r, *column); };
+        out.kind = OutColumn::Kind::Number;
+        break;
     case SortType::Date:
-        return [column](const Statement &r) { return dateOf(r, *column); };
+        out.value = [column](const Statement &r) { return dateOf(r, *column); };
+        break;
     default:
-        return [column](const Statement &r) { return textOf(r, *column); };
+        out.value = [column](const Statement &r) { return textOf(r, *column); };
+        out.kind = OutColumn::Kind::Text;
+        break;
     }
+    out.position = column;
+    return out;
 }
 
 // The visible columns of a flat result list in their order, with their stored visibility (the
@@ -166,7 +193,7 @@ QList<OutColumn> visibleColumns(const SettingsStore &settings, const PresentVolu
     QList<OutColumn> columns;
     for (const ListColumn &c : buildColumns(TopFlat, false, &settings)) {
         if (c.visible)
-            columns.append({c.caption, valueOf(*columnSpec(c.kind), drives)});
+            columns.append(outColumnOf(c.caption, *columnSpec(c.kind), drives));
     }
     return columns;
 }
@@ -245,13 +272,18 @@ private:
     bool m_measured = false;
 };
 
-// A JSON text as Qt writes it: quotes, backslashes and control characters escaped.
-void appendJsonString(QByteArray &out, const QString &text)
+// Appends UTF-8 text as a JSON string, as Qt writes it: quotes, backslashes and control
+// characters escaped, everything else copied in runs.
+void appendJsonUtf8(std::string &out, const char *utf8, qsizetype bytes)
 {
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
+    qsizetype run = 0; // the start of the characters not yet copied
+    for (qsizetype i = 0; i < bytes; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8 + run, size_t(i - run));
+        run = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -274,23 +306,53 @@ void appendJsonString(QByteArray &out, const QString &text)
         case '\t':
             out += "\\t";
             break;
-        default:
-            if (c < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
-                out += escaped;
-            } else {
-                out += ch;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+            out += escaped;
+        }
         }
     }
+    out.append(utf8 + run, size_t(bytes - run));
     out += '"';
 }
 
-void appendJsonValue(QByteArray &out, const QJsonValue &v)
+void appendJsonString(std::string &out, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendJsonUtf8(out, utf8.constData(), utf8.size());
+}
+
+// Appends a text column of the current row as a JSON string: ASCII (most tags) straight from the
+// engine's bytes, anything else through QString, which mends bytes that are not UTF-8.
+void appendJsonText(std::string &out, const Statement &row, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row.handle(), column));
+    const int bytes = sqlite3_column_bytes(row.handle(), column);
+    if (!text) {
+        out += "\"\"";
+        return;
+    }
+    for (int i = 0; i < bytes; ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            appendJsonString(out, QString::fromUtf8(text, bytes));
+            return;
+        }
+    }
+    appendJsonUtf8(out, text, bytes);
+}
+
+void appendNumber(std::string &out, qint64 number)
+{
+    char digits[24];
+    const char *end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, size_t(end - digits));
+}
+
+void appendJsonValue(std::string &out, const QJsonValue &v)
 {
     if (v.isDouble())
-        out += QByteArray::number(qint64(v.toDouble()));
+        appendNumber(out, qint64(v.toDouble()));
     else
         appendJsonString(out, v.toString());
 }
@@ -309,37 +371,50 @@ public:
         auto keyOf = [&columns](int i) { return i < 0 ? QStringLiteral("Id") : columns.at(i).caption; };
         std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) { return keyOf(a) < keyOf(b); });
         for (const int i : m_order) {
-            QByteArray key = "            ";
+            std::string key = "            ";
             appendJsonString(key, keyOf(i));
             key += ": ";
-            m_keys.append(key);
+            m_keys.push_back(key);
         }
         m_columns = columns;
+        m_computed.resize(size_t(columns.size()));
         std::fputs("{\n    \"rows\": [", m_out);
     }
 
     void writeRow(const Statement &row) override
     {
-        m_line.clear();
+        m_line.clear(); // keeps the capacity
         m_line += m_first ? "\n        {\n" : ",\n        {\n";
         m_first = false;
         for (qsizetype k = 0; k < m_order.size(); ++k) {
             if (k > 0)
                 m_line += ",\n";
-            m_line += m_keys.at(k);
+            m_line += m_keys[size_t(k)];
             const int i = m_order.at(k);
-            if (i < 0)
-                m_line += QByteArray::number(row.toInt64(m_id.in(row)));
-            else
-                appendJsonValue(m_line, m_columns.at(i).value(row));
+            if (i < 0) {
+                appendNumber(m_line, row.toInt64(m_id.in(row)));
+                continue;
+            }
+            const OutColumn &column = m_columns.at(i);
+            switch (column.kind) {
+            case OutColumn::Kind::Text:
+                appendJsonText(m_line, row, column.position->in(row));
+                break;
+            case OutColumn::Kind::Number:
+                appendNumber(m_line, row.toInt64(column.position->in(row)));
+                break;
+            case OutColumn::Kind::Computed:
+                appendComputed(row, i);
+                break;
+            }
         }
         m_line += "\n        }";
-        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), m_out);
+        std::fwrite(m_line.data(), 1, m_line.size(), m_out);
     }
 
     void finish(const QString &caption, const QString &criteria, int count) override
     {
-        QByteArray tail = m_first ? "\n    ],\n" : "\n    ],\n";
+        std::string tail = "\n    ],\n";
         tail += "    \"caption\": ";
         appendJsonString(tail, caption);
         tail += ",\n";
@@ -348,16 +423,63 @@ public:
             appendJsonString(tail, criteria);
             tail += ",\n";
         }
-        tail += "    \"count\": " + QByteArray::number(count) + "\n}\n";
-        std::fwrite(tail.constData(), 1, size_t(tail.size()), m_out);
+        tail += "    \"count\": ";
+        appendNumber(tail, count);
+        tail += "\n}\n";
+        std::fwrite(tail.data(), 1, tail.size(), m_out);
     }
 
 private:
+    // The value a computed column comes from, as a key: its type and its bytes (a number's own
+    // bytes, so no text is made of it).
+    static void sourceKey(std::string &key, const Statement &row, int source)
+    {
+        sqlite3_stmt *q = row.handle();
+        const int type = sqlite3_column_type(q, source);
+        key.assign(1, char(type));
+        if (type == SQLITE_INTEGER) {
+            const sqlite3_int64 v = sqlite3_column_int64(q, source);
+            key.append(reinterpret_cast<const char *>(&v), sizeof v);
+        } else if (type == SQLITE_FLOAT) {
+            const double v = sqlite3_column_double(q, source);
+            key.append(reinterpret_cast<const char *>(&v), sizeof v);
+        } else if (type != SQLITE_NULL) {
+            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(q, source));
+            key.append(bytes ? bytes : "", size_t(sqlite3_column_bytes(q, source)));
+        }
+    }
+
+    // A computed value, written again as it was for an earlier row whose source had the same value
+    // (dates, lengths and volumes repeat over many rows); at most kComputedKept values per column.
+    void appendComputed(const Statement &row, int columnIndex)
+    {
+        const OutColumn &column = m_columns.at(columnIndex);
+        if (!column.position) {
+            appendJsonValue(m_line, column.value(row));
+            return;
+        }
+        auto &written = m_computed[size_t(columnIndex)];
+        sourceKey(m_key, row, column.position->in(row));
+        auto it = written.find(m_key);
+        if (it == written.end()) {
+            if (written.size() >= kComputedKept)
+                written.clear();
+            std::string json;
+            appendJsonValue(json, column.value(row));
+            it = written.emplace(m_key, std::move(json)).first;
+        }
+        m_line += it->second;
+    }
+
+    static constexpr size_t kComputedKept = 8192;
+
     FILE *m_out;
     QList<OutColumn> m_columns;
-    QList<int> m_order;       // column indexes in key order, -1 for "Id"
-    QList<QByteArray> m_keys; // each key as written, indented
-    QByteArray m_line;
+    std::vector<std::unordered_map<std::string, std::string>> m_computed; // source key -> JSON
+    QList<int> m_order;                                                   // column indexes in key order, -1 for "Id"
+    std::vector<std::string> m_keys;                                      // each key as written, indented
+    std::string m_line;
+    std::string m_key;
     ColumnPosition m_id{"Id"};
     bool m_first = true;
 };

@@ -2,6 +2,8 @@
 
 #include "testsupport.h"
 
+#include "archive/connection.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -243,4 +245,49 @@ TEST_F(SearchCliTest, AnArchiveWithoutTheTextIndexIsSearchedAsItIs)
                       QStringLiteral("--count")})
                   .out,
               QByteArray("2\n"));
+}
+
+TEST_F(SearchCliTest, JsonValuesAreTheArchiveValuesRowByRow)
+{
+    // Values the JSON writer takes different ways: ASCII straight, other text through Unicode, control
+    // characters escaped, NULL as "", and computed columns (dates, lengths) that repeat or change.
+    Connection &db = archive.connection();
+    db.exec(QStringLiteral("UPDATE maindata SET dComment = 'tab\there' || char(1) || '\"q\"\\', dLength = 61.4, "
+                           "dDateAdded = '2023-03-04' WHERE id = 1"));
+    db.exec(
+        QStringLiteral("UPDATE maindata SET dComment = NULL, dLength = 61.4, dDateAdded = '2023-03-04' WHERE id = 2"));
+    db.exec(QStringLiteral("UPDATE maindata SET dComment = 'Ünï', dLength = 3599.6, dDateAdded = '1999-12-31' "
+                           "WHERE id = 3"));
+    const RunResult r = search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral(">"),
+                                QStringLiteral("0"), QStringLiteral("--json")});
+    QJsonParseError error{};
+    const QJsonArray rows = QJsonDocument::fromJson(r.out, &error).object().value(QStringLiteral("rows")).toArray();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.constData();
+    ASSERT_EQ(rows.size(), 4);
+    const QLocale locale = QLocale::system();
+    struct Expected {
+        QString title, comment, length;
+        QDate added;
+    };
+    const Expected expected[] = {
+        {QStringLiteral("Let It Be"), QStringLiteral("tab\there\x01\"q\"\\"), QStringLiteral("01:01"),
+         QDate(2023, 3, 4)},
+        {QStringLiteral("100% Pure"), QString(), QStringLiteral("01:01"), QDate(2023, 3, 4)},
+        {QString::fromUtf8("東京"), QString::fromUtf8("Ünï"), QStringLiteral("60:00"), QDate(1999, 12, 31)},
+        {QStringLiteral("Say \"Hi\""), QString(), QString(), QDate(2024, 1, 5)},
+    };
+    QMap<int, QJsonObject> byId;
+    for (const QJsonValue &row : rows)
+        byId.insert(row.toObject().value(QStringLiteral("Id")).toInt(), row.toObject());
+    ASSERT_EQ(byId.keys(), (QList<int>{1, 2, 3, 4}));
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject row = byId.value(i + 1);
+        EXPECT_EQ(row.value(QStringLiteral("Title")).toString(), expected[i].title);
+        EXPECT_EQ(row.value(QStringLiteral("Comment")).toString(), expected[i].comment);
+        if (!expected[i].length.isEmpty())
+            EXPECT_EQ(row.value(QStringLiteral("Length (m:s)")).toString(), expected[i].length);
+        EXPECT_EQ(row.value(QStringLiteral("Date added")).toString(),
+                  locale.toString(expected[i].added, QLocale::ShortFormat));
+    }
 }
