@@ -172,7 +172,8 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
             progress.advance(probedCount.load(std::memory_order_relaxed), 0);
             return progress.isCancelled();
         });
-    progress.advance(toProbe, 0);
+    if (probedAll)
+        progress.advance(toProbe, 0);
     progress.end();
     if (!probedAll) {
         result.cancelled = true;
