@@ -71,7 +71,7 @@ int originalOf(int copy)
     return int(rng() % kUnique);
 }
 
-QByteArray streamKeyOfRecording(int i)
+quint64 streamKeyOfRecording(int i)
 {
     std::mt19937 rng(quint32(50000 + i));
     const auto pick = [&](std::initializer_list<std::pair<int, int>> weighted) {
@@ -145,14 +145,14 @@ FileSet &fileSet()
         if (!done.open(QIODevice::WriteOnly))
             std::abort();
     }
-    QHash<QByteArray, int> keyCount;
+    QHash<quint64, int> keyCount;
     for (int n = 0; n < kUnique + kCopies; ++n) {
-        const QByteArray key = streamKeyOfRecording(n < kUnique ? n : originalOf(n - kUnique));
+        const quint64 key = streamKeyOfRecording(n < kUnique ? n : originalOf(n - kUnique));
         set.files.append({n + 1, set.dir.filePath(QStringLiteral("f%1.mp3").arg(n)), key});
-        set.keyless.append({n + 1, set.files.constLast().path, {}});
+        set.keyless.append({n + 1, set.files.constLast().path, 0});
         ++keyCount[key];
     }
-    QHash<QByteArray, int> recordingKeyCount;
+    QHash<quint64, int> recordingKeyCount;
     for (int n = 0; n < kUnique; ++n)
         ++recordingKeyCount[set.files.at(n).streamKey];
     for (int n = 0; n < kUnique + kCopies; ++n) {
@@ -160,7 +160,7 @@ FileSet &fileSet()
         set.unrelatedKeyShared += n < kUnique && recordingKeyCount.value(set.files.at(n).streamKey) > 1;
     }
     // The candidates, as the finder picks them.
-    QHash<std::pair<QByteArray, qint64>, QStringList> byKeyAndSize;
+    QHash<std::pair<quint64, qint64>, QStringList> byKeyAndSize;
     QHash<qint64, QStringList> bySize;
     for (const ContentCandidate &c : set.files) {
         const std::optional<AudioPayload> p = findAudioPayload(c.path);

@@ -152,7 +152,7 @@ TEST(DuplicateFinderTest, ContentCancelledWhileCollectingListsNothing)
     writeFile(lib.root + QStringLiteral("/w"), QByteArray(4000, 'x'));
     const QString x = lib.root + QStringLiteral("/x"), y = lib.root + QStringLiteral("/y"),
                   z = lib.root + QStringLiteral("/z"), w = lib.root + QStringLiteral("/w");
-    const QByteArray k1("one"), k2("two"), k3("three"), k4("four");
+    const quint64 k1 = 1, k2 = 2, k3 = 3, k4 = 4;
     const DuplicateGroups keyed =
         groupByContent({{1, x, k1}, {2, y, k1}, {3, y, k2}, {4, x, k3}, {5, z, k3}, {6, y, k4}, {7, w, k4}}, quiet);
     EXPECT_EQ(keyed.groups, (QList<QList<qint32>>{{1, 2}}));

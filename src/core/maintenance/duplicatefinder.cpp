@@ -6,8 +6,11 @@
 
 #include <QHash>
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <numeric>
 #include <thread>
 #include <tuple>
@@ -279,15 +282,15 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
     return result;
 }
 
-QByteArray streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency,
-                       qint64 channelMode, qint64 frames, double length)
+quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
+                    qint64 frames, double length)
 {
-    QByteArray key;
-    key.reserve(8 * 8);
-    for (const qint64 v : {format, version, layer, bitRate, frequency, channelMode, frames})
-        key.append(reinterpret_cast<const char *>(&v), sizeof v);
-    key.append(reinterpret_cast<const char *>(&length), sizeof length);
-    return key;
+    const qint64 fields[] = {format, version, layer, bitRate, frequency, channelMode, frames};
+    char bytes[sizeof fields + sizeof length];
+    std::memcpy(bytes, fields, sizeof fields);
+    std::memcpy(bytes + sizeof fields, &length, sizeof length);
+    // Never 0, the key of files the archive knows nothing about.
+    return qMax<quint64>(1, XXH3_64bits(bytes, sizeof bytes));
 }
 
 DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress)

@@ -46,13 +46,13 @@ struct DuplicateGroups {
 // ascending), then the rest; the rows of a group by id.
 DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
 
-// A file to compare by content. `streamKey` holds what the archive knows of the file's audio
+// A file to compare by content. `streamKey` stands for what the archive knows of the file's audio
 // stream (format, MPEG header, frames, length): the same payload gives the same key, so files whose
-// key no other file shares are never opened. Files without a key all share the empty one.
+// key no other file shares are never opened. Files without a key all share 0.
 struct ContentCandidate {
     qint32 id = 0;
     QString path;
-    QByteArray streamKey;
+    quint64 streamKey = 0;
 };
 
 // Groups files by stream key, then by the size of their audio payload, then reads and hashes
@@ -62,9 +62,10 @@ struct ContentCandidate {
 DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress);
 
 // The stream key of an archived row from its `maindata` columns dFormat, dMPEGVersion, dMPEGLayer,
-// dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames and dLength.
-QByteArray streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency,
-                       qint64 channelMode, qint64 frames, double length);
+// dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames and dLength: a 64-bit hash of them, so
+// two different streams rarely share a key (and when they do, their files are only compared).
+quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
+                    qint64 frames, double length);
 
 // The content method over the archive: rows whose medium is present (see `locate`) are compared,
 // the others are counted in absentLeftOut. The rows' stream columns are the stream keys: a row
