@@ -23,7 +23,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -247,4 +249,40 @@ TEST_F(MaintenanceWindowsTest, CancellingTheFirstMethodDialogClosesTheWindow)
     waitFor([&] { return answers.remaining() == 0 && !duplicatesWindow(); });
     QCoreApplication::processEvents();
     EXPECT_EQ(duplicatesWindow(), nullptr);
+}
+
+TEST(CheckProgressWindowTest, TimeLeftIsEstimatedWhileComparingOnceWorkIsDone)
+{
+    const auto shownSeconds = [](const QLabel *value) {
+        const QStringList parts = value->text().split(QLatin1Char(':'));
+        return parts.size() == 3 ? parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt() : -1;
+    };
+    CheckProgressWindow window;
+    QElapsedTimer whole;
+    whole.start();
+    window.begin(MaintenanceProgress::Stage::ComparingFiles, 1000);
+    EXPECT_TRUE(window.timeLeftLabel()->isHidden());
+    window.advance(0, 0);
+    EXPECT_TRUE(window.timeLeftLabel()->isHidden()) << "no estimate before any work is done";
+    EXPECT_TRUE(window.timeLeft()->text().isEmpty());
+    QThread::msleep(200);
+    window.advance(1, 0); // a thousandth done: 999 times the time so far is left
+    const qint64 elapsedMs = whole.elapsed();
+    EXPECT_FALSE(window.timeLeftLabel()->isHidden());
+    EXPECT_FALSE(window.timeLeft()->isHidden());
+    EXPECT_EQ(window.timeLeftLabel()->text(), QStringLiteral("Estimated time left:"));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(window.timeLeft()->text()).hasMatch())
+        << window.timeLeft()->text().toStdString();
+    EXPECT_GE(shownSeconds(window.timeLeft()), 199);
+    EXPECT_LE(shownSeconds(window.timeLeft()), elapsedMs * 999 / 1000 + 1);
+
+    // Showing the window again hides the estimate; collecting data never shows one.
+    window.begin(MaintenanceProgress::Stage::CollectingData, 10);
+    EXPECT_TRUE(window.timeLeftLabel()->isHidden());
+    EXPECT_TRUE(window.timeLeft()->isHidden());
+    QThread::msleep(40);
+    window.advance(5, 0);
+    EXPECT_TRUE(window.timeLeftLabel()->isHidden());
+    window.end();
 }

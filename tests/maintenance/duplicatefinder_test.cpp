@@ -3,6 +3,7 @@
 
 #include "maintenance/audiopayload.h"
 #include "maintenance/duplicatefinder.h"
+#include "media/mediafile.h"
 #include "volumes/filelocation.h"
 
 using namespace kolvane;
@@ -18,10 +19,13 @@ RowLocator locatorOf(const Library &lib)
     };
 }
 
+// A row for the file with the stream values adding it gives (a file that holds no valid stream
+// keeps none).
 int addFile(Library &lib, const QString &path, const QString &title)
 {
     const PathMedium m = mediumOfPath(lib.drives, path);
     ArchiveRow r = tagged(QStringLiteral("Artist"), title);
+    readFileIntoRow(path, MediaRowContext{}, r);
     r.path = m.storedPath;
     r.diskId = m.diskId;
     r.driveLabel = m.label;
@@ -93,10 +97,23 @@ TEST(DuplicateFinderTest, SamePayloadWithOtherTagsIsOneGroupAndOnlySameSizeFiles
     // A copy on a medium that is not here: left out and counted.
     addRow(lib, tagged(QStringLiteral("Artist"), QStringLiteral("A")));
 
+    // The copies' rows read the same stream, whatever their tags.
+    Statement streams(lib.db, QStringLiteral("SELECT count(DISTINCT dLength || ' ' || dMPEGFrames), min(dLength) "
+                                             "FROM maindata WHERE id IN (?1, ?2, ?3, ?4)"));
+    streams.bind(1, ia);
+    streams.bind(2, ib);
+    streams.bind(3, ic);
+    streams.bind(4, iF);
+    ASSERT_TRUE(streams.next());
+    EXPECT_EQ(streams.toInt(0), 1);
+    EXPECT_GT(streams.toDouble(1), 0.0);
+
     MaintenanceProgress quiet;
     const DuplicateGroups found = findDuplicatesByContent(lib.db, locatorOf(lib), quiet);
     EXPECT_EQ(found.groups, (QList<QList<qint32>>{{ia, ib, ic, iF}}));
     EXPECT_EQ(found.absentLeftOut, 1);
+    // The other recording's stream differs from every other row's: it is never opened.
+    EXPECT_EQ(found.probed, 5);         // a, b, c, d, f
     EXPECT_EQ(found.candidatesRead, 5); // a, b, c, d, f
     EXPECT_EQ(found.bytesRead, 5 * audio.size());
     EXPECT_EQ(found.unreadable, 0);
@@ -128,6 +145,19 @@ TEST(DuplicateFinderTest, ContentCancelledWhileCollectingListsNothing)
                                                quiet);
     EXPECT_EQ(all.groups, (QList<QList<qint32>>{{1, 5}}));
     EXPECT_EQ(all.unreadable, 1);
+
+    // Stream keys: a file whose key no other file has is never opened, files of one key are read
+    // only when their payload sizes match, and only equal bytes are grouped.
+    writeFile(lib.root + QStringLiteral("/z"), QByteArray(5000, 'z'));
+    writeFile(lib.root + QStringLiteral("/w"), QByteArray(4000, 'x'));
+    const QString x = lib.root + QStringLiteral("/x"), y = lib.root + QStringLiteral("/y"),
+                  z = lib.root + QStringLiteral("/z"), w = lib.root + QStringLiteral("/w");
+    const quint64 k1 = 1, k2 = 2, k3 = 3, k4 = 4;
+    const DuplicateGroups keyed =
+        groupByContent({{1, x, k1}, {2, y, k1}, {3, y, k2}, {4, x, k3}, {5, z, k3}, {6, y, k4}, {7, w, k4}}, quiet);
+    EXPECT_EQ(keyed.groups, (QList<QList<qint32>>{{1, 2}}));
+    EXPECT_EQ(keyed.probed, 6);         // all but 3
+    EXPECT_EQ(keyed.candidatesRead, 4); // 1, 2, 4, 5
 }
 
 TEST(DuplicateFinderTest, TagMethodsGroupHostileTextsWithoutRegardToCase)

@@ -7,7 +7,13 @@
 
 #include <QFile>
 
+// On x86 the library picks the widest vector unit the processor has (the same hash, several times
+// faster than its baseline build).
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#else
 #include <xxhash.h>
+#endif
 
 #include <cerrno>
 #include <fcntl.h>
@@ -23,9 +29,14 @@ namespace {
 class ReadFd
 {
 public:
+    // Without touching the access time where the owner allows it (O_NOATIME is refused with
+    // EPERM on files of other users).
     explicit ReadFd(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK))
     {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOATIME);
+        if (m_fd < 0 && errno == EPERM)
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     ~ReadFd()
     {
@@ -37,7 +48,7 @@ public:
     int fd() const { return m_fd; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };
 
 constexpr qint64 kBlockSize = 1024 * 1024;

@@ -6,8 +6,15 @@
 
 #include <QHash>
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <numeric>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace kolvane {
 
@@ -82,91 +89,190 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
     return result;
 }
 
+namespace {
+
+// Runs work(i) for every i below `count`: on the calling thread and, with a second core, on one
+// helper thread, each taking the next index. Between its own items the calling thread calls
+// tick(), which returns true to stop (both threads stop at their next item). True when all
+// items ran.
+template <typename Work, typename Tick>
+bool shareWork(qsizetype count, const Work &work, const Tick &tick)
+{
+    std::atomic<qsizetype> next{0};
+    std::atomic<bool> stop{false};
+    std::thread helper;
+    if (count > 1 && std::thread::hardware_concurrency() > 1) {
+        helper = std::thread([&] {
+            for (qsizetype i = 0; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;)
+                work(i);
+        });
+    }
+    bool stopped = false;
+    for (;;) {
+        if (tick()) {
+            stopped = true;
+            stop.store(true);
+            break;
+        }
+        const qsizetype i = next.fetch_add(1);
+        if (i >= count)
+            break;
+        work(i);
+    }
+    if (helper.joinable())
+        helper.join();
+    return !stopped;
+}
+
+} // namespace
+
 DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress)
 {
     DuplicateGroups result;
-    struct Measured {
-        qint32 id;
-        qsizetype file; // index into `files`
-        AudioPayload payload;
-    };
-    // Sizes first: the head and tail of each file.
-    QList<Measured> measured;
-    measured.reserve(files.size());
-    progress.begin(MaintenanceProgress::Stage::CollectingData, files.size());
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (progress.isCancelled()) {
-            result.cancelled = true;
-            progress.end();
-            return result;
-        }
-        const std::optional<AudioPayload> p = findAudioPayload(files.at(i).path);
-        if (!p)
-            ++result.unreadable;
-        else if (p->size > 0)
-            measured.append({files.at(i).id, i, *p});
-        if ((i & 63) == 0 || i + 1 == files.size())
-            progress.advance(i + 1, 0);
-    }
-    progress.end();
 
-    // Only payload sizes that two or more files share are read.
-    std::stable_sort(measured.begin(), measured.end(),
-                     [](const Measured &a, const Measured &b) { return a.payload.size < b.payload.size; });
-    QList<qsizetype> toRead;
-    for (qsizetype i = 0; i < measured.size();) {
+    // Stream keys first, from what the archive knows: only files whose key another file shares
+    // can share a payload. `keyGroup` numbers the shared keys.
+    QList<qsizetype> byKey(files.size());
+    std::iota(byKey.begin(), byKey.end(), qsizetype(0));
+    std::stable_sort(byKey.begin(), byKey.end(),
+                     [&](qsizetype a, qsizetype b) { return files.at(a).streamKey < files.at(b).streamKey; });
+    struct Measured {
+        qsizetype file;  // index into `files`
+        qint32 keyGroup; // files of other key groups never share a payload with this one
+        AudioPayload payload;
+        bool readable = false;
+    };
+    std::vector<Measured> measured;
+    for (qsizetype i = 0; i < byKey.size();) {
         qsizetype j = i + 1;
-        while (j < measured.size() && measured.at(j).payload.size == measured.at(i).payload.size)
+        while (j < byKey.size() && files.at(byKey.at(j)).streamKey == files.at(byKey.at(i)).streamKey)
             ++j;
         if (j - i >= 2) {
+            const qint32 group = qint32(measured.empty() ? 0 : measured.back().keyGroup + 1);
             for (qsizetype k = i; k < j; ++k)
-                toRead << k;
+                measured.push_back({byKey.at(k), group, {}});
         }
         i = j;
     }
+    // In the order of the list (usually the order the files were added, near their order on disk).
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) { return a.file < b.file; });
+
+    // The payload sizes: the head and tail of each of those files.
+    const qsizetype toProbe = qsizetype(measured.size());
+    std::atomic<qsizetype> probedCount{0};
+    progress.begin(MaintenanceProgress::Stage::CollectingData, toProbe);
+    const bool probedAll = shareWork(
+        toProbe,
+        [&](qsizetype i) {
+            Measured &m = measured[size_t(i)];
+            const std::optional<AudioPayload> p = findAudioPayload(files.at(m.file).path);
+            m.readable = p.has_value();
+            if (p)
+                m.payload = *p;
+            probedCount.fetch_add(1, std::memory_order_relaxed);
+        },
+        [&] {
+            progress.advance(probedCount.load(std::memory_order_relaxed), 0);
+            return progress.isCancelled();
+        });
+    if (probedAll)
+        progress.advance(toProbe, 0);
+    progress.end();
+    if (!probedAll) {
+        result.cancelled = true;
+        return result;
+    }
+    result.probed = toProbe;
+
+    // Only files whose key and payload size another file shares are read.
+    std::vector<const Measured *> sized;
+    sized.reserve(measured.size());
+    for (const Measured &m : measured) {
+        if (!m.readable)
+            ++result.unreadable;
+        else if (m.payload.size > 0)
+            sized.push_back(&m);
+    }
+    std::stable_sort(sized.begin(), sized.end(), [](const Measured *a, const Measured *b) {
+        return std::tie(a->keyGroup, a->payload.size) < std::tie(b->keyGroup, b->payload.size);
+    });
+    std::vector<const Measured *> toRead;
+    for (size_t i = 0; i < sized.size();) {
+        size_t j = i + 1;
+        while (j < sized.size() && sized[j]->keyGroup == sized[i]->keyGroup
+               && sized[j]->payload.size == sized[i]->payload.size)
+            ++j;
+        if (j - i >= 2)
+            toRead.insert(toRead.end(), sized.begin() + qsizetype(i), sized.begin() + qsizetype(j));
+        i = j;
+    }
+    std::sort(toRead.begin(), toRead.end(), [](const Measured *a, const Measured *b) { return a->file < b->file; });
     qint64 totalBytes = 0;
-    for (qsizetype k : toRead)
-        totalBytes += measured.at(k).payload.size;
+    for (const Measured *m : toRead)
+        totalBytes += m->payload.size;
 
     struct Hashed {
+        qint32 keyGroup;
         qint64 size;
         quint64 hash;
         qint32 id;
+        qint64 bytesRead;
+        bool done;
+        bool ok;
     };
-    QList<Hashed> hashed;
-    hashed.reserve(toRead.size());
+    std::vector<Hashed> hashed(toRead.size());
+    std::atomic<qint64> doneBytes{0};
+    std::atomic<qint64> hashedCount{0};
     progress.begin(MaintenanceProgress::Stage::ComparingFiles, totalBytes);
-    qint64 done = 0;
-    for (qsizetype k : toRead) {
-        if (progress.isCancelled()) {
-            result.cancelled = true;
-            break;
-        }
-        const Measured &m = measured.at(k);
-        const std::optional<quint64> h = hashFileRange(files.at(m.file).path, m.payload.offset, m.payload.size,
-                                                       &result.bytesRead);
+    const bool readAll = shareWork(
+        qsizetype(toRead.size()),
+        [&](qsizetype i) {
+            const Measured &m = *toRead[size_t(i)];
+            Hashed &h = hashed[size_t(i)];
+            h = {m.keyGroup, m.payload.size, 0, files.at(m.file).id, 0, true, false};
+            const std::optional<quint64> value = hashFileRange(files.at(m.file).path, m.payload.offset, m.payload.size,
+                                                               &h.bytesRead);
+            if (value) {
+                h.hash = *value;
+                h.ok = true;
+                hashedCount.fetch_add(1, std::memory_order_relaxed);
+            }
+            doneBytes.fetch_add(m.payload.size, std::memory_order_relaxed);
+        },
+        [&] {
+            progress.advance(doneBytes.load(std::memory_order_relaxed), hashedCount.load(std::memory_order_relaxed));
+            return progress.isCancelled();
+        });
+    if (readAll)
+        progress.advance(totalBytes, hashedCount.load());
+    progress.end();
+    result.cancelled = !readAll;
+
+    // Equal (key, size, hash): one group, its rows by id; groups in the order of their first row.
+    std::vector<Hashed> equal;
+    equal.reserve(hashed.size());
+    for (const Hashed &h : hashed) {
+        if (!h.done)
+            continue; // not reached before the search was cancelled
         ++result.candidatesRead;
-        done += m.payload.size;
-        if (h)
-            hashed.append({m.payload.size, *h, m.id});
+        result.bytesRead += h.bytesRead;
+        if (h.ok)
+            equal.push_back(h);
         else
             ++result.unreadable;
-        progress.advance(done, hashed.size());
     }
-    progress.end();
-
-    // Equal (size, hash): one group, its rows by id; groups in the order of their first row.
-    std::sort(hashed.begin(), hashed.end(), [](const Hashed &a, const Hashed &b) {
-        return std::tie(a.size, a.hash, a.id) < std::tie(b.size, b.hash, b.id);
+    std::sort(equal.begin(), equal.end(), [](const Hashed &a, const Hashed &b) {
+        return std::tie(a.keyGroup, a.size, a.hash, a.id) < std::tie(b.keyGroup, b.size, b.hash, b.id);
     });
-    for (qsizetype i = 0; i < hashed.size();) {
-        qsizetype j = i + 1;
-        while (j < hashed.size() && hashed.at(j).size == hashed.at(i).size && hashed.at(j).hash == hashed.at(i).hash)
+    for (size_t i = 0; i < equal.size();) {
+        size_t j = i + 1;
+        while (j < equal.size() && equal[j].keyGroup == equal[i].keyGroup && equal[j].size == equal[i].size
+               && equal[j].hash == equal[i].hash)
             ++j;
         if (j - i >= 2) {
             QList<qint32> group;
-            for (qsizetype k = i; k < j; ++k)
-                group << hashed.at(k).id;
+            for (size_t k = i; k < j; ++k)
+                group << equal[k].id;
             result.groups << group;
         }
         i = j;
@@ -176,17 +282,32 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
     return result;
 }
 
+quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
+                    qint64 frames, double length)
+{
+    const qint64 fields[] = {format, version, layer, bitRate, frequency, channelMode, frames};
+    char bytes[sizeof fields + sizeof length];
+    std::memcpy(bytes, fields, sizeof fields);
+    std::memcpy(bytes + sizeof fields, &length, sizeof length);
+    // Never 0, the key of files the archive knows nothing about.
+    return qMax<quint64>(1, XXH3_64bits(bytes, sizeof bytes));
+}
+
 DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress)
 {
     QList<ContentCandidate> files;
     qint64 absent = 0;
     {
         Statement q(connection,
-                    QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata ORDER BY id"));
+                    QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, dFormat, dMPEGVersion, "
+                                   "dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
+                                   "dLength FROM maindata ORDER BY id"));
         while (q.next()) {
             const FileLocation where = locate(q.toText(2), q.toText(3), q.toText(1));
             if (where.isAvailable())
-                files.append({q.toInt(0), where.path});
+                files.append({q.toInt(0), where.path,
+                              streamKeyOf(q.toInt64(4), q.toInt64(5), q.toInt64(6), q.toInt64(7), q.toInt64(8),
+                                          q.toInt64(9), q.toInt64(10), q.toDouble(11))});
             else
                 ++absent;
         }

@@ -35,6 +35,7 @@ struct DuplicateGroups {
     QList<QList<qint32>> groups;
     qint64 absentLeftOut = 0; // content: rows whose medium is not here (cannot be read)
     qint64 unreadable = 0;    // content: files that could not be opened or read
+    qint64 probed = 0;        // content: files whose head and tail were read to find their payload
     qint64 candidatesRead = 0;
     qint64 bytesRead = 0;
     bool cancelled = false;
@@ -45,19 +46,30 @@ struct DuplicateGroups {
 // ascending), then the rest; the rows of a group by id.
 DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
 
-// A file to compare by content.
+// A file to compare by content. `streamKey` stands for what the archive knows of the file's audio
+// stream (format, MPEG header, frames, length): the same payload gives the same key, so files whose
+// key no other file shares are never opened. Files without a key all share 0.
 struct ContentCandidate {
     qint32 id = 0;
     QString path;
+    quint64 streamKey = 0;
 };
 
-// Groups files by the size of their audio payload, then reads and hashes (XXH3) only those whose
-// payload size another file shares; every set of equal payloads is one group. Files without audio
-// bytes are never grouped.
+// Groups files by stream key, then by the size of their audio payload, then reads and hashes
+// (XXH3) only those whose key and payload size another file shares; every set of equal payloads is
+// one group. Files without audio bytes are never grouped. With a second core the files are shared
+// between two threads; progress and cancelling stay on the calling thread.
 DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress);
 
+// The stream key of an archived row from its `maindata` columns dFormat, dMPEGVersion, dMPEGLayer,
+// dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames and dLength: a 64-bit hash of them, so
+// two different streams rarely share a key (and when they do, their files are only compared).
+quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
+                    qint64 frames, double length);
+
 // The content method over the archive: rows whose medium is present (see `locate`) are compared,
-// the others are counted in absentLeftOut.
+// the others are counted in absentLeftOut. The rows' stream columns are the stream keys: a row
+// whose stored stream no longer matches its file (changed after it was read) may miss its group.
 DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate,
                                         MaintenanceProgress &progress);
 

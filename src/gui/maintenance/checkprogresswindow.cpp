@@ -1,5 +1,6 @@
 #include "maintenance/checkprogresswindow.h"
 
+#include "archive/texthelpers.h"
 #include "common/helptopics.h"
 
 #include <QApplication>
@@ -21,6 +22,12 @@ CheckProgressWindow::CheckProgressWindow(QWidget *parent) : QDialog(parent)
     m_label = new QLabel(this);
     m_counter = new QLabel(QStringLiteral("0"), this);
     m_counter->setObjectName(QStringLiteral("FoundCounter"));
+    m_timeLeftLabel = new QLabel(QStringLiteral("Estimated time left:"), this);
+    m_timeLeftLabel->setObjectName(QStringLiteral("TimeLeftLabel"));
+    m_timeLeft = new QLabel(this);
+    m_timeLeft->setObjectName(QStringLiteral("TimeLeft"));
+    m_timeLeftLabel->hide();
+    m_timeLeft->hide();
     m_bar = new QProgressBar(this);
     m_bar->setMinimumWidth(320);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -33,6 +40,10 @@ CheckProgressWindow::CheckProgressWindow(QWidget *parent) : QDialog(parent)
     row->addWidget(m_label);
     row->addWidget(m_counter);
     row->addStretch(1);
+    auto *timeRow = new QHBoxLayout;
+    timeRow->addWidget(m_timeLeftLabel);
+    timeRow->addWidget(m_timeLeft);
+    timeRow->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
@@ -40,6 +51,7 @@ CheckProgressWindow::CheckProgressWindow(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(m_bar);
+    layout->addLayout(timeRow);
     layout->addLayout(buttons);
 }
 
@@ -68,6 +80,12 @@ void CheckProgressWindow::begin(Stage stage, qint64 maximum)
     m_counter->setText(QStringLiteral("0"));
     m_cancelled = false;
     m_lastEvents = 0;
+    m_maximum = maximum;
+    m_estimates = stage == Stage::ComparingFiles;
+    m_timeLeftLabel->hide();
+    m_timeLeft->hide();
+    m_timeLeft->clear();
+    m_clock.start();
     show();
     raise();
     QApplication::processEvents();
@@ -81,8 +99,20 @@ void CheckProgressWindow::advance(qint64 position, qint64 found)
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_lastEvents >= 30) {
         m_lastEvents = now;
+        showTimeLeft(position);
         QApplication::processEvents();
     }
+}
+
+void CheckProgressWindow::showTimeLeft(qint64 position)
+{
+    // The time so far per unit of work done, times the work left; nothing before any work is done.
+    if (!m_estimates || position <= 0)
+        return;
+    const double perUnit = double(m_clock.elapsed()) / 1000.0 / double(position);
+    m_timeLeft->setText(clockText(qRound64(perUnit * double(qMax<qint64>(0, m_maximum - position)))));
+    m_timeLeftLabel->show();
+    m_timeLeft->show();
 }
 
 void CheckProgressWindow::end()
