@@ -13,6 +13,10 @@ namespace {
 
 // The name of the Unicode upper-casing function every connection registers.
 constexpr char kFoldFunctionName[] = "kolvane_upper";
+// The archive is read through a memory map of up to this size rather than by a read call per
+// page: a pass over every row (the summary, an export, an unindexed search) spends a third of its
+// time copying pages otherwise. It takes address space only; pages stay in the system's cache.
+constexpr char kMemoryMapPragma[] = "PRAGMA mmap_size=1073741824";
 
 // kolvane_upper(): upper-casing with Unicode case mapping; NULL stays NULL. Registered under the
 // program's own name: SQLite's built-in upper() folds ASCII only, and another SQLite tool must compute
@@ -92,6 +96,8 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
     fnFlags |= SQLITE_INNOCUOUS;
 #endif
     sqlite3_create_function_v2(db, kFoldFunctionName, 1, fnFlags, nullptr, &unicodeUpper, nullptr, nullptr, nullptr);
+    // Without the map (a build of the engine that has none) every read still works.
+    sqlite3_exec(db, kMemoryMapPragma, nullptr, nullptr, nullptr);
 
     m_db = db;
     m_path = path;
