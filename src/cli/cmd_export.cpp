@@ -8,6 +8,7 @@
 #include "archive/databaseerror.h"
 #include "archive/textindex.h"
 #include "export/archiveexport.h"
+#include "export/exportspecification.h"
 #include "pdftableexporter.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
@@ -21,13 +22,15 @@ namespace {
 
 QString usage()
 {
-    return QStringLiteral("Usage: kolvane-cli export --format csv|html|xml|json|xlsx|pdf\n"
+    return QStringLiteral("Usage: kolvane-cli export [--format csv|html|xml|json|xlsx|pdf] [--spec NAME]\n"
                           "                          [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
                           "\n"
                           "Writes the archive's rows to the file OUT in UTF-8: one header row of the column\n"
                           "captions and one row per archive row, with the visible columns of the result lists.\n"
                           "Without --where every row is written; --where selects rows as kolvane-cli search does.\n"
-                          "JSON is an array of row objects. OUT is replaced only when the whole file is written.\n");
+                          "JSON is an array of row objects. OUT is replaced only when the whole file is written.\n"
+                          "--spec NAME uses the export specification saved under NAME in the export dialog:\n"
+                          "its format (--format wins), options and columns (those the list lacks are left out).\n");
 }
 
 int fail(CliContext &ctx, const QString &message, int code = 2)
@@ -36,11 +39,59 @@ int fail(CliContext &ctx, const QString &message, int code = 2)
     return code;
 }
 
+// The saved specification of that name; an error text when there is none or it cannot be read.
+QString findSpecification(const QString &name, ExportSpecification *spec)
+{
+    const ExportSpecificationStore store(ExportSpecificationStore::defaultFolder());
+    QStringList names;
+    for (const ExportSpecificationStore::Entry &e : store.list()) {
+        if (e.name != name) {
+            names << e.name;
+            continue;
+        }
+        QString error;
+        if (!ExportSpecificationStore::load(e.filePath, spec, &error))
+            return QStringLiteral("the export specification \"%1\" cannot be used: %2 (%3)")
+                .arg(name, error, e.filePath);
+        return QString();
+    }
+    return names.isEmpty() ? QStringLiteral("there is no saved export specification \"%1\"").arg(name)
+                           : QStringLiteral("there is no saved export specification \"%1\"; saved: %2")
+                                 .arg(name, names.join(QLatin1String(", ")));
+}
+
+// The specification's columns that the list has, in its order; every column when it names none
+// of them. The columns left out are told.
+QList<ArchiveExportColumn> chosenColumns(CliContext &ctx, ExportSpecification spec,
+                                         const QList<ArchiveExportColumn> &visible)
+{
+    QList<ExportField> fields;
+    for (const ArchiveExportColumn &c : visible)
+        fields << c.field;
+    const QStringList missing = keepTableColumns(spec, fields);
+    if (!missing.isEmpty())
+        print(ctx.err, QStringLiteral("kolvane-cli export: warning: the list has no column %1; %2\n")
+                           .arg(missing.join(QLatin1String(", ")), spec.columns.isEmpty()
+                                                                       ? QStringLiteral("every column is written")
+                                                                       : QStringLiteral("left out")));
+    if (spec.columns.isEmpty())
+        return visible;
+    QList<ArchiveExportColumn> chosen;
+    for (const QString &caption : std::as_const(spec.columns)) {
+        for (const ArchiveExportColumn &c : visible) {
+            if (c.field.name == caption)
+                chosen << c;
+        }
+    }
+    return chosen;
+}
+
 } // namespace
 
 int runExport(CliContext &ctx)
 {
     QString formatName;
+    QString specName;
     QString out;
     WhereCriteria where;
     QString error;
@@ -50,6 +101,12 @@ int runExport(CliContext &ctx)
         if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             print(ctx.out, usage());
             return 0;
+        }
+        if (a == QLatin1String("--spec")) {
+            if (i + 1 >= args.size())
+                return fail(ctx, QStringLiteral("--spec needs the name of a saved export specification"));
+            specName = args.at(++i);
+            continue;
         }
         if (a == QLatin1String("--format")) {
             if (i + 1 >= args.size())
@@ -70,6 +127,17 @@ int runExport(CliContext &ctx)
         if (!out.isEmpty())
             return fail(ctx, QStringLiteral("unexpected \"%1\": give one output file").arg(a));
         out = a;
+    }
+    ExportSpecification spec;
+    if (!specName.isNull()) {
+        const QString error = findSpecification(specName, &spec);
+        if (!error.isEmpty())
+            return fail(ctx, error);
+        if (formatName.isEmpty() && spec.toClipboard)
+            return fail(ctx, QStringLiteral("the export specification \"%1\" exports to the clipboard: give --format")
+                                 .arg(specName));
+        if (formatName.isEmpty())
+            formatName = exportFormatExtension(spec.format);
     }
     ExportFormat format = ExportFormat::Text;
     if (formatName.isEmpty())
@@ -96,6 +164,13 @@ int runExport(CliContext &ctx)
         return fail(ctx, QStringLiteral("there is no archive at %1").arg(archivePath), 1);
 
     ExportOptions options; // the header row only: no title or footer lines
+    QList<ArchiveExportColumn> columns = visibleArchiveColumns(settings);
+    if (!specName.isNull()) {
+        options = spec.options; // a title that follows the list stays none: there is no list
+        if (format != ExportFormat::Html && format != ExportFormat::Pdf)
+            options.title = options.footer = QString();
+        columns = chosenColumns(ctx, spec, columns);
+    }
     ArchiveExportResult result;
     try {
         Connection connection;
@@ -105,8 +180,7 @@ int runExport(CliContext &ctx)
         if (!where.isEmpty() && !textindex::exists(connection))
             statement = where.statement(&error, {}, TextIndex::Missing);
         std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
-        result = exportArchiveRows(connection, statement, visibleArchiveColumns(settings), listPresentVolumes(),
-                                   *exporter);
+        result = exportArchiveRows(connection, statement, columns, listPresentVolumes(), *exporter);
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 1);
     }

@@ -7,6 +7,7 @@
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "export/exportspecification.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -193,6 +194,63 @@ TEST_F(CliExport, BadRequestsFailWithoutWritingAnything)
                          {QStringLiteral("--archive"), root + QStringLiteral("/none.db"), QStringLiteral("summary")})
                   .exitCode,
               1);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST_F(CliExport, ASavedSpecificationGivesFormatOptionsAndColumns)
+{
+    makeHostileArchive();
+    // Where the desktop program keeps them, under the data folder the program is given.
+    const ExportSpecificationStore store(root + QStringLiteral("/data/Kolvane/Kolvane/export-specifications"));
+    ExportSpecification spec;
+    spec.name = QStringLiteral("Semi/colons");
+    spec.options.separator = u';';
+    spec.options.crlf = false;
+    spec.columns = {QStringLiteral("Title"), QStringLiteral("No such column"), QStringLiteral("Artist")};
+    QString error;
+    ASSERT_TRUE(store.save(spec, &error)) << error.toStdString();
+    ExportSpecification clip;
+    clip.name = QStringLiteral("Clip");
+    clip.toClipboard = true;
+    ASSERT_TRUE(store.save(clip, &error));
+
+    const QString csv = root + QStringLiteral("/spec.csv");
+    RunResult r = cli({QStringLiteral("export"), QStringLiteral("--spec"), spec.name, csv});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("No such column")) << r.err.toStdString(); // told, and left out
+    const QList<QStringList> rows = readBack(QStringLiteral("csv;"), csv);
+    ASSERT_EQ(rows.size(), hostileArtists().size() + 1);
+    EXPECT_EQ(rows.at(0), (QStringList{QStringLiteral("Title"), QStringLiteral("Artist")}));
+    EXPECT_EQ(column(rows, QStringLiteral("Artist")), hostileArtists());
+    EXPECT_FALSE(readFile(csv).contains("\r\n"));
+
+    // --format wins over the specification's; its columns stay.
+    const QString json = root + QStringLiteral("/spec.json");
+    r = cli({QStringLiteral("export"), QStringLiteral("--spec"), spec.name, QStringLiteral("--format"),
+             QStringLiteral("json"), json});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QJsonArray array = QJsonDocument::fromJson(readFile(json)).array();
+    ASSERT_EQ(array.size(), hostileArtists().size());
+    EXPECT_EQ(array.at(0).toObject().keys(), (QStringList{QStringLiteral("Artist"), QStringLiteral("Title")}));
+
+    // An unknown name, a broken file and a clipboard specification without --format.
+    writeFile(store.folder() + QStringLiteral("/Broken.json"), "{");
+    const QString out = root + QStringLiteral("/x.csv");
+    const struct {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{QStringLiteral("--spec"), QStringLiteral("Nope"), out}, "saved: Broken, Clip, Semi/colons"},
+        {{QStringLiteral("--spec"), QStringLiteral("Broken"), out}, "cannot be used"},
+        {{QStringLiteral("--spec"), QStringLiteral("Clip"), out}, "give --format"},
+        {{QStringLiteral("--spec")}, "--spec needs"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        r = cli(QStringList{QStringLiteral("export")} + c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+    }
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -16,11 +16,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -31,6 +36,7 @@ using namespace kolvane::gui;
 using kolvane::test::ModalAnswerer;
 using kolvane::test::readBack;
 using kolvane::test::readFile;
+using kolvane::test::writeFile;
 
 namespace {
 
@@ -277,4 +283,96 @@ TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
     ASSERT_EQ(ok.texts.size(), 1);
     EXPECT_TRUE(ok.texts.at(0).startsWith(QStringLiteral("The export failed"))) << ok.texts.at(0).toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
+}
+
+TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
+{
+    ResultList *list = openFiles()->resultList();
+    const QString folder = dir.filePath(QStringLiteral("specifications"));
+    const QString csv = dir.filePath(QStringLiteral("chosen.csv"));
+    QStringList chosen;
+    {
+        ExportDialog first(*list, false, w.get());
+        first.setSpecificationFolder(folder);
+        first.setFormatIndex(0);
+        first.setFilePath(csv);
+        first.findChild<QComboBox *>(QStringLiteral("ExportSeparator"))->setCurrentIndex(1); // semicolon
+        first.findChild<QCheckBox *>(QStringLiteral("ExportCrlf"))->setChecked(false);
+        first.findChild<QLineEdit *>(QStringLiteral("ExportTitle"))->setText(QStringLiteral("Mine"));
+        first.findChild<QLineEdit *>(QStringLiteral("ExportFooter"))->setText(QStringLiteral("by me"));
+        // The first column left out, the last one moved to the front.
+        auto *columns = first.findChild<QListWidget *>(QStringLiteral("ExportColumns"));
+        ASSERT_GE(columns->count(), 3);
+        columns->item(0)->setCheckState(Qt::Unchecked);
+        columns->insertItem(0, columns->takeItem(columns->count() - 1));
+        for (int row = 0; row < columns->count(); ++row) {
+            if (columns->item(row)->checkState() == Qt::Checked)
+                chosen << columns->item(row)->text();
+        }
+        ASSERT_TRUE(first.runExport());
+        const QList<QStringList> rows = readBack(QStringLiteral("csv;"), csv);
+        ASSERT_EQ(rows.size(), 5);
+        EXPECT_EQ(rows.at(0), chosen); // the chosen columns in the chosen order
+        EXPECT_FALSE(readFile(csv).contains("\r\n"));
+        ASSERT_TRUE(first.saveSpecification(QStringLiteral("Semicolons")));
+    }
+
+    // A new dialog loads it through its button and the chooser.
+    ExportDialog second(*list, false, w.get());
+    second.setSpecificationFolder(folder);
+    auto *load = second.findChild<QPushButton *>(QStringLiteral("LoadSpecificationButton"));
+    ASSERT_TRUE(load);
+    {
+        ModalAnswerer answer({{QStringLiteral("&Load"), QString()}});
+        load->click();
+        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Load specification")});
+    }
+    EXPECT_EQ(second.format(), ExportFormat::Text);
+    EXPECT_FALSE(second.toClipboard());
+    EXPECT_EQ(second.options().separator, QChar(u';'));
+    EXPECT_FALSE(second.options().crlf);
+    EXPECT_EQ(second.findChild<QLineEdit *>(QStringLiteral("ExportTitle"))->text(), QStringLiteral("Mine"));
+    EXPECT_EQ(second.findChild<QLineEdit *>(QStringLiteral("ExportFooter"))->text(), QStringLiteral("by me"));
+    QStringList loaded;
+    for (const ExportField &f : second.chosenColumns().fields)
+        loaded << f.name;
+    EXPECT_EQ(loaded, chosen);
+
+    // A file that is not a specification is told when picked; the chooser stays open.
+    writeFile(folder + QStringLiteral("/Broken.json"), "{ cut");
+    {
+        ModalAnswerer answer({{QStringLiteral("&Load"), QString()},
+                              {QStringLiteral("OK"), QString()},
+                              {QStringLiteral("&Cancel"), QString()}});
+        load->click();
+        ASSERT_EQ(answer.texts.size(), 3);
+        EXPECT_TRUE(answer.texts.at(1).startsWith(QStringLiteral("The export specification \"Broken\" cannot be used")))
+            << answer.texts.at(1).toStdString();
+    }
+
+    // Saving again under the name asks first; "No" keeps the saved one.
+    {
+        second.setFormatIndex(3);
+        ModalAnswerer answer({{QStringLiteral("&No"), QString()}});
+        EXPECT_FALSE(second.saveSpecification(QStringLiteral("Semicolons")));
+        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Save specification")});
+        ExportSpecification kept;
+        QString error;
+        ASSERT_TRUE(
+            ExportSpecificationStore::load(ExportSpecificationStore(folder).filePathOf(QStringLiteral("Semicolons")),
+                                           &kept, &error));
+        EXPECT_EQ(kept.format, ExportFormat::Text);
+    }
+
+    // Columns this list does not have are left out, and the dialog says which.
+    ExportSpecification other = second.currentSpecification();
+    other.name = QStringLiteral("Other");
+    other.columns = {QStringLiteral("No such column"), chosen.at(1)};
+    second.applySpecification(other);
+    loaded.clear();
+    for (const ExportField &f : second.chosenColumns().fields)
+        loaded << f.name;
+    EXPECT_EQ(loaded, QStringList{chosen.at(1)});
+    const QString note = second.findChild<QLabel *>(QStringLiteral("ExportSpecificationNote"))->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("No such column"))) << note.toStdString();
 }

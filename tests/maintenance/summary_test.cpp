@@ -3,10 +3,13 @@
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "archive/statement.h"
 #include "maintenance/archivesummary.h"
 
 #include <QLocale>
+
 #include <QTemporaryDir>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -123,4 +126,81 @@ TEST(SummaryTest, AnEmptyArchiveShowsZeroEverywhere)
               (QStringList{QStringLiteral("0"), QStringLiteral("0 MB"), zero + QStringLiteral(" hours"),
                            QStringLiteral("0"), QStringLiteral("0 KB"), QStringLiteral("0 seconds"),
                            QStringLiteral("0"), QStringLiteral("0 Hertz")}));
+}
+
+// Each node's figures against one plain statement over the node's rows that counts the distinct
+// identifiers, on rows with missing values, a missing identifier and media of every kind.
+TEST(SummaryTest, EveryNodeGivesThePlainAggregatesOfItsRows)
+{
+    Archive a;
+    a.add(3, QStringLiteral("AAAA0001"), QStringLiteral("System"), 3000, 1800.25, 128, 44100);
+    a.add(3, QStringLiteral("AAAA0001"), QStringLiteral("System"), 4999, 1980.5, 193, 48000);
+    a.add(3, QStringLiteral("EEEE0005"), QStringLiteral("Data"), 7, 0.1, 320, 32000);
+    a.add(2, QStringLiteral("BBBB0002"), QStringLiteral("Stick"), 10, 5, 64, 22050);
+    a.add(5, QStringLiteral("CCCC0003"), QString(), 650000, 4000, 0, 0);
+    a.add(4, QStringLiteral("//nas"), QStringLiteral("music"), 1234, 321.75, 256, 44100);
+    a.add(4, QStringLiteral("//pc"), QStringLiteral("share"), 99, 12, 128, 44100);
+    a.add(6, QStringLiteral("FFFF0006"), QStringLiteral("Ram"), 5, 5, 5, 5);
+    // Rows whose values are missing, one of them without an identifier.
+    a.db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber, dDriveType, dMPEGBitrate) "
+                             "values ('/n1.mp3', 'AAAA0001', 3, 160), ('/n2.mp3', NULL, 3, NULL), "
+                             "('/n3.mp3', 'BBBB0002', 2, NULL)"));
+
+    auto plain = [&a](const QString &where, const QString &diskId) {
+        Statement q(a.db, QStringLiteral("select count(id), sum(dFileSize), sum(dLength), "
+                                         "count(distinct coalesce(dDriveSerialNumber, x'00')), avg(dFileSize), "
+                                         "avg(dLength), avg(dMPEGBitrate), avg(dMPEGFrequency) from maindata ")
+                              + where);
+        if (!diskId.isNull())
+            q.bind(1, diskId);
+        EXPECT_TRUE(q.next());
+        QStringList values;
+        for (int i = 0; i < 8; ++i)
+            values << q.toText(i);
+        return values;
+    };
+    auto figures = [](const SummaryFigures &f) {
+        return QStringList{QString::number(f.files),          QString::number(f.sizeKb),
+                           QString::number(f.lengthSeconds),  QString::number(f.media),
+                           QString::number(f.averageSizeKb),  QString::number(f.averageLength),
+                           QString::number(f.averageBitrate), QString::number(f.averageFrequency)};
+    };
+    auto expected = [&figures](const QStringList &p) {
+        SummaryFigures f;
+        f.files = p.at(0).toLongLong();
+        f.sizeKb = p.at(1).toLongLong();
+        f.lengthSeconds = p.at(2).toDouble();
+        f.media = p.at(3).toLongLong();
+        f.averageSizeKb = std::llround(p.at(4).toDouble());
+        f.averageLength = std::llround(p.at(5).toDouble());
+        f.averageBitrate = std::llround(p.at(6).toDouble());
+        f.averageFrequency = std::llround(p.at(7).toDouble());
+        return figures(f);
+    };
+
+    const QList<SummaryNode> tree = summaryTree(a.db);
+    const QString tops[] = {QString(), QStringLiteral("where dDriveType = 3"),
+                            QStringLiteral("where dDriveType in (5,2)"),
+                            QStringLiteral("where dDriveType = 4 and dDriveSerialNumber like '//%'")};
+    int media = 0;
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(tree.at(t).text.toStdString());
+        EXPECT_EQ(figures(summaryFigures(a.db, tree.at(t))), expected(plain(tops[t], QString())));
+        for (const SummaryNode &child : tree.at(t).children) {
+            SCOPED_TRACE(child.text.toStdString());
+            EXPECT_EQ(figures(summaryFigures(a.db, child)),
+                      expected(plain(QStringLiteral("where dDriveSerialNumber = ?1"), child.diskId)));
+            ++media;
+        }
+    }
+    EXPECT_EQ(media, 9); // a label missing on some rows and the missing identifier make nodes too
+    EXPECT_EQ(summaryFigures(a.db, tree.at(0)).media, 8); // the missing identifier is one medium
+
+    // A medium gone since the tree was made: no files, no medium.
+    SummaryNode gone;
+    gone.kind = SummaryNode::Medium;
+    gone.diskId = QStringLiteral("99999999");
+    EXPECT_EQ(figures(summaryFigures(a.db, gone)),
+              expected(plain(QStringLiteral("where dDriveSerialNumber = ?1"), gone.diskId)));
+    EXPECT_EQ(summaryFigures(a.db, gone).media, 0);
 }

@@ -72,10 +72,14 @@ SummaryFigures summaryFigures(Connection &connection, const SummaryNode &node)
     }
     // One pass over the rows for all eight figures. A missing disk identifier counts as one
     // medium, as a list of the distinct identifiers would show it (the blob x'00' equals no text).
-    Statement q(connection, QStringLiteral("select count(id), sum(dFileSize), sum(dLength), "
-                                           "count(distinct coalesce(dDriveSerialNumber, x'00')), "
-                                           "avg(dFileSize), avg(dLength), avg(dMPEGBitrate), avg(dMPEGFrequency) "
-                                           "from maindata")
+    // The rows of one medium share its identifier: they are one medium when there are any, with
+    // no set of the identifiers seen to keep up row by row.
+    const QLatin1StringView media = node.kind == SummaryNode::Medium
+                                        ? QLatin1StringView("count(id) > 0")
+                                        : QLatin1StringView("count(distinct coalesce(dDriveSerialNumber, x'00'))");
+    Statement q(connection, QLatin1StringView("select count(id), sum(dFileSize), sum(dLength), ") + media
+                                + QLatin1StringView(", avg(dFileSize), avg(dLength), avg(dMPEGBitrate), "
+                                                    "avg(dMPEGFrequency) from maindata")
                                 + where);
     if (node.kind == SummaryNode::Medium)
         q.bind(1, node.diskId);

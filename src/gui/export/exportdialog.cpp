@@ -1,5 +1,6 @@
 #include "export/exportdialog.h"
 
+#include "export/exportspecificationsdialog.h"
 #include "export/listexport.h"
 #include "lists/resultlist.h"
 #include "pdftableexporter.h"
@@ -16,8 +17,11 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
@@ -108,6 +112,22 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     m_crlf = new QCheckBox(QStringLiteral("Records end with CR LF (else LF)"));
     m_crlf->setObjectName(QStringLiteral("ExportCrlf"));
 
+    // Every visible column, checked; unchecked ones are left out, and dragging reorders them.
+    m_table = listTable(list);
+    m_columns = new QListWidget;
+    m_columns->setObjectName(QStringLiteral("ExportColumns"));
+    m_columns->setDragDropMode(QAbstractItemView::InternalMove);
+    for (qsizetype i = 0; i < m_table.fields.size(); ++i) {
+        auto *item = new QListWidgetItem(m_table.fields.at(i).name, m_columns);
+        item->setData(Qt::UserRole, int(i));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    auto *columns = new QGroupBox(QStringLiteral("Colu&mns"));
+    auto *columnsLayout = new QVBoxLayout(columns);
+    columnsLayout->addWidget(m_columns);
+    columns->setFocusProxy(m_columns);
+
     auto *options = new QGroupBox(QStringLiteral("Options"));
     auto *optionsForm = new QFormLayout(options);
     optionsForm->addRow(m_header);
@@ -118,6 +138,7 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
 
     const int lines = int(exportLines(list, selectedOnly).size());
     const QString caption = windowCaption(list);
+    m_caption = caption;
     m_rows = new QLabel(selectedOnly ? QStringLiteral("%1 selected lines of \"%2\"").arg(lines).arg(caption)
                                      : QStringLiteral("%1 lines of \"%2\"").arg(lines).arg(caption));
     m_rows->setObjectName(QStringLiteral("ExportRows"));
@@ -129,6 +150,20 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     fileLabel->setBuddy(m_file);
     form->addRow(fileLabel, fileRow);
 
+    auto *saveSpecification = new QPushButton(QStringLiteral("Sa&ve specification..."));
+    saveSpecification->setObjectName(QStringLiteral("SaveSpecificationButton"));
+    saveSpecification->setAutoDefault(false);
+    auto *loadSpecification = new QPushButton(QStringLiteral("&Load specification..."));
+    loadSpecification->setObjectName(QStringLiteral("LoadSpecificationButton"));
+    loadSpecification->setAutoDefault(false);
+    m_specificationNote = new QLabel;
+    m_specificationNote->setObjectName(QStringLiteral("ExportSpecificationNote"));
+    m_specificationNote->setWordWrap(true);
+    auto *specificationRow = new QHBoxLayout;
+    specificationRow->addWidget(saveSpecification);
+    specificationRow->addWidget(loadSpecification);
+    specificationRow->addStretch(1);
+
     auto *buttons = new QDialogButtonBox;
     QPushButton *run = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
     run->setObjectName(QStringLiteral("ExportButton"));
@@ -138,7 +173,12 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_rows);
     layout->addLayout(form);
-    layout->addWidget(options);
+    auto *choices = new QHBoxLayout;
+    choices->addWidget(options, 3);
+    choices->addWidget(columns, 2);
+    layout->addLayout(choices);
+    layout->addLayout(specificationRow);
+    layout->addWidget(m_specificationNote);
     layout->addWidget(buttons);
 
     const Remembered &r = remembered();
@@ -157,12 +197,14 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
 
     connect(m_format, &QComboBox::currentIndexChanged, this, &ExportDialog::formatChanged);
     connect(m_browse, &QPushButton::clicked, this, &ExportDialog::browse);
+    connect(saveSpecification, &QPushButton::clicked, this, &ExportDialog::askSaveSpecification);
+    connect(loadSpecification, &QPushButton::clicked, this, &ExportDialog::askLoadSpecification);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (runExport())
             accept();
     });
-    resize(520, sizeHint().height());
+    resize(640, sizeHint().height());
 }
 
 bool ExportDialog::toClipboard() const
@@ -193,7 +235,7 @@ void ExportDialog::setFormatIndex(int index)
 
 ExportOptions ExportDialog::options() const
 {
-    ExportOptions o;
+    ExportOptions o = m_otherOptions;
     const bool clipboard = toClipboard();
     const ExportFormat f = format();
     o.header = m_header->isChecked();
@@ -203,6 +245,133 @@ ExportOptions ExportDialog::options() const
     o.separator = clipboard ? QChar(u'\t') : kSeparators[std::max(0, m_separator->currentIndex())];
     o.crlf = m_crlf->isChecked();
     return o;
+}
+
+ListTable ExportDialog::chosenColumns() const
+{
+    ListTable chosen;
+    for (int row = 0; row < m_columns->count(); ++row) {
+        const QListWidgetItem *item = m_columns->item(row);
+        if (item->checkState() != Qt::Checked)
+            continue;
+        const int i = item->data(Qt::UserRole).toInt();
+        chosen.fields << m_table.fields.at(i);
+        chosen.sections << m_table.sections.at(i);
+    }
+    return chosen;
+}
+
+ExportSpecification ExportDialog::currentSpecification() const
+{
+    ExportSpecification s;
+    s.toClipboard = toClipboard();
+    s.format = format();
+    // The options as shown, also those the chosen format does not use.
+    s.options = m_otherOptions;
+    s.options.header = m_header->isChecked();
+    // The title that follows the list (its window's caption) is kept as no title of its own.
+    const QString title = m_title->text();
+    s.options.title = title == m_caption ? QString() : title.isEmpty() ? QStringLiteral("") : title;
+    s.options.footer = m_footer->text();
+    s.options.separator = kSeparators[std::max(0, m_separator->currentIndex())];
+    s.options.crlf = m_crlf->isChecked();
+    const ListTable chosen = chosenColumns();
+    for (const ExportField &f : chosen.fields)
+        s.columns << f.name;
+    return s;
+}
+
+void ExportDialog::applySpecification(const ExportSpecification &specification)
+{
+    ExportSpecification s = specification;
+    const QStringList missing = keepTableColumns(s, m_table.fields);
+
+    int formatIndex = kClipboard;
+    for (int i = 0; i < kClipboard && !s.toClipboard; ++i) {
+        if (kFormats[i].format == s.format)
+            formatIndex = i;
+    }
+    m_format->setCurrentIndex(formatIndex);
+    m_otherOptions = s.options;
+    m_header->setChecked(s.options.header);
+    m_title->setText(s.options.title.isNull() ? m_caption : s.options.title);
+    m_footer->setText(s.options.footer);
+    const auto separator = std::find(std::begin(kSeparators), std::end(kSeparators), s.options.separator);
+    if (separator != std::end(kSeparators))
+        m_separator->setCurrentIndex(int(separator - std::begin(kSeparators)));
+    m_crlf->setChecked(s.options.crlf);
+
+    // The specification's columns first, in its order and checked; the others after them.
+    const bool every = s.columns.isEmpty();
+    for (int target = 0; target < s.columns.size(); ++target) {
+        for (int row = target; row < m_columns->count(); ++row) {
+            if (m_columns->item(row)->text() == s.columns.at(target)) {
+                m_columns->insertItem(target, m_columns->takeItem(row));
+                break;
+            }
+        }
+    }
+    for (int row = 0; row < m_columns->count(); ++row)
+        m_columns->item(row)->setCheckState(every || row < s.columns.size() ? Qt::Checked : Qt::Unchecked);
+
+    m_specificationName = s.name;
+    QString note = QStringLiteral("Export specification \"%1\" loaded.").arg(s.name);
+    if (!missing.isEmpty())
+        note += QStringLiteral(" This list has no column %1; %2.")
+                    .arg(QLocale().createSeparatedList(missing),
+                         every ? QStringLiteral("every column of the list is exported")
+                               : QStringLiteral("it is left out"));
+    m_specificationNote->setText(note);
+}
+
+ExportSpecificationStore ExportDialog::specificationStore() const
+{
+    return ExportSpecificationStore(m_specificationFolder.isEmpty() ? ExportSpecificationStore::defaultFolder()
+                                                                    : m_specificationFolder);
+}
+
+bool ExportDialog::saveSpecification(const QString &name)
+{
+    const ExportSpecificationStore store = specificationStore();
+    const QString path = store.filePathOf(name);
+    if (!path.isEmpty() && QFileInfo::exists(path)
+        && QMessageBox::question(this, QStringLiteral("Save specification"),
+                                 QStringLiteral("An export specification named \"%1\" exists already.\n"
+                                                "Do you want to replace it?")
+                                     .arg(name),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
+    ExportSpecification s = currentSpecification();
+    s.name = name;
+    QString error;
+    if (!store.save(s, &error)) {
+        QMessageBox::warning(this, QStringLiteral("Save specification"),
+                             QStringLiteral("The export specification was not saved. %1").arg(error));
+        return false;
+    }
+    m_specificationName = name;
+    m_specificationNote->setText(QStringLiteral("Export specification \"%1\" saved.").arg(name));
+    return true;
+}
+
+void ExportDialog::askSaveSpecification()
+{
+    bool ok = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Save specification"),
+                                               QStringLiteral("&Name of the export specification:"), QLineEdit::Normal,
+                                               m_specificationName, &ok)
+                             .trimmed();
+    if (ok && !name.isEmpty())
+        saveSpecification(name);
+}
+
+void ExportDialog::askLoadSpecification()
+{
+    const ExportSpecificationStore store = specificationStore();
+    ExportSpecificationsDialog chooser(store, this);
+    if (chooser.exec() == QDialog::Accepted)
+        applySpecification(chooser.specification());
 }
 
 void ExportDialog::formatChanged()
@@ -244,6 +413,11 @@ bool ExportDialog::runExport()
     r.separator = m_separator->currentIndex();
     r.crlf = m_crlf->isChecked();
 
+    const ListTable columns = chosenColumns();
+    if (columns.fields.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Choose at least one column to export."));
+        return false;
+    }
     const QList<QModelIndex> lines = exportLines(m_list, m_selectedOnly);
     ExportOptions o = options();
     if (toClipboard()) {
@@ -254,7 +428,7 @@ bool ExportDialog::runExport()
             QBuffer buffer(bytes);
             buffer.open(QIODevice::WriteOnly);
             std::unique_ptr<TableExporter> e = createDeviceExporter(format, &buffer, o);
-            if (!exportListLines(m_list, lines, *e)) {
+            if (!exportListLines(m_list, columns, lines, *e)) {
                 QMessageBox::warning(this, QStringLiteral("Export"), e->errorString());
                 return false;
             }
@@ -289,7 +463,7 @@ bool ExportDialog::runExport()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool cancelled = false;
-    const bool ok = exportListLines(m_list, lines, *e, [&](int written) {
+    const bool ok = exportListLines(m_list, columns, lines, *e, [&](int written) {
         progress.setValue(written);
         cancelled = progress.wasCanceled();
         return !cancelled;

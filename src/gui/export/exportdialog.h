@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/exportspecification.h"
+#include "export/listexport.h"
 #include "export/tableexport.h"
 
 #include <QDialog>
@@ -8,6 +10,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace kolvane::gui {
@@ -16,8 +19,10 @@ class ResultList;
 
 // The export dialog of a result list: the format (delimited text, HTML, XML, JSON, XLSX, PDF or
 // the clipboard), the file, and the options of the format (column captions, title, footer,
-// separator, line ends). "&Export" writes the lines and closes the dialog; a failure is told and
-// the dialog stays, with any existing file of that name untouched.
+// separator, line ends), and the columns to write (checked, in the order shown; dragged to
+// reorder). "&Export" writes the lines and closes the dialog; a failure is told and the dialog
+// stays, with any existing file of that name untouched. These choices can be saved under a name
+// and loaded again in any export dialog.
 class ExportDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +38,20 @@ public:
     // Chooses an entry of the format box by its position: 0 text ... 5 PDF, 6 the clipboard.
     void setFormatIndex(int index);
 
+    // The chosen columns of the list, in the chosen order.
+    ListTable chosenColumns() const;
+
+    // The dialog's choices as a specification without a name.
+    ExportSpecification currentSpecification() const;
+    // Shows a specification's choices. Its columns that the list lacks are left out (and named
+    // in the dialog); with none of its columns left, every column is chosen.
+    void applySpecification(const ExportSpecification &specification);
+    // Saves the current choices under the name, asking before replacing one of that name;
+    // false (with the message shown) on failure or refusal.
+    bool saveSpecification(const QString &name);
+    // Where specifications are kept (the program's data folder unless set, for the tests).
+    void setSpecificationFolder(const QString &folder) { m_specificationFolder = folder; }
+
     // Writes the export now; false (and the message shown) on failure or cancel.
     bool runExport();
 
@@ -42,6 +61,9 @@ public:
 private:
     void formatChanged();
     void browse();
+    void askSaveSpecification();
+    void askLoadSpecification();
+    ExportSpecificationStore specificationStore() const;
 
     ResultList &m_list;
     bool m_selectedOnly;
@@ -54,7 +76,14 @@ private:
     QLineEdit *m_footer;
     QComboBox *m_separator;
     QCheckBox *m_crlf;
+    QListWidget *m_columns;
     QLabel *m_rows;
+    QLabel *m_specificationNote;
+    ListTable m_table;            // every visible column of the list
+    ExportOptions m_otherOptions; // the loaded options that the dialog does not show
+    QString m_specificationName;  // the one loaded or saved last
+    QString m_specificationFolder;
+    QString m_caption; // of the list's window: the default title
 };
 
 // "&Window" / "&Selection": the export dialog on the list, modal.

@@ -66,7 +66,12 @@ ExportRow listRecord(const ResultList &list, const ListTable &table, const QMode
 bool exportListLines(const ResultList &list, const QList<QModelIndex> &lines, TableExporter &exporter,
                      const std::function<bool(int)> &progress)
 {
-    const ListTable table = listTable(list);
+    return exportListLines(list, listTable(list), lines, exporter, progress);
+}
+
+bool exportListLines(const ResultList &list, const ListTable &table, const QList<QModelIndex> &lines,
+                     TableExporter &exporter, const std::function<bool(int)> &progress)
+{
     if (!exporter.begin(table.fields))
         return false;
     int written = 0;

@@ -28,5 +28,8 @@ ExportRow listRecord(const ResultList &list, const ListTable &table, const QMode
 // rows with the number written; returning false cancels, and the output is abandoned.
 bool exportListLines(const ResultList &list, const QList<QModelIndex> &lines, TableExporter &exporter,
                      const std::function<bool(int)> &progress = {});
+// The same with the columns of `table` (some of the list's, in any order).
+bool exportListLines(const ResultList &list, const ListTable &table, const QList<QModelIndex> &lines,
+                     TableExporter &exporter, const std::function<bool(int)> &progress = {});
 
 } // namespace kolvane::gui
