@@ -73,6 +73,17 @@ inline Connection &generatedArchive(const char *name, const std::function<void(c
     return *connection;
 }
 
+// Reads `c` through a memory map as the desktop program reads its archive (true), or through read
+// calls as kolvane-cli does (false); reconnects when that changes.
+inline Connection &readMapped(Connection &c, bool mapped)
+{
+    if (c.readsMapped() != mapped) {
+        c.setMappedReads(mapped ? Connection::kDesktopMappedBytes : 0);
+        c.reconnect();
+    }
+    return c;
+}
+
 // What varies between the generated archives of the benchmarks: the seed of the random numbers,
 // the artist of row i, and the volume of row i.
 struct GeneratedRows {

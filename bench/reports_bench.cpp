@@ -19,10 +19,11 @@ using namespace kolvane;
 
 namespace {
 
-// The summary window's work: the tree, then each node selected in turn.
+// The summary window's work: the tree, then each node selected in turn, with the archive read as
+// the desktop program reads it.
 void bmSummaryOfEveryNode(benchmark::State &state)
 {
-    Connection &c = bench::collectionArchive();
+    Connection &c = bench::readMapped(bench::collectionArchive(), true);
     qint64 files = 0;
     int nodes = 0;
     for (auto _ : state) {
@@ -45,16 +46,17 @@ BENCHMARK(bmSummaryOfEveryNode)->Unit(benchmark::kMillisecond)->MeasureProcessCP
 // The figures of "Total" alone: one pass over every row.
 void bmSummaryTotal(benchmark::State &state)
 {
-    Connection &c = bench::collectionArchive();
+    Connection &c = bench::readMapped(bench::collectionArchive(), true);
     SummaryNode total;
     for (auto _ : state)
         benchmark::DoNotOptimize(summaryFigures(c, total));
 }
 BENCHMARK(bmSummaryTotal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
+// An export as kolvane-cli writes it (read calls, so the peak memory is the program's own).
 void bmExportCsv(benchmark::State &state)
 {
-    Connection &c = bench::collectionArchive();
+    Connection &c = bench::readMapped(bench::collectionArchive(), false);
     QTemporaryDir dir;
     const SettingsStore settings(dir.filePath(QStringLiteral("Kolvane.conf"))); // the default columns
     const QList<ArchiveExportColumn> columns = visibleArchiveColumns(settings);

@@ -35,13 +35,9 @@ inline Connection &searchArchive()
     GeneratedRows style;
     style.seed = 20261214;
     style.artist = searchArtistOf;
-    Connection &c = generatedArchive("search",
-                                     [&style](const QString &path, int rows) { generateArchive(path, rows, style); });
-    if (!c.readsMapped()) {
-        c.setMappedReads(Connection::kDesktopMappedBytes);
-        c.reconnect();
-    }
-    return c;
+    return readMapped(generatedArchive("search",
+                                       [&style](const QString &path, int rows) { generateArchive(path, rows, style); }),
+                      true);
 }
 
 } // namespace kolvane::bench
