@@ -201,7 +201,7 @@ TEST_F(CliExport, ASavedSpecificationGivesFormatOptionsAndColumns)
 {
     makeHostileArchive();
     // Where the desktop program keeps them, under the data folder the program is given.
-    const ExportSpecificationStore store(root + QStringLiteral("/data/Kolvane/Kolvane/export-specifications"));
+    const ExportSpecificationStore store(root + QStringLiteral("/data/kolvane/export-specifications"));
     ExportSpecification spec;
     spec.name = QStringLiteral("Semi/colons");
     spec.options.separator = u';';

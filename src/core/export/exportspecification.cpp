@@ -1,5 +1,7 @@
 #include "export/exportspecification.h"
 
+#include "settings/programfolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -152,7 +153,9 @@ QStringList keepTableColumns(ExportSpecification &specification, const QList<Exp
 
 QString ExportSpecificationStore::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QLatin1String("/export-specifications");
+    // Beside the default archive, in the program's own data folder (an archive moved elsewhere by
+    // its setting does not take the user's specifications with it).
+    return defaultArchiveFolder() + QLatin1String("/export-specifications");
 }
 
 ExportSpecificationStore::ExportSpecificationStore(QString folder) : m_folder(std::move(folder)) {}
