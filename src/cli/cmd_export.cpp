@@ -8,7 +8,7 @@
 #include "archive/databaseerror.h"
 #include "archive/textindex.h"
 #include "export/archiveexport.h"
-#include "export/exportspecification.h"
+#include "export/exportpreset.h"
 #include "pdftableexporter.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
@@ -22,14 +22,14 @@ namespace {
 
 QString usage()
 {
-    return QStringLiteral("Usage: kolvane-cli export [--format csv|html|xml|json|xlsx|pdf] [--spec NAME]\n"
+    return QStringLiteral("Usage: kolvane-cli export [--format csv|html|xml|json|xlsx|pdf] [--preset NAME]\n"
                           "                          [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
                           "\n"
                           "Writes the archive's rows to the file OUT in UTF-8: one header row of the column\n"
                           "captions and one row per archive row, with the visible columns of the result lists.\n"
                           "Without --where every row is written; --where selects rows as kolvane-cli search does.\n"
                           "JSON is an array of row objects. OUT is replaced only when the whole file is written.\n"
-                          "--spec NAME uses the export specification saved under NAME in the export dialog:\n"
+                          "--preset NAME uses the export preset saved under NAME in the export dialog:\n"
                           "its format (--format wins), options and columns (those the list lacks are left out).\n");
 }
 
@@ -39,45 +39,44 @@ int fail(CliContext &ctx, const QString &message, int code = 2)
     return code;
 }
 
-// The saved specification of that name; an error text when there is none or it cannot be read.
-QString findSpecification(const QString &name, ExportSpecification *spec)
+// The saved preset of that name; an error text when there is none or it cannot be read.
+QString findPreset(const QString &name, ExportPreset *preset)
 {
-    const ExportSpecificationStore store(ExportSpecificationStore::defaultFolder());
+    const ExportPresetStore store(ExportPresetStore::defaultFolder());
     QStringList names;
-    for (const ExportSpecificationStore::Entry &e : store.list()) {
+    for (const ExportPresetStore::Entry &e : store.list()) {
         if (e.name != name) {
             names << e.name;
             continue;
         }
         QString error;
-        if (!ExportSpecificationStore::load(e.filePath, spec, &error))
-            return QStringLiteral("the export specification \"%1\" cannot be used: %2 (%3)")
-                .arg(name, error, e.filePath);
+        if (!ExportPresetStore::load(e.filePath, preset, &error))
+            return QStringLiteral("the export preset \"%1\" cannot be used: %2 (%3)").arg(name, error, e.filePath);
         return QString();
     }
-    return names.isEmpty() ? QStringLiteral("there is no saved export specification \"%1\"").arg(name)
-                           : QStringLiteral("there is no saved export specification \"%1\"; saved: %2")
+    return names.isEmpty() ? QStringLiteral("there is no saved export preset \"%1\"").arg(name)
+                           : QStringLiteral("there is no saved export preset \"%1\"; saved: %2")
                                  .arg(name, names.join(QLatin1String(", ")));
 }
 
-// The specification's columns that the list has, in its order; every column when it names none
+// The preset's columns that the list has, in its order; every column when it names none
 // of them. The columns left out are told.
-QList<ArchiveExportColumn> chosenColumns(CliContext &ctx, ExportSpecification spec,
+QList<ArchiveExportColumn> chosenColumns(CliContext &ctx, ExportPreset preset,
                                          const QList<ArchiveExportColumn> &visible)
 {
     QList<ExportField> fields;
     for (const ArchiveExportColumn &c : visible)
         fields << c.field;
-    const QStringList missing = keepTableColumns(spec, fields);
+    const QStringList missing = keepTableColumns(preset, fields);
     if (!missing.isEmpty())
         print(ctx.err, QStringLiteral("kolvane-cli export: warning: the list has no column %1; %2\n")
-                           .arg(missing.join(QLatin1String(", ")), spec.columns.isEmpty()
+                           .arg(missing.join(QLatin1String(", ")), preset.columns.isEmpty()
                                                                        ? QStringLiteral("every column is written")
                                                                        : QStringLiteral("left out")));
-    if (spec.columns.isEmpty())
+    if (preset.columns.isEmpty())
         return visible;
     QList<ArchiveExportColumn> chosen;
-    for (const QString &caption : std::as_const(spec.columns)) {
+    for (const QString &caption : std::as_const(preset.columns)) {
         for (const ArchiveExportColumn &c : visible) {
             if (c.field.name == caption)
                 chosen << c;
@@ -91,7 +90,7 @@ QList<ArchiveExportColumn> chosenColumns(CliContext &ctx, ExportSpecification sp
 int runExport(CliContext &ctx)
 {
     QString formatName;
-    QString specName;
+    QString presetName;
     QString out;
     WhereCriteria where;
     QString error;
@@ -102,10 +101,10 @@ int runExport(CliContext &ctx)
             print(ctx.out, usage());
             return 0;
         }
-        if (a == QLatin1String("--spec")) {
+        if (a == QLatin1String("--preset")) {
             if (i + 1 >= args.size())
-                return fail(ctx, QStringLiteral("--spec needs the name of a saved export specification"));
-            specName = args.at(++i);
+                return fail(ctx, QStringLiteral("--preset needs the name of a saved export preset"));
+            presetName = args.at(++i);
             continue;
         }
         if (a == QLatin1String("--format")) {
@@ -128,16 +127,16 @@ int runExport(CliContext &ctx)
             return fail(ctx, QStringLiteral("unexpected \"%1\": give one output file").arg(a));
         out = a;
     }
-    ExportSpecification spec;
-    if (!specName.isNull()) {
-        const QString error = findSpecification(specName, &spec);
+    ExportPreset preset;
+    if (!presetName.isNull()) {
+        const QString error = findPreset(presetName, &preset);
         if (!error.isEmpty())
             return fail(ctx, error);
-        if (formatName.isEmpty() && spec.toClipboard)
-            return fail(ctx, QStringLiteral("the export specification \"%1\" exports to the clipboard: give --format")
-                                 .arg(specName));
+        if (formatName.isEmpty() && preset.toClipboard)
+            return fail(ctx, QStringLiteral("the export preset \"%1\" exports to the clipboard: give --format")
+                                 .arg(presetName));
         if (formatName.isEmpty())
-            formatName = exportFormatExtension(spec.format);
+            formatName = exportFormatExtension(preset.format);
     }
     ExportFormat format = ExportFormat::Text;
     if (formatName.isEmpty())
@@ -165,11 +164,11 @@ int runExport(CliContext &ctx)
 
     ExportOptions options; // the header row only: no title or footer lines
     QList<ArchiveExportColumn> columns = visibleArchiveColumns(settings);
-    if (!specName.isNull()) {
-        options = spec.options; // a title that follows the list stays none: there is no list
+    if (!presetName.isNull()) {
+        options = preset.options; // a title that follows the list stays none: there is no list
         if (format != ExportFormat::Html && format != ExportFormat::Pdf)
             options.title = options.footer = QString();
-        columns = chosenColumns(ctx, spec, columns);
+        columns = chosenColumns(ctx, preset, columns);
     }
     ArchiveExportResult result;
     try {

@@ -7,7 +7,7 @@
 #include "archive/archiveschema.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
-#include "export/exportspecification.h"
+#include "export/exportpreset.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -197,25 +197,25 @@ TEST_F(CliExport, BadRequestsFailWithoutWritingAnything)
     EXPECT_FALSE(QFile::exists(out));
 }
 
-TEST_F(CliExport, ASavedSpecificationGivesFormatOptionsAndColumns)
+TEST_F(CliExport, ASavedPresetGivesFormatOptionsAndColumns)
 {
     makeHostileArchive();
     // Where the desktop program keeps them, under the data folder the program is given.
-    const ExportSpecificationStore store(root + QStringLiteral("/data/kolvane/export-specifications"));
-    ExportSpecification spec;
-    spec.name = QStringLiteral("Semi/colons");
-    spec.options.separator = u';';
-    spec.options.crlf = false;
-    spec.columns = {QStringLiteral("Title"), QStringLiteral("No such column"), QStringLiteral("Artist")};
+    const ExportPresetStore store(root + QStringLiteral("/data/kolvane/export-presets"));
+    ExportPreset preset;
+    preset.name = QStringLiteral("Semi/colons");
+    preset.options.separator = u';';
+    preset.options.crlf = false;
+    preset.columns = {QStringLiteral("Title"), QStringLiteral("No such column"), QStringLiteral("Artist")};
     QString error;
-    ASSERT_TRUE(store.save(spec, &error)) << error.toStdString();
-    ExportSpecification clip;
+    ASSERT_TRUE(store.save(preset, &error)) << error.toStdString();
+    ExportPreset clip;
     clip.name = QStringLiteral("Clip");
     clip.toClipboard = true;
     ASSERT_TRUE(store.save(clip, &error));
 
-    const QString csv = root + QStringLiteral("/spec.csv");
-    RunResult r = cli({QStringLiteral("export"), QStringLiteral("--spec"), spec.name, csv});
+    const QString csv = root + QStringLiteral("/preset.csv");
+    RunResult r = cli({QStringLiteral("export"), QStringLiteral("--preset"), preset.name, csv});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("No such column")) << r.err.toStdString(); // told, and left out
     const QList<QStringList> rows = readBack(QStringLiteral("csv;"), csv);
@@ -224,26 +224,26 @@ TEST_F(CliExport, ASavedSpecificationGivesFormatOptionsAndColumns)
     EXPECT_EQ(column(rows, QStringLiteral("Artist")), hostileArtists());
     EXPECT_FALSE(readFile(csv).contains("\r\n"));
 
-    // --format wins over the specification's; its columns stay.
-    const QString json = root + QStringLiteral("/spec.json");
-    r = cli({QStringLiteral("export"), QStringLiteral("--spec"), spec.name, QStringLiteral("--format"),
+    // --format wins over the preset's; its columns stay.
+    const QString json = root + QStringLiteral("/preset.json");
+    r = cli({QStringLiteral("export"), QStringLiteral("--preset"), preset.name, QStringLiteral("--format"),
              QStringLiteral("json"), json});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonArray array = QJsonDocument::fromJson(readFile(json)).array();
     ASSERT_EQ(array.size(), hostileArtists().size());
     EXPECT_EQ(array.at(0).toObject().keys(), (QStringList{QStringLiteral("Artist"), QStringLiteral("Title")}));
 
-    // An unknown name, a broken file and a clipboard specification without --format.
+    // An unknown name, a broken file and a clipboard preset without --format.
     writeFile(store.folder() + QStringLiteral("/Broken.json"), "{");
     const QString out = root + QStringLiteral("/x.csv");
     const struct {
         QStringList args;
         const char *says;
     } cases[] = {
-        {{QStringLiteral("--spec"), QStringLiteral("Nope"), out}, "saved: Broken, Clip, Semi/colons"},
-        {{QStringLiteral("--spec"), QStringLiteral("Broken"), out}, "cannot be used"},
-        {{QStringLiteral("--spec"), QStringLiteral("Clip"), out}, "give --format"},
-        {{QStringLiteral("--spec")}, "--spec needs"},
+        {{QStringLiteral("--preset"), QStringLiteral("Nope"), out}, "saved: Broken, Clip, Semi/colons"},
+        {{QStringLiteral("--preset"), QStringLiteral("Broken"), out}, "cannot be used"},
+        {{QStringLiteral("--preset"), QStringLiteral("Clip"), out}, "give --format"},
+        {{QStringLiteral("--preset")}, "--preset needs"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());

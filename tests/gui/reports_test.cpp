@@ -288,12 +288,12 @@ TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
 TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
 {
     ResultList *list = openFiles()->resultList();
-    const QString folder = dir.filePath(QStringLiteral("specifications"));
+    const QString folder = dir.filePath(QStringLiteral("presets"));
     const QString csv = dir.filePath(QStringLiteral("chosen.csv"));
     QStringList chosen;
     {
         ExportDialog first(*list, false, w.get());
-        first.setSpecificationFolder(folder);
+        first.setPresetFolder(folder);
         first.setFormatIndex(0);
         first.setFilePath(csv);
         first.findChild<QComboBox *>(QStringLiteral("ExportSeparator"))->setCurrentIndex(1); // semicolon
@@ -314,18 +314,18 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
         ASSERT_EQ(rows.size(), 5);
         EXPECT_EQ(rows.at(0), chosen); // the chosen columns in the chosen order
         EXPECT_FALSE(readFile(csv).contains("\r\n"));
-        ASSERT_TRUE(first.saveSpecification(QStringLiteral("Semicolons")));
+        ASSERT_TRUE(first.savePreset(QStringLiteral("Semicolons")));
     }
 
     // A new dialog loads it through its button and the chooser.
     ExportDialog second(*list, false, w.get());
-    second.setSpecificationFolder(folder);
-    auto *load = second.findChild<QPushButton *>(QStringLiteral("LoadSpecificationButton"));
+    second.setPresetFolder(folder);
+    auto *load = second.findChild<QPushButton *>(QStringLiteral("LoadPresetButton"));
     ASSERT_TRUE(load);
     {
         ModalAnswerer answer({{QStringLiteral("&Load"), QString()}});
         load->click();
-        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Load specification")});
+        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Load preset")});
     }
     EXPECT_EQ(second.format(), ExportFormat::Text);
     EXPECT_FALSE(second.toClipboard());
@@ -338,7 +338,7 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
         loaded << f.name;
     EXPECT_EQ(loaded, chosen);
 
-    // A file that is not a specification is told when picked; the chooser stays open.
+    // A file that is not a preset is told when picked; the chooser stays open.
     writeFile(folder + QStringLiteral("/Broken.json"), "{ cut");
     {
         ModalAnswerer answer({{QStringLiteral("&Load"), QString()},
@@ -346,7 +346,7 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
                               {QStringLiteral("&Cancel"), QString()}});
         load->click();
         ASSERT_EQ(answer.texts.size(), 3);
-        EXPECT_TRUE(answer.texts.at(1).startsWith(QStringLiteral("The export specification \"Broken\" cannot be used")))
+        EXPECT_TRUE(answer.texts.at(1).startsWith(QStringLiteral("The export preset \"Broken\" cannot be used")))
             << answer.texts.at(1).toStdString();
     }
 
@@ -354,25 +354,24 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
     {
         second.setFormatIndex(3);
         ModalAnswerer answer({{QStringLiteral("&No"), QString()}});
-        EXPECT_FALSE(second.saveSpecification(QStringLiteral("Semicolons")));
-        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Save specification")});
-        ExportSpecification kept;
+        EXPECT_FALSE(second.savePreset(QStringLiteral("Semicolons")));
+        EXPECT_EQ(answer.captions, QStringList{QStringLiteral("Save preset")});
+        ExportPreset kept;
         QString error;
         ASSERT_TRUE(
-            ExportSpecificationStore::load(ExportSpecificationStore(folder).filePathOf(QStringLiteral("Semicolons")),
-                                           &kept, &error));
+            ExportPresetStore::load(ExportPresetStore(folder).filePathOf(QStringLiteral("Semicolons")), &kept, &error));
         EXPECT_EQ(kept.format, ExportFormat::Text);
     }
 
     // Columns this list does not have are left out, and the dialog says which.
-    ExportSpecification other = second.currentSpecification();
+    ExportPreset other = second.currentPreset();
     other.name = QStringLiteral("Other");
     other.columns = {QStringLiteral("No such column"), chosen.at(1)};
-    second.applySpecification(other);
+    second.applyPreset(other);
     loaded.clear();
     for (const ExportField &f : second.chosenColumns().fields)
         loaded << f.name;
     EXPECT_EQ(loaded, QStringList{chosen.at(1)});
-    const QString note = second.findChild<QLabel *>(QStringLiteral("ExportSpecificationNote"))->text();
+    const QString note = second.findChild<QLabel *>(QStringLiteral("ExportPresetNote"))->text();
     EXPECT_TRUE(note.contains(QStringLiteral("No such column"))) << note.toStdString();
 }

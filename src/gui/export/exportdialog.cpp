@@ -1,6 +1,6 @@
 #include "export/exportdialog.h"
 
-#include "export/exportspecificationsdialog.h"
+#include "export/exportpresetsdialog.h"
 #include "export/listexport.h"
 #include "lists/resultlist.h"
 #include "pdftableexporter.h"
@@ -150,19 +150,19 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     fileLabel->setBuddy(m_file);
     form->addRow(fileLabel, fileRow);
 
-    auto *saveSpecification = new QPushButton(QStringLiteral("Sa&ve specification..."));
-    saveSpecification->setObjectName(QStringLiteral("SaveSpecificationButton"));
-    saveSpecification->setAutoDefault(false);
-    auto *loadSpecification = new QPushButton(QStringLiteral("&Load specification..."));
-    loadSpecification->setObjectName(QStringLiteral("LoadSpecificationButton"));
-    loadSpecification->setAutoDefault(false);
-    m_specificationNote = new QLabel;
-    m_specificationNote->setObjectName(QStringLiteral("ExportSpecificationNote"));
-    m_specificationNote->setWordWrap(true);
-    auto *specificationRow = new QHBoxLayout;
-    specificationRow->addWidget(saveSpecification);
-    specificationRow->addWidget(loadSpecification);
-    specificationRow->addStretch(1);
+    auto *savePreset = new QPushButton(QStringLiteral("Sa&ve preset..."));
+    savePreset->setObjectName(QStringLiteral("SavePresetButton"));
+    savePreset->setAutoDefault(false);
+    auto *loadPreset = new QPushButton(QStringLiteral("&Load preset..."));
+    loadPreset->setObjectName(QStringLiteral("LoadPresetButton"));
+    loadPreset->setAutoDefault(false);
+    m_presetNote = new QLabel;
+    m_presetNote->setObjectName(QStringLiteral("ExportPresetNote"));
+    m_presetNote->setWordWrap(true);
+    auto *presetRow = new QHBoxLayout;
+    presetRow->addWidget(savePreset);
+    presetRow->addWidget(loadPreset);
+    presetRow->addStretch(1);
 
     auto *buttons = new QDialogButtonBox;
     QPushButton *run = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
@@ -177,8 +177,8 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     choices->addWidget(options, 3);
     choices->addWidget(columns, 2);
     layout->addLayout(choices);
-    layout->addLayout(specificationRow);
-    layout->addWidget(m_specificationNote);
+    layout->addLayout(presetRow);
+    layout->addWidget(m_presetNote);
     layout->addWidget(buttons);
 
     const Remembered &r = remembered();
@@ -197,8 +197,8 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
 
     connect(m_format, &QComboBox::currentIndexChanged, this, &ExportDialog::formatChanged);
     connect(m_browse, &QPushButton::clicked, this, &ExportDialog::browse);
-    connect(saveSpecification, &QPushButton::clicked, this, &ExportDialog::askSaveSpecification);
-    connect(loadSpecification, &QPushButton::clicked, this, &ExportDialog::askLoadSpecification);
+    connect(savePreset, &QPushButton::clicked, this, &ExportDialog::askSavePreset);
+    connect(loadPreset, &QPushButton::clicked, this, &ExportDialog::askLoadPreset);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (runExport())
@@ -261,9 +261,9 @@ ListTable ExportDialog::chosenColumns() const
     return chosen;
 }
 
-ExportSpecification ExportDialog::currentSpecification() const
+ExportPreset ExportDialog::currentPreset() const
 {
-    ExportSpecification s;
+    ExportPreset s;
     s.toClipboard = toClipboard();
     s.format = format();
     // The options as shown, also those the chosen format does not use.
@@ -281,9 +281,9 @@ ExportSpecification ExportDialog::currentSpecification() const
     return s;
 }
 
-void ExportDialog::applySpecification(const ExportSpecification &specification)
+void ExportDialog::applyPreset(const ExportPreset &preset)
 {
-    ExportSpecification s = specification;
+    ExportPreset s = preset;
     const QStringList missing = keepTableColumns(s, m_table.fields);
 
     int formatIndex = kClipboard;
@@ -301,7 +301,7 @@ void ExportDialog::applySpecification(const ExportSpecification &specification)
         m_separator->setCurrentIndex(int(separator - std::begin(kSeparators)));
     m_crlf->setChecked(s.options.crlf);
 
-    // The specification's columns first, in its order and checked; the others after them.
+    // The preset's columns first, in its order and checked; the others after them.
     const bool every = s.columns.isEmpty();
     for (int target = 0; target < s.columns.size(); ++target) {
         for (int row = target; row < m_columns->count(); ++row) {
@@ -314,64 +314,63 @@ void ExportDialog::applySpecification(const ExportSpecification &specification)
     for (int row = 0; row < m_columns->count(); ++row)
         m_columns->item(row)->setCheckState(every || row < s.columns.size() ? Qt::Checked : Qt::Unchecked);
 
-    m_specificationName = s.name;
-    QString note = QStringLiteral("Export specification \"%1\" loaded.").arg(s.name);
+    m_presetName = s.name;
+    QString note = QStringLiteral("Export preset \"%1\" loaded.").arg(s.name);
     if (!missing.isEmpty())
         note += QStringLiteral(" This list has no column %1; %2.")
                     .arg(QLocale().createSeparatedList(missing),
                          every ? QStringLiteral("every column of the list is exported")
                                : QStringLiteral("it is left out"));
-    m_specificationNote->setText(note);
+    m_presetNote->setText(note);
 }
 
-ExportSpecificationStore ExportDialog::specificationStore() const
+ExportPresetStore ExportDialog::presetStore() const
 {
-    return ExportSpecificationStore(m_specificationFolder.isEmpty() ? ExportSpecificationStore::defaultFolder()
-                                                                    : m_specificationFolder);
+    return ExportPresetStore(m_presetFolder.isEmpty() ? ExportPresetStore::defaultFolder() : m_presetFolder);
 }
 
-bool ExportDialog::saveSpecification(const QString &name)
+bool ExportDialog::savePreset(const QString &name)
 {
-    const ExportSpecificationStore store = specificationStore();
+    const ExportPresetStore store = presetStore();
     const QString path = store.filePathOf(name);
     if (!path.isEmpty() && QFileInfo::exists(path)
-        && QMessageBox::question(this, QStringLiteral("Save specification"),
-                                 QStringLiteral("An export specification named \"%1\" exists already.\n"
+        && QMessageBox::question(this, QStringLiteral("Save preset"),
+                                 QStringLiteral("An export preset named \"%1\" exists already.\n"
                                                 "Do you want to replace it?")
                                      .arg(name),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
                != QMessageBox::Yes)
         return false;
-    ExportSpecification s = currentSpecification();
+    ExportPreset s = currentPreset();
     s.name = name;
     QString error;
     if (!store.save(s, &error)) {
-        QMessageBox::warning(this, QStringLiteral("Save specification"),
-                             QStringLiteral("The export specification was not saved. %1").arg(error));
+        QMessageBox::warning(this, QStringLiteral("Save preset"),
+                             QStringLiteral("The export preset was not saved. %1").arg(error));
         return false;
     }
-    m_specificationName = name;
-    m_specificationNote->setText(QStringLiteral("Export specification \"%1\" saved.").arg(name));
+    m_presetName = name;
+    m_presetNote->setText(QStringLiteral("Export preset \"%1\" saved.").arg(name));
     return true;
 }
 
-void ExportDialog::askSaveSpecification()
+void ExportDialog::askSavePreset()
 {
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Save specification"),
-                                               QStringLiteral("&Name of the export specification:"), QLineEdit::Normal,
-                                               m_specificationName, &ok)
+    const QString name = QInputDialog::getText(this, QStringLiteral("Save preset"),
+                                               QStringLiteral("&Name of the export preset:"), QLineEdit::Normal,
+                                               m_presetName, &ok)
                              .trimmed();
     if (ok && !name.isEmpty())
-        saveSpecification(name);
+        savePreset(name);
 }
 
-void ExportDialog::askLoadSpecification()
+void ExportDialog::askLoadPreset()
 {
-    const ExportSpecificationStore store = specificationStore();
-    ExportSpecificationsDialog chooser(store, this);
+    const ExportPresetStore store = presetStore();
+    ExportPresetsDialog chooser(store, this);
     if (chooser.exec() == QDialog::Accepted)
-        applySpecification(chooser.specification());
+        applyPreset(chooser.preset());
 }
 
 void ExportDialog::formatChanged()

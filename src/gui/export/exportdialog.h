@@ -1,6 +1,6 @@
 #pragma once
 
-#include "export/exportspecification.h"
+#include "export/exportpreset.h"
 #include "export/listexport.h"
 #include "export/tableexport.h"
 
@@ -41,16 +41,16 @@ public:
     // The chosen columns of the list, in the chosen order.
     ListTable chosenColumns() const;
 
-    // The dialog's choices as a specification without a name.
-    ExportSpecification currentSpecification() const;
-    // Shows a specification's choices. Its columns that the list lacks are left out (and named
+    // The dialog's choices as a preset without a name.
+    ExportPreset currentPreset() const;
+    // Shows a preset's choices. Its columns that the list lacks are left out (and named
     // in the dialog); with none of its columns left, every column is chosen.
-    void applySpecification(const ExportSpecification &specification);
+    void applyPreset(const ExportPreset &preset);
     // Saves the current choices under the name, asking before replacing one of that name;
     // false (with the message shown) on failure or refusal.
-    bool saveSpecification(const QString &name);
-    // Where specifications are kept (the program's data folder unless set, for the tests).
-    void setSpecificationFolder(const QString &folder) { m_specificationFolder = folder; }
+    bool savePreset(const QString &name);
+    // Where presets are kept (the program's data folder unless set, for the tests).
+    void setPresetFolder(const QString &folder) { m_presetFolder = folder; }
 
     // Writes the export now; false (and the message shown) on failure or cancel.
     bool runExport();
@@ -61,9 +61,9 @@ public:
 private:
     void formatChanged();
     void browse();
-    void askSaveSpecification();
-    void askLoadSpecification();
-    ExportSpecificationStore specificationStore() const;
+    void askSavePreset();
+    void askLoadPreset();
+    ExportPresetStore presetStore() const;
 
     ResultList &m_list;
     bool m_selectedOnly;
@@ -78,11 +78,11 @@ private:
     QCheckBox *m_crlf;
     QListWidget *m_columns;
     QLabel *m_rows;
-    QLabel *m_specificationNote;
+    QLabel *m_presetNote;
     ListTable m_table;            // every visible column of the list
     ExportOptions m_otherOptions; // the loaded options that the dialog does not show
-    QString m_specificationName;  // the one loaded or saved last
-    QString m_specificationFolder;
+    QString m_presetName;         // the one loaded or saved last
+    QString m_presetFolder;
     QString m_caption; // of the list's window: the default title
 };
 

@@ -1,4 +1,4 @@
-#include "export/exportspecificationsdialog.h"
+#include "export/exportpresetsdialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,15 +9,15 @@
 
 namespace kolvane::gui {
 
-ExportSpecificationsDialog::ExportSpecificationsDialog(const ExportSpecificationStore &store, QWidget *parent)
+ExportPresetsDialog::ExportPresetsDialog(const ExportPresetStore &store, QWidget *parent)
     : QDialog(parent), m_store(store)
 {
-    setObjectName(QStringLiteral("ExportSpecificationsDialog"));
-    setWindowTitle(QStringLiteral("Load specification"));
+    setObjectName(QStringLiteral("ExportPresetsDialog"));
+    setWindowTitle(QStringLiteral("Load preset"));
 
     m_list = new QListWidget;
-    m_list->setObjectName(QStringLiteral("ExportSpecifications"));
-    auto *label = new QLabel(QStringLiteral("&Saved export specifications:"));
+    m_list->setObjectName(QStringLiteral("ExportPresets"));
+    auto *label = new QLabel(QStringLiteral("&Saved export presets:"));
     label->setBuddy(m_list);
 
     auto *buttons = new QDialogButtonBox;
@@ -32,61 +32,61 @@ ExportSpecificationsDialog::ExportSpecificationsDialog(const ExportSpecification
     layout->addWidget(buttons);
 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_load, &QPushButton::clicked, this, &ExportSpecificationsDialog::load);
-    connect(m_delete, &QPushButton::clicked, this, &ExportSpecificationsDialog::remove);
-    connect(m_list, &QListWidget::itemActivated, this, &ExportSpecificationsDialog::load);
-    connect(m_list, &QListWidget::currentRowChanged, this, &ExportSpecificationsDialog::currentChanged);
+    connect(m_load, &QPushButton::clicked, this, &ExportPresetsDialog::load);
+    connect(m_delete, &QPushButton::clicked, this, &ExportPresetsDialog::remove);
+    connect(m_list, &QListWidget::itemActivated, this, &ExportPresetsDialog::load);
+    connect(m_list, &QListWidget::currentRowChanged, this, &ExportPresetsDialog::currentChanged);
     fill();
 }
 
-void ExportSpecificationsDialog::fill()
+void ExportPresetsDialog::fill()
 {
     m_entries = m_store.list();
     m_list->clear();
-    for (const ExportSpecificationStore::Entry &e : std::as_const(m_entries))
+    for (const ExportPresetStore::Entry &e : std::as_const(m_entries))
         m_list->addItem(e.error.isEmpty() ? e.name : e.name + QStringLiteral(" (unreadable)"));
     if (!m_entries.isEmpty())
         m_list->setCurrentRow(0);
     currentChanged();
 }
 
-void ExportSpecificationsDialog::currentChanged()
+void ExportPresetsDialog::currentChanged()
 {
     const bool chosen = m_list->currentRow() >= 0;
     m_load->setEnabled(chosen);
     m_delete->setEnabled(chosen);
 }
 
-void ExportSpecificationsDialog::load()
+void ExportPresetsDialog::load()
 {
     const int row = m_list->currentRow();
     if (row < 0 || row >= m_entries.size())
         return;
-    const ExportSpecificationStore::Entry &e = m_entries.at(row);
+    const ExportPresetStore::Entry &e = m_entries.at(row);
     QString error;
-    if (!ExportSpecificationStore::load(e.filePath, &m_specification, &error)) {
+    if (!ExportPresetStore::load(e.filePath, &m_preset, &error)) {
         QMessageBox::warning(
-            this, QStringLiteral("Load specification"),
-            QStringLiteral("The export specification \"%1\" cannot be used: %2.\n\n%3").arg(e.name, error, e.filePath));
+            this, QStringLiteral("Load preset"),
+            QStringLiteral("The export preset \"%1\" cannot be used: %2.\n\n%3").arg(e.name, error, e.filePath));
         return;
     }
     accept();
 }
 
-void ExportSpecificationsDialog::remove()
+void ExportPresetsDialog::remove()
 {
     const int row = m_list->currentRow();
     if (row < 0 || row >= m_entries.size())
         return;
-    const ExportSpecificationStore::Entry e = m_entries.at(row);
-    if (QMessageBox::question(this, QStringLiteral("Load specification"),
-                              QStringLiteral("Delete the export specification \"%1\"?").arg(e.name),
+    const ExportPresetStore::Entry e = m_entries.at(row);
+    if (QMessageBox::question(this, QStringLiteral("Load preset"),
+                              QStringLiteral("Delete the export preset \"%1\"?").arg(e.name),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
     QString error;
     if (!m_store.remove(e, &error))
-        QMessageBox::warning(this, QStringLiteral("Load specification"), error);
+        QMessageBox::warning(this, QStringLiteral("Load preset"), error);
     fill();
     m_list->setCurrentRow(std::min(row, m_list->count() - 1));
 }

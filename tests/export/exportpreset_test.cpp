@@ -1,7 +1,7 @@
-// Saved export specifications: the JSON form, the column filter and the folder that keeps them.
+// Saved export presets: the JSON form, the column filter and the folder that keeps them.
 #include "readback.h"
 
-#include "export/exportspecification.h"
+#include "export/exportpreset.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +15,9 @@ using namespace kolvane::test;
 
 namespace {
 
-ExportSpecification unusualSpecification()
+ExportPreset unusualPreset()
 {
-    ExportSpecification s;
+    ExportPreset s;
     s.name = QStringLiteral("Für \"Anna\" – semicolons");
     s.format = ExportFormat::Html;
     s.options.header = false;
@@ -32,7 +32,7 @@ ExportSpecification unusualSpecification()
     return s;
 }
 
-void expectSame(const ExportSpecification &a, const ExportSpecification &b)
+void expectSame(const ExportPreset &a, const ExportPreset &b)
 {
     EXPECT_EQ(a.name, b.name);
     EXPECT_EQ(a.format, b.format);
@@ -51,25 +51,25 @@ void expectSame(const ExportSpecification &a, const ExportSpecification &b)
 
 } // namespace
 
-TEST(ExportSpecificationTest, SavedSpecificationsComeBackWholeAndCanBeDeleted)
+TEST(ExportPresetTest, SavedPresetsComeBackWholeAndCanBeDeleted)
 {
     QTemporaryDir dir;
-    const ExportSpecificationStore store(dir.filePath(QStringLiteral("specs"))); // made on the first save
+    const ExportPresetStore store(dir.filePath(QStringLiteral("presets"))); // made on the first save
     EXPECT_TRUE(store.list().isEmpty());
 
-    const ExportSpecification html = unusualSpecification();
-    ExportSpecification clipboard;
+    const ExportPreset html = unusualPreset();
+    ExportPreset clipboard;
     clipboard.name = QStringLiteral("Clip");
     clipboard.toClipboard = true;
-    ExportSpecification xlsx;
+    ExportPreset xlsx;
     xlsx.name = QStringLiteral("a sheet");
     xlsx.format = ExportFormat::Xlsx;
     xlsx.options.title = QStringLiteral("");
     QString error;
-    for (const ExportSpecification &s : {html, clipboard, xlsx})
+    for (const ExportPreset &s : {html, clipboard, xlsx})
         ASSERT_TRUE(store.save(s, &error)) << error.toStdString();
 
-    QList<ExportSpecificationStore::Entry> entries = store.list();
+    QList<ExportPresetStore::Entry> entries = store.list();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries.at(0).name, QStringLiteral("a sheet")); // ordered by name
     EXPECT_EQ(entries.at(1).name, QStringLiteral("Clip"));
@@ -77,19 +77,19 @@ TEST(ExportSpecificationTest, SavedSpecificationsComeBackWholeAndCanBeDeleted)
     for (const auto &[entry, saved] :
          {std::pair{entries.at(0), xlsx}, {entries.at(1), clipboard}, {entries.at(2), html}}) {
         EXPECT_TRUE(entry.error.isEmpty());
-        ExportSpecification back;
-        ASSERT_TRUE(ExportSpecificationStore::load(entry.filePath, &back, &error)) << error.toStdString();
+        ExportPreset back;
+        ASSERT_TRUE(ExportPresetStore::load(entry.filePath, &back, &error)) << error.toStdString();
         expectSame(back, saved);
     }
 
-    // Saving under a used name replaces that specification.
-    ExportSpecification changed = html;
+    // Saving under a used name replaces that preset.
+    ExportPreset changed = html;
     changed.format = ExportFormat::Json;
     ASSERT_TRUE(store.save(changed, &error));
     entries = store.list();
     ASSERT_EQ(entries.size(), 3);
-    ExportSpecification back;
-    ASSERT_TRUE(ExportSpecificationStore::load(entries.at(2).filePath, &back, &error));
+    ExportPreset back;
+    ASSERT_TRUE(ExportPresetStore::load(entries.at(2).filePath, &back, &error));
     EXPECT_EQ(back.format, ExportFormat::Json);
 
     ASSERT_TRUE(store.remove(entries.at(1), &error)) << error.toStdString();
@@ -103,9 +103,9 @@ TEST(ExportSpecificationTest, SavedSpecificationsComeBackWholeAndCanBeDeleted)
     EXPECT_TRUE(QFile::exists(outside));
 }
 
-TEST(ExportSpecificationTest, ColumnsTheTableLacksAreRemoved)
+TEST(ExportPresetTest, ColumnsTheTableLacksAreRemoved)
 {
-    ExportSpecification s = unusualSpecification(); // Artist, Title, Size (KB)
+    ExportPreset s = unusualPreset(); // Artist, Title, Size (KB)
     s.columns.insert(1, QStringLiteral("Composer"));
     const QList<ExportField> table{{QStringLiteral("Title"), ExportFieldType::Text},
                                    {QStringLiteral("Size (KB)"), ExportFieldType::Integer},
@@ -116,11 +116,11 @@ TEST(ExportSpecificationTest, ColumnsTheTableLacksAreRemoved)
     EXPECT_TRUE(s.columns.isEmpty());
 }
 
-TEST(ExportSpecificationTest, HostileNamesStayInsideTheFolder)
+TEST(ExportPresetTest, HostileNamesStayInsideTheFolder)
 {
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("specs"));
-    const ExportSpecificationStore store(folder);
+    const QString folder = dir.filePath(QStringLiteral("presets"));
+    const ExportPresetStore store(folder);
     const QStringList names{QStringLiteral("../../x"),           QStringLiteral("a/b"),    QStringLiteral(".."),
                             QStringLiteral(".hidden"),           QStringLiteral("a\\b"),   QStringLiteral("100%"),
                             QString::fromUtf16(u"nul\0byte", 8), QStringLiteral("音楽 ✓"), QStringLiteral("x.json")};
@@ -132,37 +132,37 @@ TEST(ExportSpecificationTest, HostileNamesStayInsideTheFolder)
         EXPECT_EQ(info.absolutePath(), QFileInfo(folder).absoluteFilePath());
         EXPECT_FALSE(info.fileName().startsWith(u'.'));
         EXPECT_FALSE(info.completeBaseName().contains(u'.'));
-        ExportSpecification s;
+        ExportPreset s;
         s.name = name;
         ASSERT_TRUE(store.save(s, &error)) << error.toStdString();
         EXPECT_TRUE(info.isFile());
     }
     // Every name is its own file and comes back as it was given.
     QStringList listed;
-    for (const ExportSpecificationStore::Entry &e : store.list())
+    for (const ExportPresetStore::Entry &e : store.list())
         listed << e.name;
     EXPECT_EQ(listed.size(), names.size());
     for (const QString &name : names)
         EXPECT_TRUE(listed.contains(name)) << name.toStdString();
     // Nothing was written beside the folder.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{QStringLiteral("specs")});
+              QStringList{QStringLiteral("presets")});
 
     // Names that cannot be kept are refused with a reason.
-    ExportSpecification blank;
+    ExportPreset blank;
     blank.name = QStringLiteral("  ");
     EXPECT_FALSE(store.save(blank, &error));
     EXPECT_FALSE(error.isEmpty());
-    ExportSpecification huge;
+    ExportPreset huge;
     huge.name = QString(300, u'é');
     EXPECT_FALSE(store.save(huge, &error));
 }
 
-TEST(ExportSpecificationTest, BrokenFilesAreListedWithTheirFaultAndOthersStillLoad)
+TEST(ExportPresetTest, BrokenFilesAreListedWithTheirFaultAndOthersStillLoad)
 {
     QTemporaryDir dir;
-    const ExportSpecificationStore store(dir.path());
-    ExportSpecification good;
+    const ExportPresetStore store(dir.path());
+    ExportPreset good;
     good.name = QStringLiteral("Good");
     QString error;
     ASSERT_TRUE(store.save(good, &error));
@@ -170,23 +170,23 @@ TEST(ExportSpecificationTest, BrokenFilesAreListedWithTheirFaultAndOthersStillLo
         const char *file;
         QByteArray contents;
     } broken[] = {
-        {"Cut.json", exportSpecificationToJson(good).left(30)},
+        {"Cut.json", exportPresetToJson(good).left(30)},
         {"Array.json", "[1, 2]"},
         {"Foreign.json", R"({"name": "Foreign", "format": "csv"})"},
-        {"Unknown%20format.json", R"({"kolvaneExportSpecification": 1, "name": "U", "format": "dbase"})"},
-        {"Newer.json", R"({"kolvaneExportSpecification": 99, "name": "N", "format": "csv"})"},
-        {"Nameless.json", R"({"kolvaneExportSpecification": 1, "format": "csv"})"},
+        {"Unknown%20format.json", R"({"kolvaneExportPreset": 1, "name": "U", "format": "dbase"})"},
+        {"Newer.json", R"({"kolvaneExportPreset": 99, "name": "N", "format": "csv"})"},
+        {"Nameless.json", R"({"kolvaneExportPreset": 1, "format": "csv"})"},
     };
     for (const auto &b : broken)
         writeFile(dir.filePath(QLatin1String(b.file)), b.contents);
-    writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a specification"); // not looked at
+    writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a preset"); // not looked at
 
-    const QList<ExportSpecificationStore::Entry> entries = store.list();
+    const QList<ExportPresetStore::Entry> entries = store.list();
     ASSERT_EQ(entries.size(), 7);
     int faults = 0;
-    for (const ExportSpecificationStore::Entry &e : entries) {
-        ExportSpecification s;
-        const bool loaded = ExportSpecificationStore::load(e.filePath, &s, &error);
+    for (const ExportPresetStore::Entry &e : entries) {
+        ExportPreset s;
+        const bool loaded = ExportPresetStore::load(e.filePath, &s, &error);
         if (e.name == QLatin1String("Good")) {
             EXPECT_TRUE(loaded && e.error.isEmpty());
             continue;
@@ -201,11 +201,11 @@ TEST(ExportSpecificationTest, BrokenFilesAreListedWithTheirFaultAndOthersStillLo
                             [](const auto &e) { return e.name == QLatin1String("Unknown format"); }));
 
     // Options of the wrong kind keep their defaults; the rest of the file is used.
-    ExportSpecification s;
-    ASSERT_TRUE(exportSpecificationFromJson(R"({"kolvaneExportSpecification": 1, "name": "Odd", "format": "XML",
+    ExportPreset s;
+    ASSERT_TRUE(exportPresetFromJson(R"({"kolvaneExportPreset": 1, "name": "Odd", "format": "XML",
         "options": {"header": "yes", "separator": ";;", "crlf": false, "footer": 7},
         "columns": ["Title", 3, "", "Title", "Artist"]})",
-                                            &s, &error))
+                                     &s, &error))
         << error.toStdString();
     EXPECT_EQ(s.format, ExportFormat::Xml);
     EXPECT_TRUE(s.options.header);

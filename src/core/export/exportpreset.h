@@ -12,7 +12,7 @@ namespace kolvane {
 // The choices of an export kept under a name, to be used again on another list: the format (or
 // the clipboard), every option of the formats, and the columns to write by their captions, in
 // order (empty: every column of the table).
-struct ExportSpecification {
+struct ExportPreset {
     QString name;
     ExportFormat format = ExportFormat::Text;
     bool toClipboard = false;
@@ -20,53 +20,53 @@ struct ExportSpecification {
     QStringList columns;
 };
 
-// The specification as a small JSON document (UTF-8). A null title (not an empty one) is left
+// The preset as a small JSON document (UTF-8). A null title (not an empty one) is left
 // out: the title then follows what is exported.
-QByteArray exportSpecificationToJson(const ExportSpecification &specification);
+QByteArray exportPresetToJson(const ExportPreset &preset);
 
-// Reads a document written by exportSpecificationToJson. A document without a name or with an
+// Reads a document written by exportPresetToJson. A document without a name or with an
 // unknown format is refused (false, with the reason); an option that is absent or of the wrong
 // kind keeps its default, as settings do.
-bool exportSpecificationFromJson(const QByteArray &json, ExportSpecification *specification, QString *error);
+bool exportPresetFromJson(const QByteArray &json, ExportPreset *preset, QString *error);
 
-// Removes from the specification the columns the table lacks (matched by caption), keeping the
+// Removes from the preset the columns the table lacks (matched by caption), keeping the
 // order of the rest; returns the removed captions.
-QStringList keepTableColumns(ExportSpecification &specification, const QList<ExportField> &fields);
+QStringList keepTableColumns(ExportPreset &preset, const QList<ExportField> &fields);
 
-// The saved specifications: one JSON file per specification in one folder. A file's name is made
-// from the specification's name with every character but ASCII letters, digits, space, "-" and
+// The saved presets: one JSON file per preset in one folder. A file's name is made
+// from the preset's name with every character but ASCII letters, digits, space, "-" and
 // "_" percent-escaped, so no name reaches outside the folder or makes a hidden file; the name
 // itself is kept inside the file.
-class ExportSpecificationStore
+class ExportPresetStore
 {
 public:
-    // "export-specifications" in the program's data folder.
+    // "export-presets" in the program's data folder.
     static QString defaultFolder();
 
-    explicit ExportSpecificationStore(QString folder);
+    explicit ExportPresetStore(QString folder);
 
     QString folder() const { return m_folder; }
 
-    // One saved file. `error` is set for a file that cannot be read as a specification; its
+    // One saved file. `error` is set for a file that cannot be read as a preset; its
     // name is then the one its file name gives.
     struct Entry {
         QString name;
         QString filePath;
         QString error;
     };
-    // The specifications, ordered by name (case aside); files not ending in ".json" are not looked at.
+    // The presets, ordered by name (case aside); files not ending in ".json" are not looked at.
     QList<Entry> list() const;
 
-    // The file that keeps the specification of this name; empty for a name that cannot be kept
+    // The file that keeps the preset of this name; empty for a name that cannot be kept
     // (empty, or too long for a file name).
     QString filePathOf(const QString &name) const;
 
-    // Writes the specification, replacing one of the same name (the file is replaced whole or
+    // Writes the preset, replacing one of the same name (the file is replaced whole or
     // not at all). False with the reason on failure.
-    bool save(const ExportSpecification &specification, QString *error) const;
+    bool save(const ExportPreset &preset, QString *error) const;
     // Reads a listed file. False with the reason for a file that is unreadable or not a
-    // specification.
-    static bool load(const QString &filePath, ExportSpecification *specification, QString *error);
+    // preset.
+    static bool load(const QString &filePath, ExportPreset *preset, QString *error);
     // Deletes a listed file; false with the reason on failure.
     bool remove(const Entry &entry, QString *error) const;
 

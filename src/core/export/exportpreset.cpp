@@ -1,4 +1,4 @@
-#include "export/exportspecification.h"
+#include "export/exportpreset.h"
 
 #include "settings/programfolders.h"
 
@@ -19,12 +19,12 @@ namespace {
 constexpr int kFileVersion = 1;
 // Room for the escaped name in a file name of at most 255 bytes, with its extension.
 constexpr qsizetype kMaxEscapedName = 200;
-// A saved specification is a few hundred bytes; anything far larger is not one.
+// A saved preset is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMaxFileSize = 1 << 20;
 
 const QLatin1StringView kExtension(".json");
 
-QString formatName(const ExportSpecification &s)
+QString formatName(const ExportPreset &s)
 {
     return s.toClipboard ? QStringLiteral("clipboard") : exportFormatExtension(s.format);
 }
@@ -53,9 +53,9 @@ QString unescapedName(const QString &fileName)
 
 } // namespace
 
-QByteArray exportSpecificationToJson(const ExportSpecification &specification)
+QByteArray exportPresetToJson(const ExportPreset &preset)
 {
-    const ExportOptions &o = specification.options;
+    const ExportOptions &o = preset.options;
     QJsonObject options{{QStringLiteral("header"), o.header},
                         {QStringLiteral("footer"), o.footer},
                         {QStringLiteral("separator"), QString(o.separator)},
@@ -65,15 +65,15 @@ QByteArray exportSpecificationToJson(const ExportSpecification &specification)
                         {QStringLiteral("timeFormat"), o.timeFormat}};
     if (!o.title.isNull()) // no title: the title follows the list exported
         options.insert(QStringLiteral("title"), o.title);
-    QJsonObject root{{QStringLiteral("kolvaneExportSpecification"), kFileVersion},
-                     {QStringLiteral("name"), specification.name},
-                     {QStringLiteral("format"), formatName(specification)},
+    QJsonObject root{{QStringLiteral("kolvaneExportPreset"), kFileVersion},
+                     {QStringLiteral("name"), preset.name},
+                     {QStringLiteral("format"), formatName(preset)},
                      {QStringLiteral("options"), options},
-                     {QStringLiteral("columns"), QJsonArray::fromStringList(specification.columns)}};
+                     {QStringLiteral("columns"), QJsonArray::fromStringList(preset.columns)}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool exportSpecificationFromJson(const QByteArray &json, ExportSpecification *specification, QString *error)
+bool exportPresetFromJson(const QByteArray &json, ExportPreset *preset, QString *error)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -82,16 +82,16 @@ bool exportSpecificationFromJson(const QByteArray &json, ExportSpecification *sp
         return false;
     }
     const QJsonObject root = doc.object();
-    const QJsonValue version = root.value(QLatin1String("kolvaneExportSpecification"));
+    const QJsonValue version = root.value(QLatin1String("kolvaneExportPreset"));
     if (!doc.isObject() || !version.isDouble()) {
-        *error = QStringLiteral("it is not an export specification");
+        *error = QStringLiteral("it is not an export preset");
         return false;
     }
     if (version.toInt() > kFileVersion) {
         *error = QStringLiteral("it was saved by a newer version of Kolvane");
         return false;
     }
-    ExportSpecification s;
+    ExportPreset s;
     s.name = root.value(QLatin1String("name")).toString();
     if (s.name.trimmed().isEmpty()) {
         *error = QStringLiteral("it has no name");
@@ -134,33 +134,33 @@ bool exportSpecificationFromJson(const QByteArray &json, ExportSpecification *sp
         if (c.isString() && !c.toString().isEmpty() && !s.columns.contains(c.toString()))
             s.columns << c.toString();
     }
-    *specification = s;
+    *preset = s;
     return true;
 }
 
-QStringList keepTableColumns(ExportSpecification &specification, const QList<ExportField> &fields)
+QStringList keepTableColumns(ExportPreset &preset, const QList<ExportField> &fields)
 {
     QStringList removed;
     QStringList kept;
-    for (const QString &c : std::as_const(specification.columns)) {
+    for (const QString &c : std::as_const(preset.columns)) {
         const bool present = std::any_of(fields.begin(), fields.end(),
                                          [&c](const ExportField &f) { return f.name == c; });
         (present ? kept : removed) << c;
     }
-    specification.columns = kept;
+    preset.columns = kept;
     return removed;
 }
 
-QString ExportSpecificationStore::defaultFolder()
+QString ExportPresetStore::defaultFolder()
 {
     // Beside the default archive, in the program's own data folder (an archive moved elsewhere by
-    // its setting does not take the user's specifications with it).
-    return defaultArchiveFolder() + QLatin1String("/export-specifications");
+    // its setting does not take the user's presets with it).
+    return defaultArchiveFolder() + QLatin1String("/export-presets");
 }
 
-ExportSpecificationStore::ExportSpecificationStore(QString folder) : m_folder(std::move(folder)) {}
+ExportPresetStore::ExportPresetStore(QString folder) : m_folder(std::move(folder)) {}
 
-QString ExportSpecificationStore::filePathOf(const QString &name) const
+QString ExportPresetStore::filePathOf(const QString &name) const
 {
     if (name.trimmed().isEmpty())
         return QString();
@@ -170,7 +170,7 @@ QString ExportSpecificationStore::filePathOf(const QString &name) const
     return QDir(m_folder).filePath(escaped + kExtension);
 }
 
-QList<ExportSpecificationStore::Entry> ExportSpecificationStore::list() const
+QList<ExportPresetStore::Entry> ExportPresetStore::list() const
 {
     QList<Entry> entries;
     const QDir dir(m_folder);
@@ -178,7 +178,7 @@ QList<ExportSpecificationStore::Entry> ExportSpecificationStore::list() const
     for (const QFileInfo &file : files) {
         Entry e;
         e.filePath = file.filePath();
-        ExportSpecification s;
+        ExportPreset s;
         if (load(e.filePath, &s, &e.error))
             e.name = s.name;
         else
@@ -192,12 +192,12 @@ QList<ExportSpecificationStore::Entry> ExportSpecificationStore::list() const
     return entries;
 }
 
-bool ExportSpecificationStore::save(const ExportSpecification &specification, QString *error) const
+bool ExportPresetStore::save(const ExportPreset &preset, QString *error) const
 {
-    const QString path = filePathOf(specification.name);
+    const QString path = filePathOf(preset.name);
     if (path.isEmpty()) {
-        *error = specification.name.trimmed().isEmpty() ? QStringLiteral("The specification has no name.")
-                                                        : QStringLiteral("The name is too long.");
+        *error = preset.name.trimmed().isEmpty() ? QStringLiteral("The preset has no name.")
+                                                 : QStringLiteral("The name is too long.");
         return false;
     }
     if (!QDir().mkpath(m_folder)) {
@@ -209,7 +209,7 @@ bool ExportSpecificationStore::save(const ExportSpecification &specification, QS
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;
     }
-    const QByteArray json = exportSpecificationToJson(specification);
+    const QByteArray json = exportPresetToJson(preset);
     if (file.write(json) != json.size() || !file.commit()) {
         *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         file.cancelWriting();
@@ -218,7 +218,7 @@ bool ExportSpecificationStore::save(const ExportSpecification &specification, QS
     return true;
 }
 
-bool ExportSpecificationStore::load(const QString &filePath, ExportSpecification *specification, QString *error)
+bool ExportPresetStore::load(const QString &filePath, ExportPreset *preset, QString *error)
 {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -226,18 +226,18 @@ bool ExportSpecificationStore::load(const QString &filePath, ExportSpecification
         return false;
     }
     if (file.size() > kMaxFileSize) {
-        *error = QStringLiteral("it is too large to be an export specification");
+        *error = QStringLiteral("it is too large to be an export preset");
         return false;
     }
-    return exportSpecificationFromJson(file.readAll(), specification, error);
+    return exportPresetFromJson(file.readAll(), preset, error);
 }
 
-bool ExportSpecificationStore::remove(const Entry &entry, QString *error) const
+bool ExportPresetStore::remove(const Entry &entry, QString *error) const
 {
     // Only a file of this folder is deleted, whatever the entry says.
     const QFileInfo info(entry.filePath);
     if (info.absoluteDir() != QDir(m_folder) || !info.fileName().endsWith(kExtension)) {
-        *error = QStringLiteral("%1 is not a saved specification.").arg(entry.filePath);
+        *error = QStringLiteral("%1 is not a saved preset.").arg(entry.filePath);
         return false;
     }
     QFile file(info.absoluteFilePath());
