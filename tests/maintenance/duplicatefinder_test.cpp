@@ -45,13 +45,23 @@ int addRow(Library &lib, const ArchiveRow &fields, const QString &diskId = QStri
 
 } // namespace
 
-TEST(DuplicateFinderTest, SamePayloadWithOtherTagsIsOneGroupAndOnlySameSizeFilesAreRead)
+// A constant-bit-rate stream with an Info header (lame's default) and one without (lame -t): the
+// second gets its length and frame count from the bytes between the tags, which the tags at the
+// end must not change.
+class SamePayload : public ::testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(SamePayload, OtherTagsMakeOneGroupAndOnlySameSizeFilesAreRead)
 {
     if (!haveMediaTools())
         GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+    QStringList lameArgs{QStringLiteral("-b"), QStringLiteral("128")};
+    if (*GetParam())
+        lameArgs << QString::fromLatin1(GetParam());
     Library lib;
     const QString a = lib.root + QStringLiteral("/a.mp3");
-    ASSERT_TRUE(makeMp3(a));
+    ASSERT_TRUE(makeMp3(a, lameArgs));
     const QByteArray audio = readFile(a);
     // b: the same recording with an ID3v2 tag in front and an ID3v1 tag at the end.
     const QString b = lib.root + QStringLiteral("/b.mp3");
@@ -78,7 +88,8 @@ TEST(DuplicateFinderTest, SamePayloadWithOtherTagsIsOneGroupAndOnlySameSizeFiles
     writeFile(tiny, audio.mid(2000, 3000));
     // e: another recording.
     const QString e = lib.root + QStringLiteral("/e.mp3");
-    ASSERT_TRUE(makeMp3(e, {QStringLiteral("-b"), QStringLiteral("96")}));
+    lameArgs[1] = QStringLiteral("96");
+    ASSERT_TRUE(makeMp3(e, lameArgs));
 
     for (const QString &copy : {b, c, f}) {
         const std::optional<AudioPayload> p = findAudioPayload(copy);
@@ -118,6 +129,11 @@ TEST(DuplicateFinderTest, SamePayloadWithOtherTagsIsOneGroupAndOnlySameSizeFiles
     EXPECT_EQ(found.bytesRead, 5 * audio.size());
     EXPECT_EQ(found.unreadable, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DuplicateFinderTest, SamePayload, ::testing::Values("", "-t"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(*info.param ? "WithoutInfoHeader" : "WithInfoHeader");
+                         });
 
 TEST(DuplicateFinderTest, ContentCancelledWhileCollectingListsNothing)
 {

@@ -1,5 +1,7 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
+#include "tagbytes.h"
+#include "tags/apetag.h"
 #include "tags/mpegaudiofile.h"
 
 #include <QTemporaryDir>
@@ -53,6 +55,18 @@ QByteArray xing(const char *magic, quint32 flags, quint32 frameCount, quint32 by
     if (flags & 8)
         x += be32(77);
     return x + encoder;
+}
+
+// An APE tag of one "Title" item, with a header in front of the items when `withHeader`.
+QByteArray apeTagBytes(const QByteArray &title, bool withHeader)
+{
+    const QByteArray item = le32Bytes(quint32(title.size())) + le32Bytes(0) + "Title" + '\0' + title;
+    ApeFooter footer;
+    footer.version = 2000;
+    footer.tagSize = quint32(item.size() + ApeFooter::kSize);
+    footer.itemCount = 1;
+    footer.flags = withHeader ? ApeFooter::kHasHeader : 0;
+    return (withHeader ? footer.serialize(true) : QByteArray()) + item + footer.serialize(false);
 }
 
 MpegAudioFile analyse(const QByteArray &file)
@@ -120,6 +134,39 @@ TEST(MpegAudio, ConstantBitRateStream)
     EXPECT_FALSE(m.vbr().present);
     EXPECT_TRUE(m.id3v1().present());
     EXPECT_EQ(m.fileLength(), file.size());
+}
+
+TEST(MpegAudio, TagsAtTheEndAreNotAudio)
+{
+    // A stream without a Xing/Info header takes its length from the bytes between the tags: every
+    // arrangement of ID3v1 and APE tags gives the untagged stream's frame count and duration.
+    const QByteArray v1 = id3v1Record("t", "", 0);
+    const QByteArray ape = apeTagBytes(QByteArray(600, 'x'), true); // longer than a frame
+    const struct {
+        const char *name;
+        QByteArray tail;
+    } cases[] = {
+        {"none", {}},
+        {"ID3v1", v1},
+        {"APE with header", ape},
+        {"APE without header", apeTagBytes("x", false)},
+        {"APE, then ID3v1", ape + v1},
+        {"ID3v1, then APE", v1 + ape},
+        {"two APE tags, then ID3v1", apeTagBytes("y", false) + ape + v1},
+    };
+    const QByteArray stream = frames(100);
+    for (const auto &c : cases) {
+        const QByteArray file = stream + c.tail;
+        const MpegAudioFile m = analyse(file);
+        ASSERT_TRUE(m.isValid()) << c.name;
+        EXPECT_EQ(m.audioEnd(), stream.size()) << c.name;
+        EXPECT_EQ(m.frameCount(), 100) << c.name;
+        EXPECT_DOUBLE_EQ(m.duration(), 100 * 417 * 8.0 / 128000.0) << c.name;
+    }
+    // A footer that claims more bytes than the file holds is not a tag: the bytes count as audio.
+    QByteArray bogus = apeTagBytes("x", false);
+    bogus.replace(bogus.size() - 20, 4, le32Bytes(1'000'000));
+    EXPECT_EQ(analyse(stream + bogus).audioEnd(), stream.size() + bogus.size());
 }
 
 TEST(MpegAudio, StreamsThatAreNeverFound)

@@ -4,6 +4,7 @@
 #include "tags/filesource.h"
 #include "tags/id3v1tag.h"
 #include "tags/id3v2tag.h"
+#include "tags/trailingtags.h"
 
 #include <QFile>
 
@@ -78,28 +79,7 @@ std::optional<AudioPayload> findAudioPayload(const QString &path)
     const auto bytesAt = [&](qint64 offset, qint64 length) {
         return offset >= tailStart ? tail.mid(offset - tailStart, length) : source.readAt(offset, length);
     };
-    for (bool found = true; found;) {
-        found = false;
-        if (end - start >= tags::Id3v1Tag::kSize) {
-            tags::Id3v1Tag v1;
-            v1.parse(bytesAt(end - tags::Id3v1Tag::kSize, tags::Id3v1Tag::kSize));
-            if (v1.present()) {
-                end -= tags::Id3v1Tag::kSize;
-                found = true;
-            }
-        }
-        if (end - start < tags::ApeFooter::kSize)
-            break;
-        const auto footer = tags::ApeFooter::parse(bytesAt(end - tags::ApeFooter::kSize, tags::ApeFooter::kSize));
-        if (footer && footer->tagSize >= tags::ApeFooter::kSize && qint64(footer->tagSize) <= end - start) {
-            qint64 tagStart = end - qint64(footer->tagSize);
-            if (footer->hasHeader() && tagStart - tags::ApeFooter::kSize >= start
-                && bytesAt(tagStart - tags::ApeFooter::kSize, 8) == "APETAGEX")
-                tagStart -= tags::ApeFooter::kSize;
-            end = tagStart;
-            found = true;
-        }
-    }
+    end = tags::endOfTrailingTags(bytesAt, start, end);
     p.offset = start;
     p.size = qMax<qint64>(0, end - start);
     return p;

@@ -1,6 +1,7 @@
 #include "mpegaudiofile.h"
 
 #include "filesource.h"
+#include "trailingtags.h"
 
 #include <cmath>
 #include <limits>
@@ -11,6 +12,7 @@ void MpegAudioFile::clear()
 {
     m_fileLength = 0;
     m_audioStart = 0;
+    m_audioEnd = 0;
     m_endEncoderText.clear();
     m_vbr = VbrHeader();
     m_frame = MpegFrame();
@@ -59,6 +61,7 @@ bool MpegAudioFile::readWith(const ByteFetch &fetch, qint64 fileSize, const std:
     m_fileLength = fileSize;
     m_audioStart = endOfLeadingTags(fetch, fileSize);
     const qint64 audioStart = m_audioStart;
+    m_audioEnd = endOfTrailingTags(fetch, audioStart, fileSize);
 
     const auto search = [&](qint64 offset) {
         QByteArray block = fetch(offset, kMpegBlockSize);
@@ -72,8 +75,8 @@ bool MpegAudioFile::readWith(const ByteFetch &fetch, qint64 fileSize, const std:
         search((m_fileLength - audioStart) / 2);
 
     if (m_frame.found && !m_vbr.present) {
-        // The last block before an ID3v1 tag; in a short file it begins at the start of the file.
-        const qint64 end = m_fileLength - (m_id3v1.present() ? Id3v1Tag::kSize : 0);
+        // The last block before the tags at the end; in a short file it begins at the start of the file.
+        const qint64 end = m_audioEnd;
         const qint64 start = qMax<qint64>(0, end - kMpegBlockSize);
         const QByteArray block = fetch(start, end - start);
         m_endEncoderText = findEndEncoderText(block, quint16(5 * m_frame.size));
@@ -87,7 +90,7 @@ bool MpegAudioFile::readWith(const ByteFetch &fetch, qint64 fileSize, const std:
 
 qint64 MpegAudioFile::audioSize() const
 {
-    return m_fileLength - m_audioStart - (m_id3v1.present() ? Id3v1Tag::kSize : 0);
+    return m_audioEnd - m_audioStart;
 }
 
 quint16 MpegAudioFile::sampleRate() const

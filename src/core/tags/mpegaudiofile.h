@@ -14,7 +14,7 @@ class FileSource;
 // Analysis of an MPEG audio file (MPEG 1, 2 and 2.5; layers I, II and III) without decoding:
 // the first confirmed frame header, a Xing/Info or VBRI header in that frame, the bit rate,
 // frame count, duration and a guess of the encoder. The file's ID3v2 tag (or tags) tell where the
-// audio begins and its ID3v1 tag where it ends; both are read through the same open file.
+// audio begins, its ID3v1 record and APE tag where it ends; all are read through the same open file.
 //
 // Use: construct, readFile (or readFrom an open file), then isValid; the stream properties mean
 // something only when isValid is true. readFile returns false when the file cannot be opened,
@@ -54,6 +54,9 @@ public:
     // Where the search for the first frame begins: after every ID3v2 tag at the start of the file
     // (some writers leave two in a row; the first one is the file's tag).
     qint64 audioStart() const { return m_audioStart; }
+    // Where the audio ends: before the ID3v1 record and APE tag at the end of the file. A stream
+    // without a Xing/Info header gets its frame count and duration from the bytes in between.
+    qint64 audioEnd() const { return m_audioEnd; }
     QByteArray endEncoderText() const { return m_endEncoderText; }
     const VbrHeader &vbr() const { return m_vbr; }
     const MpegFrame &frame() const { return m_frame; }
@@ -66,6 +69,7 @@ private:
 
     qint64 m_fileLength = 0;
     qint64 m_audioStart = 0;
+    qint64 m_audioEnd = 0;
     QByteArray m_endEncoderText;
     VbrHeader m_vbr;
     MpegFrame m_frame;
