@@ -77,6 +77,55 @@ TEST(TextIndex, ExpandedCharactersAreEveryCharacterWhoseUpperCaseReachesTheAlpha
     }
 }
 
+TEST(TextIndex, ProgramsIndexTextIsByteForByteTheTriggersText)
+{
+    // The triggers hand the index back the text a row was indexed with: if the program's function
+    // and the built-in expression differed by one byte, a deleted row would corrupt the index.
+    SearchArchive a;
+    const char *values[] = {
+        "NULL",
+        "''",
+        "'plain ASCII'",
+        "'Straße'",
+        "'ßß'",
+        "'xßﬁyǰz'",
+        "'ﬀﬁﬂﬃﬄﬅﬆ ŉ ſ ı ẖẗẘẙẚ'",
+        "'ÉDITH ÿ Ÿ é'",
+        "'a' || char(0) || 'ß'",            // an embedded NUL
+        "CAST(x'C39FFFC3' AS TEXT)",        // not UTF-8: ß, a stray byte, half a character
+        "CAST(x'E1BA' AS TEXT)",            // the first two bytes of ẖ, at the end
+        "CAST(x'EFAC' || x'C39F' AS TEXT)", // half a ligature before ß
+        "42",
+        "-1.5e300",
+        "x'C39F41'", // a blob holding ß
+    };
+    const QStringList columns = textindex::columns();
+    // Paths and disk identifiers take hostile values too: they need not be unique here.
+    a.connection().exec(QStringLiteral("DROP INDEX maindata_path_disk"));
+    int row = 0;
+    for (const char *value : values) {
+        // The value in each column in turn, the others holding their neighbours in the table.
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            QStringList assignments;
+            for (qsizetype k = 0; k < columns.size(); ++k) {
+                const char *v = values[(row + k) % std::size(values)];
+                assignments << (k == c ? QString::fromUtf8(value) : QString::fromUtf8(v));
+            }
+            a.connection().exec(QStringLiteral("INSERT INTO maindata (%1) VALUES (%2)")
+                                    .arg(columns.join(QStringLiteral(", ")), assignments.join(QStringLiteral(", "))));
+            ++row;
+        }
+    }
+    Statement q(a.connection(),
+                QStringLiteral("SELECT count(*), sum(%1(%2) IS NOT %3), sum(typeof(%1(%2)) != 'text') FROM maindata")
+                    .arg(QLatin1String(textindex::kIndexTextFunction), columns.join(QStringLiteral(", ")),
+                         textindex::builtInIndexText()));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), row);
+    EXPECT_EQ(q.toInt(1), 0);
+    EXPECT_EQ(q.toInt(2), 0);
+}
+
 TEST(TextIndex, WhichValuesTheIndexAnswers)
 {
     const struct {

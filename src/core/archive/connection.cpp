@@ -2,6 +2,7 @@
 
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -196,6 +197,7 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
     sqlite3_create_function_v2(db, kFoldFunctionName, 1, fnFlags, nullptr, &unicodeUpper, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, kContainsFunctionName, 2, fnFlags, nullptr, &foldedContains, nullptr, nullptr,
                                nullptr);
+    textindex::registerFunctions(db);
 
     m_db = db;
     m_path = path;

@@ -3,7 +3,12 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
 
 namespace kolvane::textindex {
 
@@ -40,7 +45,84 @@ QString queueOf(const QString &id, const QString &indexed)
         .arg(id, indexed);
 }
 
+// The UTF-8 of each expanded character and of its replacement.
+struct Expansion {
+    std::string from;
+    std::string to;
+};
+
+const std::vector<Expansion> &expansionBytes()
+{
+    static const std::vector<Expansion> table = [] {
+        std::vector<Expansion> out;
+        for (const auto &[from, to] : expandedCharacters())
+            out.push_back({QString::fromUcs4(&from, 1).toStdString(),
+                           QString::fromUcs4(to.data(), qsizetype(to.size())).toStdString()});
+        return out;
+    }();
+    return table;
+}
+
+// kolvane_index_text(dTitle, ..., dDriveLabel): the text the index holds for a row, byte for
+// byte what indexedText() computes with SQLite's built-ins (the triggers rely on that to take a
+// row out again), in one pass instead of a replace() per expanded character. Bytes are
+// compared, as replace() does, so even text that is not valid UTF-8 comes out the same: no
+// expanded character's encoding can begin inside another's or inside a replacement.
+void indexTextFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const std::vector<Expansion> &expansions = expansionBytes();
+    std::string out;
+    for (int a = 0; a < argc; ++a) {
+        if (a > 0)
+            out += '\n';
+        if (sqlite3_value_type(argv[a]) == SQLITE_NULL)
+            continue;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[a]));
+        const int bytes = sqlite3_value_bytes(argv[a]);
+        if (!text)
+            continue;
+        int copied = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            if (lead < 0xC3)
+                continue;
+            for (const Expansion &e : expansions) {
+                if (size_t(bytes - i) >= e.from.size() && std::memcmp(text + i, e.from.data(), e.from.size()) == 0) {
+                    out.append(text + copied, size_t(i - copied));
+                    out += e.to;
+                    i += int(e.from.size()) - 1;
+                    copied = i + 1;
+                    break;
+                }
+            }
+        }
+        out.append(text + copied, size_t(bytes - copied));
+    }
+    sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The index text of a row of maindata, through the function above.
+QString indexTextCall()
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(kIndexTextFunction), columns().join(QStringLiteral(", ")));
+}
+
 } // namespace
+
+void registerFunctions(sqlite3 *db)
+{
+    int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+#ifdef SQLITE_INNOCUOUS
+    flags |= SQLITE_INNOCUOUS;
+#endif
+    sqlite3_create_function_v2(db, kIndexTextFunction, int(columns().size()), flags, nullptr, &indexTextFunction,
+                               nullptr, nullptr, nullptr);
+}
+
+QString builtInIndexText()
+{
+    return indexedText(QString());
+}
 
 const QStringList &columns()
 {
@@ -100,7 +182,7 @@ QString fillStatement()
 {
     return QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id > ?1 AND "
                           "id <= ?2")
-        .arg(indexedText(QString()));
+        .arg(indexTextCall());
 }
 
 qint64 pendingRows(Connection &connection, qint64 atMost)
@@ -139,7 +221,7 @@ qint64 indexPendingStep(Connection &connection, qint64 maxRows)
     Statement &index = connection.cachedStatement(
         QStringLiteral("INSERT INTO maindata_text (rowid, texts) SELECT id, %1 FROM maindata WHERE id IN (SELECT id "
                        "FROM maindata_text_pending WHERE id <= ?)")
-            .arg(indexedText(QString())));
+            .arg(indexTextCall()));
     index.bind(1, last);
     index.exec();
     Statement &done = connection.cachedStatement(QStringLiteral("DELETE FROM maindata_text_pending WHERE id <= ?"));

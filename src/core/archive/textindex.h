@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+struct sqlite3;
+
 namespace kolvane {
 
 class Connection;
@@ -32,6 +34,13 @@ namespace textindex {
 
 inline constexpr char kTable[] = "maindata_text";
 inline constexpr char kPendingTable[] = "maindata_text_pending";
+
+// kolvane_index_text(<the indexed columns>): what the index holds for a row. Kolvane indexes rows
+// with it; the triggers compute the same text with built-in functions, which builtInIndexText()
+// gives (for the columns of the current row of maindata).
+inline constexpr char kIndexTextFunction[] = "kolvane_index_text";
+void registerFunctions(sqlite3 *db);
+QString builtInIndexText();
 
 // The indexed columns of maindata, in the index's order.
 const QStringList &columns();
