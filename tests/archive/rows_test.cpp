@@ -1,4 +1,5 @@
 #include "archive/archiveopen.h"
+#include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 
@@ -61,6 +62,34 @@ TEST_F(RowsTest, AppendedRowReadsBackCompletely)
     EXPECT_EQ(shortRec.collectionId, -1);
     EXPECT_EQ(shortRec.memberId, 0);
     EXPECT_FALSE(shortRec.enabled);
+}
+
+TEST_F(RowsTest, AppendedRowsGetTheirIdsInOrderAndAConflictAddsNone)
+{
+    appendRow(db, sampleRow(1)); // an id below the batch's
+    QList<ArchiveRow> rows;
+    for (int i = 0; i < int(kAppendBatch); ++i) {
+        rows.append(sampleRow(100 + i));
+        rows.last().path = QStringLiteral("/batch/%1.mp3").arg(i);
+        rows.last().title = QStringLiteral("Title %1").arg(i);
+    }
+    QList<const ArchiveRow *> all;
+    for (const ArchiveRow &r : rows)
+        all.append(&r);
+    const QList<int> ids = appendRows(db, all);
+    ASSERT_EQ(ids.size(), rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Statement q(db, QStringLiteral("select dTitle from maindata where id = ?"));
+        q.bind(1, ids.at(i));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.toText(0), rows.at(i).title);
+    }
+
+    // A statement whose last row is archived already adds none of its rows.
+    ArchiveRow fresh = sampleRow(500);
+    fresh.path = QStringLiteral("/batch/new.mp3");
+    EXPECT_THROW(appendRows(db, {&fresh, &rows.at(3)}), DatabaseError);
+    EXPECT_EQ(findRow(db, fresh.path, fresh.diskId), -1);
 }
 
 TEST_F(RowsTest, FlagsAreTrueOnlyForOne)

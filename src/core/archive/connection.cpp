@@ -155,6 +155,17 @@ QString engineMessage(sqlite3 *db, int rc)
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
+// Once per process, before the first connection: SQLite's count of its memory in use takes a
+// global lock on every allocation, and nothing here reads it.
+void configureEngine()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)configured;
+}
+
 } // namespace
 
 Connection::Connection() = default;
@@ -166,6 +177,7 @@ Connection::~Connection()
 
 void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
 {
+    configureEngine();
     close();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {

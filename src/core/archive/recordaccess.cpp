@@ -63,17 +63,19 @@ int findRow(Connection &connection, const QString &path, const QString &diskId)
     return id;
 }
 
-int appendRow(Connection &connection, const ArchiveRow &rec)
+namespace {
+
+constexpr const char *kAppendColumns =
+    "insert into maindata (dTitle, dArtist, dAlbum, dComment, dComposer, dGenre, dEncoder, dCopyright, "
+    "dLanguage, dLink, dYear, dTrack, dPath, dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, "
+    "dFormat, dFileSize, dLength, dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, "
+    "dMPEGFrames, dMPEGEmphasis, dMPEGCRC, dMPEGCopyright, dMPEGOriginal, dMPEGEncoder, dGroupId, "
+    "dDateAdded, dTimeAdded, dFileDate, dFileModified) values ";
+constexpr int kAppendedColumnCount = 36;
+
+// Binds the 36 values of a row to the parameters after `i`; returns the last one bound.
+int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec)
 {
-    Statement &q = connection.cachedStatement(QStringLiteral(
-        "insert into maindata (dTitle, dArtist, dAlbum, dComment, dComposer, dGenre, dEncoder, dCopyright, "
-        "dLanguage, dLink, dYear, dTrack, dPath, dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, "
-        "dFormat, dFileSize, dLength, dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, "
-        "dMPEGFrames, dMPEGEmphasis, dMPEGCRC, dMPEGCopyright, dMPEGOriginal, dMPEGEncoder, dGroupId, "
-        "dDateAdded, dTimeAdded, dFileDate, dFileModified) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
-        "?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33, ?34, "
-        "?35, ?36)"));
-    int i = 0;
     for (const QString *text : {&rec.title, &rec.artist, &rec.album, &rec.comment, &rec.composer, &rec.genre,
                                 &rec.encoder, &rec.copyright, &rec.language, &rec.link})
         q.bind(++i, *text);
@@ -103,8 +105,56 @@ int appendRow(Connection &connection, const ArchiveRow &rec)
         q.bind(++i, rec.fileModified);
     else
         q.bind(++i, nullptr);
+    return i;
+}
+
+// The insert statement of 1 to kAppendBatch rows, kept by the connection.
+Statement &appendStatement(Connection &connection, qsizetype rows)
+{
+    static const QStringList statements = [] {
+        QString one = QStringLiteral("(?");
+        for (int c = 1; c < kAppendedColumnCount; ++c)
+            one += QStringLiteral(", ?");
+        one += QLatin1Char(')');
+        QStringList all;
+        QString sql = QLatin1String(kAppendColumns) + one;
+        for (qsizetype r = 1; r <= kAppendBatch; ++r) {
+            all << sql;
+            sql += QStringLiteral(", ") + one;
+        }
+        return all;
+    }();
+    Q_ASSERT(rows >= 1 && rows <= kAppendBatch);
+    return connection.cachedStatement(statements.at(rows - 1));
+}
+
+} // namespace
+
+int appendRow(Connection &connection, const ArchiveRow &rec)
+{
+    Statement &q = appendStatement(connection, 1);
+    bindAppendedRow(q, 0, rec);
     q.exec();
     return int(connection.lastInsertRowId());
+}
+
+QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows)
+{
+    if (rows.isEmpty())
+        return {};
+    Statement &q = appendStatement(connection, rows.size());
+    int i = 0;
+    for (const ArchiveRow *row : rows)
+        i = bindAppendedRow(q, i, *row);
+    q.exec();
+    // The statement holds the archive's write lock, and each row of an AUTOINCREMENT table gets an
+    // id above every earlier one: the rows have the last id and the ones just before it.
+    const int last = int(connection.lastInsertRowId());
+    QList<int> ids;
+    ids.reserve(rows.size());
+    for (qsizetype r = rows.size() - 1; r >= 0; --r)
+        ids.append(last - int(r));
+    return ids;
 }
 
 int deleteRow(Connection &connection, const RowSummary *rec)

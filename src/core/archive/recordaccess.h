@@ -36,6 +36,13 @@ int findRow(Connection &connection, const QString &path, const QString &diskId);
 // archived. Does not mark the pick lists stale: callers adding many rows do that once.
 int appendRow(Connection &connection, const ArchiveRow &rec);
 
+// Appends up to kAppendBatch rows as appendRow does, with one statement, and returns their new
+// ids in the same order: all rows are added or (on any error, a unique violation included) none.
+// Many rows in one statement are added much faster than one by one: the statement journal (which
+// the search index's trigger makes every insert keep) is set up once per statement.
+inline constexpr qsizetype kAppendBatch = 64;
+QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows);
+
 // Deletes the row that a list line stands for and marks the pick lists stale; nothing happens
 // when rec is null. The caller removes the line from its list. Collection members of the row are
 // left alone. Always returns 0.

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -107,9 +108,15 @@ Statement &Statement::bind(int index, double value)
 
 Statement &Statement::bind(int index, const QString &value)
 {
-    const QByteArray bytes = value.toUtf8();
-    check(sqlite3_bind_text64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
-                              SQLITE_UTF8));
+    // Encoded straight into a buffer the engine takes over (and frees, even when binding fails):
+    // one allocation and one copy per value instead of two.
+    const qsizetype most = value.size() * 3 + 1; // at most three bytes per UTF-16 unit
+    char *buffer = static_cast<char *>(sqlite3_malloc64(sqlite3_uint64(most)));
+    if (!buffer)
+        check(SQLITE_NOMEM);
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char *end = encoder.appendToBuffer(buffer, value);
+    check(sqlite3_bind_text64(m_stmt, index, buffer, sqlite3_uint64(end - buffer), sqlite3_free, SQLITE_UTF8));
     return *this;
 }
 

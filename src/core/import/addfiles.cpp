@@ -4,6 +4,7 @@
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
+#include "archive/statement.h"
 #include "archive/transaction.h"
 #include "import/allvolumes.h"
 #include "import/rowreader.h"
@@ -48,6 +49,14 @@ AddSession::AddSession(Connection &connection, MediaRowContext media, PresentVol
     // pages it touches; in memory that costs a few microseconds per row, in a temporary file
     // several times the insert itself.
     m_connection.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    // Every row goes into a dozen indexes at places far apart; with the default 2 MB of cache
+    // their pages are written out and read back again and again. 32 MB hold an archive of
+    // tens of thousands of rows and keep a run over a million files well within 100 MB.
+    Statement cache(m_connection, QStringLiteral("PRAGMA cache_size"));
+    if (cache.next())
+        m_cacheSize = cache.toInt64(0);
+    cache.reset();
+    m_connection.exec(QStringLiteral("PRAGMA cache_size = %1").arg(kAddCacheSize));
 }
 
 AddSession::~AddSession()
@@ -59,9 +68,9 @@ AddSession::~AddSession()
     }
     try {
         if (m_connection.isOpen())
-            m_connection.exec(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+            m_connection.exec(QStringLiteral("PRAGMA temp_store = DEFAULT; PRAGMA cache_size = %1").arg(m_cacheSize));
     } catch (const DatabaseError &) {
-        // Only where temporary data goes: nothing to lose.
+        // Only where temporary data goes and how much is cached: nothing to lose.
     }
 }
 
@@ -119,11 +128,64 @@ constexpr qsizetype kMaxPending = 256;
 // Inserts the rows the reader has read, in the order the files were found: every pending row when
 // `wait`, otherwise those already read (and more while too many are pending). Stops, dropping the
 // rest, when the progress is cancelled.
+// Adds the rows, many per statement. A statement with a row already archived (by another copy of
+// the program meanwhile) adds none of its rows: from there on they are added one by one and that
+// one is counted as already archived.
+void appendReadRows(AddSession &session, ScanResult &run, const QList<const ArchiveRow *> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Whole statements of 64, 32, ... rows: a handful of statements are prepared, whatever the
+    // number of rows read at a time.
+    qsizetype done = 0;
+    try {
+        for (qsizetype size = kAppendBatch; size >= 1; size /= 2) {
+            while (rows.size() - done >= size) {
+                run.addedIds += appendRows(session.connection(), rows.mid(done, size));
+                for (qsizetype i = 0; i < size; ++i)
+                    session.noteRowAppended();
+                run.counts.added += size;
+                done += size;
+            }
+        }
+        return;
+    } catch (const DatabaseError &e) {
+        if (!isUniqueViolation(e))
+            throw;
+    }
+    for (const ArchiveRow *row : rows.mid(done)) {
+        try {
+            run.addedIds.append(appendRow(session.connection(), *row));
+            session.noteRowAppended();
+            ++run.counts.added;
+        } catch (const DatabaseError &e) {
+            if (!isUniqueViolation(e))
+                throw;
+            ++run.counts.existing;
+        }
+    }
+}
+
 void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run, bool wait,
                     const std::function<void()> &afterEach)
 {
     RowReader &reader = session.reader();
     bool added = false;
+    // Rows read and not yet inserted, with how many files were taken since the last insert (the
+    // invalid ones among them): the progress moves once per file, after its row is in.
+    std::vector<RowReader::Result> batch;
+    qsizetype takenSinceInsert = 0;
+    const auto flush = [&] {
+        QList<const ArchiveRow *> rows;
+        for (const RowReader::Result &r : batch)
+            rows.append(&r.row);
+        const qint64 before = run.counts.added;
+        appendReadRows(session, run, rows);
+        added = added || run.counts.added > before;
+        batch.clear();
+        for (; takenSinceInsert > 0; --takenSinceInsert)
+            afterEach();
+    };
     try {
         while (reader.pending() > 0) {
             if (!progress.isRunning()) {
@@ -132,23 +194,20 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
             }
             if (!wait && !reader.nextReady() && reader.pending() <= kMaxPending)
                 break;
-            const RowReader::Result read = reader.take();
-            if (!read.ok) {
+            // Insert what has been read before waiting for the reader, so a slow file does not
+            // hold back the rows before it.
+            if (!batch.empty() && !reader.nextReady())
+                flush();
+            RowReader::Result read = reader.take();
+            ++takenSinceInsert;
+            if (!read.ok)
                 noteInvalidFile(progress, run, read.file.fileName, read.reason);
-            } else {
-                try {
-                    run.addedIds.append(appendRow(session.connection(), read.row));
-                    session.noteRowAppended();
-                    ++run.counts.added;
-                    added = true;
-                } catch (const DatabaseError &e) {
-                    if (!isUniqueViolation(e))
-                        throw;
-                    ++run.counts.existing; // archived meanwhile by another copy of the program
-                }
-            }
-            afterEach();
+            else
+                batch.push_back(std::move(read));
+            if (qsizetype(batch.size()) == kAppendBatch)
+                flush();
         }
+        flush();
     } catch (...) {
         reader.cancel();
         if (added)

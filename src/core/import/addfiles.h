@@ -56,6 +56,8 @@ private:
     qint64 m_rowsInTransaction = 0;
     QElapsedTimer m_age;
     std::unique_ptr<RowReader> m_reader;
+    qint64 m_cacheSize = -2000;                  // the connection's page cache before the session (SQLite's default)
+    static constexpr int kAddCacheSize = -32768; // KiB, as PRAGMA cache_size takes it
 };
 
 // How addFoundFiles uses the progress bar: its own (task "Adding files to archive", maximum =
