@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,23 +141,32 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     result.enteredFolders.insert(key);
     ++result.foldersEntered;
 
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        noteInvalidFile(progress, result, folder, QStringLiteral("cannot read the folder: ") + errnoText(errno));
-        ::close(fd);
-        return;
-    }
+    // The listing is read with getdents64 into one buffer kept for every folder: opendir()
+    // allocates (and frees) a 32 KB buffer per folder, which costs more than reading a small one.
+    thread_local std::vector<char> listing(64 * 1024);
     QList<Entry> entries;
-    errno = 0;
-    while (const dirent *d = ::readdir(dir)) {
-        const QByteArray name(d->d_name);
-        if (name == "." || name == "..")
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, listing.data(), listing.size());
+        if (got < 0 && errno == EINTR)
             continue;
-        if (name.startsWith('.')) {
-            ++result.skippedHidden;
-            continue;
+        if (got < 0) {
+            noteInvalidFile(progress, result, folder, QStringLiteral("cannot read the folder: ") + errnoText(errno));
+            break;
         }
-        entries.append({name, d->d_type});
+        if (got == 0)
+            break;
+        for (ssize_t offset = 0; offset < got;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(listing.data() + offset);
+            offset += d->d_reclen;
+            const QByteArray name(d->d_name);
+            if (name == "." || name == "..")
+                continue;
+            if (name.startsWith('.')) {
+                ++result.skippedHidden;
+                continue;
+            }
+            entries.append({name, d->d_type});
+        }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
 
@@ -248,7 +258,7 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             showAddProgress(progress, result.counts);
         }
     }
-    ::closedir(dir); // also closes fd
+    ::close(fd);
 
     if (options.folderDone)
         options.folderDone(result);
