@@ -49,9 +49,11 @@ RowReader::Result RowReader::take()
         return {}; // nothing was pending
     Result result = std::move(m_ready.front());
     m_ready.pop_front();
-    const bool wasFull = m_ready.size() + 1 >= kAhead;
+    const bool wake = m_resting && m_ready.size() <= kAhead / 2;
+    if (wake)
+        m_resting = false;
     lock.unlock();
-    if (wasFull)
+    if (wake)
         m_wakeReader.notify_one();
     return result;
 }
@@ -62,6 +64,7 @@ void RowReader::cancel()
     ++m_generation;
     m_todo.clear();
     m_ready.clear();
+    m_resting = false;
     m_wakeTaker.wait(lock, [this] { return !m_reading; });
 }
 
@@ -69,7 +72,7 @@ void RowReader::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wakeReader.wait(lock, [this] { return m_stop || (!m_todo.empty() && m_ready.size() < kAhead); });
+        m_wakeReader.wait(lock, [this] { return m_stop || (!m_todo.empty() && !m_resting); });
         if (m_stop)
             return;
         Result result;
@@ -85,6 +88,8 @@ void RowReader::run()
         m_reading = false;
         if (generation == m_generation)
             m_ready.push_back(std::move(result));
+        if (m_ready.size() >= kAhead)
+            m_resting = true;
         m_wakeTaker.notify_all();
     }
 }

@@ -15,7 +15,8 @@ namespace kolvane {
 // Reads files into archive rows on a thread of its own, in the order they were submitted, so
 // that the caller can go on (insert the rows read before, scan the next folder) while files are
 // read. Rows are taken in the same order; at most kAhead rows wait read ahead, so memory does not
-// grow with the library. Only the reading runs on the thread: the archive, the progress and the
+// grow with the library. A reader that has filled them rests until half have been taken: waking
+// it for every row taken would cost two thread switches per file. Only the reading runs on the thread: the archive, the progress and the
 // counting stay with the caller.
 class RowReader
 {
@@ -57,6 +58,7 @@ private:
     bool m_reading = false;   // a file is being read outside the lock
     quint64 m_generation = 0; // counts cancels: a row read across one is dropped
     bool m_stop = false;
+    bool m_resting = false; // kAhead rows were read: the reader waits until half are taken
     std::thread m_thread;
 };
 
