@@ -53,31 +53,34 @@ protected:
 
 TEST_F(RowReaderTest, RowsComeInTheOrderTheFilesWereSubmittedAcrossBatches)
 {
-    RowReader reader(context);
-    // More files than are read ahead, in two batches, a missing file among them.
-    QStringList names;
-    for (int i = 0; i < int(RowReader::kAhead) + 10; ++i)
-        names.append(i % 2 ? QStringLiteral("b.wav") : QStringLiteral("a.mp3"));
-    names[7] = QStringLiteral("gone.mp3");
-    reader.submit(files(names.mid(0, 20)));
-    reader.submit(files(names.mid(20)));
-    EXPECT_EQ(reader.pending(), names.size());
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const RowReader::Result r = reader.take();
-        ASSERT_EQ(r.file.fileName, tmp.filePath(names.at(i))) << i;
-        if (i == 7) {
-            EXPECT_FALSE(r.ok);
-            EXPECT_TRUE(r.reason.startsWith(QStringLiteral("cannot open the file: "))) << r.reason.toStdString();
-            continue;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        RowReader reader(context, threads);
+        // More files than are read ahead, in two batches, a missing file among them.
+        QStringList names;
+        for (int i = 0; i < int(RowReader::kAhead) + 10; ++i)
+            names.append(i % 2 ? QStringLiteral("b.wav") : QStringLiteral("a.mp3"));
+        names[7] = QStringLiteral("gone.mp3");
+        reader.submit(files(names.mid(0, 20)));
+        reader.submit(files(names.mid(20)));
+        EXPECT_EQ(reader.pending(), names.size());
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const RowReader::Result r = reader.take();
+            ASSERT_EQ(r.file.fileName, tmp.filePath(names.at(i))) << i;
+            if (i == 7) {
+                EXPECT_FALSE(r.ok);
+                EXPECT_TRUE(r.reason.startsWith(QStringLiteral("cannot open the file: "))) << r.reason.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(r.ok) << i << r.reason.toStdString();
+            EXPECT_EQ(r.row.path, QStringLiteral("/music/") + names.at(i));
+            EXPECT_EQ(r.row.format, names.at(i).endsWith(QLatin1String(".mp3")) ? FormatMp3 : FormatWav);
+            if (r.row.format == FormatMp3) {
+                EXPECT_EQ(r.row.title, QStringLiteral("Song"));
+            }
         }
-        ASSERT_TRUE(r.ok) << i << r.reason.toStdString();
-        EXPECT_EQ(r.row.path, QStringLiteral("/music/") + names.at(i));
-        EXPECT_EQ(r.row.format, names.at(i).endsWith(QLatin1String(".mp3")) ? FormatMp3 : FormatWav);
-        if (r.row.format == FormatMp3) {
-            EXPECT_EQ(r.row.title, QStringLiteral("Song"));
-        }
+        EXPECT_EQ(reader.pending(), 0);
     }
-    EXPECT_EQ(reader.pending(), 0);
 }
 
 TEST_F(RowReaderTest, CancelDropsWhatWasNotTakenAndTheNextBatchStartsClean)

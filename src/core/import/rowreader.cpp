@@ -1,10 +1,17 @@
 #include "rowreader.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 namespace kolvane {
 
-RowReader::RowReader(MediaRowContext context) : m_context(std::move(context))
+RowReader::RowReader(MediaRowContext context, int threads) : m_context(std::move(context))
 {
-    m_thread = std::thread([this] { run(); });
+    if (threads <= 0)
+        threads = std::clamp(QThread::idealThreadCount(), 2, 4);
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { run(); });
 }
 
 RowReader::~RowReader()
@@ -15,7 +22,8 @@ RowReader::~RowReader()
         m_todo.clear();
     }
     m_wakeReader.notify_all();
-    m_thread.join();
+    for (std::thread &t : m_threads)
+        t.join();
 }
 
 void RowReader::submit(const QList<FoundFile> &files)
@@ -26,35 +34,41 @@ void RowReader::submit(const QList<FoundFile> &files)
         std::lock_guard lock(m_mutex);
         m_todo.insert(m_todo.end(), files.cbegin(), files.cend());
     }
-    m_wakeReader.notify_one();
+    m_wakeReader.notify_all();
 }
 
 qsizetype RowReader::pending() const
 {
     std::lock_guard lock(m_mutex);
-    return qsizetype(m_todo.size() + m_ready.size()) + (m_reading ? 1 : 0);
+    return qsizetype(m_todo.size() + m_done.size()) + m_reading;
 }
 
 bool RowReader::nextReady() const
 {
     std::lock_guard lock(m_mutex);
-    return !m_ready.empty();
+    return !m_done.empty() && m_done.begin()->first == m_nextToTake;
 }
 
 RowReader::Result RowReader::take()
 {
     std::unique_lock lock(m_mutex);
-    m_wakeTaker.wait(lock, [this] { return !m_ready.empty() || (m_todo.empty() && !m_reading); });
-    if (m_ready.empty())
+    m_wakeTaker.wait(lock, [this] {
+        return (!m_done.empty() && m_done.begin()->first == m_nextToTake)
+               || (m_todo.empty() && m_reading == 0 && m_done.empty());
+    });
+    if (m_done.empty())
         return {}; // nothing was pending
-    Result result = std::move(m_ready.front());
-    m_ready.pop_front();
-    const bool wake = m_resting && m_ready.size() <= kAhead / 2;
+    Result result = std::move(m_done.begin()->second);
+    m_done.erase(m_done.begin());
+    ++m_nextToTake;
+    // Readers that found no room rest until half of it is free again: waking one for every row
+    // taken would cost two thread switches per file while the caller is the slower side.
+    const bool wake = m_resting && m_nextToRead - m_nextToTake <= kAhead / 2;
     if (wake)
         m_resting = false;
     lock.unlock();
     if (wake)
-        m_wakeReader.notify_one();
+        m_wakeReader.notify_all();
     return result;
 }
 
@@ -63,9 +77,10 @@ void RowReader::cancel()
     std::unique_lock lock(m_mutex);
     ++m_generation;
     m_todo.clear();
-    m_ready.clear();
+    m_done.clear();
+    m_wakeTaker.wait(lock, [this] { return m_reading == 0; });
+    m_nextToTake = m_nextToRead;
     m_resting = false;
-    m_wakeTaker.wait(lock, [this] { return !m_reading; });
 }
 
 void RowReader::run()
@@ -75,21 +90,24 @@ void RowReader::run()
         m_wakeReader.wait(lock, [this] { return m_stop || (!m_todo.empty() && !m_resting); });
         if (m_stop)
             return;
+        if (m_nextToRead - m_nextToTake >= kAhead) {
+            m_resting = true;
+            continue;
+        }
         Result result;
         result.file = std::move(m_todo.front());
         m_todo.pop_front();
+        const quint64 number = m_nextToRead++;
         const quint64 generation = m_generation;
-        m_reading = true;
+        ++m_reading;
         lock.unlock();
 
         result.ok = buildFileRow(result.file, m_context, result.row, &result.reason);
 
         lock.lock();
-        m_reading = false;
+        --m_reading;
         if (generation == m_generation)
-            m_ready.push_back(std::move(result));
-        if (m_ready.size() >= kAhead)
-            m_resting = true;
+            m_done.emplace(number, std::move(result));
         m_wakeTaker.notify_all();
     }
 }

@@ -7,17 +7,18 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kolvane {
 
-// Reads files into archive rows on a thread of its own, in the order they were submitted, so
-// that the caller can go on (insert the rows read before, scan the next folder) while files are
-// read. Rows are taken in the same order; at most kAhead rows wait read ahead, so memory does not
-// grow with the library. A reader that has filled them rests until half have been taken: waking
-// it for every row taken would cost two thread switches per file. Only the reading runs on the thread: the archive, the progress and the
-// counting stay with the caller.
+// Reads files into archive rows on threads of their own, so that the caller can go on (insert the
+// rows read before, scan the next folder) while files are read. Rows are taken in the order the
+// files were submitted, whichever thread read them; at most kAhead rows are read ahead of the
+// one taken next, so memory does not grow with the library. Only the reading runs on the
+// threads: the archive, the progress and the counting stay with the caller.
 class RowReader
 {
 public:
@@ -30,7 +31,9 @@ public:
         QString reason; // why the file could not be read
     };
 
-    explicit RowReader(MediaRowContext context);
+    // `threads` readers; 0 takes one per processor, at least two (a file on a slow disk or
+    // share then does not hold up the next) and at most four.
+    explicit RowReader(MediaRowContext context, int threads = 0);
     ~RowReader();
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
@@ -43,7 +46,7 @@ public:
     bool nextReady() const;
     // The next row, waiting until it has been read; only while pending() > 0.
     Result take();
-    // Drops every file not yet taken; returns once the thread has stopped reading them.
+    // Drops every file not yet taken; returns once the threads have stopped reading them.
     void cancel();
 
 private:
@@ -52,14 +55,16 @@ private:
     const MediaRowContext m_context;
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeReader; // files to read and room ahead, or the end
-    std::condition_variable m_wakeTaker;  // a row read
-    std::deque<FoundFile> m_todo;
-    std::deque<Result> m_ready;
-    bool m_reading = false;   // a file is being read outside the lock
-    quint64 m_generation = 0; // counts cancels: a row read across one is dropped
+    std::condition_variable m_wakeTaker;  // a row read, or a reader done after a cancel
+    std::deque<FoundFile> m_todo;         // files m_nextToRead, m_nextToRead + 1, ...
+    std::map<quint64, Result> m_done;     // rows read and not taken, by the file's number
+    quint64 m_nextToRead = 0;             // the number of m_todo's first file
+    quint64 m_nextToTake = 0;             // the number of the next row to take
+    int m_reading = 0;                    // files being read outside the lock
+    quint64 m_generation = 0;             // counts cancels: a row read across one is dropped
     bool m_stop = false;
-    bool m_resting = false; // kAhead rows were read: the reader waits until half are taken
-    std::thread m_thread;
+    bool m_resting = false; // kAhead rows are read ahead: the readers wait until half are taken
+    std::vector<std::thread> m_threads;
 };
 
 } // namespace kolvane
