@@ -254,7 +254,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
         }
         if (progress.isRunning())
             session.reader().submit(toRead);
-        // The files are read on the reader's thread while this one inserts the rows read before;
+        // The files are read on the reader's threads while this one inserts the rows read before;
         // in a scan the rest is inserted while the next folders are scanned (addFolder waits for
         // them at its end).
         insertReadRows(session, progress, run, bar == ProgressBarUse::Own, afterEach);

@@ -45,7 +45,7 @@ public:
     qint64 abandon();
     // Counts a row appended inside the open transaction.
     void noteRowAppended() { ++m_rowsInTransaction; }
-    // Reads files into rows on a thread of its own (started on first use).
+    // Reads files into rows on threads of their own (started on first use).
     RowReader &reader();
 
 private:
@@ -68,7 +68,7 @@ enum class ProgressBarUse { Own, LeaveToScan };
 // query per candidate, then the media layer's insert. Counts each as existing, added or invalid
 // (with its reason in run.invalid and "Invalid File <path>" in the messages). A file archived
 // meanwhile by another program (the unique index) counts as existing. Engine errors propagate.
-// The files are read on the session's reader thread while rows are inserted here. With its own
+// The files are read on the session's reader threads while rows are inserted here. With its own
 // bar every candidate is done on return; left to a scan, the last rows of the list may still be
 // pending on return, to be inserted while the next folder is scanned (addFolder inserts them all
 // before it returns).
