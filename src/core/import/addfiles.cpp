@@ -125,9 +125,6 @@ namespace {
 // while the next folder is scanned, few enough that memory stays flat.
 constexpr qsizetype kMaxPending = 256;
 
-// Inserts the rows the reader has read, in the order the files were found: every pending row when
-// `wait`, otherwise those already read (and more while too many are pending). Stops, dropping the
-// rest, when the progress is cancelled.
 // Adds the rows, many per statement. A statement with a row already archived (by another copy of
 // the program meanwhile) adds none of its rows: from there on they are added one by one and that
 // one is counted as already archived.
@@ -166,6 +163,9 @@ void appendReadRows(AddSession &session, ScanResult &run, const QList<const Arch
     }
 }
 
+// Inserts the rows the readers have read, in the order the files were found: every pending row when
+// `wait`, otherwise those already read (and more while too many are pending). Stops, dropping the
+// rest, when the progress is cancelled.
 void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run, bool wait,
                     const std::function<void()> &afterEach)
 {
