@@ -3,6 +3,10 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 
+#include <QStringEncoder>
+
+#include <array>
+
 namespace kolvane {
 
 namespace {
@@ -73,18 +77,33 @@ constexpr const char *kAppendColumns =
     "dDateAdded, dTimeAdded, dFileDate, dFileModified) values ";
 constexpr int kAppendedColumnCount = 36;
 
-// Binds the 36 values of a row to the parameters after `i`; returns the last one bound.
-int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec)
+// The text values of a row, in the order of the insert's columns.
+std::array<const QString *, 15> appendedTexts(const ArchiveRow &rec)
 {
-    for (const QString *text : {&rec.title, &rec.artist, &rec.album, &rec.comment, &rec.composer, &rec.genre,
-                                &rec.encoder, &rec.copyright, &rec.language, &rec.link})
-        q.bind(++i, *text);
+    return {&rec.title, &rec.artist,  &rec.album,      &rec.comment,     &rec.composer,
+            &rec.genre, &rec.encoder, &rec.copyright,  &rec.language,    &rec.link,
+            &rec.path,  &rec.diskId,  &rec.driveLabel, &rec.driveLetter, &rec.mpegEncoder};
+}
+
+// Binds the 36 values of a row to the parameters after `i` (its texts from `encoded` when given);
+// returns the last one bound.
+int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTexts *encoded = nullptr)
+{
+    const auto texts = appendedTexts(rec);
+    size_t next = 0;
+    const auto bindText = [&] {
+        if (encoded)
+            q.bindUtf8Static(++i, encoded->at(next));
+        else
+            q.bind(++i, *texts.at(next));
+        ++next;
+    };
+    for (int t = 0; t < 10; ++t)
+        bindText();
     q.bind(++i, int(rec.year));
     q.bind(++i, int(rec.track));
-    q.bind(++i, rec.path);
-    q.bind(++i, rec.diskId);
-    q.bind(++i, rec.driveLabel);
-    q.bind(++i, rec.driveLetter);
+    for (int t = 0; t < 4; ++t)
+        bindText();
     for (int32_t n : {rec.driveTypeNo, rec.format, rec.fileSize})
         q.bind(++i, int(n));
     q.bind(++i, rec.length);
@@ -93,7 +112,7 @@ int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec)
         q.bind(++i, int(n));
     for (bool flag : {rec.mpegCrc, rec.mpegCopyright, rec.mpegOriginal})
         q.bind(++i, flag ? 1 : 0);
-    q.bind(++i, rec.mpegEncoder);
+    bindText();
     q.bind(++i, int(rec.groupId));
     q.bindDateOnly(++i, rec.dateAdded);
     if (isZeroDate(rec.dateAdded))
@@ -138,14 +157,46 @@ int appendRow(Connection &connection, const ArchiveRow &rec)
     return int(connection.lastInsertRowId());
 }
 
+AppendedTexts::AppendedTexts(const ArchiveRow &row)
+{
+    const auto texts = appendedTexts(row);
+    qsizetype most = 0;
+    for (const QString *text : texts)
+        most += text->size() * 3; // at most three bytes per UTF-16 unit
+    m_bytes.resize(size_t(most));
+    m_ends.reserve(texts.size());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    char *end = m_bytes.data();
+    for (const QString *text : texts) {
+        end = encoder.appendToBuffer(end, *text);
+        m_ends.push_back(quint32(end - m_bytes.data()));
+    }
+    m_bytes.resize(size_t(end - m_bytes.data()));
+}
+
+std::string_view AppendedTexts::at(size_t n) const
+{
+    const quint32 begin = n == 0 ? 0 : m_ends.at(n - 1);
+    return std::string_view(m_bytes).substr(begin, m_ends.at(n) - begin);
+}
+
 QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows)
+{
+    return appendRows(connection, rows, {});
+}
+
+QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows,
+                      const QList<const AppendedTexts *> &texts)
 {
     if (rows.isEmpty())
         return {};
+    Q_ASSERT(texts.isEmpty() || texts.size() == rows.size());
     Statement &q = appendStatement(connection, rows.size());
     int i = 0;
-    for (const ArchiveRow *row : rows)
-        i = bindAppendedRow(q, i, *row);
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const AppendedTexts *encoded = texts.isEmpty() ? nullptr : texts.at(r);
+        i = bindAppendedRow(q, i, *rows.at(r), encoded && !encoded->isEmpty() ? encoded : nullptr);
+    }
     q.exec();
     // The statement holds the archive's write lock, and each row of an AUTOINCREMENT table gets an
     // id above every earlier one: the rows have the last id and the ones just before it.

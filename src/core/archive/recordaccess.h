@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kolvane {
 
 class Connection;
@@ -42,6 +46,29 @@ int appendRow(Connection &connection, const ArchiveRow &rec);
 // the search index's trigger makes every insert keep) is set up once per statement.
 inline constexpr qsizetype kAppendBatch = 64;
 QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows);
+
+// The text values of a row to be appended, in UTF-8 as the archive stores them: made ahead of
+// the insert (on the thread that read the file), so that the thread holding the archive's write
+// lock only hands the bytes over.
+class AppendedTexts
+{
+public:
+    AppendedTexts() = default;
+    explicit AppendedTexts(const ArchiveRow &row);
+    bool isEmpty() const { return m_ends.empty(); }
+    // The n-th text value in the order of the insert's columns.
+    std::string_view at(size_t n) const;
+
+private:
+    std::string m_bytes;
+    std::vector<quint32> m_ends; // where each value ends in m_bytes
+};
+
+// appendRows with the texts of each row encoded beforehand (`texts` parallel to `rows`). The
+// texts must stay as they are until the next statement of the connection is prepared or taken
+// from its cache.
+QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows,
+                      const QList<const AppendedTexts *> &texts);
 
 // Deletes the row that a list line stands for and marks the pick lists stale; nothing happens
 // when rec is null. The caller removes the line from its list. Collection members of the row are

@@ -126,6 +126,12 @@ Statement &Statement::bind(int index, const QByteArray &value)
     return *this;
 }
 
+Statement &Statement::bindUtf8Static(int index, std::string_view text)
+{
+    check(sqlite3_bind_text64(m_stmt, index, text.data(), sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
 Statement &Statement::bindUtf8(int index, const char *text, int bytes)
 {
     check(sqlite3_bind_text(m_stmt, index, text, bytes, SQLITE_TRANSIENT));

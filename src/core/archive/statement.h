@@ -9,6 +9,7 @@
 #include <QTime>
 
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 struct sqlite3_stmt;
@@ -62,6 +63,9 @@ public:
     Statement &bind(int index, const QDateTime &value);
     Statement &bind(int index, std::nullptr_t);
     Statement &bindDateOnly(int index, const QDateTime &value); // the date part only
+    // Binds UTF-8 bytes without copying them: they must stay as they are until the statement is
+    // reset and bound again or its bindings cleared.
+    Statement &bindUtf8Static(int index, std::string_view text);
     template <typename T>
     Statement &bind(const QString &name, const T &value)
     {

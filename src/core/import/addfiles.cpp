@@ -115,7 +115,7 @@ void dropRowsNotKept(ScanResult &run, qint64 rowsLost)
 RowReader &AddSession::reader()
 {
     if (!m_reader)
-        m_reader = std::make_unique<RowReader>(m_media);
+        m_reader = std::make_unique<RowReader>(m_media, 0, RowReader::EncodeTexts::Yes);
     return *m_reader;
 }
 
@@ -128,7 +128,8 @@ constexpr qsizetype kMaxPending = 256;
 // Adds the rows, many per statement. A statement with a row already archived (by another copy of
 // the program meanwhile) adds none of its rows: from there on they are added one by one and that
 // one is counted as already archived.
-void appendReadRows(AddSession &session, ScanResult &run, const QList<const ArchiveRow *> &rows)
+void appendReadRows(AddSession &session, ScanResult &run, const QList<const ArchiveRow *> &rows,
+                    const QList<const AppendedTexts *> &texts)
 {
     if (rows.isEmpty())
         return;
@@ -138,7 +139,7 @@ void appendReadRows(AddSession &session, ScanResult &run, const QList<const Arch
     try {
         for (qsizetype size = kAppendBatch; size >= 1; size /= 2) {
             while (rows.size() - done >= size) {
-                run.addedIds += appendRows(session.connection(), rows.mid(done, size));
+                run.addedIds += appendRows(session.connection(), rows.mid(done, size), texts.mid(done, size));
                 for (qsizetype i = 0; i < size; ++i)
                     session.noteRowAppended();
                 run.counts.added += size;
@@ -177,34 +178,46 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
     qsizetype takenSinceInsert = 0;
     const auto flush = [&] {
         QList<const ArchiveRow *> rows;
-        for (const RowReader::Result &r : batch)
+        QList<const AppendedTexts *> texts;
+        for (const RowReader::Result &r : batch) {
             rows.append(&r.row);
+            texts.append(&r.texts);
+        }
         const qint64 before = run.counts.added;
-        appendReadRows(session, run, rows);
+        appendReadRows(session, run, rows, texts);
         added = added || run.counts.added > before;
         batch.clear();
         for (; takenSinceInsert > 0; --takenSinceInsert)
             afterEach();
     };
+    std::vector<RowReader::Result> read;
     try {
-        while (reader.pending() > 0) {
+        for (;;) {
             if (!progress.isRunning()) {
                 reader.cancel();
                 break;
             }
-            if (!wait && !reader.nextReady() && reader.pending() <= kMaxPending)
-                break;
-            // Insert what has been read before waiting for the reader, so a slow file does not
-            // hold back the rows before it.
-            if (!batch.empty() && !reader.nextReady())
-                flush();
-            RowReader::Result read = reader.take();
-            ++takenSinceInsert;
-            if (!read.ok)
-                noteInvalidFile(progress, run, read.file.fileName, read.reason);
-            else
-                batch.push_back(std::move(read));
-            if (qsizetype(batch.size()) == kAppendBatch)
+            read.clear();
+            if (reader.takeReady(read, size_t(kAppendBatch) - batch.size(), RowReader::Wait::No) == 0) {
+                // Insert what has been read before waiting for the reader, so a slow file does not
+                // hold back the rows before it.
+                if (!batch.empty()) {
+                    flush();
+                    continue;
+                }
+                const qsizetype pending = reader.pending();
+                if (pending == 0 || (!wait && pending <= kMaxPending))
+                    break;
+                reader.takeReady(read, size_t(kAppendBatch), RowReader::Wait::Yes);
+            }
+            for (RowReader::Result &r : read) {
+                ++takenSinceInsert;
+                if (!r.ok)
+                    noteInvalidFile(progress, run, r.file.fileName, r.reason);
+                else
+                    batch.push_back(std::move(r));
+            }
+            if (qsizetype(batch.size()) >= kAppendBatch)
                 flush();
         }
         flush();

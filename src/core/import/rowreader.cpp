@@ -6,11 +6,12 @@
 
 namespace kolvane {
 
-RowReader::RowReader(MediaRowContext context, int threads) : m_context(std::move(context))
+RowReader::RowReader(MediaRowContext context, int threads, EncodeTexts encode)
+    : m_context(std::move(context)),
+      m_threadCount(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 2, 4)),
+      m_encode(encode)
 {
-    if (threads <= 0)
-        threads = std::clamp(QThread::idealThreadCount(), 2, 4);
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < m_threadCount; ++i)
         m_threads.emplace_back([this] { run(); });
 }
 
@@ -34,7 +35,13 @@ void RowReader::submit(const QList<FoundFile> &files)
         std::lock_guard lock(m_mutex);
         m_todo.insert(m_todo.end(), files.cbegin(), files.cend());
     }
-    m_wakeReader.notify_all();
+    // A folder of a few files wakes as many readers as it has files, not all of them.
+    if (files.size() >= m_threadCount) {
+        m_wakeReader.notify_all();
+    } else {
+        for (qsizetype i = 0; i < files.size(); ++i)
+            m_wakeReader.notify_one();
+    }
 }
 
 qsizetype RowReader::pending() const
@@ -49,27 +56,36 @@ bool RowReader::nextReady() const
     return !m_done.empty() && m_done.begin()->first == m_nextToTake;
 }
 
-RowReader::Result RowReader::take()
+size_t RowReader::takeReady(std::vector<Result> &rows, size_t max, Wait wait)
 {
     std::unique_lock lock(m_mutex);
-    m_wakeTaker.wait(lock, [this] {
-        return (!m_done.empty() && m_done.begin()->first == m_nextToTake)
-               || (m_todo.empty() && m_reading == 0 && m_done.empty());
-    });
-    if (m_done.empty())
-        return {}; // nothing was pending
-    Result result = std::move(m_done.begin()->second);
-    m_done.erase(m_done.begin());
-    ++m_nextToTake;
-    // Readers that found no room rest until half of it is free again: waking one for every row
-    // taken would cost two thread switches per file while the caller is the slower side.
+    const auto nextRead = [this] { return !m_done.empty() && m_done.begin()->first == m_nextToTake; };
+    if (wait == Wait::Yes) {
+        m_takerWaiting = true;
+        m_wakeTaker.wait(lock, [&] { return nextRead() || (m_todo.empty() && m_reading == 0 && m_done.empty()); });
+        m_takerWaiting = false;
+    }
+    size_t taken = 0;
+    for (; taken < max && nextRead(); ++taken) {
+        rows.push_back(std::move(m_done.begin()->second));
+        m_done.erase(m_done.begin());
+        ++m_nextToTake;
+    }
     const bool wake = m_resting && m_nextToRead - m_nextToTake <= kAhead / 2;
     if (wake)
         m_resting = false;
     lock.unlock();
     if (wake)
         m_wakeReader.notify_all();
-    return result;
+    return taken;
+}
+
+RowReader::Result RowReader::take()
+{
+    std::vector<Result> next;
+    if (takeReady(next, 1, Wait::Yes) == 0)
+        return {}; // nothing was pending
+    return std::move(next.front());
 }
 
 void RowReader::cancel()
@@ -78,37 +94,58 @@ void RowReader::cancel()
     ++m_generation;
     m_todo.clear();
     m_done.clear();
+    m_takerWaiting = true;
     m_wakeTaker.wait(lock, [this] { return m_reading == 0; });
+    m_takerWaiting = false;
     m_nextToTake = m_nextToRead;
     m_resting = false;
 }
 
 void RowReader::run()
 {
+    std::vector<Result> read;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wakeReader.wait(lock, [this] { return m_stop || (!m_todo.empty() && !m_resting); });
         if (m_stop)
             return;
-        if (m_nextToRead - m_nextToTake >= kAhead) {
+        const quint64 ahead = m_nextToRead - m_nextToTake;
+        if (ahead >= kAhead) {
             m_resting = true;
             continue;
         }
-        Result result;
-        result.file = std::move(m_todo.front());
-        m_todo.pop_front();
-        const quint64 number = m_nextToRead++;
+        // With plenty to read, each reader takes a few files at a time: the readers and the taker
+        // then queue up at the lock a few times less often.
+        const size_t count = std::clamp<size_t>(m_todo.size() / size_t(m_threadCount), 1,
+                                                std::min<size_t>(kFilesPerTurn, kAhead - ahead));
+        read.resize(count);
+        for (Result &r : read) {
+            r.file = std::move(m_todo.front());
+            m_todo.pop_front();
+        }
+        const quint64 first = m_nextToRead;
+        m_nextToRead += count;
         const quint64 generation = m_generation;
-        ++m_reading;
+        m_reading += int(count);
         lock.unlock();
 
-        result.ok = buildFileRow(result.file, m_context, result.row, &result.reason);
+        for (Result &r : read) {
+            r.ok = buildFileRow(r.file, m_context, r.row, &r.reason);
+            if (r.ok && m_encode == EncodeTexts::Yes)
+                r.texts = AppendedTexts(r.row);
+        }
 
         lock.lock();
-        --m_reading;
-        if (generation == m_generation)
-            m_done.emplace(number, std::move(result));
-        m_wakeTaker.notify_all();
+        m_reading -= int(count);
+        if (generation == m_generation) {
+            for (size_t i = 0; i < count; ++i)
+                m_done.emplace(first + i, std::move(read[i]));
+        }
+        read.clear();
+        // The taker waits for one row (or, cancelling, for the last reader): the others would
+        // only wake it to sleep again.
+        if (m_takerWaiting && ((m_nextToTake >= first && m_nextToTake < first + count) || m_reading == 0))
+            m_wakeTaker.notify_one();
     }
 }
 

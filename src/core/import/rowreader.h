@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/recordaccess.h"
 #include "media/mediafile.h"
 
 #include <QList>
@@ -23,17 +24,23 @@ class RowReader
 {
 public:
     static constexpr size_t kAhead = 64;
+    // The most files a reader takes at a time.
+    static constexpr size_t kFilesPerTurn = 4;
 
     struct Result {
         FoundFile file;
         bool ok = false;
         ArchiveRow row;
-        QString reason; // why the file could not be read
+        AppendedTexts texts; // the row's texts encoded for appending (EncodeTexts::Yes)
+        QString reason;      // why the file could not be read
     };
+
+    // Whether the readers also encode each row's texts for appendRows.
+    enum class EncodeTexts { No, Yes };
 
     // `threads` readers; 0 takes one per processor, at least two (a file on a slow disk or
     // share then does not hold up the next) and at most four.
-    explicit RowReader(MediaRowContext context, int threads = 0);
+    explicit RowReader(MediaRowContext context, int threads = 0, EncodeTexts encode = EncodeTexts::No);
     ~RowReader();
     RowReader(const RowReader &) = delete;
     RowReader &operator=(const RowReader &) = delete;
@@ -46,6 +53,10 @@ public:
     bool nextReady() const;
     // The next row, waiting until it has been read; only while pending() > 0.
     Result take();
+    // Appends the rows read next, in order, to `rows`: at most `max`, those already read, or when
+    // `wait` at least one (waiting for it) as long as any is pending. Returns how many it took.
+    enum class Wait { No, Yes };
+    size_t takeReady(std::vector<Result> &rows, size_t max, Wait wait);
     // Drops every file not yet taken; returns once the threads have stopped reading them.
     void cancel();
 
@@ -53,6 +64,8 @@ private:
     void run();
 
     const MediaRowContext m_context;
+    const int m_threadCount;
+    const EncodeTexts m_encode;
     mutable std::mutex m_mutex;
     std::condition_variable m_wakeReader; // files to read and room ahead, or the end
     std::condition_variable m_wakeTaker;  // a row read, or a reader done after a cancel
@@ -62,6 +75,7 @@ private:
     quint64 m_nextToTake = 0;             // the number of the next row to take
     int m_reading = 0;                    // files being read outside the lock
     quint64 m_generation = 0;             // counts cancels: a row read across one is dropped
+    bool m_takerWaiting = false;          // the taker waits in take() or cancel()
     bool m_stop = false;
     bool m_resting = false; // kAhead rows are read ahead: the readers wait until half are taken
     std::vector<std::thread> m_threads;
