@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <atomic>
 #include <csignal>
 #include <limits>
 
@@ -29,10 +30,18 @@ namespace kolvane::cli {
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
+// The run's progress, cancelled by the interrupt key itself: the adding loops look at it before
+// each step, so rows read ahead are not inserted after the key was pressed. Its state is a
+// lock-free atomic, which a signal handler may store.
+std::atomic<AddProgress *> gRunningProgress{nullptr};
+static_assert(std::atomic<AddProgress::State>::is_always_lock_free);
+static_assert(std::atomic<AddProgress *>::is_always_lock_free);
 
 extern "C" void onInterrupt(int)
 {
     gInterrupted = 1;
+    if (AddProgress *progress = gRunningProgress.load())
+        progress->cancelNow();
     std::signal(SIGINT, SIG_DFL); // a second Ctrl+C ends the program at once
 }
 
@@ -195,6 +204,7 @@ int runAdd(CliContext &ctx)
     ScanResult run;
     QString stopError;
     gInterrupted = 0;
+    gRunningProgress.store(&progress);
     std::signal(SIGINT, onInterrupt);
     try {
         AddSession session(archive.connection, media, listPresentVolumes());
@@ -234,6 +244,7 @@ int runAdd(CliContext &ctx)
     if (stopError.isEmpty() && progress.isRunning())
         stopError = indexForSearch(archive.connection, ctx.err);
     std::signal(SIGINT, SIG_DFL);
+    gRunningProgress.store(nullptr);
     progress.finish();
 
     print(ctx.out, QStringLiteral("Files found: %1\nFiles added: %2\nFiles already in archive: %3\nInvalid files: %4\n")
