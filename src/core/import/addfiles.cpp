@@ -7,12 +7,14 @@
 #include "archive/statement.h"
 #include "archive/transaction.h"
 #include "import/allvolumes.h"
+#include "import/folderwalk.h"
 #include "import/rowreader.h"
 #include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 
 #include <sqlite3.h>
 
@@ -305,18 +307,39 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
         options.stayOnVolume = true;
         options.excludedFolders = systemFolders();
     }
-    options.folderDone = [&](ScanResult &r) {
-        const QList<FoundFile> batch = std::move(r.found);
-        r.found.clear();
-        addFoundFiles(progress, batch, session, r, ProgressBarUse::LeaveToScan);
-        session.commitIfDue(); // also between folders without files
+    const std::function<void()> afterEachRow = [&] {
+        showAddProgress(progress, run.counts);
+        session.commitIfDue();
     };
     try {
-        scanFolder(real, options, 0, session.drives(), progress, run);
-        insertReadRows(session, progress, run, true, [&] {
-            showAddProgress(progress, run.counts);
-            session.commitIfDue();
-        });
+        // The folders are walked on a thread of their own; this one takes what they gave, all
+        // the folders walked since it last looked at once, and inserts the rows read meanwhile.
+        FolderWalk walk(real, options, session.drives(), std::move(run.enteredFolders));
+        std::vector<FolderWalk::Step> steps;
+        bool walking = true;
+        while (walking && progress.isRunning()) {
+            steps.clear();
+            RowReader &reader = session.reader();
+            const bool rowsRead = reader.nextReady();
+            walking = walk.take(steps, std::chrono::milliseconds(rowsRead ? 0 : 5));
+            if (steps.empty()) {
+                if (rowsRead)
+                    insertReadRows(session, progress, run, false, afterEachRow);
+                session.commitIfDue();
+                continue;
+            }
+            QList<FoundFile> files;
+            for (FolderWalk::Step &step : steps) {
+                FolderWalk::replay(step, progress, run);
+                files += std::move(step.found);
+            }
+            addFoundFiles(progress, files, session, run, ProgressBarUse::LeaveToScan);
+            session.commitIfDue(); // also between folders without files
+        }
+        if (!progress.isRunning())
+            walk.stop();
+        walk.finish(run);
+        insertReadRows(session, progress, run, true, afterEachRow);
         session.commitIfDue(true);
         recordVolume(session, real, knownvolumes::Meeting::Scanned);
     } catch (...) {
