@@ -114,6 +114,34 @@ TEST(SearchIndexes, AnArchiveWithoutThemGetsThemOnceAtOpening)
         << again.events.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(SearchIndexes, TheTextIndexIsMergedLessEagerlyAndAnOlderOneIsSetSoAtOpening)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvane.db"));
+    const auto setting = [](Connection &db, const char *key) {
+        Statement q(db, QStringLiteral("SELECT v FROM maindata_text_config WHERE k = ?"));
+        q.bind(1, QString::fromLatin1(key));
+        return q.next() ? q.toInt(0) : -1;
+    };
+    {
+        Connection db;
+        RecordingUi ui;
+        openArchive(db, {path}, ui);
+        EXPECT_TRUE(textindex::hasMergeSettings(db));
+        EXPECT_EQ(setting(db, "automerge"), 16);
+        EXPECT_EQ(setting(db, "crisismerge"), 64);
+        // As an earlier version made it: FTS5's own settings.
+        db.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text, rank) VALUES ('automerge', 4); "
+                               "DELETE FROM maindata_text_config WHERE k = 'crisismerge'"));
+        EXPECT_FALSE(textindex::hasMergeSettings(db));
+    }
+    Connection db;
+    RecordingUi ui;
+    openArchive(db, {path}, ui);
+    EXPECT_EQ(setting(db, "automerge"), 16);
+    EXPECT_EQ(setting(db, "crisismerge"), 64);
+}
+
 TEST(SearchIndexes, ATableRebuildKeepsTheTriggers)
 {
     QTemporaryDir dir;

@@ -328,8 +328,11 @@ bool addSearchIndexes(Connection &connection, ArchiveUi &ui)
     const bool textIndexMissing = !textindex::exists(connection);
     if (missing.isEmpty() && !textIndexMissing) {
         // Rows another program wrote wait in the index's queue: the commit indexes them (the
-        // write lock is taken only when there are any).
+        // write lock is taken only when there are any, or when an index made by an earlier
+        // version gets its merge settings).
         Transaction t(connection, Transaction::Kind::Deferred);
+        if (!connection.isReadOnly() && !textindex::hasMergeSettings(connection))
+            textindex::applyMergeSettings(connection);
         t.commit();
         return false;
     }

@@ -154,27 +154,62 @@ bool isSearchableCharacter(char32_t c)
     return c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7 && c != 0xDF;
 }
 
+namespace {
+
+constexpr int kAutomerge = 16;
+constexpr int kCrisismerge = 64;
+
+QStringList mergeSettingStatements()
+{
+    return {
+        QStringLiteral("INSERT INTO maindata_text (maindata_text, rank) VALUES ('automerge', %1)").arg(kAutomerge),
+        QStringLiteral("INSERT INTO maindata_text (maindata_text, rank) VALUES ('crisismerge', %1)").arg(kCrisismerge)};
+}
+
+} // namespace
+
+bool hasMergeSettings(Connection &connection)
+{
+    Statement q(connection, QStringLiteral("SELECT k, v FROM maindata_text_config WHERE k IN ('automerge', "
+                                           "'crisismerge')"));
+    int matching = 0;
+    while (q.next()) {
+        const int wanted = q.toText(0) == QLatin1String("automerge") ? kAutomerge : kCrisismerge;
+        if (q.toInt(1) == wanted)
+            ++matching;
+    }
+    return matching == 2;
+}
+
+void applyMergeSettings(Connection &connection)
+{
+    for (const QString &sql : mergeSettingStatements())
+        connection.exec(sql);
+}
+
 QStringList createStatements()
 {
     const QString names = columns().join(QStringLiteral(", "));
     const QString watched = QStringLiteral("id, ") + names;
-    return {
-        // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
-        // smallest and fastest index to write; the search's own condition checks the column.
-        QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
-                       "detail='none', columnsize=0)"),
-        QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
-        // Writing the index row by row from a trigger costs far more than the row itself (FTS5
-        // flushes its pending terms at every statement), so the triggers only queue the rows;
-        // indexPendingStep() indexes the queue a few statements at a time.
-        QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
-            .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
-        QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
-            .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
-        QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
-            .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
-                 queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
-    };
+    return QStringList{
+               // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
+               // smallest and fastest index to write; the search's own condition checks the column.
+               QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
+                              "detail='none', columnsize=0)")}
+           + mergeSettingStatements()
+           + QStringList{
+               QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
+               // Writing the index row by row from a trigger costs far more than the row itself (FTS5
+               // flushes its pending terms at every statement), so the triggers only queue the rows;
+               // indexPendingStep() indexes the queue a few statements at a time.
+               QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
+                   .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+               QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
+                   .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
+               QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
+                   .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
+                        queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+           };
 }
 
 QString fillStatement()
