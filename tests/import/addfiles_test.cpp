@@ -164,6 +164,61 @@ TEST_F(AddFilesTest, AddsEveryGoodFileOnceAndReportsTheBadOnes)
     EXPECT_EQ(rowCount(db), 5);
 }
 
+// The first add of a volume asks the archive for each file only once the volume has rows; a file
+// archived meanwhile (here from the progress report after the first rows went in) is still
+// archived once and counted as already archived.
+TEST_F(AddFilesTest, AFileArchivedMeanwhileIsKeptOnceOnAVolumesFirstAdd)
+{
+    const QString many = tmp.filePath(QStringLiteral("many"));
+    QDir().mkpath(many);
+    constexpr int kFiles = 2 * int(kAppendBatch) + 2;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(QFile::copy(root + QStringLiteral("/Artist/Album/01 one.mp3"),
+                                many + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+    const PathMedium medium = mediumOfPath(drives, many);
+    ASSERT_TRUE(medium.isValid());
+
+    class ArchivingMeanwhile : public AddProgress
+    {
+    public:
+        Connection *db = nullptr;
+        QString folder;
+        const PresentVolumes *drives = nullptr;
+        QString diskId;
+        int archived = 0;
+        void showCounts(const AddCounts &counts) override
+        {
+            if (counts.added == 0 || archived > 0)
+                return;
+            for (int i = 0; i < kFiles; ++i) {
+                const QString path =
+                    pathBelowMountPoint(*drives, folder + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0')));
+                if (findRow(*db, path, diskId) >= 0)
+                    continue;
+                ArchiveRow row;
+                row.path = path;
+                row.diskId = diskId;
+                appendRow(*db, row);
+                ++archived;
+            }
+        }
+    } progress;
+    progress.db = &db;
+    progress.folder = QFileInfo(many).canonicalFilePath();
+    progress.drives = &drives;
+    progress.diskId = medium.diskId;
+
+    ScanResult run;
+    {
+        AddSession session(db, media, drives);
+        ASSERT_TRUE(kolvane::addFolder(many, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+    }
+    EXPECT_GE(progress.archived, kFiles - int(kAppendBatch));
+    EXPECT_EQ(run.counts.existing, progress.archived);
+    EXPECT_EQ(run.counts.added, kFiles - progress.archived);
+    EXPECT_EQ(rowCount(db), kFiles);
+}
+
 TEST_F(AddFilesTest, CancellingKeepsTheRowsAdded)
 {
     CountingProgress progress;

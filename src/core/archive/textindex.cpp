@@ -258,6 +258,11 @@ qint64 indexPendingStep(Connection &connection, qint64 maxRows)
             .arg(indexTextCall()));
     index.bind(1, last);
     index.exec();
+    if (rows < maxRows) {
+        // The whole queue was taken: emptied at once instead of row by row.
+        connection.cachedStatement(QStringLiteral("DELETE FROM maindata_text_pending")).exec();
+        return rows;
+    }
     Statement &done = connection.cachedStatement(QStringLiteral("DELETE FROM maindata_text_pending WHERE id <= ?"));
     done.bind(1, last);
     done.exec();

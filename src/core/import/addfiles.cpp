@@ -12,6 +12,7 @@
 #include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <chrono>
@@ -235,8 +236,48 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
 
 } // namespace
 
+namespace {
+
+// The volumes a walk found files of that held no rows when it met them: none of their files can
+// be archived yet (a walk meets each file once), so their files need no existence query. Should
+// another program add some of them meanwhile, the unique index still keeps each file once (it
+// counts as already archived).
+class VolumesWithoutRows
+{
+public:
+    bool contains(Connection &connection, const QString &diskId)
+    {
+        auto it = m_known.find(diskId);
+        if (it == m_known.end()) {
+            Statement &q = connection.cachedStatement(
+                QStringLiteral("SELECT 1 FROM maindata WHERE dDriveSerialNumber = ? LIMIT 1"));
+            q.bind(1, diskId);
+            const bool none = !q.next();
+            q.reset();
+            it = m_known.insert(diskId, none);
+        }
+        return it.value();
+    }
+
+private:
+    QHash<QString, bool> m_known;
+};
+
+void addCandidates(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
+                   ProgressBarUse bar, VolumesWithoutRows *unarchived);
+
+} // namespace
+
 void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
                    ProgressBarUse bar)
+{
+    addCandidates(progress, candidates, session, run, bar, nullptr);
+}
+
+namespace {
+
+void addCandidates(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
+                   ProgressBarUse bar, VolumesWithoutRows *unarchived)
 {
     if (bar == ProgressBarUse::Own) {
         progress.setTask(QStringLiteral("Adding files to archive"));
@@ -258,7 +299,8 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
         QList<FoundFile> toRead;
         for (qsizetype i = 0; i < candidates.size() && progress.isRunning(); ++i) {
             const FoundFile &file = candidates.at(i);
-            if (findRow(session.connection(), file.storedPath, file.diskId) >= 0) {
+            const bool mayBeArchived = !unarchived || !unarchived->contains(session.connection(), file.diskId);
+            if (mayBeArchived && findRow(session.connection(), file.storedPath, file.diskId) >= 0) {
                 ++run.counts.existing;
                 afterEach();
                 continue;
@@ -281,6 +323,8 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
         throw;
     }
 }
+
+} // namespace
 
 bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)
@@ -315,6 +359,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
         // The folders are walked on a thread of their own; this one takes what they gave, all
         // the folders walked since it last looked at once, and inserts the rows read meanwhile.
         FolderWalk walk(real, options, session.drives(), std::move(run.enteredFolders));
+        VolumesWithoutRows unarchived;
         std::vector<FolderWalk::Step> steps;
         bool walking = true;
         while (walking && progress.isRunning()) {
@@ -333,7 +378,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
                 FolderWalk::replay(step, progress, run);
                 files += std::move(step.found);
             }
-            addFoundFiles(progress, files, session, run, ProgressBarUse::LeaveToScan);
+            addCandidates(progress, files, session, run, ProgressBarUse::LeaveToScan, &unarchived);
             session.commitIfDue(); // also between folders without files
         }
         if (!progress.isRunning())
