@@ -368,8 +368,12 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
             const bool rowsRead = reader.nextReady();
             walking = walk.take(steps, std::chrono::milliseconds(rowsRead ? 0 : 5));
             if (steps.empty()) {
+                // A slow listing (a network share): the rows read are inserted meanwhile, and the
+                // progress is shown, so the desktop's windows and its Cancel button stay alive.
                 if (rowsRead)
                     insertReadRows(session, progress, run, false, afterEachRow);
+                else
+                    showAddProgress(progress, run.counts);
                 session.commitIfDue();
                 continue;
             }
