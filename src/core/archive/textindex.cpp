@@ -191,25 +191,25 @@ QStringList createStatements()
 {
     const QString names = columns().join(QStringLiteral(", "));
     const QString watched = QStringLiteral("id, ") + names;
-    return QStringList{
-               // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
-               // smallest and fastest index to write; the search's own condition checks the column.
-               QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', tokenize='trigram', "
-                              "detail='none', columnsize=0)")}
-           + mergeSettingStatements()
-           + QStringList{
-               QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
-               // Writing the index row by row from a trigger costs far more than the row itself (FTS5
-               // flushes its pending terms at every statement), so the triggers only queue the rows;
-               // indexPendingStep() indexes the queue a few statements at a time.
-               QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
-                   .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
-               QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
-                   .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
-               QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
-                   .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
-                        queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
-           };
+    // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
+    // smallest and fastest index to write; the search's own condition checks the column.
+    QStringList statements{QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', "
+                                          "tokenize='trigram', detail='none', columnsize=0)")};
+    statements += mergeSettingStatements();
+    statements += QStringList{
+        QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
+        // Writing the index row by row from a trigger costs far more than the row itself (FTS5
+        // flushes its pending terms at every statement), so the triggers only queue the rows;
+        // indexPendingStep() indexes the queue a few statements at a time.
+        QStringLiteral("CREATE TRIGGER maindata_text_insert AFTER INSERT ON maindata BEGIN %1 END")
+            .arg(queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+        QStringLiteral("CREATE TRIGGER maindata_text_delete AFTER DELETE ON maindata BEGIN %1 END")
+            .arg(queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old")))),
+        QStringLiteral("CREATE TRIGGER maindata_text_update AFTER UPDATE OF %1 ON maindata BEGIN %2 %3 END")
+            .arg(watched, queueOf(QStringLiteral("old.id"), indexedText(QStringLiteral("old"))),
+                 queueOf(QStringLiteral("new.id"), QStringLiteral("NULL"))),
+    };
+    return statements;
 }
 
 QString fillStatement()

@@ -234,10 +234,6 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
         markPickListsStale(session.connection());
 }
 
-} // namespace
-
-namespace {
-
 // The volumes a walk found files of that held no rows when it met them: none of their files can
 // be archived yet (a walk meets each file once), so their files need no existence query. Should
 // another program add some of them meanwhile, the unique index still keeps each file once (it
@@ -263,19 +259,7 @@ private:
     QHash<QString, bool> m_known;
 };
 
-void addCandidates(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
-                   ProgressBarUse bar, VolumesWithoutRows *unarchived);
-
-} // namespace
-
-void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
-                   ProgressBarUse bar)
-{
-    addCandidates(progress, candidates, session, run, bar, nullptr);
-}
-
-namespace {
-
+// addFoundFiles, without the existence query for the files of the volumes `unarchived` holds.
 void addCandidates(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
                    ProgressBarUse bar, VolumesWithoutRows *unarchived)
 {
@@ -325,6 +309,12 @@ void addCandidates(AddProgress &progress, const QList<FoundFile> &candidates, Ad
 }
 
 } // namespace
+
+void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, AddSession &session, ScanResult &run,
+                   ProgressBarUse bar)
+{
+    addCandidates(progress, candidates, session, run, bar, nullptr);
+}
 
 bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)

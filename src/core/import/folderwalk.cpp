@@ -1,5 +1,7 @@
 #include "folderwalk.h"
 
+#include <utility>
+
 namespace kolvane {
 
 FolderWalk::FolderWalk(const QString &folder, ScanOptions options, const PresentVolumes &drives,

@@ -75,7 +75,7 @@ private:
     quint64 m_nextToTake = 0;             // the number of the next row to take
     int m_reading = 0;                    // files being read outside the lock
     quint64 m_generation = 0;             // counts cancels: a row read across one is dropped
-    bool m_takerWaiting = false;          // the taker waits in take() or cancel()
+    bool m_takerWaiting = false;          // the taker waits in takeReady() or cancel()
     bool m_stop = false;
     bool m_resting = false; // kAhead rows are read ahead: the readers wait until half are taken
     std::vector<std::thread> m_threads;
