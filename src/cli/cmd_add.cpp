@@ -208,6 +208,9 @@ int runAdd(CliContext &ctx)
     std::signal(SIGINT, onInterrupt);
     try {
         AddSession session(archive.connection, media, listPresentVolumes());
+        // The files are added by this run alone: into a new archive, their search index is
+        // built on a thread of its own while they are read.
+        session.buildTextIndexAlongside();
         if (allVolumes)
             addAllVolumes(masksOfFormats(formats), session, progress, run);
         for (const QString &path : paths) {
@@ -238,6 +241,8 @@ int runAdd(CliContext &ctx)
             }
             showAddProgress(progress, run.counts);
         }
+        if (progress.isRunning())
+            session.installTextIndex();
     } catch (const DatabaseError &e) {
         stopError = e.message();
     }

@@ -9,6 +9,8 @@
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
+#include "indexedsearch.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -87,4 +89,59 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, again));
     EXPECT_EQ(again.counts.added, 0);
     EXPECT_EQ(again.counts.existing, 60);
+}
+
+TEST(GeneratedLibrary, AddedToANewArchiveItsSearchIndexIsBuiltAlongside)
+{
+    if (!haveMediaTools())
+        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // More files than a commit indexes itself.
+    const int files = int(textindex::kRowsIndexedAtCommit) + 100;
+    const QString library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
+    const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))),
+                                       QStringLiteral("--count"), QString::number(files), library});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+
+    Connection db;
+    SilentArchiveUi ui;
+    ArchiveOpenOptions options;
+    options.path = tmp.filePath(QStringLiteral("kolvane.db"));
+    const ArchiveOpenResult opened = openArchive(db, options, ui);
+    MediaRowContext media;
+    media.widths = opened.widths;
+    const PresentVolumes drives = listPresentVolumes();
+    {
+        AddSession session(db, media, drives);
+        session.buildTextIndexAlongside();
+        AddProgress progress;
+        ScanResult run;
+        ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        EXPECT_EQ(run.counts.added, files);
+        EXPECT_TRUE(session.installTextIndex());
+    }
+    Statement queued(db, QStringLiteral("SELECT count(*) FROM maindata_text_pending"));
+    ASSERT_TRUE(queued.next());
+    EXPECT_EQ(queued.toInt(0), 0);
+
+    // Every file with a title is found by it, from the index.
+    const QStringList lines =
+        QString::fromUtf8(readFile(library + QStringLiteral("/manifest.tsv"))).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), files + 1);
+    const PathMedium medium = mediumOfPath(drives, library);
+    int titled = 0;
+    for (const QString &line : lines.mid(1)) {
+        const QStringList f = line.split(u'\t');
+        if (f.at(3).isEmpty())
+            continue; // a WAV file without tags
+        ++titled;
+        const QString stored = (medium.storedPath == QLatin1String("/") ? QString() : medium.storedPath) + u'/'
+                               + f.at(0);
+        const int id = findRow(db, stored, medium.diskId);
+        ASSERT_EQ(test::idsContaining(db, QStringLiteral("Title"), f.at(3).toUpper()), QList<int>{id})
+            << line.toStdString();
+    }
+    EXPECT_GT(titled, files / 2);
 }

@@ -77,8 +77,14 @@ constexpr const char *kAppendColumns =
     "dDateAdded, dTimeAdded, dFileDate, dFileModified) values ";
 constexpr int kAppendedColumnCount = 36;
 
-// The text values of a row, in the order of the insert's columns.
-std::array<const QString *, 15> appendedTexts(const ArchiveRow &rec)
+// The text values of a row, in the order of the insert's columns, and their columns.
+constexpr std::array<const char *, 15> kAppendedTextColumns{"dTitle",      "dArtist",      "dAlbum",
+                                                            "dComment",    "dComposer",    "dGenre",
+                                                            "dEncoder",    "dCopyright",   "dLanguage",
+                                                            "dLink",       "dPath",        "dDriveSerialNumber",
+                                                            "dDriveLabel", "dDriveLetter", "dMPEGEncoder"};
+
+std::array<const QString *, kAppendedTextColumns.size()> appendedTexts(const ArchiveRow &rec)
 {
     return {&rec.title, &rec.artist,  &rec.album,      &rec.comment,     &rec.composer,
             &rec.genre, &rec.encoder, &rec.copyright,  &rec.language,    &rec.link,
@@ -172,6 +178,16 @@ AppendedTexts::AppendedTexts(const ArchiveRow &row)
         m_ends.push_back(quint32(end - m_bytes.data()));
     }
     m_bytes.resize(size_t(end - m_bytes.data()));
+}
+
+size_t AppendedTexts::count()
+{
+    return kAppendedTextColumns.size();
+}
+
+QLatin1StringView AppendedTexts::column(size_t n)
+{
+    return QLatin1StringView(kAppendedTextColumns.at(n));
 }
 
 std::string_view AppendedTexts::at(size_t n) const

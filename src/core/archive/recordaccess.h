@@ -58,6 +58,9 @@ public:
     bool isEmpty() const { return m_ends.empty(); }
     // The n-th text value in the order of the insert's columns.
     std::string_view at(size_t n) const;
+    // The number of text values, and the column the n-th goes to.
+    static size_t count();
+    static QLatin1StringView column(size_t n);
 
 private:
     std::string m_bytes;

@@ -62,41 +62,18 @@ const std::vector<Expansion> &expansionBytes()
     return table;
 }
 
-// kolvane_index_text(dTitle, ..., dDriveLabel): the text the index holds for a row, byte for
-// byte what indexedText() computes with SQLite's built-ins (the triggers rely on that to take a
-// row out again), in one pass instead of a replace() per expanded character. Bytes are
-// compared, as replace() does, so even text that is not valid UTF-8 comes out the same: no
-// expanded character's encoding can begin inside another's or inside a replacement.
+// kolvane_index_text(dTitle, ..., dDriveLabel): indexText() of the row's values.
 void indexTextFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    const std::vector<Expansion> &expansions = expansionBytes();
-    std::string out;
+    std::vector<std::string_view> values(static_cast<size_t>(argc));
     for (int a = 0; a < argc; ++a) {
-        if (a > 0)
-            out += '\n';
         if (sqlite3_value_type(argv[a]) == SQLITE_NULL)
             continue;
         const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[a]));
-        const int bytes = sqlite3_value_bytes(argv[a]);
-        if (!text)
-            continue;
-        int copied = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const auto lead = static_cast<unsigned char>(text[i]);
-            if (lead < 0xC3)
-                continue;
-            for (const Expansion &e : expansions) {
-                if (size_t(bytes - i) >= e.from.size() && std::memcmp(text + i, e.from.data(), e.from.size()) == 0) {
-                    out.append(text + copied, size_t(i - copied));
-                    out += e.to;
-                    i += int(e.from.size()) - 1;
-                    copied = i + 1;
-                    break;
-                }
-            }
-        }
-        out.append(text + copied, size_t(bytes - copied));
+        if (text)
+            values[size_t(a)] = std::string_view(text, size_t(sqlite3_value_bytes(argv[a])));
     }
+    const std::string out = indexText(values.data(), values.size());
     sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -116,6 +93,39 @@ void registerFunctions(sqlite3 *db)
 #endif
     sqlite3_create_function_v2(db, kIndexTextFunction, int(columns().size()), flags, nullptr, &indexTextFunction,
                                nullptr, nullptr, nullptr);
+}
+
+std::string indexText(const std::string_view *values, size_t count)
+{
+    // Bytes are compared, as replace() does, so even text that is not valid UTF-8 comes out the
+    // same: no expanded character's encoding can begin inside another's or inside a replacement.
+    const std::vector<Expansion> &expansions = expansionBytes();
+    std::string out;
+    size_t total = count;
+    for (size_t a = 0; a < count; ++a)
+        total += values[a].size();
+    out.reserve(total);
+    for (size_t a = 0; a < count; ++a) {
+        if (a > 0)
+            out += '\n';
+        const std::string_view text = values[a];
+        size_t copied = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (static_cast<unsigned char>(text[i]) < 0xC3)
+                continue;
+            for (const Expansion &e : expansions) {
+                if (text.substr(i, e.from.size()) == e.from) {
+                    out.append(text.substr(copied, i - copied));
+                    out += e.to;
+                    i += e.from.size() - 1;
+                    copied = i + 1;
+                    break;
+                }
+            }
+        }
+        out.append(text.substr(copied));
+    }
+    return out;
 }
 
 QString builtInIndexText()
@@ -187,15 +197,20 @@ void applyMergeSettings(Connection &connection)
         connection.exec(sql);
 }
 
-QStringList createStatements()
+QStringList indexTableStatements()
 {
-    const QString names = columns().join(QStringLiteral(", "));
-    const QString watched = QStringLiteral("id, ") + names;
     // One text per row, and only which rows hold a trigram (detail='none', no sizes): the
     // smallest and fastest index to write; the search's own condition checks the column.
     QStringList statements{QStringLiteral("CREATE VIRTUAL TABLE maindata_text USING fts5(texts, content='', "
                                           "tokenize='trigram', detail='none', columnsize=0)")};
-    statements += mergeSettingStatements();
+    return statements + mergeSettingStatements();
+}
+
+QStringList createStatements()
+{
+    const QString names = columns().join(QStringLiteral(", "));
+    const QString watched = QStringLiteral("id, ") + names;
+    QStringList statements = indexTableStatements();
     statements += QStringList{
         QStringLiteral("CREATE TABLE maindata_text_pending (id INTEGER PRIMARY KEY, indexed TEXT)"),
         // Writing the index row by row from a trigger costs far more than the row itself (FTS5

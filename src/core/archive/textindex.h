@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,8 @@ class Connection;
 // so every writer, this program or any other SQLite tool, keeps it right without knowing it
 // exists. This program indexes a short queue when it commits a transaction (edits, re-reads,
 // renames, deletions); a long one (an adding run) in steps afterwards, as the desktop program
-// when it is idle and kolvane-cli at the end of "add". Writing the index row by row from the
+// when it is idle and kolvane-cli at the end of "add" (into a new archive, kolvane-cli builds it
+// on a thread of its own while it adds: TextIndexBuilder). Writing the index row by row from the
 // triggers would cost several times what adding a file costs. Searches take the queued rows as
 // candidates too, so no row is ever missed while it waits.
 //
@@ -41,6 +43,10 @@ inline constexpr char kPendingTable[] = "maindata_text_pending";
 inline constexpr char kIndexTextFunction[] = "kolvane_index_text";
 void registerFunctions(sqlite3 *db);
 QString builtInIndexText();
+// The same text from the UTF-8 of the indexed columns (an empty view for NULL), in columns() order:
+// byte for byte what builtInIndexText() computes (the triggers rely on that to take a row out of
+// the index again), in one pass instead of a replace() per expanded character.
+std::string indexText(const std::string_view *values, size_t count);
 
 // The indexed columns of maindata, in the index's order.
 const QStringList &columns();
@@ -56,6 +62,8 @@ bool isSearchableCharacter(char32_t c);
 // The statements that create the index table (with its merge settings), its queue and the three
 // triggers (no rows are indexed).
 QStringList createStatements();
+// Those of the index table and its merge settings only.
+QStringList indexTableStatements();
 
 // FTS5 merges an index's segments once a level holds 4 of them, and all of a level at once at 16.
 // The index is merged less eagerly (16 and 64): building it for a million rows then takes about a

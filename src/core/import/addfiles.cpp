@@ -5,6 +5,7 @@
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindexbuilder.h"
 #include "archive/transaction.h"
 #include "import/allvolumes.h"
 #include "import/folderwalk.h"
@@ -96,8 +97,46 @@ void AddSession::commitIfDue(bool force)
     m_rowsInTransaction = 0;
 }
 
+void AddSession::buildTextIndexAlongside()
+{
+    if (!m_transaction && !m_textIndex)
+        m_textIndex = TextIndexBuilder::startFor(m_connection);
+}
+
+void AddSession::indexAlongside(const QList<int> &ids, std::vector<RowReader::Result> &rows)
+{
+    if (!m_textIndex)
+        return;
+    std::vector<AppendedTexts> texts;
+    texts.reserve(rows.size());
+    for (RowReader::Result &r : rows) {
+        if (r.texts.isEmpty()) {
+            stopIndexingAlongside();
+            return;
+        }
+        texts.push_back(std::move(r.texts));
+    }
+    m_textIndex->add(ids, std::move(texts));
+}
+
+void AddSession::stopIndexingAlongside()
+{
+    m_textIndex.reset();
+}
+
+bool AddSession::installTextIndex()
+{
+    commitIfDue(true);
+    if (!m_textIndex)
+        return false;
+    const bool installed = m_textIndex->install();
+    m_textIndex.reset();
+    return installed;
+}
+
 qint64 AddSession::abandon()
 {
+    stopIndexingAlongside();
     if (m_reader)
         m_reader->cancel();
     m_transaction.reset();
@@ -128,32 +167,35 @@ namespace {
 // while the next folder is scanned, few enough that memory stays flat.
 constexpr qsizetype kMaxPending = 256;
 
-// Adds the rows, many per statement. A statement with a row already archived (by another copy of
-// the program meanwhile) adds none of its rows: from there on they are added one by one and that
-// one is counted as already archived.
-void appendReadRows(AddSession &session, ScanResult &run, const QList<const ArchiveRow *> &rows,
-                    const QList<const AppendedTexts *> &texts)
+// Adds the rows, many per statement, and returns their ids. A statement with a row already
+// archived (by another copy of the program meanwhile) adds none of its rows: from there on they are
+// added one by one, that one is counted as already archived, and no ids are returned.
+QList<int> appendReadRows(AddSession &session, ScanResult &run, const QList<const ArchiveRow *> &rows,
+                          const QList<const AppendedTexts *> &texts)
 {
     if (rows.isEmpty())
-        return;
+        return {};
     // Whole statements of 64, 32, ... rows: a handful of statements are prepared, whatever the
     // number of rows read at a time.
+    QList<int> ids;
     qsizetype done = 0;
     try {
         for (qsizetype size = kAppendBatch; size >= 1; size /= 2) {
             while (rows.size() - done >= size) {
-                run.addedIds += appendRows(session.connection(), rows.mid(done, size), texts.mid(done, size));
+                ids += appendRows(session.connection(), rows.mid(done, size), texts.mid(done, size));
                 for (qsizetype i = 0; i < size; ++i)
                     session.noteRowAppended();
                 run.counts.added += size;
                 done += size;
             }
         }
-        return;
+        run.addedIds += ids;
+        return ids;
     } catch (const DatabaseError &e) {
         if (!isUniqueViolation(e))
             throw;
     }
+    run.addedIds += ids;
     for (const ArchiveRow *row : rows.mid(done)) {
         try {
             run.addedIds.append(appendRow(session.connection(), *row));
@@ -165,6 +207,7 @@ void appendReadRows(AddSession &session, ScanResult &run, const QList<const Arch
             ++run.counts.existing;
         }
     }
+    return {};
 }
 
 // Inserts the rows the readers have read, in the order the files were found: every pending row when
@@ -187,8 +230,12 @@ void insertReadRows(AddSession &session, AddProgress &progress, ScanResult &run,
             texts.append(&r.texts);
         }
         const qint64 before = run.counts.added;
-        appendReadRows(session, run, rows, texts);
+        const QList<int> ids = appendReadRows(session, run, rows, texts);
         added = added || run.counts.added > before;
+        if (ids.size() == qsizetype(batch.size()))
+            session.indexAlongside(ids, batch);
+        else if (run.counts.added > before)
+            session.stopIndexingAlongside(); // rows added one by one
         batch.clear();
         for (; takenSinceInsert > 0; --takenSinceInsert)
             afterEach();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/rowreader.h"
 #include "import/scanfolder.h"
 #include "media/mediafile.h"
 
@@ -8,11 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kolvane {
 
 class Connection;
-class RowReader;
+class TextIndexBuilder;
 class Transaction;
 
 // One adding run on one archive connection: the media layer's context, the present volumes,
@@ -48,6 +50,17 @@ public:
     // Reads files into rows on threads of their own (started on first use).
     RowReader &reader();
 
+    // Builds the search index of the rows the session appends on a thread of its own while it
+    // runs, when the archive holds no rows yet (outside a transaction; nothing happens otherwise).
+    void buildTextIndexAlongside();
+    // Rows read and appended with these ids (the texts are taken), for the index built alongside.
+    void indexAlongside(const QList<int> &ids, std::vector<RowReader::Result> &rows);
+    // Rows were appended without being handed over: the index built alongside is dropped.
+    void stopIndexingAlongside();
+    // Commits, then puts the index built alongside into the archive. False when there was none or
+    // it could not be used: the rows then stay queued for indexing.
+    bool installTextIndex();
+
 private:
     Connection &m_connection;
     MediaRowContext m_media;
@@ -56,6 +69,7 @@ private:
     qint64 m_rowsInTransaction = 0;
     QElapsedTimer m_age;
     std::unique_ptr<RowReader> m_reader;
+    std::unique_ptr<TextIndexBuilder> m_textIndex;
     qint64 m_cacheSize = -2000;                  // the connection's page cache before the session (SQLite's default)
     static constexpr int kAddCacheSize = -32768; // KiB, as PRAGMA cache_size takes it
 };
