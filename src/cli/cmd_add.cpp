@@ -116,7 +116,7 @@ QString indexForSearch(Connection &connection, FILE *err)
         const bool tty = ::isatty(::fileno(err)) != 0;
         qint64 done = 0;
         while (!gInterrupted) {
-            if (tty)
+            if (tty && queued > 0)
                 print(err, QStringLiteral("\r\033[KIndexing for search: %1 of %2 files").arg(done).arg(queued));
             Transaction t(connection);
             const qint64 step = textindex::indexPendingStep(connection, kRowsPerStep);
@@ -131,6 +131,18 @@ QString indexForSearch(Connection &connection, FILE *err)
         return e.message();
     }
     return QString();
+}
+
+// Puts the search index built while adding into the archive, with a progress line (a million
+// files take a moment); when it cannot be used, indexForSearch indexes the queued rows.
+void installSearchIndex(AddSession &session, qint64 files, FILE *err)
+{
+    const bool tty = ::isatty(::fileno(err)) != 0;
+    if (tty && files > 0)
+        print(err, QStringLiteral("\r\033[KIndexing for search: %1 files").arg(files));
+    session.installTextIndex();
+    if (tty && files > 0)
+        print(err, QStringLiteral("\r\033[K"));
 }
 
 bool parseFormats(const QString &list, int &formats)
@@ -242,7 +254,7 @@ int runAdd(CliContext &ctx)
             showAddProgress(progress, run.counts);
         }
         if (progress.isRunning())
-            session.installTextIndex();
+            installSearchIndex(session, run.counts.added, ctx.err);
     } catch (const DatabaseError &e) {
         stopError = e.message();
     }
