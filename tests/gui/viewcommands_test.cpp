@@ -4,9 +4,12 @@
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "browse/browsewindow.h"
 #include "commands/viewcommands.h"
+#include "../media/mediatools.h"
 #include "import/addprogress.h"
+#include "import/scanfolder.h"
 #include "modalanswerer.h"
 #include "playlists/playlistwindow.h"
 #include "search/searchwindow.h"
@@ -289,6 +292,32 @@ TEST_F(ViewCommandsTest, AddFilesCommandIsReenabledWhenTheRunEnds)
     EXPECT_TRUE(switched);
     EXPECT_FALSE(enabledDuringRun);
     EXPECT_TRUE(addFiles->isEnabled());
+    w->close();
+}
+
+// Into a new archive, the search index of a folder's files is built while they are added: none
+// waits to be indexed when the run ends.
+TEST_F(ViewCommandsTest, AFolderAddedToANewArchiveNeedsNoIndexingAfterwards)
+{
+    if (!kolvane::test::haveMediaTools())
+        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+    const QString library = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/library");
+    const int files = int(textindex::kRowsIndexedAtCommit) + 100; // more than a commit indexes itself
+    const auto made = kolvane::test::runProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QDir::cleanPath(kolvane::test::dataPath(QStringLiteral("../../bench/make_library.py"))),
+         QStringLiteral("--count"), QString::number(files), library});
+    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+    auto w = start();
+    AddProgress progress;
+    QString error;
+    QList<qint32> ids;
+    ASSERT_TRUE(w->views()->context().addFolder(library, true, masksOfFormats(int(AddFormat::All)), progress, &error,
+                                                &ids));
+    EXPECT_EQ(ids.size(), files);
+    Statement queued(w->connection(), QStringLiteral("SELECT count(*) FROM maindata_text_pending"));
+    ASSERT_TRUE(queued.next());
+    EXPECT_EQ(queued.toInt(0), 0);
     w->close();
 }
 

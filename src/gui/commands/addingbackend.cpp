@@ -63,6 +63,15 @@ std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media,
     return session;
 }
 
+// A folder's or the volumes' run into an archive without rows builds the search index while it
+// adds; the index is put in place when the run ends. After a cancel the rows stay queued, for the
+// indexing when idle.
+void finishSearchIndex(AddSession &session, const AddProgress &progress)
+{
+    if (progress.isRunning())
+        session.installTextIndex();
+}
+
 QString busyText()
 {
     return QStringLiteral("Files are being added to the archive; try again when that has finished.");
@@ -107,9 +116,11 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         }
         RunGuard guard(runsChanged);
         auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
+        session->buildTextIndexAlongside();
         ScanResult run;
         try {
             const bool ok = addFolder(folder, subfolders, masks, *session, progress, run, error);
+            finishSearchIndex(*session, progress);
             if (addedIds)
                 *addedIds = run.addedIds;
             return ok;
@@ -133,9 +144,11 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         }
         RunGuard guard(runsChanged);
         auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
+        session->buildTextIndexAlongside();
         ScanResult total;
         try {
             addAllVolumes(masks, *session, progress, total);
+            finishSearchIndex(*session, progress);
         } catch (const DatabaseError &) {
             if (addedIds)
                 *addedIds = total.addedIds;
