@@ -20,26 +20,45 @@
 using namespace kolvane;
 using namespace kolvane::test;
 
-TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
-{
-    if (!haveMediaTools())
-        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
-    const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
-                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))),
-                                       QStringLiteral("--count"), QStringLiteral("60"), library});
-    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+namespace {
 
+class GeneratedLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveMediaTools())
+            GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
+        ASSERT_TRUE(tmp.isValid());
+        library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
+    }
+
+    // Writes a library of `files` files and opens a new archive.
+    void makeLibraryAndArchive(int files)
+    {
+        const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
+                                          {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))),
+                                           QStringLiteral("--count"), QString::number(files), library});
+        ASSERT_EQ(made.exitCode, 0) << made.err.constData();
+        SilentArchiveUi ui;
+        ArchiveOpenOptions options;
+        options.path = tmp.filePath(QStringLiteral("kolvane.db"));
+        media.widths = openArchive(db, options, ui).widths;
+    }
+
+    QTemporaryDir tmp;
+    QString library;
     Connection db;
-    SilentArchiveUi ui;
-    ArchiveOpenOptions options;
-    options.path = tmp.filePath(QStringLiteral("kolvane.db"));
-    const ArchiveOpenResult opened = openArchive(db, options, ui);
     MediaRowContext media;
-    media.widths = opened.widths;
     const PresentVolumes drives = listPresentVolumes();
+};
+
+} // namespace
+
+TEST_F(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
+{
+    makeLibraryAndArchive(60);
+    ASSERT_FALSE(HasFatalFailure());
     {
         AddSession session(db, media, drives);
         AddProgress progress;
@@ -91,28 +110,11 @@ TEST(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     EXPECT_EQ(again.counts.existing, 60);
 }
 
-TEST(GeneratedLibrary, AddedToANewArchiveItsSearchIndexIsBuiltAlongside)
+TEST_F(GeneratedLibrary, AddedToANewArchiveItsSearchIndexIsBuiltAlongside)
 {
-    if (!haveMediaTools())
-        GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    // More files than a commit indexes itself.
-    const int files = int(textindex::kRowsIndexedAtCommit) + 100;
-    const QString library = QFileInfo(tmp.path()).canonicalFilePath() + QStringLiteral("/library");
-    const RunResult made = runProgram(QStringLiteral("/usr/bin/python3"),
-                                      {QDir::cleanPath(dataPath(QStringLiteral("../../bench/make_library.py"))),
-                                       QStringLiteral("--count"), QString::number(files), library});
-    ASSERT_EQ(made.exitCode, 0) << made.err.constData();
-
-    Connection db;
-    SilentArchiveUi ui;
-    ArchiveOpenOptions options;
-    options.path = tmp.filePath(QStringLiteral("kolvane.db"));
-    const ArchiveOpenResult opened = openArchive(db, options, ui);
-    MediaRowContext media;
-    media.widths = opened.widths;
-    const PresentVolumes drives = listPresentVolumes();
+    const int files = int(textindex::kRowsIndexedAtCommit) + 100; // more than a commit indexes itself
+    makeLibraryAndArchive(files);
+    ASSERT_FALSE(HasFatalFailure());
     {
         AddSession session(db, media, drives);
         session.buildTextIndexAlongside();
