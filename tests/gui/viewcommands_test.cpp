@@ -1,5 +1,6 @@
 // The main window's view commands: menus, enabling by the active window, the browse window
 // opened once, start-up's browse window, re-colouring after a media change.
+#include "../media/mediatools.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
@@ -7,7 +8,6 @@
 #include "archive/textindex.h"
 #include "browse/browsewindow.h"
 #include "commands/viewcommands.h"
-#include "../media/mediatools.h"
 #include "import/addprogress.h"
 #include "import/scanfolder.h"
 #include "modalanswerer.h"
@@ -303,17 +303,17 @@ TEST_F(ViewCommandsTest, AFolderAddedToANewArchiveNeedsNoIndexingAfterwards)
         GTEST_SKIP() << "lame, sox, oggenc or python3-mutagen missing";
     const QString library = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/library");
     const int files = int(textindex::kRowsIndexedAtCommit) + 100; // more than a commit indexes itself
-    const auto made = kolvane::test::runProgram(
-        QStringLiteral("/usr/bin/python3"),
-        {QDir::cleanPath(kolvane::test::dataPath(QStringLiteral("../../bench/make_library.py"))),
-         QStringLiteral("--count"), QString::number(files), library});
+    const auto made = kolvane::test::runProgram(QStringLiteral("/usr/bin/python3"),
+                                                {QDir::cleanPath(kolvane::test::dataPath(
+                                                     QStringLiteral("../../bench/make_library.py"))),
+                                                 QStringLiteral("--count"), QString::number(files), library});
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     auto w = start();
     AddProgress progress;
     QString error;
     QList<qint32> ids;
-    ASSERT_TRUE(w->views()->context().addFolder(library, true, masksOfFormats(int(AddFormat::All)), progress, &error,
-                                                &ids));
+    ASSERT_TRUE(
+        w->views()->context().addFolder(library, true, masksOfFormats(int(AddFormat::All)), progress, &error, &ids));
     EXPECT_EQ(ids.size(), files);
     Statement queued(w->connection(), QStringLiteral("SELECT count(*) FROM maindata_text_pending"));
     ASSERT_TRUE(queued.next());
