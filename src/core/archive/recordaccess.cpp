@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 
+#include <QScopeGuard>
 #include <QStringEncoder>
 
 #include <array>
@@ -208,6 +209,11 @@ QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &r
         return {};
     Q_ASSERT(texts.isEmpty() || texts.size() == rows.size());
     Statement &q = appendStatement(connection, rows.size());
+    // The texts are bound without a copy: the statement lets go of them before returning.
+    const auto release = qScopeGuard([&q] {
+        q.reset();
+        q.clearBindings();
+    });
     int i = 0;
     for (qsizetype r = 0; r < rows.size(); ++r) {
         const AppendedTexts *encoded = texts.isEmpty() ? nullptr : texts.at(r);

@@ -68,8 +68,7 @@ private:
 };
 
 // appendRows with the texts of each row encoded beforehand (`texts` parallel to `rows`). The
-// texts must stay as they are until the next statement of the connection is prepared or taken
-// from its cache.
+// texts are used during the call only.
 QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows,
                       const QList<const AppendedTexts *> &texts);
 

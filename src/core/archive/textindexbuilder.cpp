@@ -49,7 +49,6 @@ std::unique_ptr<TextIndexBuilder> TextIndexBuilder::startFor(Connection &connect
                                            "FROM maindata_text_pending)"));
     if (!q.next() || q.toInt(0) == 0)
         return nullptr;
-    q.reset();
     std::unique_ptr<TextIndexBuilder> builder(new TextIndexBuilder(connection, version));
     if (!builder->m_scratchFolder.isValid())
         return nullptr;

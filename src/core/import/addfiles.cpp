@@ -99,7 +99,7 @@ void AddSession::commitIfDue(bool force)
 
 void AddSession::buildTextIndexAlongside()
 {
-    if (!m_transaction && !m_textIndex)
+    if (!m_textIndex)
         m_textIndex = TextIndexBuilder::startFor(m_connection);
 }
 
@@ -182,20 +182,20 @@ QList<int> appendReadRows(AddSession &session, ScanResult &run, const QList<cons
     try {
         for (qsizetype size = kAppendBatch; size >= 1; size /= 2) {
             while (rows.size() - done >= size) {
-                ids += appendRows(session.connection(), rows.mid(done, size), texts.mid(done, size));
+                const QList<int> added = appendRows(session.connection(), rows.mid(done, size), texts.mid(done, size));
+                run.addedIds += added;
+                ids += added;
                 for (qsizetype i = 0; i < size; ++i)
                     session.noteRowAppended();
                 run.counts.added += size;
                 done += size;
             }
         }
-        run.addedIds += ids;
         return ids;
     } catch (const DatabaseError &e) {
         if (!isUniqueViolation(e))
             throw;
     }
-    run.addedIds += ids;
     for (const ArchiveRow *row : rows.mid(done)) {
         try {
             run.addedIds.append(appendRow(session.connection(), *row));
