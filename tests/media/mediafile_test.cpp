@@ -487,14 +487,18 @@ TEST_F(MediaFileTest, WritingFieldsIntoTags)
     EXPECT_FALSE(writeTagFields(mp3, TagId3v1, info, QStringLiteral("DCOMPOSER"), ReadFirst::Yes));
     EXPECT_FALSE(writeTagFields(mp3, TagId3v1, info, QStringLiteral("DGENRE"), ReadFirst::Yes));
     EXPECT_FALSE(writeTagFields(mp3, 7, info, QString(), ReadFirst::Yes));
+    // A track number the tag's one byte cannot hold is refused, not wrapped into its low byte.
+    EXPECT_FALSE(writeTagFields(mp3, TagId3v1, info, QString(), ReadFirst::Yes));
+    info.track = 2;
     // All fields with a genre not in the table: the genre byte stays.
     ASSERT_TRUE(writeTagFields(mp3, TagId3v1, info, QString(), ReadFirst::Yes));
     TagFields v1;
     ASSERT_TRUE(readTagFields(mp3, TagId3v1, v1));
     EXPECT_EQ(v1.title, QStringLiteral("  New title")); // trimmed on the right only
     EXPECT_EQ(v1.genre, QStringLiteral("Rock"));
-    EXPECT_EQ(v1.track, 2); // the low byte
+    EXPECT_EQ(v1.track, 2);
 
+    info.track = 258;
     ASSERT_TRUE(writeTagFields(mp3, TagId3v2, info, QString(), ReadFirst::Yes));
     TagFields v2;
     ASSERT_TRUE(readTagFields(mp3, TagId3v2, v2));

@@ -170,6 +170,47 @@ TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)
     EXPECT_TRUE(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("anna berg")).isEmpty());
 }
 
+TEST_F(TagWriteTest, ATrackNumberAOneByteTagCannotHoldIsRefusedNotWrapped)
+{
+    appendId3v1(mp3, "v1 title", "", "", "", "", 5, 255);
+    ASSERT_TRUE(tagApe(apeMp3, {QStringLiteral("Track=7")}));
+    TagFields f;
+    f.title = QStringLiteral("v1 title");
+    f.track = 300;
+    struct Case {
+        const char *what;
+        QString path;
+        int tagType;
+        QStringList fields;
+    };
+    const Case refused[] = {
+        {"ID3v1, the track alone", mp3, TagId3v1, {QStringLiteral("DTRACK")}},
+        {"ID3v1, every field", mp3, TagId3v1, {}},
+        {"APE, the track alone", monkey, TagApe, {QStringLiteral("DTRACK")}},
+    };
+    for (const Case &c : refused) {
+        QString error;
+        EXPECT_FALSE(writeTagFields(c.path, c.tagType, f, c.fields, ReadFirst::Yes, &error)) << c.what;
+        EXPECT_EQ(error, QStringLiteral("Track 300 does not fit the %1 tag: it holds track numbers up to 255.")
+                             .arg(tagTypeName(c.tagType)))
+            << c.what;
+    }
+    TagFields v1, ape;
+    ASSERT_TRUE(readTagFields(mp3, TagId3v1, v1));
+    EXPECT_EQ(v1.track, 5); // not 44
+    ASSERT_TRUE(readTagFields(monkey, TagApe, ape));
+    EXPECT_EQ(ape.track, 0);
+
+    // ID3v2 holds it; the APE tag an MP3 file keeps in step keeps its own track rather than 44.
+    ASSERT_TRUE(writeTagFields(apeMp3, TagId3v2, f, QStringLiteral("DTRACK"), ReadFirst::Yes));
+    const RunResult m =
+        python(QStringLiteral("import sys\nfrom mutagen.id3 import ID3\nfrom mutagen.apev2 import APEv2\n"
+                              "sys.stdout.write(str(ID3(sys.argv[1])['TRCK']) + '|' + "
+                              "str(APEv2(sys.argv[1])['Track']))"),
+               {apeMp3});
+    EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("300|7")) << m.err.constData();
+}
+
 TEST(TagEditorRules, WhatTheEditorOffersPerFormatAndSetting)
 {
     GeneralSettings s = setGeneralDefaults();

@@ -376,6 +376,59 @@ bool readTagFields(const QString &path, int tagType, TagFields &info)
     }
 }
 
+QList<int> tagReadOrder(int format, const GeneralSettings &settings)
+{
+    switch (format) {
+    case FormatMp3:
+        if (settings.mp3PrimaryTag == 0)
+            return {TagId3v2, TagApe, TagId3v1};
+        return {TagId3v1, TagId3v2, TagApe};
+    case FormatOgg:
+        // With ID3v2 as its tag an Ogg Vorbis file is read from that tag alone.
+        if (settings.oggUseId3)
+            return {TagId3v2};
+        return {TagOgg};
+    case FormatWav:
+        return {TagId3v2};
+    case FormatMonkey:
+        switch (settings.macPrimaryTag) {
+        case 0:
+            return {TagApe, TagId3v2, TagId3v1};
+        case 1:
+            return {TagId3v1, TagApe, TagId3v2};
+        case 2:
+            return {TagId3v2, TagApe, TagId3v1};
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+}
+
+int readFieldsAsAdded(const QString &path, const GeneralSettings &settings, TagFields &info)
+{
+    for (const int type : tagReadOrder(formatOfFile(path), settings)) {
+        TagFields fields;
+        if (readTagFields(path, type, fields)) {
+            info = fields;
+            return type;
+        }
+    }
+    return TagNone;
+}
+
+QString trackLimitError(int tagType, int track)
+{
+    const int limit = tagType == TagId3v1 || tagType == TagApe ? 255 : 65535;
+    if (track >= 0 && track <= limit)
+        return QString();
+    return QStringLiteral("Track %1 does not fit the %2 tag: it holds track numbers up to %3.")
+        .arg(track)
+        .arg(tagTypeName(tagType))
+        .arg(limit);
+}
+
 bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info)
 {
     FileSource source;
@@ -692,6 +745,9 @@ bool writeFieldsIntoMp3ApeTag(const QString &path, const QStringList &written, c
         return true;
     QStringList fields;
     for (const QString &f : written) {
+        // A track number its one byte cannot hold is left as the APE tag has it.
+        if (f == QLatin1String("DTRACK") && !trackLimitError(TagApe, info.track).isEmpty())
+            continue;
         if (tagTypeHoldsField(TagApe, f))
             fields.append(f);
     }
@@ -842,9 +898,20 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
                           error);
 }
 
-bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
-                    ReadFirst readFirst, QString *error)
+namespace {
+
+// writeTagFields; `mirrorFields`, when given, limits the fields an MP3 file's APE tag takes.
+bool writeTagFieldsMirroring(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
+                             ReadFirst readFirst, const QStringList *mirrorFields, QString *error)
 {
+    // A number the tag cannot hold is refused, not wrapped into what it can.
+    if (fieldsToWrite(tagType, fieldNames).contains(QLatin1String("DTRACK"))) {
+        const QString limit = trackLimitError(tagType, info.track);
+        if (!limit.isEmpty()) {
+            setError(error, limit);
+            return false;
+        }
+    }
     const bool mp3 = formatOfFile(path) == FormatMp3;
     if (mp3 && (tagType == TagId3v2 || tagType == TagId3v1)) {
         // Both tags change as one: a write cut short is undone as a whole, and a failed ID3 write
@@ -854,6 +921,9 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
         QStringList planned = fieldsToWrite(tagType, fieldNames);
         if (tagType == TagId3v1 && fieldNames.isEmpty() && genreIndexOf(info.genre) < 0)
             planned.removeAll(QStringLiteral("DGENRE")); // the ID3v1 tag keeps its genre
+        if (mirrorFields) {
+            planned.removeIf([&](const QString &f) { return !mirrorFields->contains(f, Qt::CaseInsensitive); });
+        }
         if (!planned.isEmpty() && !writeFieldsIntoMp3ApeTag(path, planned, info, error))
             return false;
         QStringList written;
@@ -868,6 +938,69 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
     TagFields expected;
     return writeOneTag(path, tagType, info, fieldNames, readFirst, written, expected, error)
            && verifyWrittenFields(path, tagType, written, expected, error);
+}
+
+// Sets one named field of `to` from `from`.
+void copyField(const QString &field, const TagFields &from, TagFields &to)
+{
+    const QString f = field.toUpper();
+    if (f == QLatin1String("DTRACK")) {
+        to.track = from.track;
+        return;
+    }
+    const std::pair<const char *, QString TagFields::*> texts[] = {{"DALBUM", &TagFields::album},
+                                                                   {"DARTIST", &TagFields::artist},
+                                                                   {"DCOMMENT", &TagFields::comment},
+                                                                   {"DCOMPOSER", &TagFields::composer},
+                                                                   {"DCOPYRIGHT", &TagFields::copyright},
+                                                                   {"DENCODER", &TagFields::encoder},
+                                                                   {"DGENRE", &TagFields::genre},
+                                                                   {"DLANGUAGE", &TagFields::language},
+                                                                   {"DLINK", &TagFields::link},
+                                                                   {"DTITLE", &TagFields::title},
+                                                                   {"DYEAR", &TagFields::year}};
+    for (const auto &[name, member] : texts) {
+        if (f == QLatin1String(name))
+            to.*member = from.*member;
+    }
+}
+
+} // namespace
+
+bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
+                    ReadFirst readFirst, QString *error)
+{
+    return writeTagFieldsMirroring(path, tagType, info, fieldNames, readFirst, nullptr, error);
+}
+
+bool writeFieldsCompletingTag(const QString &path, int tagType, const GeneralSettings &settings, const TagFields &info,
+                              const QStringList &fieldNames, int *filledFrom, QString *error)
+{
+    if (filledFrom)
+        *filledFrom = TagNone;
+    TagFields present;
+    if (fieldNames.isEmpty() || readTagFields(path, tagType, present))
+        return writeTagFields(path, tagType, info, fieldNames, ReadFirst::Yes, error);
+    // The tag is new: it takes every field, the named ones from `info`, the others as the file is
+    // read now.
+    TagFields whole;
+    const int source = readFieldsAsAdded(path, settings, whole);
+    if (filledFrom)
+        *filledFrom = source;
+    for (const QString &f : fieldNames) {
+        if (!tagTypeHoldsField(tagType, f)) {
+            setError(error, QStringLiteral("the %1 tag does not hold the field %2").arg(tagTypeName(tagType), f));
+            return false;
+        }
+        // A genre named for an ID3v1 tag must be one of the table's, as when the tag is there.
+        if (tagType == TagId3v1 && f.compare(QLatin1String("DGENRE"), Qt::CaseInsensitive) == 0
+            && genreIndexOf(info.genre) < 0) {
+            setError(error, QStringLiteral("\"%1\" is not in the ID3v1 genre list").arg(info.genre));
+            return false;
+        }
+        copyField(f, info, whole);
+    }
+    return writeTagFieldsMirroring(path, tagType, whole, QStringList{}, ReadFirst::Yes, &fieldNames, error);
 }
 
 } // namespace kolvane

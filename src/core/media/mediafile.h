@@ -6,6 +6,7 @@
 #include "archive/columnwidths.h"
 #include "settings/generalsettings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,18 @@ bool readTagFields(const QString &path, int tagType, TagFields &info);
 // re-reading it follow the same rule. False when the file cannot be read.
 bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info);
 
+// The tag kinds a file's fields are read from when it is added, in the order they are tried: the
+// first one the file holds gives every field. Empty for a file without tags.
+QList<int> tagReadOrder(int format, const GeneralSettings &settings);
+
+// Reads the tag fields as adding the file reads them (the first tag of tagReadOrder the file
+// holds) into `info`; returns that tag kind, TagNone when the file holds none of them.
+int readFieldsAsAdded(const QString &path, const GeneralSettings &settings, TagFields &info);
+
+// Why a track number cannot go into a tag kind ("Track 300 does not fit the Id3v1 tag: it holds
+// track numbers up to 255."); empty when it fits. ID3v1 and APE keep the track in one byte.
+QString trackLimitError(int tagType, int track);
+
 // The stream values and the tag fields of one file by its format. False when the stream cannot
 // be read or is not valid; `error` then says why.
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
@@ -69,5 +82,13 @@ bool writeTagFields(const QString &path, int tagType, const TagFields &info, con
 // back and each written field compared with what was meant; a difference is a failure.
 bool writeTagFields(const QString &path, int tagType, const TagFields &info, const QStringList &fieldNames,
                     ReadFirst readFirst, QString *error = nullptr);
+
+// Writes the named fields (empty: all) of `info` into tag kind `tagType` of the file, read first.
+// A file that does not hold that tag yet gets it whole: the fields not named are those the file
+// is read with (readFieldsAsAdded), so that no value its row showed is lost; `filledFrom` then
+// receives the tag kind they came from (TagNone otherwise). Another tag kept in step with the
+// written one (an MP3 file's APE tag) takes only the named fields.
+bool writeFieldsCompletingTag(const QString &path, int tagType, const GeneralSettings &settings, const TagFields &info,
+                              const QStringList &fieldNames, int *filledFrom = nullptr, QString *error = nullptr);
 
 } // namespace kolvane
