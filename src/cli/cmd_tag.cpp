@@ -32,15 +32,18 @@ struct FieldValue {
     QString value;
 };
 
-// Sets one field of the record from its text; Track takes a whole number from 0 to 250.
+// The largest track number any tag holds (ID3v1 and APE hold up to 255: refused per file).
+constexpr int kMaxTrack = 65535;
+
+// Sets one field of the record from its text; Track takes a whole number from 0 to 65535.
 bool setField(TagFields &info, const FieldValue &fv, QString &why)
 {
     const QString c = fv.field.column.toUpper();
     if (c == QLatin1String("DTRACK")) {
         bool ok = false;
         const int track = fv.value.toInt(&ok);
-        if (!ok || track < 0 || track > 250) {
-            why = QStringLiteral("Track takes a whole number from 0 to 250, not \"%1\"").arg(fv.value);
+        if (!ok || track < 0 || track > kMaxTrack) {
+            why = QStringLiteral("Track takes a whole number from 0 to %1, not \"%2\"").arg(kMaxTrack).arg(fv.value);
             return false;
         }
         info.track = track;
@@ -161,6 +164,13 @@ int runTag(CliContext &ctx)
                      .arg(tagTypeName(rules.tagType), unsupported.join(QStringLiteral(", "))));
             continue;
         }
+        if (fieldNames.contains(QLatin1String("DTRACK"))) {
+            const QString limit = trackLimitError(rules.tagType, info.track);
+            if (!limit.isEmpty()) {
+                fail(limit);
+                continue;
+            }
+        }
         bool ok = true;
         for (const int type : removes) {
             QString why;
@@ -174,10 +184,14 @@ int runTag(CliContext &ctx)
         if (!ok || sets.isEmpty())
             continue;
         QString why;
-        if (!writeTagFields(path, rules.tagType, info, fieldNames, ReadFirst::Yes, &why)) {
+        int filledFrom = TagNone;
+        // A file without its primary tag gets it whole, with the fields it is read with now.
+        if (!writeFieldsCompletingTag(path, rules.tagType, settings, info, fieldNames, &filledFrom, &why)) {
             fail(QStringLiteral("Couldn't write to file (%1)").arg(why));
             continue;
         }
+        if (filledFrom != TagNone)
+            print(ctx.out, QStringLiteral("%1: %2\n").arg(missingTagNote(rules.tagType, filledFrom), path));
         QString archived = QStringLiteral("not in the archive");
         const PathMedium medium = mediumOfPath(drives, path);
         try {

@@ -66,7 +66,7 @@ TEST_F(CliTagTest, TagWritesThePrimaryTagAndUpdatesTheRow)
     EXPECT_TRUE(r.err.contains("Field not supported by current tag (Ogg tag): Composer")) << r.err.constData();
     // Usage errors change nothing.
     EXPECT_EQ(cli({QStringLiteral("tag"), mp3, QStringLiteral("--set"), QStringLiteral("Filename=x")}).exitCode, 2);
-    EXPECT_EQ(cli({QStringLiteral("tag"), mp3, QStringLiteral("--set"), QStringLiteral("Track=999")}).exitCode, 2);
+    EXPECT_EQ(cli({QStringLiteral("tag"), mp3, QStringLiteral("--set"), QStringLiteral("Track=65536")}).exitCode, 2);
     EXPECT_EQ(cli({QStringLiteral("tag"), tmp.filePath(QStringLiteral("none.mp3")), QStringLiteral("--set"),
                    QStringLiteral("Title=x")})
                   .exitCode,
@@ -79,6 +79,33 @@ TEST_F(CliTagTest, TagWritesThePrimaryTagAndUpdatesTheRow)
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     TagFields v1;
     EXPECT_FALSE(readTagFields(mp3, TagId3v1, v1));
+}
+
+TEST_F(CliTagTest, AMissingPrimaryTagIsWrittenWholeAndATrackAByteTagCannotHoldIsRefused)
+{
+    addLibrary();
+    db.close();
+    // The MP3 file with only an APE tag: its new ID3v2 tag takes the APE tag's fields too.
+    RunResult r = cli({QStringLiteral("tag"), apeMp3, QStringLiteral("--set"), QStringLiteral("Year=2020")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains("No ID3v2 tag yet: the fields come from the APE tag")) << r.out.constData();
+    EXPECT_EQ(archivedTitle(apeMp3), QStringLiteral("Only in APE"));
+    const RunResult m = python(QStringLiteral("import sys\nfrom mutagen.id3 import ID3\nt = ID3(sys.argv[1])\n"
+                                              "sys.stdout.write(str(t['TIT2']) + '|' + str(t['TPE1']))"),
+                               {apeMp3});
+    EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("Only in APE|Ape Artist")) << m.err.constData();
+
+    // Track 300: the ID3v2 tag takes it, the APE tag of the Monkey's Audio file is refused it.
+    r = cli({QStringLiteral("tag"), mp3, monkey, QStringLiteral("--set"), QStringLiteral("Track=300")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("Track 300 does not fit the Ape v1.0 tag: it holds track numbers up to 255."))
+        << r.err.constData();
+    EXPECT_TRUE(r.out.contains("Files written: 1, failed: 1")) << r.out.constData();
+    TagFields v2, ape;
+    ASSERT_TRUE(readTagFields(mp3, TagId3v2, v2));
+    EXPECT_EQ(v2.track, 300);
+    ASSERT_TRUE(readTagFields(monkey, TagApe, ape));
+    EXPECT_EQ(ape.track, 0);
 }
 
 TEST_F(CliTagTest, RereadReportsAbsentAndUnreadableFilesWithItsExitStatus)

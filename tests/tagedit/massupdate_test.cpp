@@ -1,6 +1,7 @@
 #include "tageditfixture.h"
 
 #include "tagedit/massupdate.h"
+#include "tagedit/tageditorrules.h"
 
 using namespace kolvane;
 using namespace kolvane::test;
@@ -95,6 +96,69 @@ TEST_F(MassUpdateTest, FilesWhoseTagCannotTakeTheValueFollowThePolicy)
     EXPECT_EQ(r.messages, QStringList{QStringLiteral("Couldn't write to file: /x/away.mp3")});
     r = update({away}, QStringLiteral("dTitle"), QStringLiteral("T"), MassUpdatePolicy::UpdateArchiveAlways);
     EXPECT_EQ(text(away, QStringLiteral("dTitle")), QStringLiteral("T"));
+}
+
+TEST_F(MassUpdateTest, AFileWithoutItsPrimaryTagGetsItWholeAndItsRowKeepsEveryValue)
+{
+    addLibrary();
+    // The MP3 file keeps only an ID3v1 tag; its sibling has only an APE tag.
+    ASSERT_TRUE(removeTagFromFile(mp3, TagId3v2));
+    appendId3v1(mp3, "One", "Anna Berg", "Album v1", "2001", "", 3, 17);
+    const QList<int> ids{idOf(mp3), idOf(apeMp3)};
+    const MassUpdateResult r = update(ids, QStringLiteral("dYear"), QString(), MassUpdatePolicy::KeepInSync, 2020);
+    EXPECT_EQ(r.written, 2) << r.reasons.join(QLatin1Char('\n')).toStdString();
+
+    // An independent reader finds every field in the new ID3v2 tags, and the APE tag took only the year.
+    const RunResult m = python(QStringLiteral(R"PY(
+import sys
+from mutagen.id3 import ID3
+from mutagen.apev2 import APEv2
+for path in sys.argv[1:]:
+    t = ID3(path)
+    print('|'.join(str(t[k]) if k in t else '-' for k in ('TIT2', 'TPE1', 'TALB', 'TRCK')) + '|'
+          + (t['TCON'].genres[0] if 'TCON' in t else '-') + '|' + str(t['TDRC']))
+a = APEv2(sys.argv[2])
+print(str(a['Title']) + '|' + str(a['Year']))
+)PY"),
+                               {mp3, apeMp3});
+    ASSERT_EQ(m.exitCode, 0) << m.err.constData();
+    EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("One|Anna Berg|Album v1|3|Rock|2020\n"
+                                                       "Only in APE|Ape Artist|-|-|-|2020\n"
+                                                       "Only in APE|2020\n"));
+    // Reading the files again (as a re-read does) keeps what the rows showed.
+    const QList<ArchiveRow> rows = loadRowsById(db, ids);
+    ASSERT_EQ(rows.size(), 2);
+    const QStringList titles{QStringLiteral("One"), QStringLiteral("Only in APE")};
+    for (int i = 0; i < 2; ++i) {
+        ArchiveRow row = rows[i];
+        ASSERT_TRUE(readFileIntoRow(i == 0 ? mp3 : apeMp3, media, row));
+        EXPECT_EQ(row.title, titles[i]);
+        EXPECT_EQ(row.year, 2020);
+    }
+}
+
+TEST_F(MassUpdateTest, ATrackAOneByteTagCannotHoldIsRefusedUnderEitherPolicy)
+{
+    addLibrary();
+    const int mp3Id = idOf(mp3);
+    const int monkeyId = idOf(monkey);
+    const QString limit = QStringLiteral("Track 300 does not fit the Ape v1.0 tag: it holds track numbers up to 255.");
+    for (const MassUpdatePolicy policy : {MassUpdatePolicy::KeepInSync, MassUpdatePolicy::UpdateArchiveAlways}) {
+        const MassUpdateResult r = update({mp3Id, monkeyId}, QStringLiteral("dTrack"), QString(), policy, 300);
+        EXPECT_EQ(r.written, 1); // the ID3v2 tag holds it
+        EXPECT_EQ(r.notWritten, 1);
+        EXPECT_EQ(r.messages, QStringList{QStringLiteral("Couldn't write to file: ") + monkey});
+        EXPECT_EQ(r.reasons, QStringList{limit});
+        TagFields ape;
+        ASSERT_TRUE(readTagFields(monkey, TagApe, ape));
+        EXPECT_EQ(ape.track, 0); // not 44
+        // Kept in sync the row stays; "Always update database" stores the number.
+        EXPECT_EQ(text(monkeyId, QStringLiteral("dTrack")),
+                  policy == MassUpdatePolicy::KeepInSync ? QStringLiteral("0") : QStringLiteral("300"));
+    }
+    TagFields v2;
+    ASSERT_TRUE(readTagFields(mp3, TagId3v2, v2));
+    EXPECT_EQ(v2.track, 300);
 }
 
 TEST_F(MassUpdateTest, RowsAreUpdatedFiftyIdsAStatementAndOnlyOfferedColumnsAreTaken)

@@ -104,12 +104,22 @@ MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &
         const bool supported = tagFieldSupported(row.format, field, settings);
         bool written = false;
         QString why;
-        if (!path.isEmpty() && supported)
-            written = writeTagFields(path, tagType, value, field, ReadFirst::Yes, &why);
+        // A track number the tag cannot hold is refused (not wrapped), and said whatever the policy.
+        const QString limit = field == QLatin1String("DTRACK") ? trackLimitError(tagType, request.number) : QString();
+        if (!limit.isEmpty()) {
+            why = limit;
+        } else if (!path.isEmpty() && supported) {
+            // A file without its primary tag gets it whole, with the fields it is read with now.
+            written = writeFieldsCompletingTag(path, tagType, settings, value, QStringList{field}, nullptr, &why);
+        }
         if (written)
             ++result.written;
         else
             ++result.notWritten;
+        if (!limit.isEmpty() && supported && request.policy == MassUpdatePolicy::UpdateArchiveAlways) {
+            result.messages.append(QStringLiteral("Couldn't write to file: ") + (path.isEmpty() ? row.path : path));
+            result.reasons.append(limit);
+        }
         if (!written && request.policy == MassUpdatePolicy::KeepInSync) {
             if (supported) {
                 result.messages.append(QStringLiteral("Couldn't write to file: ") + (path.isEmpty() ? row.path : path));

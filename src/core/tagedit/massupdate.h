@@ -47,14 +47,16 @@ struct MassUpdateResult {
     int notWritten = 0;   // files whose tag did not (absent, unsupported, failed)
     int archived = 0;     // rows updated in the archive
     int statements = 0;   // update statements run (at most 50 ids each)
-    QStringList messages; // under KeepInSync: one line per file left unchanged
+    QStringList messages; // under KeepInSync: one line per file left unchanged; under either
+                          // policy: one per file refused a track number its tag cannot hold
     QStringList reasons;  // beside each message: why the write failed (may be empty)
 };
 
 // Sets one field to one value in the primary tag of each row's file and in the archive. Under
 // KeepInSync a file whose tag could not take the value keeps its row unchanged and gets a line
 // ("Couldn't write to file: " and its path, or "Field not supported by current tag (" ...);
-// under UpdateArchiveAlways every row is updated. Texts are stored cut to their columns as
+// under UpdateArchiveAlways every row is updated. A file that does not hold its primary tag yet
+// gets it whole: the other fields as the file is read now. Texts are stored cut to their columns as
 // adding cuts them; the files keep the whole text. `onRow` is called before each row.
 // Tag writes are journaled; the connection must not be inside a transaction.
 MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &rows, const MassUpdateRequest &request,

@@ -92,6 +92,50 @@ QString loadedTagName(int tagType)
     }
 }
 
+bool holdsTag(const PresentTags &present, int tagType)
+{
+    switch (tagType) {
+    case TagId3v2:
+        return present.id3v2;
+    case TagId3v1:
+        return present.id3v1;
+    case TagApe:
+        return present.ape;
+    case TagOgg:
+        return present.ogg;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+QString kindName(int tagType)
+{
+    switch (tagType) {
+    case TagId3v2:
+        return QStringLiteral("ID3v2");
+    case TagId3v1:
+        return QStringLiteral("ID3v1");
+    case TagApe:
+        return QStringLiteral("APE");
+    case TagOgg:
+        return QStringLiteral("Ogg");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+QString missingTagNote(int tagType, int sourceTagType)
+{
+    QString note = QStringLiteral("No %1 tag yet").arg(kindName(tagType));
+    if (sourceTagType >= 0 && sourceTagType != tagType)
+        note += QStringLiteral(": the fields come from the %1 tag").arg(kindName(sourceTagType));
+    return note;
+}
+
 bool removeTagFromFile(const QString &path, int tagType, QString *error)
 {
     switch (tagType) {

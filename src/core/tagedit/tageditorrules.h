@@ -36,6 +36,13 @@ PresentTags detectPresentTags(const QString &path);
 // The name the editor shows for the tag loaded: "Id3v2", "Ogg tag", "Id3v1", "Ape 1.0".
 QString loadedTagName(int tagType);
 
+// Whether the file holds tag kind `tagType` now (Ogg comments: always, they are part of the stream).
+bool holdsTag(const PresentTags &present, int tagType);
+
+// What the editor says when the file does not hold the tag it edits yet: "No ID3v2 tag yet: the
+// fields come from the ID3v1 tag", or "No ID3v2 tag yet" when no tag gave the fields.
+QString missingTagNote(int tagType, int sourceTagType);
+
 // Removes one tag kind (ID3v1, ID3v2 or APE) from the file. The write is journaled when a journal
 // is installed. False with the reason when the tag could not be removed.
 bool removeTagFromFile(const QString &path, int tagType, QString *error = nullptr);
