@@ -14,6 +14,7 @@
 #include "tagedit/massupdatedialog.h"
 #include "tagedit/reread.h"
 #include "tagedit/rereaddialog.h"
+#include "tagedit/rowrefresh.h"
 #include "tagedit/tageditordialog.h"
 #include "testarchive.h"
 
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -137,12 +139,13 @@ TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndC
     EXPECT_EQ(child<QLineEdit>(&dialog, "TagTypeEdit")->text(), QStringLiteral("Id3v2"));
     EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), QStringLiteral("Old title"));
     EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->value(), 3);
-    EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->maximum(), 250);
+    EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->maximum(), 65535); // what ID3v2 holds
     EXPECT_EQ(child<QLineEdit>(&dialog, "YearEdit")->text(), QStringLiteral("1999"));
-    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->maxLength(), 30); // the column's width
-    EXPECT_EQ(child<QLineEdit>(&dialog, "CopyrightEdit")->maxLength(), 50);
-    EXPECT_EQ(child<QLineEdit>(&dialog, "LanguageEdit")->maxLength(), 25);
-    EXPECT_EQ(child<QLineEdit>(&dialog, "LinkEdit")->maxLength(), 100);
+    // The edits take texts longer than the columns store (the row is cut, the file is not).
+    for (const char *name : {"TitleEdit", "ArtistEdit", "AlbumEdit", "YearEdit", "ComposerEdit", "CopyrightEdit",
+                             "EncoderEdit", "LanguageEdit", "LinkEdit"})
+        EXPECT_GE(child<QLineEdit>(&dialog, name)->maxLength(), 1000) << name;
+    EXPECT_FALSE(child<QLabel>(&dialog, "TagSourceLabel")->isVisibleTo(&dialog)); // the file holds its tag
     EXPECT_FALSE(child<QLineEdit>(&dialog, "ComposerEdit")->isReadOnly());
     EXPECT_TRUE(child<QComboBox>(&dialog, "GenreBox")->isEditable());
     EXPECT_EQ(child<QComboBox>(&dialog, "GenreBox")->count(), 148);
@@ -159,9 +162,9 @@ TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndC
     EXPECT_FALSE(dialog.removeAction(TagApe)->isEnabled());
     EXPECT_FALSE(child<QPushButton>(&dialog, "NextButton")->isVisibleTo(&dialog)); // one file: no walking
 
-    // The comment memo takes no more than the comment column's width.
+    // The comment memo takes more than the comment column's width.
     child<QPlainTextEdit>(&dialog, "CommentEdit")->setPlainText(QString(60, QLatin1Char('c')));
-    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "CommentEdit")->toPlainText().size(), 40);
+    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "CommentEdit")->toPlainText().size(), 60);
 
     QList<int> saved;
     QObject::connect(&dialog, &TagEditorDialog::tagSaved, [&](int index, int type) { saved << index << type; });
@@ -181,6 +184,117 @@ TEST_F(TagWindowsTest, EditorOnAnId3v2PrimaryTagShowsItsRulesAndUpdateWritesAndC
     Statement left(archive.connection(), QStringLiteral("select count(*) from tagwrites"));
     ASSERT_TRUE(left.next());
     EXPECT_EQ(left.toInt(0), 0); // the journal record of the write is cleared
+}
+
+TEST_F(TagWindowsTest, EditorWritesEveryFieldWholeAndTheFieldsNotTouchedAsRead)
+{
+    const QString path = archive.folder() + QStringLiteral("/long.mp3");
+    ASSERT_TRUE(test::makeMp3(path));
+    const QString title = QString(150, QLatin1Char('t')) + QStringLiteral(" \u00e9nd");
+    const QString comment = QString(200, QLatin1Char('c'));
+    const QString copyright = QString(80, QLatin1Char('r'));
+    const QString link = QStringLiteral("http://example.org/") + QString(150, QLatin1Char('l'));
+    ASSERT_TRUE(test::tagId3v2(path, {QStringLiteral("TIT2=") + title, QStringLiteral("COMM=") + comment,
+                                      QStringLiteral("TRCK=300"), QStringLiteral("TYER=1999"),
+                                      QStringLiteral("TCOP=") + copyright, QStringLiteral("WXXX=") + link}));
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+    EXPECT_EQ(child<QLineEdit>(&dialog, "TitleEdit")->text(), title);
+    EXPECT_EQ(child<QPlainTextEdit>(&dialog, "CommentEdit")->toPlainText(), comment);
+    EXPECT_EQ(child<QSpinBox>(&dialog, "TrackEdit")->value(), 300);
+    child<QLineEdit>(&dialog, "YearEdit")->setText(QStringLiteral("2024"));
+    ASSERT_TRUE(dialog.saveTag());
+    const test::RunResult m = test::python(QStringLiteral(R"PY(
+import sys
+from mutagen.id3 import ID3
+t = ID3(sys.argv[1])
+print(str(t['TIT2']))
+print(t.getall('COMM')[0].text[0])
+print(str(t['TRCK']) + '|' + str(t['TDRC']))
+print(str(t['TCOP']))
+print(t.getall('WXXX')[0].url)
+)PY"),
+                                           {path});
+    ASSERT_EQ(m.exitCode, 0) << m.err.constData();
+    EXPECT_EQ(QString::fromUtf8(m.out),
+              QStringList({title, comment, QStringLiteral("300|2024"), copyright, link}).join(QLatin1Char('\n'))
+                  + QLatin1Char('\n'));
+}
+
+TEST_F(TagWindowsTest, AFileWithoutItsPrimaryTagStartsFromTheTagItIsReadWithAndGetsItWhole)
+{
+    struct Case {
+        const char *file;
+        int macPrimaryTag;
+        int tagType;
+        const char *note;
+    };
+    const Case cases[] = {
+        {"v1 only.mp3", 0, TagId3v2, "No ID3v2 tag yet: the fields come from the ID3v1 tag"},
+        {"ape only.mp3", 0, TagId3v2, "No ID3v2 tag yet: the fields come from the APE tag"},
+        {"v1 only.ape", 0, TagApe, "No APE tag yet: the fields come from the ID3v1 tag"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        settings.macPrimaryTag = c.macPrimaryTag;
+        const QString path = archive.folder() + QLatin1Char('/') + QString::fromLatin1(c.file);
+        if (path.endsWith(QLatin1String(".mp3")))
+            ASSERT_TRUE(test::makeMp3(path));
+        else
+            test::makeMonkey(path);
+        if (path.contains(QLatin1String("ape only"))) {
+            ASSERT_TRUE(test::tagApe(path, {QStringLiteral("Title=Old song"), QStringLiteral("Artist=Old artist"),
+                                            QStringLiteral("Album=Old album"), QStringLiteral("Track=4"),
+                                            QStringLiteral("Genre=Rock")}));
+        } else {
+            test::appendId3v1(path, "Old song", "Old artist", "Old album", "1990", "", 4, 17);
+        }
+        const int id = addRow(path, path.endsWith(QLatin1String(".mp3")) ? FormatMp3 : FormatMonkey);
+
+        TagEditorDialog dialog(services);
+        dialog.setFileName(path);
+        ASSERT_TRUE(dialog.prepare());
+        EXPECT_EQ(child<QLabel>(&dialog, "TagSourceLabel")->text(), QString::fromLatin1(c.note));
+        EXPECT_TRUE(child<QLabel>(&dialog, "TagSourceLabel")->isVisibleTo(&dialog));
+        EXPECT_EQ(child<QLineEdit>(&dialog, "ArtistEdit")->text(), QStringLiteral("Old artist"));
+        child<QLineEdit>(&dialog, "YearEdit")->setText(QStringLiteral("2024"));
+        ASSERT_TRUE(dialog.saveTag());
+        const TagFields written = tagOf(path, c.tagType);
+        EXPECT_EQ(written.title, QStringLiteral("Old song"));
+        EXPECT_EQ(written.artist, QStringLiteral("Old artist"));
+        EXPECT_EQ(written.album, QStringLiteral("Old album"));
+        EXPECT_EQ(written.track, 4);
+        EXPECT_EQ(written.genre, QStringLiteral("Rock"));
+        EXPECT_EQ(written.year, QStringLiteral("2024"));
+        // The row refreshed from the saved tag keeps what it showed.
+        updateRowFromTag(archive.connection(), id, path, c.tagType, services.widths());
+        EXPECT_EQ(storedText(id, "dArtist"), QStringLiteral("Old artist"));
+        EXPECT_EQ(storedText(id, "dAlbum"), QStringLiteral("Old album"));
+    }
+    // An independent reader finds the MP3 file's new ID3v2 tag whole.
+    const test::RunResult m =
+        test::python(QStringLiteral("import sys\nfrom mutagen.id3 import ID3\nt = ID3(sys.argv[1])\n"
+                                    "sys.stdout.write('|'.join(str(t[k]) for k in ('TIT2', 'TPE1', 'TALB', 'TRCK', "
+                                    "'TDRC')))"),
+                     {archive.folder() + QStringLiteral("/v1 only.mp3")});
+    EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("Old song|Old artist|Old album|4|2024")) << m.err.constData();
+}
+
+TEST_F(TagWindowsTest, ATrackTheId3v1TagCannotHoldIsRefusedWithItsLimit)
+{
+    settings.mp3PrimaryTag = 1;
+    const QString path = mp3(QStringLiteral("t.mp3"), QStringLiteral("Title"));
+    TagEditorDialog dialog(services);
+    dialog.setFileName(path);
+    ASSERT_TRUE(dialog.prepare());
+    child<QSpinBox>(&dialog, "TrackEdit")->setValue(300);
+    ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
+    EXPECT_FALSE(dialog.saveTag());
+    EXPECT_EQ(answerer.texts,
+              QStringList({QStringLiteral("Track 300 does not fit the Id3v1 tag: it holds track numbers up to 255.")}));
+    EXPECT_EQ(dialog.savedTagType(), -1);
+    EXPECT_EQ(tagOf(path, TagId3v1).track, 3); // not 44
 }
 
 TEST_F(TagWindowsTest, Id3v1PrimaryTagLimitsTheFieldsAndImportsFromId3v2)

@@ -31,7 +31,8 @@ namespace kolvane::gui {
 namespace {
 
 constexpr int kHelpContext = 11;
-constexpr int kMaxTrack = 250;
+// The largest track number a tag holds (ID3v2 and Ogg comments; ID3v1 and APE refuse above 255).
+constexpr int kMaxTrack = 65535;
 
 // The hourglass for the length of a scope.
 struct BusyCursor {
@@ -80,15 +81,13 @@ TagEditorDialog::TagEditorDialog(TagEditServices services, QWidget *parent)
 
 void TagEditorDialog::buildControls()
 {
-    auto line = [this](const char *name, int maxLength = 0) {
+    // The edits show and take each field whole: the column widths limit only what the archive
+    // row stores.
+    auto line = [this](const char *name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
-        if (maxLength > 0)
-            e->setMaxLength(maxLength);
         return e;
     };
-    const ColumnWidths widths = m_services.widths();
-    auto widthOr = [](int width, int fallback) { return width > 0 ? width : fallback; };
 
     m_fileName = line("FileNameEdit");
     m_fileName->setReadOnly(true);
@@ -96,13 +95,16 @@ void TagEditorDialog::buildControls()
     m_tagType = line("TagTypeEdit");
     m_tagType->setReadOnly(true);
     setEditReadOnly(m_tagType, true);
-    m_title = line("TitleEdit", widthOr(widths.title, 30));
-    m_artist = line("ArtistEdit", widthOr(widths.artist, 30));
-    m_album = line("AlbumEdit", widthOr(widths.album, 30));
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("TagSourceLabel"));
+    m_note->hide();
+    m_title = line("TitleEdit");
+    m_artist = line("ArtistEdit");
+    m_album = line("AlbumEdit");
     m_track = new QSpinBox(this);
     m_track->setObjectName(QStringLiteral("TrackEdit"));
     m_track->setRange(0, kMaxTrack);
-    m_year = line("YearEdit", 250);
+    m_year = line("YearEdit");
     m_genre = new QComboBox(this);
     m_genre->setObjectName(QStringLiteral("GenreBox"));
     m_genre->addItems(tags::genreNames());
@@ -112,24 +114,11 @@ void TagEditorDialog::buildControls()
     m_comment->setObjectName(QStringLiteral("CommentEdit"));
     m_comment->setTabChangesFocus(true);
     m_comment->setFixedHeight(m_comment->fontMetrics().lineSpacing() * 3 + 12);
-    m_commentLimit = widthOr(widths.comment, 250);
-    // The memo takes no more characters than the comment column holds.
-    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_comment->toPlainText();
-        if (text.size() <= m_commentLimit)
-            return;
-        QTextCursor cursor = m_comment->textCursor();
-        const int position = std::min<int>(cursor.position(), m_commentLimit);
-        m_comment->setPlainText(text.left(m_commentLimit));
-        cursor = m_comment->textCursor();
-        cursor.setPosition(position);
-        m_comment->setTextCursor(cursor);
-    });
-    m_composer = line("ComposerEdit", widthOr(widths.composer, 30));
-    m_copyright = line("CopyrightEdit", 50);
-    m_encoder = line("EncoderEdit", 50);
-    m_language = line("LanguageEdit", 25);
-    m_link = line("LinkEdit", 100);
+    m_composer = line("ComposerEdit");
+    m_copyright = line("CopyrightEdit");
+    m_encoder = line("EncoderEdit");
+    m_language = line("LanguageEdit");
+    m_link = line("LinkEdit");
 
     auto *grid = new QGridLayout;
     int row = 0;
@@ -150,6 +139,7 @@ void TagEditorDialog::buildControls()
     addRow("Filename:", m_fileName);
     addRow("Tag type", m_tagType,
            new QLabel(QStringLiteral("(See \"Preferences\" to change preferred tag type)"), this));
+    grid->addWidget(m_note, row++, 1);
     addRow("Title:", m_title);
     addRow("Artist:", m_artist);
     addRow("Album:", m_album);
@@ -330,6 +320,17 @@ bool TagEditorDialog::loadFile(int index)
         return false;
     }
     setFieldsEnabled(true);
+    if (m_rules.tagType >= 0 && !holdsTag(m_present, m_rules.tagType)) {
+        // The file does not hold the tag edited yet: the fields start as the file is read (as its
+        // row shows it), and "&Update" writes them all into a new tag.
+        TagFields f;
+        const int source = readFieldsAsAdded(path, m_services.settings(), f);
+        m_tagType->setText(loadedTagName(m_rules.tagType));
+        showFields(f, false);
+        m_note->setText(missingTagNote(m_rules.tagType, source));
+        m_note->show();
+        return true;
+    }
     loadFromTag(m_rules.tagType, false);
     return true;
 }
@@ -380,6 +381,13 @@ void TagEditorDialog::loadFromTag(int tagType, bool importing)
         readTagFields(m_files.value(m_current).path, tagType, f); // a missing tag gives empty fields
     if (!importing && tagType >= 0)
         m_tagType->setText(loadedTagName(tagType));
+    showFields(f, importing);
+}
+
+void TagEditorDialog::showFields(const TagFields &f, bool importing)
+{
+    if (!importing)
+        m_note->hide();
     m_title->setText(f.title);
     m_artist->setText(f.artist);
     m_album->setText(f.album);
@@ -395,11 +403,30 @@ void TagEditorDialog::loadFromTag(int tagType, bool importing)
     m_encoder->setText(f.encoder);
     m_language->setText(f.language);
     m_link->setText(f.link);
-    if (!importing)
-        m_loaded = collectFields();
+    if (!importing) {
+        m_read = f;
+        m_loaded = shownFields();
+    }
 }
 
 TagFields TagEditorDialog::collectFields() const
+{
+    // A field the user did not touch is written back exactly as it was read, whatever the edit
+    // made of it (a memo's line ends, a genre outside the list, a track beyond the box).
+    const TagFields shown = shownFields();
+    TagFields f = shown;
+    for (QString TagFields::*member : {&TagFields::album, &TagFields::artist, &TagFields::comment, &TagFields::composer,
+                                       &TagFields::copyright, &TagFields::encoder, &TagFields::genre,
+                                       &TagFields::language, &TagFields::link, &TagFields::title, &TagFields::year}) {
+        if (shown.*member == m_loaded.*member)
+            f.*member = m_read.*member;
+    }
+    if (shown.track == m_loaded.track)
+        f.track = m_read.track;
+    return f;
+}
+
+TagFields TagEditorDialog::shownFields() const
 {
     TagFields f;
     f.title = m_title->text();
@@ -422,7 +449,7 @@ TagFields TagEditorDialog::collectFields() const
 
 bool TagEditorDialog::isModified() const
 {
-    return !m_fileMissing && !sameFields(collectFields(), m_loaded);
+    return !m_fileMissing && !sameFields(shownFields(), m_loaded);
 }
 
 bool TagEditorDialog::writeCurrent()
@@ -430,12 +457,19 @@ bool TagEditorDialog::writeCurrent()
     if (m_fileMissing || m_rules.tagType < 0)
         return false;
     const QString path = m_files.value(m_current).path;
+    const TagFields fields = collectFields();
+    // A number the tag cannot hold is refused rather than wrapped (300 would become 44).
+    const QString limit = trackLimitError(m_rules.tagType, fields.track);
+    if (!limit.isEmpty()) {
+        showErrorBox(this, limit);
+        return false;
+    }
     QString error;
     bool written = false;
     {
         BusyCursor busy;
         written = journaled(m_services.connection, [&] {
-            return writeTagFields(path, m_rules.tagType, collectFields(), QStringList{}, ReadFirst::Yes, &error);
+            return writeTagFields(path, m_rules.tagType, fields, QStringList{}, ReadFirst::Yes, &error);
         });
     }
     if (!written) {
@@ -444,7 +478,9 @@ bool TagEditorDialog::writeCurrent()
         return false;
     }
     m_savedTagType = m_rules.tagType;
-    m_loaded = collectFields();
+    m_read = fields;
+    m_loaded = shownFields();
+    m_note->hide(); // the file holds the tag now
     emit tagSaved(m_current, m_rules.tagType);
     return true;
 }

@@ -52,7 +52,8 @@ public:
     const TagEditorRules &rules() const { return m_rules; }
     const PresentTags &presentTags() const { return m_present; }
 
-    // The fields as "&Update" would write them.
+    // The fields as "&Update" would write them: what the edits show, and for each field the user
+    // did not change, the value as read from the file.
     TagFields collectFields() const;
 
     // The menus of the two tool buttons (for the tests).
@@ -77,6 +78,9 @@ private:
     void applyRules();
     void refreshMenus();
     void loadFromTag(int tagType, bool importing);
+    void showFields(const TagFields &fields, bool importing);
+    // What the edits show now.
+    TagFields shownFields() const;
     void removeTag(int tagType);
     // Writes the fields into the current file's primary tag; false when that failed (reported).
     bool writeCurrent();
@@ -91,7 +95,8 @@ private:
     bool m_fileMissing = false;
     TagEditorRules m_rules;
     PresentTags m_present;
-    TagFields m_loaded; // what the fields held after the last load from the file
+    TagFields m_read;   // the fields as read from the file (or last written)
+    TagFields m_loaded; // what the edits showed after the last load from the file
 
     QLineEdit *m_fileName = nullptr;
     QLineEdit *m_tagType = nullptr;
@@ -120,7 +125,7 @@ private:
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
     QLabel *m_position = nullptr;
-    int m_commentLimit = 250;
+    QLabel *m_note = nullptr; // where the fields come from when the file lacks the tag edited
 };
 
 } // namespace kolvane::gui
