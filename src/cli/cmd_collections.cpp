@@ -20,6 +20,7 @@
 #include "volumes/presentvolumes.h"
 #include "volumes/volumeconflicts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -84,7 +85,7 @@ struct FileLocator {
     // The archive row of a file on disk, or 0.
     int rowOfFile(Connection &connection, const QString &path) const
     {
-        const PathMedium medium = mediumOfPath(drives, QFileInfo(path).absoluteFilePath());
+        const PathMedium medium = mediumOfPath(drives, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (!medium.isValid())
             return 0;
         return std::max(0, findRow(connection, medium.storedPath, medium.diskId));
@@ -395,7 +396,9 @@ int runPlaylist(CliContext &ctx)
         for (const PlaylistEntry &e : entries) {
             ++index;
             const QString path = resolveEntryPath(file, e.path);
-            const int rowId = haveArchive ? locator.rowOfFile(connection, path) : 0;
+            // A URL other than a local file's (a stream) is no archived file.
+            const bool isUrl = isUrlEntry(path);
+            const int rowId = haveArchive && !isUrl ? locator.rowOfFile(connection, path) : 0;
             std::optional<ArchiveRow> row;
             if (rowId > 0) {
                 const QList<ArchiveRow> rows = readRowsById(connection, {rowId});
@@ -407,7 +410,7 @@ int runPlaylist(CliContext &ctx)
                 o.insert(QStringLiteral("Entry"), e.path);
                 o.insert(QStringLiteral("Filename"), path);
                 o.insert(QStringLiteral("Info"), e.info);
-                o.insert(QStringLiteral("Exists"), QFileInfo::exists(path));
+                o.insert(QStringLiteral("Exists"), !isUrl && QFileInfo::exists(path));
                 o.insert(QStringLiteral("InArchive"), row.has_value());
                 if (row) {
                     const QJsonObject r = rowObject(*row, {path, {}});
