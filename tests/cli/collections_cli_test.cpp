@@ -180,9 +180,9 @@ TEST_F(CliCollections, PlaylistEntriesAreCleanedBeforeTheyMeetTheArchiveAndUrlsS
 {
     const QString list = root + QStringLiteral("/sub/odd.m3u");
     QDir().mkpath(root + QStringLiteral("/sub"));
-    writeFile(list, (QStringLiteral("#EXTM3U\n/../..") + b + QStringLiteral("\n") + QFileInfo(a).path() +
-                     QStringLiteral("/./x/../") + QFileInfo(a).fileName() +
-                     QStringLiteral("\nhttp://radio.example/live.mp3\n"))
+    writeFile(list, (QStringLiteral("#EXTM3U\n/../..") + b + QStringLiteral("\n") + QFileInfo(a).path()
+                     + QStringLiteral("/./x/../") + QFileInfo(a).fileName()
+                     + QStringLiteral("\nhttp://radio.example/live.mp3\n"))
                         .toUtf8());
     const QJsonArray entries = json({QStringLiteral("playlist"), list, QStringLiteral("--json")});
     EXPECT_EQ(field(entries, "Filename"), (QStringList{b, a, QStringLiteral("http://radio.example/live.mp3")}));
@@ -228,7 +228,8 @@ TEST_F(CliCollections, AFileNameWithALineBreakStaysOneEntryOfTheSavedPlaylist)
     ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--create")}).exitCode, 0);
     ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--add"), odd, a}).exitCode, 0);
     const QString out = root + QStringLiteral("/odd.m3u");
-    ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--save-m3u"), out}).exitCode, 0);
+    ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--save-m3u"), out}).exitCode,
+              0);
 
     // Python with urllib: the entries, file:// URLs decoded, are the two files.
     const RunResult py = runProgram(
