@@ -278,6 +278,11 @@ int runCollection(CliContext &ctx)
         return failWith(ctx, "collection", QStringLiteral("%1 needs at least one FILE").arg(action));
     if (!takesFiles && !files.isEmpty())
         return failWith(ctx, "collection", QStringLiteral("unexpected \"%1\"").arg(files.first()));
+    if (action == QLatin1String("--create")) {
+        const QString problem = collectionNameProblem(name);
+        if (!problem.isEmpty())
+            return failWith(ctx, "collection", problem);
+    }
 
     CliArchive archive;
     if (!openCliArchive(ctx, archive))

@@ -253,3 +253,16 @@ TEST_F(CliCollections, AFileNameWithALineBreakStaysOneEntryOfTheSavedPlaylist)
     EXPECT_EQ(field(entries, "Filename"), (QStringList{odd, a}));
     EXPECT_EQ(field(entries, "Title"), (QStringList{QStringLiteral("Odd"), QStringLiteral("La vie en rose")}));
 }
+
+TEST_F(CliCollections, ACollectionNameIsNeitherEmptyNorLongerThan100Characters)
+{
+    for (const QString &name : {QString(), QStringLiteral("   "), QString(101, u'x')}) {
+        const RunResult r = cli({QStringLiteral("collection"), name, QStringLiteral("--create")});
+        EXPECT_EQ(r.exitCode, 2) << name.toStdString();
+        EXPECT_TRUE(r.err.contains("A collection name may")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(json({QStringLiteral("collections"), QStringLiteral("--json")}).isEmpty());
+    ASSERT_EQ(cli({QStringLiteral("collection"), QString(100, u'x'), QStringLiteral("--create")}).exitCode, 0);
+    EXPECT_EQ(field(json({QStringLiteral("collections"), QStringLiteral("--json")}), "Name"),
+              QStringList{QString(100, u'x')});
+}
