@@ -244,6 +244,17 @@ TEST_F(PlaylistWindowTest, DroppedPlaylistAsksWhetherToExtract)
     // The info lines are computed anew (none for files that are not there).
     EXPECT_TRUE(w->entries().at(1).info.isEmpty());
     EXPECT_EQ(fileLines(w->path()).size(), 4);
+
+    // A playlist that cannot be read (here a FIFO) adds nothing and says so.
+    const QString fifo = path(QStringLiteral("fifo.m3u"));
+    ASSERT_EQ(test::runProgram(QStringLiteral("mkfifo"), {fifo}).exitCode, 0);
+    {
+        ModalAnswerer yes({{QStringLiteral("Yes"), QString()}, {QStringLiteral("OK"), QString()}});
+        w->addFiles({fifo});
+        ASSERT_EQ(yes.texts.size(), 2);
+        EXPECT_EQ(yes.texts.at(1), QStringLiteral("Couldn't open file (") + fifo + QLatin1Char(')'));
+    }
+    EXPECT_EQ(w->entries().size(), 3);
 }
 
 TEST_F(PlaylistWindowTest, NewPlaylistIsWrittenAtOnce)

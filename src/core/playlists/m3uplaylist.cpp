@@ -101,8 +101,8 @@ struct FileCloser {
     ~FileCloser() { ::close(fd); }
 };
 
-// "." and ".." taken out (".." at the root stays there), separators made single; a network path ("//SERVER/share/a.mp3")
-// keeps its two leading slashes.
+// "." and ".." taken out ("/../m" is "/m"), separators made single; a network path
+// ("//SERVER/share/a.mp3") keeps its two leading slashes.
 QString cleanEntryPath(const QString &path)
 {
     const bool network = path.startsWith(QLatin1String("//")) && path.size() > 2 && path.at(2) != u'/';
