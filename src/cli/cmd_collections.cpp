@@ -132,11 +132,13 @@ QString collectionUsage()
                           "       kolvane-cli collection NAME --save-m3u OUT\n"
                           "       kolvane-cli collection NAME --delete\n"
                           "\n"
-                          "A collection keeps archived files in the archive, in order (a file may be in it twice).\n"
+                          "A collection keeps archived files in the archive, in order (a file may be in it twice);\n"
+                          "its NAME has 1 to 100 characters.\n"
                           "--add appends the files' archive rows at the end; --remove takes every line of each file\n"
                           "out; --list prints the members in order (their Filename the full path where the medium is\n"
                           "present); --save-m3u writes an M3U playlist (UTF-8) of the members whose files can be\n"
-                          "reached now, with their #EXTINF lines, and counts those left out.\n");
+                          "reached now, with their #EXTINF lines, and counts those left out (a path that would not\n"
+                          "stay one line, such as a name with a line break, is written as a file:// URL).\n");
 }
 
 int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
@@ -359,8 +361,11 @@ int runPlaylist(CliContext &ctx)
 {
     const QStringList &args = ctx.args;
     if (hasOption(args, "--help") || hasOption(args, "-h")) {
-        print(ctx.out, QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\nLists the playlist's entries "
-                                      "in order, each with its archive row where the file is archived.\n"));
+        print(ctx.out,
+              QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\n"
+                             "Lists the playlist's entries in order, each with its archive row where the file is\n"
+                             "archived. The playlist is a regular file of at most 64 MB; stream URLs are listed as\n"
+                             "they stand.\n"));
         return 0;
     }
     QString file;
