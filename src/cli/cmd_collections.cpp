@@ -20,6 +20,7 @@
 #include "volumes/presentvolumes.h"
 #include "volumes/volumeconflicts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -84,7 +85,7 @@ struct FileLocator {
     // The archive row of a file on disk, or 0.
     int rowOfFile(Connection &connection, const QString &path) const
     {
-        const PathMedium medium = mediumOfPath(drives, QFileInfo(path).absoluteFilePath());
+        const PathMedium medium = mediumOfPath(drives, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         if (!medium.isValid())
             return 0;
         return std::max(0, findRow(connection, medium.storedPath, medium.diskId));
@@ -131,11 +132,13 @@ QString collectionUsage()
                           "       kolvane-cli collection NAME --save-m3u OUT\n"
                           "       kolvane-cli collection NAME --delete\n"
                           "\n"
-                          "A collection keeps archived files in the archive, in order (a file may be in it twice).\n"
+                          "A collection keeps archived files in the archive, in order (a file may be in it twice);\n"
+                          "its NAME has 1 to 100 characters.\n"
                           "--add appends the files' archive rows at the end; --remove takes every line of each file\n"
                           "out; --list prints the members in order (their Filename the full path where the medium is\n"
                           "present); --save-m3u writes an M3U playlist (UTF-8) of the members whose files can be\n"
-                          "reached now, with their #EXTINF lines, and counts those left out.\n");
+                          "reached now, with their #EXTINF lines, and counts those left out (a path that would not\n"
+                          "stay one line, such as a name with a line break, is written as a file:// URL).\n");
 }
 
 int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
@@ -277,6 +280,11 @@ int runCollection(CliContext &ctx)
         return failWith(ctx, "collection", QStringLiteral("%1 needs at least one FILE").arg(action));
     if (!takesFiles && !files.isEmpty())
         return failWith(ctx, "collection", QStringLiteral("unexpected \"%1\"").arg(files.first()));
+    if (action == QLatin1String("--create")) {
+        const QString problem = collectionNameProblem(name);
+        if (!problem.isEmpty())
+            return failWith(ctx, "collection", problem);
+    }
 
     CliArchive archive;
     if (!openCliArchive(ctx, archive))
@@ -353,8 +361,11 @@ int runPlaylist(CliContext &ctx)
 {
     const QStringList &args = ctx.args;
     if (hasOption(args, "--help") || hasOption(args, "-h")) {
-        print(ctx.out, QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\nLists the playlist's entries "
-                                      "in order, each with its archive row where the file is archived.\n"));
+        print(ctx.out,
+              QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\n"
+                             "Lists the playlist's entries in order, each with its archive row where the file is\n"
+                             "archived. The playlist is a regular file of at most 64 MB; stream URLs are listed as\n"
+                             "they stand.\n"));
         return 0;
     }
     QString file;
@@ -395,7 +406,9 @@ int runPlaylist(CliContext &ctx)
         for (const PlaylistEntry &e : entries) {
             ++index;
             const QString path = resolveEntryPath(file, e.path);
-            const int rowId = haveArchive ? locator.rowOfFile(connection, path) : 0;
+            // A URL other than a local file's (a stream) is no archived file.
+            const bool isUrl = isUrlEntry(path);
+            const int rowId = haveArchive && !isUrl ? locator.rowOfFile(connection, path) : 0;
             std::optional<ArchiveRow> row;
             if (rowId > 0) {
                 const QList<ArchiveRow> rows = readRowsById(connection, {rowId});
@@ -407,7 +420,7 @@ int runPlaylist(CliContext &ctx)
                 o.insert(QStringLiteral("Entry"), e.path);
                 o.insert(QStringLiteral("Filename"), path);
                 o.insert(QStringLiteral("Info"), e.info);
-                o.insert(QStringLiteral("Exists"), QFileInfo::exists(path));
+                o.insert(QStringLiteral("Exists"), !isUrl && QFileInfo::exists(path));
                 o.insert(QStringLiteral("InArchive"), row.has_value());
                 if (row) {
                     const QJsonObject r = rowObject(*row, {path, {}});

@@ -3,13 +3,18 @@
 // and folders given), as the desktop program's "Re-read tags" does. Exit code: 0 when every row
 // was read, 1 when some file was not accessible or could not be read, 2 when the archive cannot be
 // opened or an error stopped the run, 130 when Ctrl+C cancelled it (rows re-read until then stay).
+// A PATH that holds no archived file is named on stderr and makes the exit code 1; when no PATH
+// holds one, nothing is re-read.
 #include "commands.h"
 
 #include "cliarchive.h"
 
 #include "archive/databaseerror.h"
+#include "archive/recordaccess.h"
+#include "archive/statement.h"
 #include "settings/generalsettings.h"
 #include "tagedit/reread.h"
+#include "volumes/mounttable.h"
 #include "volumes/presentvolumes.h"
 
 #include <QElapsedTimer>
@@ -32,6 +37,20 @@ extern "C" void onRereadInterrupt(int)
 }
 
 const char kUsage[] = "Usage: kolvane-cli reread [--changed-only] [PATH...]\n";
+
+// The paths (files or folders) at or below which no archived file lies now.
+QStringList pathsWithoutArchivedFiles(Connection &connection, const MountedVolumes &volumes, const QStringList &paths)
+{
+    QStringList left = paths;
+    Statement q(connection, QStringLiteral("select dPath, dDriveSerialNumber from maindata"));
+    while (!left.isEmpty() && q.next()) {
+        const QString file = fullPath(q.toText(0), q.toText(1), volumes);
+        if (file.isEmpty())
+            continue;
+        left.removeIf([&file](const QString &path) { return isPathAtOrBelow(file, path); });
+    }
+    return left;
+}
 
 class TerminalRereadProgress : public RereadProgress
 {
@@ -99,12 +118,32 @@ int runReread(CliContext &ctx)
     media.settings = loadGeneralSettings(archive.store);
     media.widths = archive.opened.widths;
 
+    const MountedVolumes volumes = mountedVolumesOf(listPresentVolumes());
+    bool someWithout = false;
+    if (!options.paths.isEmpty()) {
+        QStringList without;
+        try {
+            without = pathsWithoutArchivedFiles(archive.connection, volumes, options.paths);
+        } catch (const DatabaseError &e) {
+            print(ctx.err, QStringLiteral("kolvane-cli reread: %1\n").arg(e.message()));
+            return 2;
+        }
+        for (const QString &path : without) {
+            print(ctx.err, QStringLiteral("kolvane-cli reread: no archived file in %1\n").arg(path));
+            options.paths.removeAll(path);
+            someWithout = true;
+        }
+        // No paths left would mean every row.
+        if (options.paths.isEmpty())
+            return 1;
+    }
+
     TerminalRereadProgress progress(ctx.out, ctx.err);
     RereadResult result;
     rereadInterrupted = 0;
     std::signal(SIGINT, onRereadInterrupt);
     try {
-        result = rereadTags(archive.connection, media, mountedVolumesOf(listPresentVolumes()), options, progress);
+        result = rereadTags(archive.connection, media, volumes, options, progress);
     } catch (const DatabaseError &e) {
         std::signal(SIGINT, SIG_DFL);
         progress.clearLine();
@@ -124,7 +163,7 @@ int runReread(CliContext &ctx)
         print(ctx.out, QStringLiteral("Finished re-reading tags\n"));
     if (result.cancelled)
         return 130;
-    return result.anyFailed() ? 1 : 0;
+    return result.anyFailed() || someWithout ? 1 : 0;
 }
 
 } // namespace kolvane::cli

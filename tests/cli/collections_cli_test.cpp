@@ -175,3 +175,94 @@ TEST_F(CliCollections, DeletingRemovesRowsAndTheirCollectionLines)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("not in the archive"));
 }
+
+TEST_F(CliCollections, PlaylistEntriesAreCleanedBeforeTheyMeetTheArchiveAndUrlsStayUrls)
+{
+    const QString list = root + QStringLiteral("/sub/odd.m3u");
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    writeFile(list, (QStringLiteral("#EXTM3U\n/../..") + b + QStringLiteral("\n") + QFileInfo(a).path()
+                     + QStringLiteral("/./x/../") + QFileInfo(a).fileName()
+                     + QStringLiteral("\nhttp://radio.example/live.mp3\n"))
+                        .toUtf8());
+    const QJsonArray entries = json({QStringLiteral("playlist"), list, QStringLiteral("--json")});
+    EXPECT_EQ(field(entries, "Filename"), (QStringList{b, a, QStringLiteral("http://radio.example/live.mp3")}));
+    EXPECT_EQ(field(entries, "InArchive"), (QStringList{"true", "true", "false"}));
+    EXPECT_EQ(field(entries, "Exists"), (QStringList{"true", "true", "false"}));
+}
+
+TEST_F(CliCollections, PlaylistsThatAreNoRegularFileOrTooLargeAreRefused)
+{
+    const QString fifo = root + QStringLiteral("/fifo.m3u");
+    ASSERT_EQ(runProgram(QStringLiteral("mkfifo"), {fifo}).exitCode, 0);
+    const QString huge = root + QStringLiteral("/huge.m3u");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(65LL * 1024 * 1024));
+    }
+    const struct {
+        QString file;
+        const char *why;
+    } cases[] = {
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {fifo, "not a regular file"},
+        {root, "not a regular file"},
+        {huge, "larger than 64 MB"},
+    };
+    for (const auto &c : cases) {
+        const RunResult r = cli({QStringLiteral("playlist"), c.file});
+        EXPECT_EQ(r.exitCode, 1) << c.file.toStdString();
+        EXPECT_TRUE(r.err.contains(c.why)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST_F(CliCollections, AFileNameWithALineBreakStaysOneEntryOfTheSavedPlaylist)
+{
+    const QString odd = lib + QStringLiteral("/two\nlines.mp3");
+    ASSERT_TRUE(makeMp3(odd, {QStringLiteral("--tt"), QStringLiteral("Odd")}));
+    // The second line names another archived file: a split entry would point at it.
+    const QString lines = lib + QStringLiteral("/lines.mp3");
+    ASSERT_TRUE(makeMp3(lines, {QStringLiteral("--tt"), QStringLiteral("Other")}));
+    ASSERT_EQ(cli({QStringLiteral("add"), lib}).exitCode, 0);
+    ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--create")}).exitCode, 0);
+    ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--add"), odd, a}).exitCode, 0);
+    const QString out = root + QStringLiteral("/odd.m3u");
+    ASSERT_EQ(cli({QStringLiteral("collection"), QStringLiteral("Odd"), QStringLiteral("--save-m3u"), out}).exitCode,
+              0);
+
+    // Python with urllib: the entries, file:// URLs decoded, are the two files.
+    const RunResult py = runProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, json, urllib.parse\n"
+                        "out = []\n"
+                        "for l in open(sys.argv[1], encoding='utf-8', newline='').read().split('\\n'):\n"
+                        "    if not l or l.startswith('#'): continue\n"
+                        "    if l.startswith('file://'): l = urllib.parse.unquote(urllib.parse.urlparse(l).path)\n"
+                        "    out.append(l)\n"
+                        "print(json.dumps(out))\n"),
+         out});
+    ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+    QStringList paths;
+    for (const QJsonValue &v : QJsonDocument::fromJson(py.out).array())
+        paths << v.toString();
+    EXPECT_EQ(paths, (QStringList{odd, a}));
+    // And read back by the playlist command: the same rows.
+    const QJsonArray entries = json({QStringLiteral("playlist"), out, QStringLiteral("--json")});
+    EXPECT_EQ(field(entries, "Filename"), (QStringList{odd, a}));
+    EXPECT_EQ(field(entries, "Title"), (QStringList{QStringLiteral("Odd"), QStringLiteral("La vie en rose")}));
+}
+
+TEST_F(CliCollections, ACollectionNameIsNeitherEmptyNorLongerThan100Characters)
+{
+    for (const QString &name : {QString(), QStringLiteral("   "), QString(101, u'x')}) {
+        const RunResult r = cli({QStringLiteral("collection"), name, QStringLiteral("--create")});
+        EXPECT_EQ(r.exitCode, 2) << name.toStdString();
+        EXPECT_TRUE(r.err.contains("A collection name may")) << r.err.toStdString();
+    }
+    EXPECT_TRUE(json({QStringLiteral("collections"), QStringLiteral("--json")}).isEmpty());
+    ASSERT_EQ(cli({QStringLiteral("collection"), QString(100, u'x'), QStringLiteral("--create")}).exitCode, 0);
+    EXPECT_EQ(field(json({QStringLiteral("collections"), QStringLiteral("--json")}), "Name"),
+              QStringList{QString(100, u'x')});
+}

@@ -89,6 +89,38 @@ TEST(CollectionStoreTest, CreateAddRemoveAndDeleteKeepTheRulesOfPositionsAndRows
     EXPECT_EQ(lib.rowCount(), 2);
 }
 
+TEST(CollectionStoreTest, ANameIsNeitherEmptyNorLongerThanItsColumn)
+{
+    Library lib;
+    const QString longest = QString(99, u'x') + QStringLiteral("\U0001F3B5"); // 100 characters, 101 UTF-16 units
+    const qint32 c = createCollection(lib.db, longest, CollectionKind::Ordered);
+    EXPECT_EQ(readCollection(lib.db, c)->name, longest);
+    EXPECT_TRUE(collectionNameProblem(QStringLiteral(" a ")).isEmpty());
+
+    const struct {
+        QString name;
+        const char *problem;
+    } refused[] = {
+        {QString(), "A collection name may not be empty"},
+        {QStringLiteral(" \t "), "A collection name may not be empty"},
+        {QString(101, u'x'), "A collection name may have at most 100 characters"},
+        {QString(100, u'x') + QStringLiteral("\U0001F3B5"), "A collection name may have at most 100 characters"},
+    };
+    for (const auto &r : refused) {
+        EXPECT_EQ(collectionNameProblem(r.name), QLatin1String(r.problem));
+        try {
+            createCollection(lib.db, r.name, CollectionKind::Ordered);
+            ADD_FAILURE() << "created " << r.name.toStdString();
+        } catch (const std::invalid_argument &e) {
+            EXPECT_STREQ(e.what(), r.problem);
+        }
+        EXPECT_THROW(setCollectionProperties(lib.db, c, r.name, CollectionKind::Sortable), std::invalid_argument);
+    }
+    ASSERT_EQ(listCollections(lib.db).size(), 1);
+    EXPECT_EQ(readCollection(lib.db, c)->name, longest);
+    EXPECT_EQ(readCollection(lib.db, c)->kind, CollectionKind::Ordered);
+}
+
 TEST(CollectionStoreTest, TotalsAndTheirTexts)
 {
     Library lib;

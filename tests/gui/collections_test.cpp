@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -639,6 +640,42 @@ TEST_F(CollectionWindowsTest, PropertiesRenameAndChangeTheKindAndDeletingTheColl
     EXPECT_EQ(rowCount(QStringLiteral("maindata")), 1);
     EXPECT_TRUE(commands().collectionWindows().isEmpty());
     EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"))->count(), 0);
+}
+
+// "&Ok" takes a name only when it is not empty (or blanks) and at most 100 characters can be typed,
+// for a new collection as for its properties.
+TEST_F(CollectionWindowsTest, ACollectionNeedsANameOfAtMost100Characters)
+{
+    const qint32 c = createCollection(main->connection(), QStringLiteral("Party"), CollectionKind::Ordered);
+    CollectionWindow *w = openCollection(c);
+    NewCollectionDialog *dialog = commands().newCollectionDialog();
+    bool checked = false;
+    QTimer::singleShot(50, dialog, [dialog, &checked] {
+        EXPECT_TRUE(dialog->okButton()->isEnabled());
+        for (const QString &empty : {QString(), QStringLiteral("  ")}) {
+            dialog->nameEdit()->setText(empty);
+            EXPECT_FALSE(dialog->okButton()->isEnabled());
+            dialog->accept(); // also when "&Ok" is reached another way
+            EXPECT_TRUE(dialog->isVisible());
+        }
+        dialog->nameEdit()->setText(QString(150, u'y'));
+        EXPECT_EQ(dialog->nameEdit()->text(), QString(100, u'y'));
+        EXPECT_TRUE(dialog->okButton()->isEnabled());
+        dialog->nameEdit()->clear();
+        checked = true;
+        dialog->reject();
+    });
+    w->propertiesAction()->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(readCollection(main->connection(), c)->name, QStringLiteral("Party"));
+
+    QTimer::singleShot(50, dialog, [dialog] {
+        dialog->nameEdit()->setText(QString(150, u'z'));
+        dialog->accept();
+    });
+    const std::optional<qint32> created = commands().createCollection(main.get());
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(readCollection(main->connection(), *created)->name, QString(100, u'z'));
 }
 
 TEST_F(CollectionWindowsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsInPositionOrder)

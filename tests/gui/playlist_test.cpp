@@ -66,7 +66,7 @@ protected:
         store->writeRegInt(keys::HINT_HIDE_PLAYLIST, 1);
         launcher = std::make_unique<PlayerLauncher>(*store, dir.path());
         launcher->openUrl = [this](const QUrl &url) {
-            opened << url.toLocalFile();
+            opened << (url.isLocalFile() ? url.toLocalFile() : url.toString());
             return true;
         };
         launcher->startProgram = [this](const QString &program, const QStringList &args) {
@@ -244,6 +244,17 @@ TEST_F(PlaylistWindowTest, DroppedPlaylistAsksWhetherToExtract)
     // The info lines are computed anew (none for files that are not there).
     EXPECT_TRUE(w->entries().at(1).info.isEmpty());
     EXPECT_EQ(fileLines(w->path()).size(), 4);
+
+    // A playlist that cannot be read (here a FIFO) adds nothing and says so.
+    const QString fifo = path(QStringLiteral("fifo.m3u"));
+    ASSERT_EQ(test::runProgram(QStringLiteral("mkfifo"), {fifo}).exitCode, 0);
+    {
+        ModalAnswerer yes({{QStringLiteral("Yes"), QString()}, {QStringLiteral("OK"), QString()}});
+        w->addFiles({fifo});
+        ASSERT_EQ(yes.texts.size(), 2);
+        EXPECT_EQ(yes.texts.at(1), QStringLiteral("Couldn't open file (") + fifo + QLatin1Char(')'));
+    }
+    EXPECT_EQ(w->entries().size(), 3);
 }
 
 TEST_F(PlaylistWindowTest, NewPlaylistIsWrittenAtOnce)
@@ -403,6 +414,50 @@ TEST_F(PlaylistWindowTest, PlayCommandsHandFilesToThePlayer)
     EXPECT_EQ(opened, QStringList{QStringLiteral("/m/b.mp3")});
     w->playPlaylistAction()->trigger();
     EXPECT_EQ(opened.last(), file);
+}
+
+// A device, a FIFO or an oversized file is no playlist: a message, and the window stays shut
+// (nothing is read, nothing rewritten).
+TEST_F(PlaylistWindowTest, ADeviceAFifoOrAnOversizedFileIsRefused)
+{
+    const QString fifo = path(QStringLiteral("fifo.m3u"));
+    ASSERT_EQ(test::runProgram(QStringLiteral("mkfifo"), {fifo}).exitCode, 0);
+    const QString huge = path(QStringLiteral("huge.m3u"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxPlaylistBytes + 1));
+    }
+    for (const QString &file : {QStringLiteral("/dev/zero"), fifo, huge}) {
+        ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
+        auto w = open(file);
+        EXPECT_FALSE(w->isUsable()) << file.toStdString();
+        ASSERT_EQ(ok.texts.size(), 1) << file.toStdString();
+        EXPECT_EQ(ok.texts.first(), QStringLiteral("Couldn't open file (") + file + QLatin1Char(')'));
+        EXPECT_TRUE(w->entries().isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(huge).size(), kMaxPlaylistBytes + 1);
+}
+
+// A file name with a line break stays one entry, read back as the same file; a stream URL is
+// handed over as a URL, not as a file beside the playlist.
+TEST_F(PlaylistWindowTest, LineBreaksInNamesAndStreamUrls)
+{
+    const QString odd = path(QStringLiteral("two\nlines.wav"));
+    test::writeFile(odd, "x");
+    test::writeFile(path(QStringLiteral("lines.wav")), "x");
+    const QString file = path(QStringLiteral("odd.m3u"));
+    {
+        auto w = open(file, PlaylistWindow::Mode::New);
+        w->addFiles({odd});
+    }
+    EXPECT_EQ(fileLines(file).size(), 2);
+    test::writeFile(file, test::readFile(file) + "http://radio.example/live.mp3\n");
+    auto w = open(file);
+    ASSERT_EQ(w->entries().size(), 2);
+    w->playEntry(0);
+    w->playEntry(1);
+    EXPECT_EQ(opened, (QStringList{odd, QStringLiteral("http://radio.example/live.mp3")}));
 }
 
 // The filter of the "Add to playlist" dialog as the file dialog takes it.

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,131 @@ TEST(M3uTest, WritingGivesExactLinesAndAnotherReaderAgrees)
 TEST(M3uTest, EntriesResolveAgainstThePlaylistsFolder)
 {
     const QString list = QStringLiteral("/home/u/lists/party.m3u");
-    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("/m/a.mp3")), QStringLiteral("/m/a.mp3"));
-    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("a.mp3")), QStringLiteral("/home/u/lists/a.mp3"));
-    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("../music/b c.mp3")), QStringLiteral("/home/u/music/b c.mp3"));
-    EXPECT_EQ(resolveEntryPath(list, QStringLiteral("file:///m/%C3%A9%20x.mp3")), QStringLiteral("/m/é x.mp3"));
+    const struct {
+        const char *entry;
+        const char *file;
+    } cases[] = {
+        {"/m/a.mp3", "/m/a.mp3"},
+        {"a.mp3", "/home/u/lists/a.mp3"},
+        {"../music/b c.mp3", "/home/u/music/b c.mp3"},
+        {"file:///m/%C3%A9%20x.mp3", "/m/é x.mp3"},
+        // Absolute paths are cleaned before they are matched with archived files.
+        {"/../../m/a.mp3", "/m/a.mp3"},
+        {"/m/./x/../a.mp3", "/m/a.mp3"},
+        {"///m//a.mp3", "/m/a.mp3"},
+        {"//SERVER/share/./x/../a.mp3", "//SERVER/share/a.mp3"},
+        {"file:///m/x/../%2E%2E/a.mp3", "/a.mp3"},
+        // Other URLs stay URLs, not files beside the playlist.
+        {"http://radio.example/stream.mp3", "http://radio.example/stream.mp3"},
+        {"HTTPS://radio.example/a?b=1", "HTTPS://radio.example/a?b=1"},
+        {"rtsp+x.y://h/s", "rtsp+x.y://h/s"},
+        // Not a scheme: a relative file.
+        {"1x://a.mp3", "/home/u/lists/1x:/a.mp3"},
+        {"a:b.mp3", "/home/u/lists/a:b.mp3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(resolveEntryPath(list, QString::fromUtf8(c.entry)), QString::fromUtf8(c.file)) << c.entry;
+}
+
+TEST(M3uTest, PathsThatWouldNotSurviveAsALineAreWrittenAsFileUrls)
+{
+    QTemporaryDir dir;
+    const QString folder = QFileInfo(dir.path()).canonicalFilePath();
+    // Each of these names is a real file; the playlist must name exactly it.
+    const QStringList names = {
+        QStringLiteral("two\nlines.mp3"),    QStringLiteral("carriage\rreturn.mp3"),
+        QStringLiteral("tab\there.mp3"),     QStringLiteral("ends with a blank .mp3"),
+        QStringLiteral("#hash 100% é?.mp3"), QStringLiteral("para\u2029graph.mp3"),
+        QStringLiteral("plain é.mp3"),
+    };
+    QList<PlaylistEntry> entries;
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        test::writeFile(path, "x");
+        entries.append({path, QStringLiteral("#EXTINF:1,a - b")});
+    }
+    const QString list = dir.filePath(QStringLiteral("list.m3u"));
+    ASSERT_TRUE(writeM3uFile(list, entries));
+    const QByteArray text = test::readFile(list);
+    // One line per entry and info line: nothing split.
+    EXPECT_EQ(text.count('\n'), 1 + 2 * names.size());
+    EXPECT_FALSE(text.contains('\r'));
+    EXPECT_TRUE(text.contains((folder + QStringLiteral("/plain é.mp3\n")).toUtf8()));
+    EXPECT_EQ(m3uPathLine(QStringLiteral("/m/a b.mp3")), QStringLiteral("/m/a b.mp3"));
+    EXPECT_EQ(m3uPathLine(QStringLiteral("/m/a\nb.mp3")), QStringLiteral("file:///m/a%0Ab.mp3"));
+
+    // Read back here: the same files.
+    QList<PlaylistEntry> back;
+    ASSERT_TRUE(readM3uFile(list, back));
+    ASSERT_EQ(back.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(resolveEntryPath(list, back[i].path), entries[i].path) << back[i].path.toStdString();
+        EXPECT_EQ(back[i].info, entries[i].info);
+    }
+
+    // Python's reading: every non-comment line, a file:// URL decoded by urllib, names a file
+    // that exists, and they are the files written.
+    const auto py = test::runProgram(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, json, os, urllib.parse\n"
+                        "out = []\n"
+                        "for l in open(sys.argv[1], encoding='utf-8', newline='').read().split('\\n'):\n"
+                        "    if not l or l.startswith('#'): continue\n"
+                        "    if l.startswith('file://'): l = urllib.parse.unquote(urllib.parse.urlparse(l).path)\n"
+                        "    out.append([l, os.path.isfile(l)])\n"
+                        "print(json.dumps(out))\n"),
+         list});
+    ASSERT_EQ(py.exitCode, 0) << py.err.toStdString();
+    const QJsonArray paths = QJsonDocument::fromJson(py.out).array();
+    ASSERT_EQ(paths.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(paths[i].toArray()[0].toString(), entries[i].path);
+        EXPECT_TRUE(paths[i].toArray()[1].toBool()) << names[i].toStdString();
+    }
+}
+
+TEST(M3uTest, OnlyRegularFilesOfASaneSizeAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fifo.m3u"));
+    ASSERT_EQ(test::runProgram(QStringLiteral("mkfifo"), {fifo}).exitCode, 0);
+    const QString zeroLink = dir.filePath(QStringLiteral("zero.m3u"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zeroLink));
+    // Sparse: no disk space taken.
+    const QString huge = dir.filePath(QStringLiteral("huge.m3u"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kMaxPlaylistBytes + 1));
+    }
+    const QString many = dir.filePath(QStringLiteral("many.m3u"));
+    test::writeFile(many, QByteArray("a\n").repeated(kMaxPlaylistEntries + 1));
+
+    const struct {
+        QString file;
+        const char *why;
+    } refused[] = {
+        {QStringLiteral("/dev/zero"), "not a regular file"},
+        {zeroLink, "not a regular file"},
+        {fifo, "not a regular file"},
+        {dir.path(), "not a regular file"},
+        {huge, "larger than 64 MB"},
+        {many, "more than 1000000 entries"},
+    };
+    for (const auto &c : refused) {
+        QList<PlaylistEntry> entries = {entry("/m/old.mp3")};
+        QString error;
+        EXPECT_FALSE(readM3uFile(c.file, entries, &error)) << c.file.toStdString();
+        EXPECT_EQ(error, QLatin1String(c.why)) << c.file.toStdString();
+        EXPECT_TRUE(entries.isEmpty());
+    }
+
+    // Just under both limits: read whole.
+    test::writeFile(many, QByteArray("a\n").repeated(kMaxPlaylistEntries));
+    QList<PlaylistEntry> entries;
+    ASSERT_TRUE(readM3uFile(many, entries));
+    EXPECT_EQ(entries.size(), kMaxPlaylistEntries);
 }
 
 TEST(M3uTest, InfoLinesOfRealFiles)

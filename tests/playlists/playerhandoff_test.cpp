@@ -19,7 +19,8 @@ TEST(PlayerHandoffTest, TemporaryPlaylistsNeverOverwriteAnotherFile)
     // Another running copy's playlists take 2% of the possible names.
     for (int i = 0; i < 2000; ++i)
         test::writeFile(dir.filePath(QStringLiteral("~kolvane%1.m3u").arg(i * 50)), "other");
-    const QStringList files = {QStringLiteral("/music/é a.mp3"), QStringLiteral("/music/b.ogg")};
+    const QStringList files = {QStringLiteral("/music/é a.mp3"), QStringLiteral("/music/b.ogg"),
+                               QStringLiteral("/music/two\nlines.mp3")};
     QSet<QString> written;
     for (int i = 0; i < 200; ++i) {
         const QString path = writeTemporaryPlaylist(dir.path(), files);
@@ -32,8 +33,10 @@ TEST(PlayerHandoffTest, TemporaryPlaylistsNeverOverwriteAnotherFile)
         ASSERT_EQ(test::readFile(dir.filePath(QStringLiteral("~kolvane%1.m3u").arg(i * 50))), QByteArray("other"));
     QList<PlaylistEntry> entries;
     ASSERT_TRUE(readM3uFile(*written.begin(), entries));
-    ASSERT_EQ(entries.size(), 2);
+    ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[0].path, files[0]);
+    // A line break in a name does not split its line.
+    EXPECT_EQ(resolveEntryPath(*written.begin(), entries[2].path), files[2]);
 
     // At exit every one of them goes, the other files of the folder stay.
     test::writeFile(dir.filePath(QStringLiteral("keep.m3u")), "x");

@@ -33,7 +33,7 @@ CollectionPlaylistResult saveCollectionAsPlaylist(Connection &connection, qint32
         if (where.isAvailable()) {
             text = extInfLine(std::llround(s.toDouble(4)), s.toText(5), s.toText(6)).toUtf8();
             text += '\n';
-            text += where.path.toUtf8();
+            text += m3uPathLine(where.path).toUtf8();
             text += '\n';
         }
         lines.insert(s.toInt(0), text);

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <stdexcept>
+
 namespace kolvane {
 
 namespace {
@@ -47,10 +49,28 @@ QString timeSeparator()
     return QStringLiteral(":");
 }
 
+void requireCollectionName(const QString &name)
+{
+    const QString problem = collectionNameProblem(name);
+    if (!problem.isEmpty())
+        throw std::invalid_argument(problem.toStdString());
+}
+
 } // namespace
+
+QString collectionNameProblem(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A collection name may not be empty");
+    // Characters, not UTF-16 units.
+    if (QStringView(name).toUcs4().size() > kCollectionNameLength)
+        return QStringLiteral("A collection name may have at most %1 characters").arg(kCollectionNameLength);
+    return {};
+}
 
 qint32 createCollection(Connection &connection, const QString &name, CollectionKind kind, const QString &description)
 {
+    requireCollectionName(name);
     Statement s(connection, QStringLiteral("INSERT INTO SubColl (dName, dDescription, dUserid, dPassword, dFiles, "
                                            "dLength, dSize, dCreatedDate, dUsePositions) "
                                            "VALUES (?, ?, '', '', 0, 0, 0, ?, ?)"));
@@ -92,6 +112,7 @@ std::optional<qint32> findCollectionByName(Connection &connection, const QString
 
 void setCollectionProperties(Connection &connection, qint32 id, const QString &name, CollectionKind kind)
 {
+    requireCollectionName(name);
     Statement s(connection, QStringLiteral("UPDATE SubColl SET dName = ?, dUsePositions = ? WHERE id = ?"));
     s.bind(1, name).bind(2, kind == CollectionKind::Ordered ? 1 : 0).bind(3, id);
     s.exec();

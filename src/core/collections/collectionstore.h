@@ -44,7 +44,14 @@ struct CollectionTotals {
     friend bool operator==(const CollectionTotals &, const CollectionTotals &) = default;
 };
 
-// Creates a collection (empty description, totals 0, created now); returns its id.
+// The most characters of a collection name (the width of dName).
+inline constexpr int kCollectionNameLength = 100;
+// Why a text cannot name a collection: empty or blanks only ("A collection name may not be
+// empty"), or longer than kCollectionNameLength characters; empty when it can.
+QString collectionNameProblem(const QString &name);
+
+// Creates a collection (empty description, totals 0, created now); returns its id. A name that
+// collectionNameProblem refuses throws std::invalid_argument with that text, and nothing is stored.
 qint32 createCollection(Connection &connection, const QString &name, CollectionKind kind,
                         const QString &description = {});
 std::optional<CollectionInfo> readCollection(Connection &connection, qint32 id);
@@ -52,7 +59,8 @@ std::optional<CollectionInfo> readCollection(Connection &connection, qint32 id);
 QList<CollectionInfo> listCollections(Connection &connection);
 // The collection with this name (exact match first, then ignoring case), or nullopt.
 std::optional<qint32> findCollectionByName(Connection &connection, const QString &name);
-// "Collection properties": a new name and kind.
+// "Collection properties": a new name and kind; a name that collectionNameProblem refuses throws
+// std::invalid_argument with that text, and the row stays as it was.
 void setCollectionProperties(Connection &connection, qint32 id, const QString &name, CollectionKind kind);
 // Deletes the collection's memberships and its row, in one transaction. The archive rows stay.
 void deleteCollection(Connection &connection, qint32 id);

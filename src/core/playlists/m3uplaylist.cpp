@@ -11,6 +11,14 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kolvane {
 
 namespace {
@@ -31,10 +39,8 @@ QString trimLine(const QString &line)
     return line.mid(begin, end - begin);
 }
 
-QString decodePlaylistText(QByteArrayView bytes)
+QString decodeLine(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
     if (!utf8.hasError())
@@ -43,24 +49,86 @@ QString decodePlaylistText(QByteArrayView bytes)
     return QString::fromLatin1(bytes.data(), bytes.size());
 }
 
+// Takes the lines of a playlist one at a time.
+class M3uLines
+{
+public:
+    explicit M3uLines(QList<PlaylistEntry> &entries) : m_entries(entries) {}
+
+    // False when the line would be one entry too many.
+    bool add(QByteArrayView bytes)
+    {
+        if (m_first && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        m_first = false;
+        const QString line = trimLine(decodeLine(bytes));
+        if (line.startsWith(u'#')) {
+            if (line.startsWith(QLatin1String("#EXTINF")))
+                m_pendingInfo = line;
+            return true;
+        }
+        if (line.isEmpty())
+            return true;
+        if (m_entries.size() >= kMaxPlaylistEntries)
+            return false;
+        m_entries.append({line, m_pendingInfo});
+        m_pendingInfo.clear();
+        return true;
+    }
+
+private:
+    QList<PlaylistEntry> &m_entries;
+    QString m_pendingInfo;
+    bool m_first = true;
+};
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Whether a character would end or change a playlist line: line breaks and other control
+// characters, and the Unicode line and paragraph separators some readers split at.
+bool breaksLine(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
+
+// "." and ".." taken out ("/../m" is "/m"), separators made single; a network path
+// ("//SERVER/share/a.mp3") keeps its two leading slashes.
+QString cleanEntryPath(const QString &path)
+{
+    const bool network = path.startsWith(QLatin1String("//")) && path.size() > 2 && path.at(2) != u'/';
+    QString clean = QDir::cleanPath(network ? path.mid(1) : path);
+    // cleanPath keeps the ".." of "/../m": above the root is the root.
+    while (clean.startsWith(QLatin1String("/../")))
+        clean.remove(0, 3);
+    if (clean == QLatin1String("/.."))
+        clean = QStringLiteral("/");
+    return network ? QLatin1Char('/') + clean : clean;
+}
+
 } // namespace
 
 QList<PlaylistEntry> parseM3u(const QByteArray &bytes)
 {
     QList<PlaylistEntry> entries;
-    const QString text = decodePlaylistText(bytes);
-    QString pendingInfo;
-    for (const QStringView rawLine : QStringView(text).split(u'\n')) {
-        const QString line = trimLine(rawLine.toString());
-        if (line.startsWith(u'#')) {
-            if (line.startsWith(QLatin1String("#EXTINF")))
-                pendingInfo = line;
-            continue;
-        }
-        if (line.isEmpty())
-            continue;
-        entries.append({line, pendingInfo});
-        pendingInfo.clear();
+    M3uLines lines(entries);
+    qsizetype from = 0;
+    while (from <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0)
+            end = bytes.size();
+        if (!lines.add(QByteArrayView(bytes).sliced(from, end - from)))
+            break;
+        from = end + 1;
     }
     return entries;
 }
@@ -68,20 +136,74 @@ QList<PlaylistEntry> parseM3u(const QByteArray &bytes)
 bool readM3uFile(const QString &file, QList<PlaylistEntry> &entries, QString *error)
 {
     entries.clear();
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
+    const auto fail = [&](const QString &why) {
+        entries.clear();
         if (error)
-            *error = f.errorString();
+            *error = why;
         return false;
+    };
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return fail(errnoText(errno));
+    const FileCloser closer{fd};
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0)
+        return fail(errnoText(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(QStringLiteral("not a regular file"));
+    const QString tooLarge = QStringLiteral("larger than %1 MB").arg(kMaxPlaylistBytes / (1024 * 1024));
+    if (st.st_size > kMaxPlaylistBytes)
+        return fail(tooLarge);
+    M3uLines lines(entries);
+    const QString tooMany = QStringLiteral("more than %1 entries").arg(kMaxPlaylistEntries);
+    QByteArray block(64 * 1024, Qt::Uninitialized);
+    QByteArray partial; // the start of a line that goes on in the next block
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errnoText(errno));
+        if (n == 0)
+            break;
+        // A file that grows while it is read is refused too.
+        total += n;
+        if (total > kMaxPlaylistBytes)
+            return fail(tooLarge);
+        const QByteArrayView data(block.constData(), n);
+        qsizetype from = 0;
+        for (qsizetype end = data.indexOf('\n'); end >= 0; end = data.indexOf('\n', from)) {
+            bool taken;
+            if (partial.isEmpty()) {
+                taken = lines.add(data.sliced(from, end - from));
+            } else {
+                partial += data.sliced(from, end - from);
+                taken = lines.add(partial);
+                partial.clear();
+            }
+            if (!taken)
+                return fail(tooMany);
+            from = end + 1;
+        }
+        partial += data.sliced(from);
     }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    entries = parseM3u(bytes);
+    if (!partial.isEmpty() && !lines.add(partial))
+        return fail(tooMany);
     return true;
+}
+
+QString m3uPathLine(const QString &path)
+{
+    const bool asItStands = !path.isEmpty() && trimLine(path) == path && !path.startsWith(u'#')
+                            && std::none_of(path.cbegin(), path.cend(), breaksLine);
+    if (asItStands)
+        return path;
+    if (isUrlEntry(path))
+        return QUrl(path).toString(QUrl::FullyEncoded);
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
 QByteArray formatM3u(const QList<PlaylistEntry> &entries)
@@ -93,7 +215,7 @@ QByteArray formatM3u(const QList<PlaylistEntry> &entries)
             out += e.info.toUtf8();
             out += '\n';
         }
-        out += e.path.toUtf8();
+        out += m3uPathLine(e.path).toUtf8();
         out += '\n';
     }
     return out;
@@ -112,15 +234,30 @@ bool writeM3uFile(const QString &file, const QList<PlaylistEntry> &entries, QStr
     return true;
 }
 
+bool isUrlEntry(const QString &entryPath)
+{
+    // RFC 3986: a letter, then letters, digits, "+", "-" and ".".
+    const qsizetype colon = entryPath.indexOf(u':');
+    if (colon < 1 || !entryPath.mid(colon + 1).startsWith(QLatin1String("//")))
+        return false;
+    const auto schemeChar = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+'
+               || c == u'-' || c == u'.';
+    };
+    const QStringView scheme = QStringView(entryPath).left(colon);
+    return scheme.front().isLetter() && std::all_of(scheme.begin(), scheme.end(), schemeChar);
+}
+
 QString resolveEntryPath(const QString &playlistFile, const QString &entryPath)
 {
-    if (entryPath.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) {
+    if (isUrlEntry(entryPath)) {
         const QUrl url(entryPath);
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return cleanEntryPath(url.toLocalFile());
+        return entryPath;
     }
     if (QDir::isAbsolutePath(entryPath))
-        return entryPath;
+        return cleanEntryPath(entryPath);
     return QDir::cleanPath(QFileInfo(playlistFile).absoluteDir().filePath(entryPath));
 }
 

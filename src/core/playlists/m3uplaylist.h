@@ -14,24 +14,39 @@ struct PlaylistEntry {
     friend bool operator==(const PlaylistEntry &, const PlaylistEntry &) = default;
 };
 
-// Parses the text of an M3U file. The bytes are UTF-8 (a BOM is skipped); text that is not
-// valid UTF-8 is read as ISO-8859-1 (legacy 8-bit playlists). Lines end with LF or CRLF; blanks
-// and control characters around a line are trimmed; "#EXTINF" lines attach to the next path
-// (the last one of a run counts), other "#" lines and empty lines are skipped, an info line
-// pending at the end is dropped.
+// The largest playlist file that is read, and the most entries taken from one.
+inline constexpr qint64 kMaxPlaylistBytes = 64 * 1024 * 1024;
+inline constexpr qsizetype kMaxPlaylistEntries = 1000000;
+
+// Parses the text of an M3U file. Each line is UTF-8 (a BOM at the start is skipped); a line
+// that is not valid UTF-8 is read as ISO-8859-1 (legacy 8-bit playlists). Lines end with LF or
+// CRLF; blanks and control characters around a line are trimmed; "#EXTINF" lines attach to the
+// next path (the last one of a run counts), other "#" lines and empty lines are skipped, an info
+// line pending at the end is dropped. At most kMaxPlaylistEntries entries are taken.
 QList<PlaylistEntry> parseM3u(const QByteArray &bytes);
-// Reads a playlist file; false with the reason when it cannot be read (entries then empty).
+// Reads a playlist file line by line; false with the reason when it cannot be read (entries then
+// empty). Only a regular file (or a link to one) of at most kMaxPlaylistBytes with at most
+// kMaxPlaylistEntries entries is read: a device, a FIFO or a folder is refused without waiting
+// on it.
 bool readM3uFile(const QString &file, QList<PlaylistEntry> &entries, QString *error = nullptr);
 
-// The text of a playlist: "#EXTM3U", then each entry's info line (when it has one) and its path,
-// one per line, UTF-8, lines ended by LF.
+// The text of a playlist: "#EXTM3U", then each entry's info line (when it has one) and its path
+// (as m3uPathLine writes it), one per line, UTF-8, lines ended by LF.
 QByteArray formatM3u(const QList<PlaylistEntry> &entries);
+// A path as one playlist line that reads back as the same file: the path as it stands, or a
+// percent-encoded "file://" URL when it would not survive as a line of its own (a line break or
+// another control character in it, blanks around it, a "#" at its start). Paths that need the URL
+// are made absolute first (relative entries come from reading a playlist and never need it).
+QString m3uPathLine(const QString &path);
 // Writes the whole playlist, replacing the file in one atomic step (QSaveFile); false with the
 // reason when it could not be written (the old file is then untouched).
 bool writeM3uFile(const QString &file, const QList<PlaylistEntry> &entries, QString *error = nullptr);
 
-// The file an entry names: an absolute path as it stands, a relative one against the folder of
-// the playlist, a "file://" URL as its local path.
+// Whether an entry is a URL ("http://host/stream", "file:///m/a.mp3"): a scheme, then "://".
+bool isUrlEntry(const QString &entryPath);
+// The file an entry names: an absolute path cleaned of "." and ".." ("/../../m/a.mp3" is
+// "/m/a.mp3"), a relative one against the folder of the playlist, a local "file://" URL as its
+// local path. Any other URL stays as it stands.
 QString resolveEntryPath(const QString &playlistFile, const QString &entryPath);
 
 // "#EXTINF:" + whole seconds + "," + artist + " - " + title.

@@ -1,5 +1,6 @@
 #include "playerhandoff.h"
 
+#include "playlists/m3uplaylist.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 
@@ -15,7 +16,7 @@ QString writeTemporaryPlaylist(const QString &folder, const QStringList &files, 
 {
     QByteArray text = QByteArrayLiteral("#EXTM3U\n");
     for (const QString &f : files)
-        text += f.toUtf8() + '\n';
+        text += m3uPathLine(f).toUtf8() + '\n';
 
     // The name carries a random number; NewOnly (O_EXCL) makes sure another copy's playlist
     // of the same name is never overwritten, so a taken name just means another draw.

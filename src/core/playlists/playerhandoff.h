@@ -11,7 +11,7 @@ class SettingsStore;
 // enqueue runs PLAYER_ENQUEUE_COMMAND.
 enum class PlayVerb { Play, Enqueue };
 
-// Writes the files, one full path per line (UTF-8, "#EXTM3U" first), to a new temporary playlist
+// Writes the files, one full path per line (as m3uPathLine writes it; UTF-8, "#EXTM3U" first), to a new temporary playlist
 // "~kolvane<number>.m3u" in `folder`. The name is unique: an existing file (another running
 // copy's) is never overwritten. Returns its path, or empty with the reason.
 QString writeTemporaryPlaylist(const QString &folder, const QStringList &files, QString *error = nullptr);

@@ -11,10 +11,6 @@
 
 namespace kolvane::gui {
 
-namespace {
-constexpr int kMaxNameLength = 100;
-}
-
 NewCollectionDialog::NewCollectionDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("NewCollectionDialog"));
@@ -23,14 +19,17 @@ NewCollectionDialog::NewCollectionDialog(QWidget *parent) : QDialog(parent)
     auto *label = new QLabel(QStringLiteral("Collection name"), this);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("CollectionName"));
-    m_name->setMaxLength(kMaxNameLength);
+    m_name->setMaxLength(kCollectionNameLength);
     m_name->setMinimumWidth(320);
     label->setBuddy(m_name);
     m_sortable = new QCheckBox(QStringLiteral("Sortable columns (not very suitable if used as playlist)"), this);
     m_sortable->setObjectName(QStringLiteral("SortableBox"));
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
+    m_ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
+    m_ok->setDefault(true);
+    // A collection needs a name.
+    connect(m_name, &QLineEdit::textChanged, m_ok,
+            [this](const QString &text) { m_ok->setEnabled(collectionNameProblem(text).isEmpty()); });
     buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
     QPushButton *help = buttons->addButton(QStringLiteral("&Help"), QDialogButtonBox::HelpRole);
     help->setObjectName(QStringLiteral("HelpButton"));
@@ -41,6 +40,12 @@ NewCollectionDialog::NewCollectionDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_name);
     layout->addWidget(m_sortable);
     layout->addWidget(buttons);
+}
+
+void NewCollectionDialog::accept()
+{
+    if (collectionNameProblem(m_name->text()).isEmpty())
+        QDialog::accept();
 }
 
 bool NewCollectionDialog::askNew(QString &name, CollectionKind &kind)
@@ -60,6 +65,7 @@ bool NewCollectionDialog::run(const QString &caption, QString &name, CollectionK
 {
     setWindowTitle(caption);
     m_name->setText(name);
+    m_ok->setEnabled(collectionNameProblem(m_name->text()).isEmpty());
     m_name->selectAll();
     m_name->setFocus();
     m_sortable->setChecked(kind == CollectionKind::Sortable);

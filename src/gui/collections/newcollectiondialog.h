@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
 
 namespace kolvane::gui {
 
@@ -18,12 +19,17 @@ public:
     explicit NewCollectionDialog(QWidget *parent = nullptr);
 
     // "New collection": the name "My Collection" preset, the box as last left. Returns whether
-    // "&Ok" was pressed; the name is taken as typed, also when empty.
+    // "&Ok" was pressed; the name is taken as typed ("&Ok" is disabled while it is empty or
+    // blanks only; at most 100 characters can be typed).
     bool askNew(QString &name, CollectionKind &kind);
     // "Collection properties": the current name and kind preset.
     bool askProperties(QString &name, CollectionKind &kind);
 
     QLineEdit *nameEdit() const { return m_name; }
+    QPushButton *okButton() const { return m_ok; }
+
+    // Closes with "&Ok" only while the name is one a collection may have.
+    void accept() override;
     QCheckBox *sortableBox() const { return m_sortable; }
 
 private:
@@ -31,6 +37,7 @@ private:
 
     QLineEdit *m_name;
     QCheckBox *m_sortable;
+    QPushButton *m_ok;
 };
 
 } // namespace kolvane::gui

@@ -1,5 +1,6 @@
 #include "playerlauncher.h"
 
+#include "playlists/m3uplaylist.h"
 #include "settings/settingsstore.h"
 
 #include <QDesktopServices>
@@ -20,6 +21,18 @@ PlayerLauncher::PlayerLauncher(const SettingsStore &store, QString temporaryFold
 
 bool PlayerLauncher::openWithDefaultApplication(const QString &path, QString *error)
 {
+    if (isUrlEntry(path)) {
+        // A stream named by a playlist entry goes to the desktop's handler of its scheme; other
+        // schemes could start any program that registered one.
+        const QUrl url(path);
+        static const QStringList streams = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("ftp"),
+                                            QStringLiteral("rtsp"), QStringLiteral("mms")};
+        if (streams.contains(url.scheme().toLower()) && openUrl(url))
+            return true;
+        if (error)
+            *error = QStringLiteral("No application could open %1").arg(path);
+        return false;
+    }
     if (openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())))
         return true;
     if (error)

@@ -24,7 +24,8 @@ public:
 
     // False with a message when nothing could be handed over (no files: false, no message).
     bool playFiles(const QStringList &paths, PlayVerb verb, QString *error = nullptr);
-    // Opens a file (a playlist, "Play playlist") with the desktop's default application.
+    // Opens a file (a playlist, "Play playlist") with the desktop's default application; a
+    // stream URL (http, https, ftp, rtsp, mms) with the desktop's handler of its scheme.
     bool openWithDefaultApplication(const QString &path, QString *error = nullptr);
 
     // Seams for the tests: how a URL is opened and how a program is started.

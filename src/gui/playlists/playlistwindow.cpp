@@ -366,7 +366,9 @@ void PlaylistWindow::addFiles(const QStringList &paths)
         } else if (ext == QLatin1String("m3u") || ext == QLatin1String("m3u8")) {
             if (askYesNo(this, QStringLiteral("Extract files in \"") + path + QStringLiteral("\" ?"))) {
                 QList<PlaylistEntry> inner;
-                readM3uFile(path, inner);
+                QString error;
+                if (!readM3uFile(path, inner, &error))
+                    showErrorBox(this, QStringLiteral("Couldn't open file (") + path + QStringLiteral(")"), error);
                 for (PlaylistEntry &e : inner) {
                     // Relative entries name files beside the extracted playlist, not beside this one.
                     e.path = resolveEntryPath(path, e.path);
