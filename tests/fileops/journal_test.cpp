@@ -2,7 +2,10 @@
 // moved nothing, how much of the journal is kept, and the volumes a run writes onto.
 #include "fileopsfixture.h"
 
+#include "indexedsearch.h"
+
 #include "archive/knownvolumes.h"
+#include "archive/transaction.h"
 #include "fileops/filemover.h"
 #include "fileops/fileoperations.h"
 
@@ -228,4 +231,34 @@ TEST(Organize, RecordsTheTargetVolumeAmongTheKnownOnes)
     EXPECT_FALSE(it->fileSystem.isEmpty());
     EXPECT_EQ(it->lastMountPoint, medium.driveLetter);
     EXPECT_EQ(it->fileCount, 1);
+}
+
+// Organizing a whole archive and undoing it, again and again, leaves the search index about the
+// size it had: the deletion markers of the changed rows are merged away.
+TEST(Journal, OrganizeAndUndoCyclesKeepTheSearchIndexSmall)
+{
+    Library lib;
+    QList<int> ids;
+    for (int i = 0; i < 1200; ++i) {
+        ids << lib.add(QStringLiteral("in/%1.mp3").arg(i),
+                       tagged(QStringLiteral("Artist %1").arg(i % 40), QStringLiteral("Title %1").arg(i)));
+    }
+    const auto indexBytes = [&lib] {
+        Transaction t(lib.db); // a commit indexes the queued rows
+        t.commit();
+        return countOf(lib.db, QStringLiteral("SELECT sum(length(block)) FROM maindata_text_data"));
+    };
+    const int added = indexBytes();
+    ASSERT_GT(added, 0);
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/Music");
+    o.names = NameChoice::ArtistTitle;
+    AnswerUi ui;
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ASSERT_EQ(performPlan(lib.db, planOrganize(lib.rows(ids), o, lib.context()), ui).done, 1200);
+        ASSERT_EQ(undoLastRun(lib.db, lib.drives, ui).done, 1200);
+    }
+    EXPECT_LE(indexBytes(), added * 3 / 2);
+    EXPECT_EQ(test::idsContaining(lib.db, QStringLiteral("Filename"), QStringLiteral("in/17.mp3")),
+              QList<int>{ids.at(17)});
 }

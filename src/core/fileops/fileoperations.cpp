@@ -5,6 +5,7 @@
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 #include "fileops/filemover.h"
 #include "volumes/volumeconflicts.h"
@@ -179,7 +180,9 @@ void settleRun(Connection &db, int runId, bool wasUndone)
     if (countOf(db, QStringLiteral("SELECT count(*) FROM FileOpEntry WHERE dRunId = ?"), runId) > 0) {
         setRunState(db, runId, RunDone);
     } else if (wasUndone) {
-        setRunState(db, runId, RunUndone);
+        Statement undone(db, QStringLiteral("UPDATE FileOpRun SET dState = ?, dFolders = NULL WHERE id = ?"));
+        undone.bind(1, int(RunUndone)).bind(2, runId);
+        undone.exec();
     } else {
         Statement forget(db, QStringLiteral("DELETE FROM FileOpRun WHERE id = ?"));
         forget.bind(1, runId);
@@ -459,6 +462,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
         Transaction t(db);
         settleRun(db, result.runId, false);
         pruneJournal(db);
+        textindex::mergeAfterUpdate(db, result.done);
         t.commit();
     }
     // The volumes written onto become known volumes, as those added from do.
@@ -725,6 +729,7 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
     Transaction t(db);
     settleRun(db, run->runId, true);
     pruneJournal(db);
+    textindex::mergeAfterUpdate(db, result.done);
     t.commit();
     return result;
 }
