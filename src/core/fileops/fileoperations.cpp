@@ -184,6 +184,11 @@ void settleRun(Connection &db, int runId, bool wasUndone)
         undone.bind(1, int(RunUndone)).bind(2, runId);
         undone.exec();
     } else {
+        // Folders it made for files that never came (a run cut short before its first file).
+        Statement folders(db, QStringLiteral("SELECT dFolders FROM FileOpRun WHERE id = ?"));
+        folders.bind(1, runId);
+        if (folders.next())
+            removeEmptyFolders(folders.toText(0).split(u'\n', Qt::SkipEmptyParts), nullptr);
         Statement forget(db, QStringLiteral("DELETE FROM FileOpRun WHERE id = ?"));
         forget.bind(1, runId);
         forget.exec();
