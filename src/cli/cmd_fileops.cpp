@@ -218,6 +218,8 @@ int runOrganize(CliContext &ctx)
     OrganizeOptions options;
     bool dryRun = false;
     bool baseGiven = false;
+    bool foldersGiven = false;
+    bool namesGiven = false;
     QStringList paths;
     static const QStringList kFolders{QStringLiteral("artist"), QStringLiteral("artist/album"),
                                       QStringLiteral("album"),  QStringLiteral("comment"),
@@ -235,8 +237,10 @@ int runOrganize(CliContext &ctx)
             if (!missing && choice < 0)
                 return usageError(ctx, "organize", QStringLiteral("unknown folders \"%1\"").arg(value), kOrganizeUsage);
             options.folders = FolderChoice(choice);
+            foldersGiven = true;
         } else if (takeOption(ctx.args, i, QStringLiteral("--names"), value, missing)) {
             const QString v = value.toLower();
+            namesGiven = true;
             if (v == QLatin1String("keep")) {
                 options.names = NameChoice::Keep;
             } else if (v == QLatin1String("artist-title")) {
@@ -281,14 +285,18 @@ int runOrganize(CliContext &ctx)
             print(ctx.err, plan.error + u'\n');
             return 1;
         }
-        // The choices are remembered as the desktop program's File Organizer remembers them.
-        archive.store.writeValues({{keys::DISK_ORG_BASE_DIR, plan.base},
+        // The choices given are remembered as the desktop program's File Organizer remembers
+        // them; those not given (folders, names, a custom format) keep their stored values.
+        QList<SettingValue> values{{keys::DISK_ORG_BASE_DIR, plan.base},
                                    {keys::DISK_ORG_ACTION, options.operation == FileOperation::Copy ? 0 : 1},
-                                   {keys::DISK_ORG_REMOVE_EMPTY_FOLDERS, options.removeEmptyFolders ? 1 : 0},
-                                   {keys::DISK_ORG_FOLDER_NAME, int(options.folders)},
-                                   {keys::DISK_ORG_FILE_NAMES, int(options.names)},
-                                   {keys::DISK_ORG_CUSTOM_FILE_NAMES_FORMAT, options.customFormat}},
-                                  QString());
+                                   {keys::DISK_ORG_REMOVE_EMPTY_FOLDERS, options.removeEmptyFolders ? 1 : 0}};
+        if (foldersGiven)
+            values.append({keys::DISK_ORG_FOLDER_NAME, int(options.folders)});
+        if (namesGiven)
+            values.append({keys::DISK_ORG_FILE_NAMES, int(options.names)});
+        if (options.names == NameChoice::Custom)
+            values.append({keys::DISK_ORG_CUSTOM_FILE_NAMES_FORMAT, options.customFormat});
+        archive.store.writeValues(values, QString());
         return printRun(ctx, runPlan(archive.connection, plan),
                         options.operation == FileOperation::Copy ? QStringLiteral("copied") : QStringLiteral("moved"),
                         missing);

@@ -4,6 +4,8 @@
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
+#include "archive/transaction.h"
 
 #include "archivetestutil.h"
 #include "recordingui.h"
@@ -240,6 +242,49 @@ TEST(ArchiveMaintenance, PackingNeedsTheArchiveToItselfAndLosesNothing)
     db.close();
     RecordingUi reopen;
     EXPECT_EQ(openArchive(db, {path}, reopen).fileCount, 100);
+}
+
+// Rows changed again and again leave deletion markers in the search index; packing merges them
+// away, so the packed archive's index is about the size a fresh one has.
+TEST(ArchiveMaintenance, PackingCompactsTheSearchIndex)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvane.db"));
+    Connection db;
+    RecordingUi ui;
+    openArchive(db, {path}, ui);
+    for (int i = 1; i <= 300; ++i)
+        appendRow(db, sampleRow(i));
+    const auto indexBytes = [&db] {
+        Transaction t(db); // a commit indexes the queued rows
+        t.commit();
+        Statement q(db, QStringLiteral("select sum(length(block)) from maindata_text_data"));
+        return q.next() ? q.toInt64(0) : 0;
+    };
+    const qint64 fresh = indexBytes();
+    ASSERT_GT(fresh, 0);
+    for (int round = 0; round < 10; ++round) {
+        Transaction t(db);
+        Statement u(db, QStringLiteral("update maindata set dPath = ? where id = ?"));
+        for (int id = 1; id <= 300; ++id) {
+            u.reset();
+            u.bind(1, QStringLiteral("/moved/%1/%2.mp3").arg(round % 2).arg(id)).bind(2, id);
+            u.exec();
+        }
+        t.commit();
+    }
+    ASSERT_GT(indexBytes(), fresh * 2);
+    ui.answers = {true};
+    ASSERT_TRUE(packArchive(db, ui));
+    EXPECT_LE(indexBytes(), fresh * 3 / 2);
+    // The index still finds the rows by their present texts (it narrows; the search decides).
+    Statement found(db, QStringLiteral("select rowid from maindata_text where maindata_text match ?"));
+    found.bind(1, textindex::matchQuery(QStringLiteral("dPath"), QStringLiteral("/moved/1/17.mp3")));
+    QList<int> ids;
+    while (found.next())
+        ids << found.toInt(0);
+    EXPECT_TRUE(ids.contains(17));
+    EXPECT_LT(ids.size(), 10);
 }
 
 TEST(ArchiveMaintenance, EmptyingKeepsTheCollections)

@@ -179,3 +179,35 @@ TEST_F(CliFileOps, ConflictsAndBadArgumentsFail)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("No archived file")) << r.err.constData();
 }
+
+// The command line stores the organizer's choices it was given and leaves the others as stored:
+// a run without --names keeps the custom format and the name choice the desktop program stored.
+TEST_F(CliFileOps, OrganizeStoresOnlyTheChoicesItWasGiven)
+{
+    {
+        SettingsStore store(settingsFile);
+        store.writeRegString(keys::DISK_ORG_CUSTOM_FILE_NAMES_FORMAT, QStringLiteral("%1 (%0)"));
+        store.writeRegInt(keys::DISK_ORG_FILE_NAMES, 3);
+        store.writeRegInt(keys::DISK_ORG_FOLDER_NAME, 4);
+    }
+    const RunResult r = cli({QStringLiteral("organize"), lib + QStringLiteral("/a.mp3"), QStringLiteral("--base"),
+                             root + QStringLiteral("/out")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/out/Abba/a.mp3")));
+    SettingsStore store(settingsFile);
+    EXPECT_EQ(store.readRegString(keys::DISK_ORG_CUSTOM_FILE_NAMES_FORMAT), QStringLiteral("%1 (%0)"));
+    EXPECT_EQ(store.readRegInt(keys::DISK_ORG_FILE_NAMES), 3);
+    EXPECT_EQ(store.readRegInt(keys::DISK_ORG_FOLDER_NAME), 4);
+    EXPECT_EQ(store.readRegString(keys::DISK_ORG_BASE_DIR), root + QStringLiteral("/out"));
+    EXPECT_EQ(store.readRegInt(keys::DISK_ORG_ACTION), 1);
+
+    // A name choice given without a format keeps the stored format too.
+    EXPECT_EQ(cli({QStringLiteral("organize"), lib + QStringLiteral("/b.mp3"), QStringLiteral("--base"),
+                   root + QStringLiteral("/out"), QStringLiteral("--names"), QStringLiteral("title")})
+                  .exitCode,
+              0);
+    SettingsStore after(settingsFile);
+    EXPECT_EQ(after.readRegString(keys::DISK_ORG_CUSTOM_FILE_NAMES_FORMAT), QStringLiteral("%1 (%0)"));
+    EXPECT_EQ(after.readRegInt(keys::DISK_ORG_FILE_NAMES), 2);
+    EXPECT_EQ(after.readRegInt(keys::DISK_ORG_FOLDER_NAME), 4);
+}

@@ -1,7 +1,12 @@
 // A few hundred real files with hostile tags organized within one file system and across two
 // (a tmpfs mounted in a mount namespace of this test alone): contents unchanged, nothing outside
-// the base folder, every row at an existing file, undo restores every path; a run killed with
-// SIGKILL loses no file and the next start reconciles the rows.
+// the base folder, every row at an existing file, undo restores every path; a run or an undo
+// killed with SIGKILL loses no file, the next start reconciles the rows and the next undo
+// finishes the job. Moves onto a bind mount of the same file system, and from a source that
+// cannot be removed, keep exactly one copy of each file.
+//
+// KOLVANE_SOAK=1 in the environment kills the undo 40 times on each kind of target instead of
+// a few times.
 #include "../media/mediatools.h"
 #include "fileopsfixture.h"
 
@@ -32,13 +37,15 @@ namespace {
 constexpr int kFiles = 300;
 
 // Mounts a tmpfs on `folder` in a mount namespace of this process alone (root only).
+bool enterPrivateMountNamespace()
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
 bool mountPrivateTmpfs(const QString &folder)
 {
-    if (::unshare(CLONE_NEWNS) != 0)
-        return false;
-    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return false;
-    return ::mount("kolvane-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256m") == 0;
+    return enterPrivateMountNamespace()
+           && ::mount("kolvane-test", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=256m") == 0;
 }
 
 QByteArray hashOf(const QString &path)
@@ -192,6 +199,20 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     }
 
+    // Waits until a run's undo has begun (its journal says so) or the program has ended.
+    bool waitUntilUndoing(QProcess &program)
+    {
+        Connection db;
+        db.open(lib.db.path(), Connection::OpenMode::ReadOnly);
+        while (program.state() == QProcess::Running) {
+            Statement q(db, QStringLiteral("SELECT count(*) FROM FileOpRun WHERE dState = 3"));
+            if (q.next() && q.toInt(0) > 0)
+                return true;
+            program.waitForFinished(1);
+        }
+        return false;
+    }
+
     Library lib;
     QString library;
     QList<int> all;
@@ -341,4 +362,175 @@ TEST_F(Reliability, CommandLineRunsKilledAtRandomAreReconciledAtTheNextStart)
     RecordProperty("killedMidway", killedMidway);
     std::printf("kolvane-cli organize killed before its end in %d of 12 rounds\n", killedMidway);
     EXPECT_GT(killedMidway, 0);
+}
+
+// kolvane-cli undo killed with SIGKILL at random moments, within one file system and across two:
+// after each kill the next start reconciles (every row at an existing file with its own content,
+// no copy twice, no temporary file), and the next undo brings every file and row back.
+TEST_F(Reliability, UndoKilledAtRandomIsFinishedByTheNextUndo)
+{
+    const QString tmpfsBase = lib.root + QStringLiteral("/tmpfs");
+    QDir().mkpath(tmpfsBase);
+    QStringList bases{lib.root + QStringLiteral("/base")};
+    if (mountPrivateTmpfs(tmpfsBase)) {
+        tmpfs = tmpfsBase;
+        lib.refreshDrives();
+        bases << tmpfsBase;
+    } else {
+        std::printf("no private tmpfs (needs root): undo across file systems is not killed\n");
+    }
+    // Kills that hit the undo while it undoes (others come after its end).
+    const int wanted = qEnvironmentVariableIntValue("KOLVANE_SOAK") > 0 ? 40 : 3;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(lib.root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(lib.root + QStringLiteral("/data")));
+    {
+        SettingsStore store(lib.root + QStringLiteral("/config/Kolvane/Kolvane.conf"));
+        store.writeRegInt(keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS, 1);
+    }
+    const auto cli = [](const QStringList &args) { return runProgram(cliPath(), args); };
+    const QStringList undo{QStringLiteral("--archive"), lib.db.path(), QStringLiteral("undo")};
+    std::mt19937 random(11);
+    for (const QString &base : bases) {
+        const QStringList organize{QStringLiteral("--archive"), lib.db.path(),
+                                   QStringLiteral("organize"),  library,
+                                   QStringLiteral("--base"),    base,
+                                   QStringLiteral("--folders"), QStringLiteral("artist/album"),
+                                   QStringLiteral("--names"),   QStringLiteral("artist-title")};
+        ASSERT_LE(cli(organize).exitCode, 1); // some hostile names are refused
+        // How long the undo itself takes, from the moment its journal says it undoes.
+        QElapsedTimer clock;
+        QProcess first;
+        first.start(cliPath(), undo);
+        ASSERT_TRUE(first.waitForStarted());
+        ASSERT_TRUE(waitUntilUndoing(first));
+        clock.start();
+        ASSERT_TRUE(first.waitForFinished());
+        ASSERT_EQ(first.exitCode(), 0);
+        const qint64 duration = std::max<qint64>(clock.elapsed(), 5);
+        int killedMidway = 0; // while it undid
+        int partly = 0;       // with some files back and some not
+        int stranded = 0;
+        int round = 0;
+        for (; killedMidway < wanted && round < wanted * 5; ++round) {
+            ASSERT_LE(cli(organize).exitCode, 1) << "round " << round;
+            int moved = 0;
+            for (const int id : all)
+                moved += lib.pathOf(id) != oldPath.value(id) ? 1 : 0;
+            QProcess run;
+            run.start(cliPath(), undo);
+            ASSERT_TRUE(run.waitForStarted());
+            const bool undoing = waitUntilUndoing(run);
+            if (undoing)
+                QThread::msleep(std::uniform_int_distribution<qint64>(0, duration)(random));
+            run.kill();
+            run.waitForFinished();
+            killedMidway += undoing && run.exitStatus() == QProcess::CrashExit ? 1 : 0;
+
+            // The next start reconciles.
+            ASSERT_EQ(cli({QStringLiteral("--archive"), lib.db.path(), QStringLiteral("info")}).exitCode, 0);
+            expectRowsAtTheirFiles(base);
+            expectSameContents(base);
+            QDirIterator temps(base, {QStringLiteral(".kolvane-*")}, QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+            EXPECT_FALSE(temps.hasNext()) << "round " << round;
+            int stillMoved = 0;
+            for (const int id : all)
+                stillMoved += lib.pathOf(id) != oldPath.value(id) ? 1 : 0;
+            partly += stillMoved > 0 && stillMoved < moved ? 1 : 0;
+
+            // The next undo finishes it: every file and row back where it was.
+            if (stillMoved > 0) {
+                const RunResult again = cli(undo);
+                EXPECT_EQ(again.exitCode, 0) << again.err.constData();
+            }
+            for (const int id : all) {
+                if (lib.pathOf(id) != oldPath.value(id))
+                    ++stranded;
+                EXPECT_EQ(lib.pathOf(id), oldPath.value(id)) << "round " << round;
+                EXPECT_EQ(hashOf(oldPath.value(id)), hash.value(id)) << "round " << round;
+            }
+            EXPECT_TRUE(hashesBelow(base).isEmpty()) << "round " << round;
+        }
+        std::printf("%s: kolvane-cli undo (%lld ms) killed %d times, %d of them while undoing (%d with some files "
+                    "back); %d files stranded\n",
+                    base == tmpfsBase ? "across file systems" : "within one file system", qlonglong(duration), round,
+                    killedMidway, partly, stranded);
+        EXPECT_EQ(stranded, 0);
+        EXPECT_EQ(killedMidway, wanted);
+    }
+}
+
+// A base folder on another mount of the source's file system (a bind mount): one device, yet
+// rename() between the two refuses with EXDEV. The files are copied and their sources removed,
+// and undo brings them back the same way.
+TEST(Mounts, MoveOntoABindMountOfTheSameFileSystem)
+{
+    Library lib;
+    const QString real = lib.root + QStringLiteral("/real");
+    const QString bound = lib.root + QStringLiteral("/bound");
+    QDir().mkpath(real);
+    QDir().mkpath(bound);
+    if (!enterPrivateMountNamespace()
+        || ::mount(QFile::encodeName(real).constData(), QFile::encodeName(bound).constData(), nullptr, MS_BIND, nullptr)
+               != 0)
+        GTEST_SKIP() << "no private bind mount (needs root): the move onto a bind mount is not tested";
+    lib.refreshDrives();
+    const int a = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const int b = lib.add(QStringLiteral("in/b.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("Waterloo")));
+    const QByteArray contentA = readFile(lib.pathOf(a));
+    OrganizeOptions o;
+    o.base = bound + QStringLiteral("/Music");
+    o.names = NameChoice::ArtistTitle;
+    o.removeEmptyFolders = true;
+    const FilePlan plan = planOrganize(lib.rows({a, b}), o, lib.context());
+    ASSERT_TRUE(plan.error.isEmpty()) << plan.error.toStdString();
+    FileOperationUi ui;
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(r.done, 2) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(readFile(lib.pathOf(a)), contentA);
+    EXPECT_TRUE(QFileInfo::exists(real + QStringLiteral("/Music/Abba/Abba - SOS.mp3")));
+    EXPECT_TRUE(QFileInfo::exists(lib.pathOf(b)));
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/in"))); // sources gone, folder removed
+
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(undone.done, 2) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/in/a.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(a)), contentA);
+    EXPECT_FALSE(QFileInfo::exists(real + QStringLiteral("/Music")));
+    ::umount2(QFile::encodeName(bound).constData(), MNT_DETACH);
+}
+
+// A move across file systems whose source cannot be removed (its file system is read-only) is
+// not done: the copy goes, the row stays with the source, the folder made for it goes, and no
+// run is recorded.
+TEST(Mounts, MoveWhoseSourceCannotBeRemovedKeepsOneCopy)
+{
+    Library lib;
+    const QString source = lib.root + QStringLiteral("/source");
+    QDir().mkpath(source);
+    if (!mountPrivateTmpfs(source))
+        GTEST_SKIP() << "no private tmpfs (needs root): the unremovable source is not tested";
+    lib.refreshDrives();
+    const int a = lib.add(QStringLiteral("source/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const QString before = lib.pathOf(a);
+    const QByteArray content = readFile(before);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(source).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    lib.refreshDrives();
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/Music");
+    const FilePlan plan = planOrganize(lib.rows({a}), o, lib.context());
+    ASSERT_EQ(plan.files.size(), 1);
+    ASSERT_EQ(plan.files.at(0).status, PlanStatus::Ready) << plan.files.at(0).message.toStdString();
+    EXPECT_TRUE(plan.files.at(0).crossFilesystem);
+    FileOperationUi ui;
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_TRUE(r.actions.isEmpty());
+    EXPECT_EQ(lib.pathOf(a).toStdString(), before.toStdString());
+    EXPECT_EQ(readFile(before), content);
+    EXPECT_TRUE(hashesBelow(lib.root + QStringLiteral("/Music")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/Music/Abba")));
+    EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
+    ::umount2(QFile::encodeName(source).constData(), MNT_DETACH);
 }

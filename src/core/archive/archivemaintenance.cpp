@@ -543,7 +543,10 @@ bool packArchive(Connection &connection, ArchiveUi &ui)
     {
         SystemMessageScope message(ui, QStringLiteral("Packing database"));
         try {
-            withArchiveToItself(connection, [&connection] { connection.exec(QStringLiteral("VACUUM")); });
+            withArchiveToItself(connection, [&connection] {
+                textindex::compact(connection); // without the deletion markers of changed rows
+                connection.exec(QStringLiteral("VACUUM"));
+            });
             packed = true;
         } catch (const DatabaseError &) {
             packed = false;

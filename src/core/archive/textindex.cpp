@@ -289,6 +289,24 @@ void forgetEverything(Connection &connection)
     connection.exec(QStringLiteral("DELETE FROM maindata_text_pending"));
 }
 
+void compact(Connection &connection)
+{
+    if (exists(connection))
+        connection.exec(QStringLiteral("INSERT INTO maindata_text (maindata_text) VALUES ('optimize')"));
+}
+
+void mergeAfterUpdate(Connection &connection, qint64 changedRows)
+{
+    if (changedRows < kLargeUpdateRows)
+        return;
+    // The largest id stands for the number of rows.
+    Statement rows(connection, QStringLiteral("SELECT max(id) FROM maindata"));
+    const qint64 archiveRows = rows.next() ? rows.toInt64(0) : 0;
+    if (changedRows * kLargeUpdateShare < archiveRows)
+        return;
+    compact(connection);
+}
+
 bool exists(Connection &connection)
 {
     Statement q(connection, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));

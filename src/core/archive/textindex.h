@@ -85,6 +85,16 @@ qint64 pendingRows(Connection &connection, qint64 atMost);
 // caller's transaction; returns how many it took (0: the queue is empty).
 qint64 indexPendingStep(Connection &connection, qint64 maxRows);
 
+// Each changed row leaves its old entry in the index as a deletion marker until the segments
+// holding it are merged, which the automatic merges of a large index rarely reach: after an
+// update of many rows (at least kLargeUpdateRows and one in kLargeUpdateShare of the archive)
+// the index is merged into one segment without them. compact() does it whatever the size (when
+// the archive is packed). Both do nothing when the archive has no index.
+inline constexpr qint64 kLargeUpdateRows = 1000;
+inline constexpr qint64 kLargeUpdateShare = 16;
+void mergeAfterUpdate(Connection &connection, qint64 changedRows);
+void compact(Connection &connection);
+
 // Empties the index and its queue, for an archive whose rows are all being deleted.
 void forgetEverything(Connection &connection);
 

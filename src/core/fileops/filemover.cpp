@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kolvane {
@@ -161,6 +162,37 @@ dev_t deviceOfPath(const QString &path)
     if (!folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
         return st.st_dev;
     return 0;
+}
+
+namespace {
+
+// The mount id and device of a path or of its nearest existing folder; false when neither exists.
+bool mountOf(const QString &path, quint64 &mountId, dev_t &device)
+{
+    QString p = path;
+    struct statx sx {
+    };
+    if (::statx(AT_FDCWD, QFile::encodeName(p).constData(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0) {
+        p = nearestExistingFolder(path);
+        if (p.isEmpty() || ::statx(AT_FDCWD, QFile::encodeName(p).constData(), 0, STATX_MNT_ID, &sx) != 0)
+            return false;
+    }
+    mountId = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+    device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    return true;
+}
+
+} // namespace
+
+bool onOneMount(const QString &a, const QString &b)
+{
+    quint64 mountA = 0;
+    quint64 mountB = 0;
+    dev_t deviceA = 0;
+    dev_t deviceB = 0;
+    if (!mountOf(a, mountA, deviceA) || !mountOf(b, mountB, deviceB))
+        return false;
+    return deviceA == deviceB && mountA == mountB; // without mount ids (old kernels) both are 0
 }
 
 bool stampOfFile(const QString &path, FileStamp &stamp)

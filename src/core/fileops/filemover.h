@@ -28,6 +28,11 @@ int renameThroughTemporary(const QString &from, const QString &temp, const QStri
 // The device of a path, or of its nearest existing folder above when the path does not exist.
 dev_t deviceOfPath(const QString &path);
 
+// Whether two paths (or their nearest existing folders) lie on one mount, so that rename() can
+// move between them: two mounts of one file system (a bind mount) have one device, yet rename()
+// between them fails with EXDEV.
+bool onOneMount(const QString &a, const QString &b);
+
 // The nearest existing folder at or above a path (canonical); empty when none.
 QString nearestExistingFolder(const QString &path);
 

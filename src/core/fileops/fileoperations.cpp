@@ -2,10 +2,13 @@
 
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
+#include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/textindex.h"
 #include "archive/transaction.h"
 #include "fileops/filemover.h"
+#include "volumes/volumeconflicts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +17,10 @@
 #include <QSet>
 
 #include <algorithm>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace kolvane {
 
@@ -34,6 +41,10 @@ enum EntryState : int {
 enum RunState : int { RunRunning = 0, RunDone = 1, RunUndone = 2, RunUndoing = 3 };
 
 constexpr qsizetype kBatch = 256;
+
+// The journal keeps the runs that can still be undone and the undone ones as history, this many
+// in all (the newest); an older run can no longer be undone.
+constexpr int kKeptRuns = 20;
 
 // "pid:start time" of a process (from /proc), so a run of a program that still runs is told
 // from one whose program was killed; empty when the process does not exist.
@@ -83,6 +94,7 @@ struct Work {
     QString to;
     QString temp;
     bool replace = false;
+    bool crossFs = false; // copied, synced, renamed into place, then the source removed
     bool ok = false;
     FileStamp stamp;
 };
@@ -142,6 +154,57 @@ void removeFolderIfEmpty(const QString &folder, QStringList *messages)
         *messages << QStringLiteral("Couldn't remove folder ") + folder;
 }
 
+// Removes the folders of the list that are empty, deepest first.
+void removeEmptyFolders(QStringList folders, QStringList *messages)
+{
+    std::sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &folder : folders)
+        removeFolderIfEmpty(folder, messages);
+}
+
+int countOf(Connection &db, const QString &sql, int runId)
+{
+    Statement q(db, sql);
+    q.bind(1, runId);
+    return q.next() ? q.toInt(0) : 0;
+}
+
+// A run (or its undo) has ended: the entries of files that did not move, or moved back, are
+// dropped. A run with a moved file left stays undoable; one without is kept as undone history
+// when it had been undone, and forgotten when it never moved anything. Inside a transaction.
+void settleRun(Connection &db, int runId, bool wasUndone)
+{
+    Statement drop(db, QStringLiteral("DELETE FROM FileOpEntry WHERE dRunId = ? AND dState IN (3, 5)"));
+    drop.bind(1, runId);
+    drop.exec();
+    if (countOf(db, QStringLiteral("SELECT count(*) FROM FileOpEntry WHERE dRunId = ?"), runId) > 0) {
+        setRunState(db, runId, RunDone);
+    } else if (wasUndone) {
+        Statement undone(db, QStringLiteral("UPDATE FileOpRun SET dState = ?, dFolders = NULL WHERE id = ?"));
+        undone.bind(1, int(RunUndone)).bind(2, runId);
+        undone.exec();
+    } else {
+        // Folders it made for files that never came (a run cut short before its first file).
+        Statement folders(db, QStringLiteral("SELECT dFolders FROM FileOpRun WHERE id = ?"));
+        folders.bind(1, runId);
+        if (folders.next())
+            removeEmptyFolders(folders.toText(0).split(u'\n', Qt::SkipEmptyParts), nullptr);
+        Statement forget(db, QStringLiteral("DELETE FROM FileOpRun WHERE id = ?"));
+        forget.bind(1, runId);
+        forget.exec();
+    }
+}
+
+// Only the newest runs that have ended are kept (inside a transaction).
+void pruneJournal(Connection &db)
+{
+    const QString oldRuns = QStringLiteral("SELECT id FROM FileOpRun WHERE dState IN (1, 2) ORDER BY id DESC "
+                                           "LIMIT -1 OFFSET %1")
+                                .arg(kKeptRuns);
+    db.exec(QStringLiteral("DELETE FROM FileOpEntry WHERE dRunId IN (%1)").arg(oldRuns));
+    db.exec(QStringLiteral("DELETE FROM FileOpRun WHERE id IN (%1)").arg(oldRuns));
+}
+
 } // namespace
 
 FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi &ui)
@@ -195,6 +258,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     bool rememberedSet = false;
     QSet<QString> sourceFolders;
     QSet<QString> madeFolders;
+    QHash<QString, QString> targetVolumes; // disk identifier -> a file moved or copied onto it
     qsizetype position = 0;
     for (qsizetype start = 0; start < candidates.size() && !result.stopped; start += kBatch) {
         const qsizetype end = std::min(candidates.size(), start + kBatch);
@@ -206,6 +270,9 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             w.from = f.source;
             w.to = f.target;
             w.temp = temporaryName(f.target, result.runId, i, "part");
+            // Another mount of the same file system (a bind mount) refuses rename() with EXDEV.
+            w.crossFs = plan.operation == FileOperation::Copy || f.crossFilesystem
+                        || (plan.operation == FileOperation::Move && !onOneMount(f.source, folderOf(f.target)));
             if (f.status == PlanStatus::Conflict) {
                 ReplaceAnswer a = remembered;
                 if (!rememberedSet) {
@@ -244,7 +311,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                                 "(?, ?, 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
             for (Work &w : batch) {
                 const PlannedFile &f = *w.file;
-                const bool crossFs = plan.operation == FileOperation::Copy || f.crossFilesystem;
+                const bool crossFs = w.crossFs;
                 q.reset();
                 q.bind(1, result.runId)
                     .bind(2, f.row.id)
@@ -283,7 +350,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                 }
                 madeFolders.insert(folder);
             }
-            const int rc = moveOne(plan.operation, w, f.crossFilesystem, f.caseOnly);
+            const int rc = moveOne(plan.operation, w, w.crossFs, f.caseOnly);
             if (rc != 0) {
                 ++result.failed;
                 result.messages << (plan.operation == FileOperation::Rename
@@ -326,7 +393,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     }
                 } catch (const DatabaseError &e) {
                     // The archive refuses the new place: the file goes back where it was.
-                    if (plan.operation == FileOperation::Copy || f.crossFilesystem)
+                    if (w.crossFs)
                         QFile::remove(w.to);
                     else
                         renameFile(w.to, w.from, Replace::No);
@@ -336,7 +403,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     setEntryState(db, w.entryId, EntryNotDone);
                     continue;
                 }
-                const bool leftSource = plan.operation == FileOperation::Move && f.crossFilesystem;
+                const bool leftSource = plan.operation == FileOperation::Move && w.crossFs;
                 Statement &q = db.cachedStatement(QStringLiteral(
                     "UPDATE FileOpEntry SET dState = ?, dNewDataId = ?, dSize = ?, dMTime = ? WHERE id = ?"));
                 q.bind(1, leftSource ? int(EntrySourceLeft) : int(EntryDone))
@@ -351,33 +418,65 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     sourcesToRemove.append(&w);
                 if (plan.operation == FileOperation::Move)
                     sourceFolders.insert(folderOf(w.from));
+                if (plan.operation != FileOperation::Rename)
+                    targetVolumes.insert(f.targetDiskId, w.to);
             }
             t.commit();
             markPickListsStale(db);
         }
 
-        // 4. Sources of moves across file systems, now that their rows point at the new files.
+        // 4. Sources of moves across file systems, now that their rows point at the new files. A
+        // source that cannot be removed keeps the file: the copy goes and the row points back.
         if (!sourcesToRemove.isEmpty()) {
+            QList<const Work *> kept;
+            for (const Work *w : sourcesToRemove) {
+                if (::unlink(QFile::encodeName(w->from).constData()) == 0)
+                    continue;
+                const int error = errno;
+                if (!QFile::remove(w->to)) {
+                    result.messages << QStringLiteral("Couldn't remove the moved file's source %1: %2")
+                                           .arg(w->from, errorText(error));
+                    continue;
+                }
+                kept.append(w);
+                --result.done;
+                ++result.failed;
+                result.actions.removeOne(w->from + QStringLiteral(" -> ") + w->to);
+                result.messages << QStringLiteral("Couldn't move %1 to %2: the source cannot be removed: %3")
+                                       .arg(w->from, w->to, errorText(error));
+            }
             Transaction t(db);
             for (const Work *w : sourcesToRemove) {
-                if (!QFile::remove(w->from))
-                    result.messages << QStringLiteral("Couldn't remove the moved file's source ") + w->from;
-                setEntryState(db, w->entryId, EntryDone);
+                if (kept.contains(w)) {
+                    const ArchiveRow &row = w->file->row;
+                    setRow(db, row.id, row.path, row.diskId, row.driveLabel, row.driveTypeNo);
+                    setEntryState(db, w->entryId, EntryNotDone);
+                } else {
+                    setEntryState(db, w->entryId, EntryDone);
+                }
             }
             t.commit();
         }
     }
 
-    if (plan.removeEmptyFolders && !result.stopped) {
-        QStringList folders(sourceFolders.begin(), sourceFolders.end());
-        std::sort(folders.begin(), folders.end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        for (const QString &folder : folders)
-            removeFolderIfEmpty(folder, &result.messages);
+    if (plan.removeEmptyFolders && !result.stopped)
+        removeEmptyFolders(QStringList(sourceFolders.begin(), sourceFolders.end()), &result.messages);
+    // Folders made for files that did not come.
+    removeEmptyFolders(plan.foldersToCreate, nullptr);
+    {
+        Transaction t(db);
+        settleRun(db, result.runId, false);
+        pruneJournal(db);
+        textindex::mergeAfterUpdate(db, result.done);
+        t.commit();
     }
-    Transaction t(db);
-    setRunState(db, result.runId, RunDone);
-    t.commit();
+    // The volumes written onto become known volumes, as those added from do.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto it = targetVolumes.cbegin(); it != targetVolumes.cend(); ++it) {
+        const qsizetype at = volumeIndexOfPath(plan.drives, it.value());
+        if (at >= 0)
+            knownvolumes::recordMeeting(db, knownVolumeOf(plan.drives.at(at)), knownvolumes::Meeting::FilesAdded, now);
+    }
     if (result.stopped)
         result.messages << QStringLiteral("Organizing stopped ");
     return result;
@@ -385,17 +484,22 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
 
 std::optional<UndoableRun> lastUndoableRun(Connection &db)
 {
-    Statement q(db, QStringLiteral("SELECT r.id, r.dOperation, r.dStarted, "
-                                   "(SELECT count(*) FROM FileOpEntry e WHERE e.dRunId = r.id AND e.dState = 1) "
-                                   "FROM FileOpRun r WHERE r.dState = 1 ORDER BY r.id DESC LIMIT 1"));
-    if (!q.next())
-        return std::nullopt;
-    UndoableRun run;
-    run.runId = q.toInt(0);
-    run.operation = FileOperation(q.toInt(1));
-    run.started = q.toDateTime(2);
-    run.files = q.toInt(3);
-    return run;
+    // The newest run with a file still moved: also one whose undo was refused for some files, or
+    // cut short (unless the program undoing it still runs).
+    Statement q(db, QStringLiteral("SELECT r.id, r.dOperation, r.dStarted, count(e.id), r.dState, r.dOwner "
+                                   "FROM FileOpRun r JOIN FileOpEntry e ON e.dRunId = r.id AND e.dState = 1 "
+                                   "WHERE r.dState IN (1, 2, 3) GROUP BY r.id ORDER BY r.id DESC"));
+    while (q.next()) {
+        if (q.toInt(4) == RunUndoing && q.toText(5) != ownIdentity() && ownerIsRunning(q.toText(5)))
+            continue;
+        UndoableRun run;
+        run.runId = q.toInt(0);
+        run.operation = FileOperation(q.toInt(1));
+        run.started = q.toDateTime(2);
+        run.files = q.toInt(3);
+        return run;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -496,6 +600,7 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
         struct Back {
             const Entry *entry;
             QString from, to, temp;
+            bool crossFs = false;
             bool ok = false;
         };
         QList<Back> batch;
@@ -521,6 +626,7 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
                 continue;
             }
             b.temp = temporaryName(b.to, run->runId, i, "back");
+            b.crossFs = !copy && (e.crossFs || !onOneMount(b.from, folderOf(b.to)));
             batch.append(b);
         }
         if (batch.isEmpty())
@@ -528,9 +634,9 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
         {
             Transaction t(db);
             for (const Back &b : batch) {
-                Statement &q =
-                    db.cachedStatement(QStringLiteral("UPDATE FileOpEntry SET dState = ?, dTempPath = ? WHERE id = ?"));
-                q.bind(1, int(EntryUndoPending)).bind(2, b.temp).bind(3, b.entry->id);
+                Statement &q = db.cachedStatement(
+                    QStringLiteral("UPDATE FileOpEntry SET dState = ?, dTempPath = ?, dCrossFs = ? WHERE id = ?"));
+                q.bind(1, int(EntryUndoPending)).bind(2, b.temp).bind(3, b.crossFs ? 1 : 0).bind(4, b.entry->id);
                 q.exec();
             }
             t.commit();
@@ -546,7 +652,7 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
             } else {
                 if (!QDir().mkpath(folderOf(b.to)))
                     rc = EACCES;
-                else if (b.entry->crossFs)
+                else if (b.crossFs)
                     rc = copyThroughTemporary(b.from, b.temp, b.to, Replace::No);
                 else if (b.from.compare(b.to, Qt::CaseInsensitive) == 0)
                     rc = renameThroughTemporary(b.from, b.temp, b.to);
@@ -573,7 +679,7 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
                     deleteRow(db, e.newRowId);
                 else
                     setRow(db, e.rowId, e.oldPath, e.oldDiskId, e.oldLabel, e.oldDriveType);
-                const bool left = !copy && e.crossFs;
+                const bool left = b.crossFs;
                 setEntryState(db, e.id, left ? EntryUndoSourceLeft : EntryUndone);
                 if (left)
                     leftovers.append(&b);
@@ -586,12 +692,34 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
             t.commit();
             markPickListsStale(db);
         }
+        // A moved file that cannot be removed stays moved: the copy back goes and the row points
+        // at the moved file again.
         if (!leftovers.isEmpty()) {
+            QList<const Back *> kept;
+            for (const Back *b : leftovers) {
+                if (::unlink(QFile::encodeName(b->from).constData()) == 0)
+                    continue;
+                const int error = errno;
+                if (!QFile::remove(b->to)) {
+                    result.messages << QStringLiteral("Couldn't remove %1: %2").arg(b->from, errorText(error));
+                    continue;
+                }
+                kept.append(b);
+                --result.done;
+                ++result.failed;
+                result.actions.removeOne(b->from + QStringLiteral(" -> ") + b->to);
+                result.messages << QStringLiteral("Couldn't move back %1 to %2: it cannot be removed: %3")
+                                       .arg(b->from, b->to, errorText(error));
+            }
             Transaction t(db);
             for (const Back *b : leftovers) {
-                if (!QFile::remove(b->from))
-                    result.messages << QStringLiteral("Couldn't remove ") + b->from;
-                setEntryState(db, b->entry->id, EntryUndone);
+                const Entry &e = *b->entry;
+                if (kept.contains(b)) {
+                    setRow(db, e.rowId, e.newPath, e.newDiskId, e.newLabel, e.newDriveType);
+                    setEntryState(db, e.id, EntryDone);
+                } else {
+                    setEntryState(db, e.id, EntryUndone);
+                }
             }
             t.commit();
         }
@@ -599,15 +727,14 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
     // The folders the run created, deepest first, when nothing is left in them.
     Statement q(db, QStringLiteral("SELECT dFolders FROM FileOpRun WHERE id = ?"));
     q.bind(1, run->runId);
-    if (q.next()) {
-        QStringList folders = q.toText(0).split(u'\n', Qt::SkipEmptyParts);
-        std::sort(folders.begin(), folders.end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        for (const QString &folder : folders)
-            removeFolderIfEmpty(folder, nullptr);
-    }
+    if (q.next())
+        removeEmptyFolders(q.toText(0).split(u'\n', Qt::SkipEmptyParts), nullptr);
+    // The run stays undoable while one of its files is still moved (a volume was absent, the
+    // undo was stopped).
     Transaction t(db);
-    setRunState(db, run->runId, result.stopped ? int(RunDone) : int(RunUndone));
+    settleRun(db, run->runId, true);
+    pruneJournal(db);
+    textindex::mergeAfterUpdate(db, result.done);
     t.commit();
     return result;
 }
@@ -661,9 +788,15 @@ FileRunResult reconcileFileOperations(Connection &db)
             }
             break;
         case EntrySourceLeft:
-            if (atNew && atOld)
+            if (atNew && atOld) {
                 QFile::remove(e.oldFull);
-            state = EntryDone;
+                state = EntryDone;
+            } else if (atOld) { // the source could not be removed and the copy was dropped
+                setRow(db, e.rowId, e.oldPath, e.oldDiskId, e.oldLabel, e.oldDriveType);
+                state = EntryNotDone;
+            } else {
+                state = EntryDone;
+            }
             break;
         case EntryUndoPending:
             if (copy) {
@@ -696,9 +829,15 @@ FileRunResult reconcileFileOperations(Connection &db)
             }
             break;
         case EntryUndoSourceLeft:
-            if (atNew && atOld)
+            if (atNew && atOld) {
                 QFile::remove(e.newFull);
-            state = EntryUndone;
+                state = EntryUndone;
+            } else if (atNew) { // the moved file could not be removed and the copy back was dropped
+                setRow(db, e.rowId, e.newPath, e.newDiskId, e.newLabel, e.newDriveType);
+                state = EntryDone;
+            } else {
+                state = EntryUndone;
+            }
             break;
         default:
             break;
@@ -721,14 +860,18 @@ FileRunResult reconcileFileOperations(Connection &db)
             result.messages << QStringLiteral("Not found at its old or new path: ") + e.oldFull;
         }
     }
+    // A run cut short stays undoable while a file of it is moved; an undo cut short is taken up
+    // again by the next undo.
     Statement runs(db, QStringLiteral("SELECT id, dState FROM FileOpRun WHERE dState IN (0, 3)"));
-    QList<std::pair<int, int>> finished;
+    QList<std::pair<int, bool>> finished;
     while (runs.next()) {
         if (!live.contains(runs.toInt(0)))
-            finished.append({runs.toInt(0), runs.toInt(1) == RunRunning ? int(RunDone) : int(RunUndone)});
+            finished.append({runs.toInt(0), runs.toInt(1) == RunUndoing});
     }
-    for (const auto &[id, state] : finished)
-        setRunState(db, id, state);
+    for (const auto &[id, undoing] : finished)
+        settleRun(db, id, undoing);
+    if (!finished.isEmpty())
+        pruneJournal(db);
     t.commit();
     if (result.done > 0)
         markPickListsStale(db);

@@ -40,6 +40,7 @@ public:
     Planner(FilePlan &plan, const PlanContext &context)
         : m_plan(plan), m_context(context), m_mounted(mountedVolumesOf(context.drives))
     {
+        m_plan.drives = context.drives;
     }
 
     const FolderFacts &folder(const QString &path)

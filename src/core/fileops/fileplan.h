@@ -55,6 +55,7 @@ struct FilePlan {
     QList<PlannedFile> files;
     QStringList foldersToCreate; // parents before children
     QString error;               // the whole run is refused (no base folder, no volume)
+    PresentVolumes drives;       // the volumes the plan was made with
 
     int count(PlanStatus status) const;
 };
