@@ -182,7 +182,7 @@ TEST_P(CaseFoldingMedia, TheTargetsRulesAreKnown)
 }
 
 // "Abba" and "ABBA" go into the folder the medium has ("abba"), or into the first spelling
-// planned; the rows name what is on disk, so adding the folder again finds every file archived.
+// planned; the base folder typed as "OLD" is "Old" on disk; the rows name what is on disk, so adding the folder again finds every file archived.
 TEST_P(CaseFoldingMedia, NamesDifferingInCaseMakeOneFolderSpelledAsOnDisk)
 {
     // Real MP3 files, so that adding reads them.
@@ -200,7 +200,7 @@ TEST_P(CaseFoldingMedia, NamesDifferingInCaseMakeOneFolderSpelledAsOnDisk)
         const int b = lib.addAt(base + QStringLiteral("/in/2.mp3"),
                                 tagged(QStringLiteral("ABBA"), QStringLiteral("Waterloo")), mp3);
         OrganizeOptions o;
-        o.base = base;
+        o.base = existing ? root + QStringLiteral("/OLD") : base; // typed in another case
         o.names = NameChoice::Title;
         FileOperationUi ui;
         const FileRunResult r = performPlan(lib.db, planOrganize(lib.rows({a, b}), o, lib.context(false)), ui);

@@ -519,6 +519,18 @@ TEST(Organize, NamesDifferingInCaseOnlyAreOneFolderOnMediaThatFoldCase)
         EXPECT_EQ(lib.row(b).path,
                   QStringLiteral("/Music") + folder.mid(base.size()) + QStringLiteral("/Waterloo.mp3"));
     }
+    // The base folder typed in another case is spelled as on disk too.
+    {
+        Library lib;
+        addVolume(lib, lib.root + QStringLiteral("/usb"), QStringLiteral("vfat"), QStringLiteral("ABCD1234"));
+        QDir().mkpath(lib.root + QStringLiteral("/usb/Music"));
+        const int a = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+        OrganizeOptions o;
+        o.base = lib.root + QStringLiteral("/usb/MUSIC/new");
+        const FilePlan plan = planOrganize(lib.rows({a}), o, lib.context());
+        EXPECT_EQ(plan.files.at(0).target, lib.root + QStringLiteral("/usb/Music/new/Abba/1.mp3"));
+        EXPECT_EQ(plan.files.at(0).targetPath, QStringLiteral("/Music/new/Abba/1.mp3"));
+    }
     // On a file system that keeps case they are two folders.
     Library lib;
     const int a = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));

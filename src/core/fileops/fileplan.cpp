@@ -6,6 +6,7 @@
 #include "fileops/filemover.h"
 #include "fileops/filenameformat.h"
 #include "volumes/filelocation.h"
+#include "volumes/mounttable.h"
 #include "volumes/namingrules.h"
 
 #include <QDir>
@@ -214,6 +215,20 @@ public:
         if (it == names.constEnd())
             names.insert(key, name);
         return name;
+    }
+
+    // A path below a mount point with each folder spelled as on disk where letter case is folded
+    // ("/media/usb/music" typed for the folder "Music").
+    QString spellingOfPath(const QString &path, const QString &mountPoint)
+    {
+        if (mountPoint.isEmpty() || !isPathAtOrBelow(path, mountPoint) || path == mountPoint)
+            return path;
+        QString out = mountPoint == QLatin1String("/") ? QString() : mountPoint;
+        const QStringList parts = path.mid(out.size()).split(u'/', Qt::SkipEmptyParts);
+        for (const QString &part : parts)
+            out = joinPath(out.isEmpty() ? QStringLiteral("/") : out,
+                           spelling(out.isEmpty() ? QStringLiteral("/") : out, part));
+        return out;
     }
 
     // A target that another file of this run leaves (1 -> 2 while 2 -> 3, or a <-> b) is no
@@ -425,18 +440,19 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
     FilePlan plan;
     plan.operation = options.operation;
     plan.removeEmptyFolders = options.operation == FileOperation::Move && options.removeEmptyFolders;
-    const QString base = resolveBase(options.base);
+    QString base = resolveBase(options.base);
     if (base.isEmpty()) {
         plan.error = QStringLiteral("Please select a valid parent folder.");
         return plan;
     }
-    plan.base = base;
     if (!mediumOfPath(context.drives, base).isValid()) {
         plan.error = QStringLiteral("No volume with an identifier holds the folder ") + base;
         return plan;
     }
     plan.files.reserve(rows.size());
     Planner planner(plan, context);
+    base = planner.spellingOfPath(base, mountPointOfPath(context.drives, base));
+    plan.base = base;
     planner.prefetchArchivedBelow(mediumOfPath(context.drives, base));
     for (const ArchiveRow &row : rows) {
         PlannedFile f;
