@@ -529,8 +529,11 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
         if (!n.repairs.isEmpty())
             repairs << QStringLiteral("file name: ") + n.repairs;
         f.repairs = repairs.join(QStringLiteral("; "));
-        // The file's own name in another case stays as planned: that is a case-only move.
-        planner.placeTarget(f, folderPath, planner.spelling(folderPath, n.name, lastPathComponent(f.source)));
+        // In its own folder, the file's own name in another case stays as planned: that is a
+        // case-only move.
+        const bool ownFolder = folderOf(f.source).compare(folderPath, Qt::CaseInsensitive) == 0;
+        planner.placeTarget(f, folderPath,
+                            planner.spelling(folderPath, n.name, ownFolder ? lastPathComponent(f.source) : QString()));
         if (f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict)
             planner.createFolders(folderPath);
         plan.files.append(f);
