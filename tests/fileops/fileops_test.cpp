@@ -540,3 +540,30 @@ TEST(Organize, NamesDifferingInCaseOnlyAreOneFolderOnMediaThatFoldCase)
     const FilePlan plan = planOrganize(lib.rows({a, b}), o, lib.context());
     EXPECT_EQ(plan.files.at(1).target, o.base + QStringLiteral("/ABBA/2.mp3"));
 }
+
+// A stop after a cycle has begun (its first file at a temporary name) still closes the cycle, so
+// no file is left under a temporary name; files not begun stay as they are.
+TEST(Rename, StopDuringACycleClosesTheCycleFirst)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const QByteArray ca = readFile(lib.pathOf(a));
+    const QByteArray cb = readFile(lib.pathOf(b));
+    class StopUi : public FileOperationUi
+    {
+    public:
+        bool step(qsizetype done, qsizetype, const QString &, const QString &) override { return done < 1; }
+    } ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, c, b}), QStringLiteral("%1"), lib.context()),
+                                        ui);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.done, 2);
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/b.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/c.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(a)), ca);
+    EXPECT_EQ(readFile(lib.pathOf(b)), cb);
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);
+}

@@ -92,6 +92,7 @@ struct Work {
     QString newPath;           // the path below the mount point the row gets
     ArchiveRow old;            // where the journal records the file was (its row, or its temporary name)
     bool backAtSource = false; // the second half failed and the file went back to its old name
+    qsizetype cycle = -1;      // the cycle of the run it belongs to (PlannedMove::cycle)
 };
 
 // Moves, renames or copies one file; 0 or an errno value.
@@ -186,7 +187,9 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     // Files whose targets other files of the run leave go after them, each wave in batches of
     // its own, so a journal batch never holds two files that depend on each other.
     const QList<PlannedMove> order = orderMoves(plan);
-    QSet<qsizetype> atTemporary; // files that broke a cycle and wait at their temporary names
+    // Cycles begun (their first file is at its temporary name): a stop waits until they are closed,
+    // so no file is left under a temporary name.
+    QSet<qsizetype> atTemporary;
 
     {
         Transaction t(db);
@@ -207,13 +210,17 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     QSet<QString> sourceFolders;
     QSet<QString> madeFolders;
     qsizetype position = 0;
-    for (qsizetype start = 0, end = 0; start < order.size() && !result.stopped; start = end) {
+    for (qsizetype start = 0, end = 0; start < order.size() && (!result.stopped || !atTemporary.isEmpty());
+         start = end) {
         end = start;
         while (end < order.size() && end - start < kBatch && order.at(end).wave == order.at(start).wave)
             ++end;
         QList<Work> batch;
-        for (qsizetype i = start; i < end && !result.stopped; ++i) {
+        for (qsizetype i = start; i < end; ++i) {
             const PlannedMove &move = order.at(i);
+            const bool closesCycle = atTemporary.contains(move.cycle);
+            if (result.stopped && !closesCycle)
+                continue;
             const PlannedFile &f = plan.files.at(move.file);
             Work w;
             w.file = &f;
@@ -221,6 +228,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             w.to = f.target;
             w.temp = temporaryName(f.target, result.runId, i, "part");
             w.part = move.part;
+            w.cycle = move.cycle;
             w.crossFs = plan.operation == FileOperation::Copy || f.crossFilesystem;
             w.caseOnly = f.caseOnly;
             w.newPath = f.targetPath;
@@ -255,7 +263,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                 }
                 if (a == ReplaceAnswer::Cancel) {
                     result.stopped = true;
-                    break;
+                    continue;
                 }
                 // Two files of one run aiming at one target are never replaced by each other.
                 if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll || (!f.targetExists && f.conflictRowId < 0)) {
@@ -308,9 +316,11 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
         // 2. The files.
         for (Work &w : batch) {
             const PlannedFile &f = *w.file;
+            const bool closesCycle = atTemporary.contains(w.cycle);
             if (result.stopped || !ui.step(position++, order.size(), f.source, f.target)) {
                 result.stopped = true;
-                continue;
+                if (!closesCycle)
+                    continue;
             }
             const QString folder = folderOf(w.to);
             if (!madeFolders.contains(folder)) {
@@ -345,6 +355,8 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             Transaction t(db);
             for (Work &w : batch) {
                 const PlannedFile &f = *w.file;
+                if (w.part == PlannedMove::Part::FromTemporary)
+                    atTemporary.remove(w.cycle); // the cycle is closed, whatever became of it
                 if (!w.ok) {
                     setEntryState(db, w.entryId, EntryNotDone);
                     if (w.backAtSource)

@@ -559,6 +559,7 @@ QList<PlannedMove> orderMoves(const FilePlan &plan)
     }
     QList<char> state(n, 0); // 0 not seen, 1 on the current walk, 2 done
     QList<bool> cut(n, false);
+    QList<qsizetype> cycleOf(n, -1);
     for (qsizetype i = 0; i < n; ++i) {
         QList<qsizetype> walk;
         qsizetype j = i;
@@ -572,6 +573,8 @@ QList<PlannedMove> orderMoves(const FilePlan &plan)
             for (qsizetype k = walk.indexOf(j); k < walk.size(); ++k)
                 first = std::min(first, walk.at(k));
             cut[first] = true;
+            for (qsizetype k = walk.indexOf(j); k < walk.size(); ++k)
+                cycleOf[walk.at(k)] = first;
         }
         for (const qsizetype k : walk)
             state[k] = 2;
@@ -595,10 +598,10 @@ QList<PlannedMove> orderMoves(const FilePlan &plan)
             continue;
         if (cut.at(i)) {
             // To a temporary name first; to its target once the file there has left.
-            out.append({i, PlannedMove::Part::ToTemporary, 0});
-            out.append({i, PlannedMove::Part::FromTemporary, wave.at(after.at(i)) + 1});
+            out.append({i, PlannedMove::Part::ToTemporary, 0, i});
+            out.append({i, PlannedMove::Part::FromTemporary, wave.at(after.at(i)) + 1, i});
         } else {
-            out.append({i, PlannedMove::Part::Whole, wave.at(i)});
+            out.append({i, PlannedMove::Part::Whole, wave.at(i), cycleOf.at(i)});
         }
     }
     std::stable_sort(out.begin(), out.end(),

@@ -69,7 +69,8 @@ struct PlannedMove {
     enum class Part { Whole, ToTemporary, FromTemporary };
     qsizetype file = 0; // index in FilePlan::files
     Part part = Part::Whole;
-    int wave = 0; // moves of one wave depend on none of each other; wave n waits for wave n - 1
+    int wave = 0;         // moves of one wave depend on none of each other; wave n waits for wave n - 1
+    qsizetype cycle = -1; // for the moves of a cycle: the file that breaks it; else -1
 };
 
 // The moves of the files a run may perform (Ready and Conflict), in waves: a file goes after
