@@ -104,7 +104,10 @@ struct OrganizeOptions {
 };
 
 // The File Organizer: each file goes to base/folders/name, every folder and file name passed
-// through the file-name check.
+// through the file-name check (trailing dots and spaces dropped where the target's file system
+// drops them). Where the target folds letter case, names that differ only in case are one
+// folder, spelled as on disk (the existing entry's spelling, else the first planned). A target
+// that another moved file of the run leaves is no conflict: `after` links the two.
 FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &options, const PlanContext &context);
 
 // "Insert volume LABEL (ID) to use this file"
