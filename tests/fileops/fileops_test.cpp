@@ -465,6 +465,8 @@ TEST(Organize, NamesWithDotsArePlacedUnderTheDefaultSettings)
     const int metal = lib.add(QStringLiteral("in/2.mp3"), tagged(QStringLiteral("Metallica"), QStringLiteral("One"),
                                                                  QStringLiteral("...And Justice for All")));
     const int empty = lib.add(QStringLiteral("in/3.mp3"), tagged(QString(), QStringLiteral("Nameless")));
+    const int who = lib.add(QStringLiteral("in/4.mp3"),
+                            tagged(QStringLiteral("The Who"), QStringLiteral("Who?"), QStringLiteral("Tommy")));
     struct Case {
         QString base;
         QString remFolder;
@@ -481,8 +483,8 @@ TEST(Organize, NamesWithDotsArePlacedUnderTheDefaultSettings)
         o.base = c.base;
         o.folders = FolderChoice::ArtistAlbum;
         o.names = NameChoice::Title;
-        const FilePlan plan = planOrganize(lib.rows({rem, metal, empty}), o, lib.context(false));
-        ASSERT_EQ(plan.files.size(), 3);
+        const FilePlan plan = planOrganize(lib.rows({rem, metal, empty, who}), o, lib.context(false));
+        ASSERT_EQ(plan.files.size(), 4);
         EXPECT_EQ(plan.files.at(0).status, PlanStatus::Ready) << plan.files.at(0).message.toStdString();
         EXPECT_EQ(plan.files.at(0).target, c.base + c.remFolder + QStringLiteral("/Drive.mp3"));
         EXPECT_EQ(plan.files.at(1).status, PlanStatus::Ready) << plan.files.at(1).message.toStdString();
@@ -491,6 +493,7 @@ TEST(Organize, NamesWithDotsArePlacedUnderTheDefaultSettings)
         EXPECT_EQ(plan.files.at(2).status, PlanStatus::Refused);
         EXPECT_EQ(plan.files.at(2).message,
                   QStringLiteral("Couldn't create folder for ") + lib.root + QStringLiteral("/in/3.mp3: empty artist"));
+        EXPECT_EQ(plan.files.at(3).message, QStringLiteral("Illegal filename Who?.mp3: illegal characters"));
     }
 }
 

@@ -522,7 +522,7 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
         if (!n.ok) {
             f.status = PlanStatus::Refused;
             f.message = QStringLiteral("Illegal filename ") + stem + extension + QStringLiteral(": ")
-                        + problemText(n.problem, QStringLiteral("file name"), stem + extension);
+                        + (n.problem == QLatin1String("empty") ? QStringLiteral("empty name") : n.problem);
             plan.files.append(f);
             continue;
         }
