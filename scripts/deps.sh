@@ -9,7 +9,8 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev lib
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            lame vorbis-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth
            clang-format clang-tidy python3 desktop-file-utils appstream dpkg-dev
-           pulseaudio pulseaudio-utils poppler-utils)
+           pulseaudio pulseaudio-utils poppler-utils
+           exfatprogs dosfstools exfat-fuse fusefat fuse3)
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
 

@@ -141,7 +141,8 @@ TEST_F(CliFileOps, DryRunChangesNothingRealRunMovesAndUndoRestores)
     }
     r = cli(organize);
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    EXPECT_TRUE(foundBelow(out).contains(out + QStringLiteral("/AC DC/Back in Black/AC DC - Live.ogg")))
+    // "?" becomes a space; a trailing space stays where the file system keeps it (every Linux one).
+    EXPECT_TRUE(foundBelow(out).contains(out + QStringLiteral("/AC DC/Back in Black /AC DC - Live.ogg")))
         << foundBelow(out).join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(lib)); // left empty, removed
 

@@ -347,3 +347,226 @@ TEST(Journal, ReconcilesRowsOfARunCutShort)
         EXPECT_EQ(lib.pathOf(ids.at(i)), plan.files.at(i).source);
     EXPECT_EQ(reconcileFileOperations(lib.db).done, 0); // nothing left in flight
 }
+
+namespace {
+
+// A volume of the given file-system type mounted (as the plan sees it) on a folder of the library.
+void addVolume(Library &lib, const QString &mount, const QString &fsType, const QString &diskId)
+{
+    QDir().mkpath(mount);
+    PresentVolume v;
+    v.mountPoint = mount;
+    v.diskId = diskId;
+    v.volume.mountPoint = mount;
+    v.volume.fsType = fsType;
+    v.volume.serial = diskId;
+    v.volume.typeCode = DriveTypeRemovable;
+    lib.drives.append(v);
+}
+
+} // namespace
+
+// Chains (1 -> 2 while 2 -> 3) and cycles (a <-> b, x -> y -> z -> x) of renames: each target is
+// left by another file of the run before it is taken; nothing is asked, nothing replaced.
+TEST(Rename, ChainsAndCyclesOfTargetsLeftByTheRunWork)
+{
+    Library lib;
+    struct File {
+        QString name;
+        QString title; // the new name
+    };
+    const File files[] = {{"1.mp3", "2"}, {"2.mp3", "3"}, {"a.mp3", "b"}, {"b.mp3", "a"},
+                          {"x.mp3", "y"}, {"y.mp3", "z"}, {"z.mp3", "x"}};
+    QList<int> ids;
+    QMap<int, QByteArray> content;
+    for (const File &f : files) {
+        const int id = lib.add(QStringLiteral("m/") + f.name, tagged(QStringLiteral("A"), f.title));
+        ids << id;
+        content.insert(id, readFile(lib.pathOf(id)));
+    }
+    const FilePlan plan = planRename(lib.rows(ids), QStringLiteral("%1"), lib.context(false));
+    for (const PlannedFile &f : plan.files)
+        EXPECT_EQ(f.status, PlanStatus::Ready) << f.target.toStdString() << ": " << f.message.toStdString();
+    AnswerUi ui(ReplaceAnswer::YesToAll);
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_EQ(r.done, 7) << r.messages.join(u'\n').toStdString();
+    EXPECT_FALSE(r.anyFailed()) << r.messages.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString expected = lib.root + QStringLiteral("/m/") + files[i].title + QStringLiteral(".mp3");
+        EXPECT_EQ(lib.pathOf(ids.at(i)), expected);
+        EXPECT_EQ(readFile(expected), content.value(ids.at(i))) << expected.toStdString();
+    }
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 7); // no temporary name left
+    EXPECT_FALSE(QFileInfo::exists(lib.root + QStringLiteral("/m/1.mp3")));
+
+    // Undo takes every file back to its old name.
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        const QString old = lib.root + QStringLiteral("/m/") + files[i].name;
+        EXPECT_EQ(lib.pathOf(ids.at(i)), old);
+        EXPECT_EQ(readFile(old), content.value(ids.at(i))) << old.toStdString();
+    }
+}
+
+// A rename never replaces a file that stays: its target exists and nothing of the run leaves it.
+TEST(Rename, NeverReplacesAFileTheRunDoesNotMove)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("1.mp3"), tagged(QStringLiteral("A"), QStringLiteral("2")));
+    const int b = lib.add(QStringLiteral("2.mp3"), tagged(QStringLiteral("B"), QStringLiteral("Two")),
+                          QByteArray("stays"));
+    AnswerUi ui(ReplaceAnswer::YesToAll);
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a}), QStringLiteral("%1"), lib.context()), ui);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_EQ(r.done, 0);
+    EXPECT_EQ(r.messages, QStringList{QStringLiteral("Couldn't rename file to: ") + lib.root + "/2.mp3"});
+    EXPECT_EQ(readFile(lib.pathOf(b)), QByteArray("stays"));
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/1.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(lib.pathOf(a)));
+}
+
+// Moving a tree again: a target that another moved file leaves is no conflict, and the replace
+// question never names it.
+TEST(Organize, TargetLeftByAnotherMovedFileIsNotOfferedForReplacing)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("out/A.mp3"), tagged(QStringLiteral("X"), QStringLiteral("B")));
+    const int b = lib.add(QStringLiteral("out/B.mp3"), tagged(QStringLiteral("X"), QStringLiteral("C")));
+    const QByteArray ca = readFile(lib.pathOf(a));
+    const QByteArray cb = readFile(lib.pathOf(b));
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/out");
+    o.folders = FolderChoice::Skip;
+    o.names = NameChoice::Title;
+    const FilePlan plan = planOrganize(lib.rows({a, b}), o, lib.context());
+    EXPECT_EQ(plan.files.at(0).status, PlanStatus::Ready) << plan.files.at(0).message.toStdString();
+    AnswerUi ui(ReplaceAnswer::Yes);
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_EQ(r.done, 2) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.rowCount(), 2);
+    EXPECT_EQ(readFile(lib.pathOf(a)), ca);
+    EXPECT_EQ(readFile(lib.pathOf(b)), cb);
+    EXPECT_EQ(lib.pathOf(a), o.base + QStringLiteral("/B.mp3"));
+    EXPECT_EQ(lib.pathOf(b), o.base + QStringLiteral("/C.mp3"));
+}
+
+// Under the default settings (repair off) names with dots are placed, not refused: trailing dots
+// stay on a Linux file system and go on FAT; leading dots go everywhere. A refused folder says
+// what was wrong.
+TEST(Organize, NamesWithDotsArePlacedUnderTheDefaultSettings)
+{
+    Library lib;
+    addVolume(lib, lib.root + QStringLiteral("/usb"), QStringLiteral("vfat"), QStringLiteral("ABCD1234"));
+    const int rem = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("R.E.M."), QStringLiteral("Drive"),
+                                                               QStringLiteral("Automatic for the People.")));
+    const int metal = lib.add(QStringLiteral("in/2.mp3"), tagged(QStringLiteral("Metallica"), QStringLiteral("One"),
+                                                                 QStringLiteral("...And Justice for All")));
+    const int empty = lib.add(QStringLiteral("in/3.mp3"), tagged(QString(), QStringLiteral("Nameless")));
+    const int who = lib.add(QStringLiteral("in/4.mp3"),
+                            tagged(QStringLiteral("The Who"), QStringLiteral("Who?"), QStringLiteral("Tommy")));
+    struct Case {
+        QString base;
+        QString remFolder;
+        QString metalFolder;
+    };
+    const Case cases[] = {
+        {lib.root + QStringLiteral("/ext"), QStringLiteral("/R.E.M./Automatic for the People."),
+         QStringLiteral("/Metallica/And Justice for All")},
+        {lib.root + QStringLiteral("/usb/Music"), QStringLiteral("/R.E.M/Automatic for the People"),
+         QStringLiteral("/Metallica/And Justice for All")},
+    };
+    for (const Case &c : cases) {
+        OrganizeOptions o;
+        o.base = c.base;
+        o.folders = FolderChoice::ArtistAlbum;
+        o.names = NameChoice::Title;
+        const FilePlan plan = planOrganize(lib.rows({rem, metal, empty, who}), o, lib.context(false));
+        ASSERT_EQ(plan.files.size(), 4);
+        EXPECT_EQ(plan.files.at(0).status, PlanStatus::Ready) << plan.files.at(0).message.toStdString();
+        EXPECT_EQ(plan.files.at(0).target, c.base + c.remFolder + QStringLiteral("/Drive.mp3"));
+        EXPECT_EQ(plan.files.at(1).status, PlanStatus::Ready) << plan.files.at(1).message.toStdString();
+        EXPECT_EQ(plan.files.at(1).target, c.base + c.metalFolder + QStringLiteral("/One.mp3"));
+        EXPECT_TRUE(plan.files.at(1).repairs.contains(QStringLiteral("leading dots removed")));
+        EXPECT_EQ(plan.files.at(2).status, PlanStatus::Refused);
+        EXPECT_EQ(plan.files.at(2).message,
+                  QStringLiteral("Couldn't create folder for ") + lib.root + QStringLiteral("/in/3.mp3: empty artist"));
+        EXPECT_EQ(plan.files.at(3).message, QStringLiteral("Illegal filename Who?.mp3: illegal characters"));
+    }
+}
+
+// On a medium that folds letter case, "Abba" and "ABBA" are one folder, spelled as on disk (the
+// existing folder's spelling, else the first planned one), and the rows record that spelling.
+TEST(Organize, NamesDifferingInCaseOnlyAreOneFolderOnMediaThatFoldCase)
+{
+    for (const bool folderExists : {false, true}) {
+        Library lib;
+        addVolume(lib, lib.root + QStringLiteral("/usb"), QStringLiteral("vfat"), QStringLiteral("ABCD1234"));
+        const QString base = lib.root + QStringLiteral("/usb/Music");
+        if (folderExists)
+            QDir().mkpath(base + QStringLiteral("/aBBa"));
+        const int a = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+        const int b = lib.add(QStringLiteral("in/2.mp3"), tagged(QStringLiteral("ABBA"), QStringLiteral("Waterloo")));
+        OrganizeOptions o;
+        o.base = base;
+        o.names = NameChoice::Title;
+        AnswerUi ui;
+        const FileRunResult r = performPlan(lib.db, planOrganize(lib.rows({a, b}), o, lib.context()), ui);
+        EXPECT_EQ(r.done, 2) << r.messages.join(u'\n').toStdString();
+        const QString folder = base + (folderExists ? QStringLiteral("/aBBa") : QStringLiteral("/Abba"));
+        EXPECT_EQ(lib.pathOf(a), folder + QStringLiteral("/SOS.mp3"));
+        EXPECT_EQ(lib.pathOf(b), folder + QStringLiteral("/Waterloo.mp3"));
+        EXPECT_EQ(QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        EXPECT_EQ(lib.row(b).path,
+                  QStringLiteral("/Music") + folder.mid(base.size()) + QStringLiteral("/Waterloo.mp3"));
+    }
+    // The base folder typed in another case is spelled as on disk too.
+    {
+        Library lib;
+        addVolume(lib, lib.root + QStringLiteral("/usb"), QStringLiteral("vfat"), QStringLiteral("ABCD1234"));
+        QDir().mkpath(lib.root + QStringLiteral("/usb/Music"));
+        const int a = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+        OrganizeOptions o;
+        o.base = lib.root + QStringLiteral("/usb/MUSIC/new");
+        const FilePlan plan = planOrganize(lib.rows({a}), o, lib.context());
+        EXPECT_EQ(plan.files.at(0).target, lib.root + QStringLiteral("/usb/Music/new/Abba/1.mp3"));
+        EXPECT_EQ(plan.files.at(0).targetPath, QStringLiteral("/Music/new/Abba/1.mp3"));
+    }
+    // On a file system that keeps case they are two folders.
+    Library lib;
+    const int a = lib.add(QStringLiteral("in/1.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const int b = lib.add(QStringLiteral("in/2.mp3"), tagged(QStringLiteral("ABBA"), QStringLiteral("Waterloo")));
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/out");
+    const FilePlan plan = planOrganize(lib.rows({a, b}), o, lib.context());
+    EXPECT_EQ(plan.files.at(1).target, o.base + QStringLiteral("/ABBA/2.mp3"));
+}
+
+// A stop after a cycle has begun (its first file at a temporary name) still closes the cycle, so
+// no file is left under a temporary name; files not begun stay as they are.
+TEST(Rename, StopDuringACycleClosesTheCycleFirst)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const QByteArray ca = readFile(lib.pathOf(a));
+    const QByteArray cb = readFile(lib.pathOf(b));
+    class StopUi : public FileOperationUi
+    {
+    public:
+        bool step(qsizetype done, qsizetype, const QString &, const QString &) override { return done < 1; }
+    } ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, c, b}), QStringLiteral("%1"), lib.context()),
+                                        ui);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.done, 2);
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/b.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/c.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(a)), ca);
+    EXPECT_EQ(readFile(lib.pathOf(b)), cb);
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);
+}

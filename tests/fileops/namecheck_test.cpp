@@ -57,24 +57,26 @@ TEST(FileNameCheck, HostileComponents)
         QString value;
         bool okRepairing; // with repair on (replace with "_")
         QString folderName;
-        bool okRefusing; // with repair off
+        bool okRefusing;     // with repair off
+        QString windowsName; // with repair on, where trailing dots and spaces are dropped
     };
     const QString long300 = QString(300, u'x');
     const QString longUtf8 = QString(200, QChar(0x00e9)); // 400 bytes
     const Case cases[] = {
-        {QStringLiteral(".."), false, {}, false},
-        {QStringLiteral("."), false, {}, false},
-        {QStringLiteral("../x"), true, QStringLiteral("_x"), false},
-        {QStringLiteral("/"), true, QStringLiteral("_"), false},
-        {QStringLiteral("AC/DC"), true, QStringLiteral("AC_DC"), false},
-        {QString(), false, {}, false},
-        {QStringLiteral("   "), false, {}, false},
-        {QStringLiteral("a\tb\nc"), true, QStringLiteral("a_b_c"), false},
-        {QStringLiteral(".hidden"), true, QStringLiteral("hidden"), false},
-        {QStringLiteral("Trailing. . "), true, QStringLiteral("Trailing"), false},
-        {QStringLiteral("Plain Name"), true, QStringLiteral("Plain Name"), true},
-        {long300, true, QString(255, u'x'), true},
-        {longUtf8, true, QString(127, QChar(0x00e9)), true},
+        {QStringLiteral(".."), false, {}, false, {}},
+        {QStringLiteral("."), false, {}, false, {}},
+        {QStringLiteral("../x"), true, QStringLiteral("_x"), false, QStringLiteral("_x")},
+        {QStringLiteral("/"), true, QStringLiteral("_"), false, QStringLiteral("_")},
+        {QStringLiteral("AC/DC"), true, QStringLiteral("AC_DC"), false, QStringLiteral("AC_DC")},
+        {QString(), false, {}, false, {}},
+        {QStringLiteral("   "), false, {}, false, {}},
+        {QStringLiteral("a\tb\nc"), true, QStringLiteral("a_b_c"), false, QStringLiteral("a_b_c")},
+        {QStringLiteral(".hidden"), true, QStringLiteral("hidden"), true, QStringLiteral("hidden")},
+        {QStringLiteral("Trailing. . "), true, QStringLiteral("Trailing. . "), true, QStringLiteral("Trailing")},
+        {QStringLiteral(". ."), false, {}, false, {}},
+        {QStringLiteral("Plain Name"), true, QStringLiteral("Plain Name"), true, QStringLiteral("Plain Name")},
+        {long300, true, QString(255, u'x'), true, QString(255, u'x')},
+        {longUtf8, true, QString(127, QChar(0x00e9)), true, QString(127, QChar(0x00e9))},
     };
     for (const Case &c : cases) {
         const ComponentCheck repaired = checkNameComponent(c.value, QString(), ComponentKind::Folder,
@@ -88,6 +90,12 @@ TEST(FileNameCheck, HostileComponents)
         }
         const ComponentCheck refused = checkNameComponent(c.value, QString(), ComponentKind::Folder, mode(false));
         EXPECT_EQ(refused.ok, c.okRefusing) << c.value.toStdString();
+        EXPECT_EQ(refused.problem.isEmpty(), refused.ok) << c.value.toStdString(); // a refusal says why
+        const ComponentCheck windows = checkNameComponent(c.value, QString(), ComponentKind::Folder,
+                                                          mode(true, false, QLatin1Char('_')), kMaxNameBytes,
+                                                          TrailingDots::Remove);
+        EXPECT_EQ(windows.ok, c.okRepairing) << c.value.toStdString();
+        EXPECT_EQ(windows.name, c.windowsName) << c.value.toStdString();
 
         // As a file name the extension survives and the stem is cut before it.
         const ComponentCheck file = checkNameComponent(c.value, QStringLiteral(".mp3"), ComponentKind::File,
@@ -116,4 +124,52 @@ TEST(FileNameCheck, CutsUtf8AtCharacterBoundaries)
     EXPECT_LE(c.name.toUtf8().size(), 255);
     EXPECT_TRUE(c.name.endsWith(QLatin1String(".ogg")));
     EXPECT_TRUE(QString::fromUtf8(c.name.toUtf8()) == c.name); // no broken character
+}
+
+// Names people use: the dots of "R.E.M." or "...And Justice for All" are never a reason to refuse a
+// name, whatever the settings; a leading dot goes (nothing becomes hidden), trailing dots and
+// spaces go only where the target drops them. Each change is reported.
+TEST(FileNameCheck, CommonNamesWithDotsAreUsedOrRepairedNeverRefused)
+{
+    struct Case {
+        QString value;
+        QString linuxName;
+        QString windowsName;
+    };
+    const Case cases[] = {
+        {QStringLiteral("R.E.M."), QStringLiteral("R.E.M."), QStringLiteral("R.E.M")},
+        {QStringLiteral("Automatic for the People."), QStringLiteral("Automatic for the People."),
+         QStringLiteral("Automatic for the People")},
+        {QStringLiteral("...And Justice for All"), QStringLiteral("And Justice for All"),
+         QStringLiteral("And Justice for All")},
+        {QStringLiteral("Live. "), QStringLiteral("Live. "), QStringLiteral("Live")},
+    };
+    for (const bool repair : {false, true}) {
+        for (const Case &c : cases) {
+            for (const TrailingDots trailing : {TrailingDots::Keep, TrailingDots::Remove}) {
+                const QString expected = trailing == TrailingDots::Keep ? c.linuxName : c.windowsName;
+                const ComponentCheck r = checkNameComponent(c.value, QString(), ComponentKind::Folder, mode(repair),
+                                                            kMaxNameBytes, trailing);
+                ASSERT_TRUE(r.ok) << c.value.toStdString();
+                EXPECT_EQ(r.name, expected) << c.value.toStdString();
+                EXPECT_EQ(r.repairs.isEmpty(), expected == c.value) << c.value.toStdString();
+            }
+        }
+    }
+    // A file name keeps the dots before its extension; one without an extension is a name like a folder's.
+    EXPECT_EQ(checkNameComponent(QStringLiteral("R.E.M. - Drive."), QStringLiteral(".mp3"), ComponentKind::File,
+                                 mode(false), kMaxNameBytes, TrailingDots::Remove)
+                  .name,
+              QStringLiteral("R.E.M. - Drive..mp3"));
+    EXPECT_EQ(checkNameComponent(QStringLiteral("R.E.M."), QString(), ComponentKind::File, mode(false), kMaxNameBytes,
+                                 TrailingDots::Remove)
+                  .name,
+              QStringLiteral("R.E.M"));
+    // What was wrong with a refused name.
+    EXPECT_EQ(checkNameComponent(QString(), QString(), ComponentKind::Folder, mode(false)).problem,
+              QStringLiteral("empty"));
+    EXPECT_EQ(checkNameComponent(QStringLiteral("AC/DC"), QString(), ComponentKind::Folder, mode(false)).problem,
+              QStringLiteral("illegal characters"));
+    EXPECT_EQ(checkNameComponent(QStringLiteral(".."), QString(), ComponentKind::Folder, mode(true)).problem,
+              QStringLiteral("only dots and spaces"));
 }

@@ -77,6 +77,37 @@ TEST(RenameWindow, PreviewFollowsTheFormatAndRenameKeepsRowsInStep)
     EXPECT_EQ(store.readRegString(keys::RENAME_FORMAT), QString());
 }
 
+// 1.mp3 -> "2.mp3" while 2.mp3 -> "3.mp3": no replace question, both renamed, each row at its
+// own file, no message.
+TEST(RenameWindow, ChainOfNewNamesIsRenamedWithoutAskingToReplace)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const int one = lib.add(QStringLiteral("m/1.mp3"), tagged(QStringLiteral("A"), QStringLiteral("2")));
+    const int two = lib.add(QStringLiteral("m/2.mp3"), tagged(QStringLiteral("A"), QStringLiteral("3")));
+    const QByteArray first = readFile(lib.pathOf(one));
+    const QByteArray second = readFile(lib.pathOf(two));
+    RenameDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    s.confirm = [](int) { return true; };
+    RenameDialog dialog(s);
+    dialog.setRows(lib.rows({one, two}));
+    dialog.show();
+    dialog.formatEdit()->setText(QStringLiteral("%1"));
+    ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
+    dialog.renameFiles();
+    EXPECT_TRUE(yes.captions.isEmpty()) << yes.captions.join(u' ').toStdString();
+    EXPECT_EQ(dialog.messages(), QString());
+    EXPECT_EQ(lib.pathOf(one), lib.root + QStringLiteral("/m/2.mp3"));
+    EXPECT_EQ(lib.pathOf(two), lib.root + QStringLiteral("/m/3.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(one)), first);
+    EXPECT_EQ(readFile(lib.pathOf(two)), second);
+}
+
 TEST(FileOrganizer, PreviewShowsThePlanAndOrganizeRunsIt)
 {
     Library lib;
@@ -122,7 +153,10 @@ TEST(FileOrganizer, PreviewShowsThePlanAndOrganizeRunsIt)
     EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/in/b.mp3"));
     EXPECT_TRUE(dialog.organized());
     EXPECT_EQ(changed, 1);
-    EXPECT_TRUE(dialog.messages().contains(QStringLiteral("Couldn't create folder ") + base + QStringLiteral("/../")));
+    // The message says what was wrong with the name, not the folder it would have made.
+    EXPECT_TRUE(dialog.messages().contains(QStringLiteral("Couldn't create folder for ") + lib.root
+                                           + QStringLiteral("/in/b.mp3: only dots and spaces in the artist \"..\"")))
+        << dialog.messages().toStdString();
 
     // Its " Description" link opens the description window.
     auto *box = dialog.findChild<QTextBrowser *>(QStringLiteral("OrganizerMessages"));

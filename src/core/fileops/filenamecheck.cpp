@@ -114,57 +114,59 @@ QString cutToUtf8Bytes(const QString &text, int maxBytes)
 }
 
 ComponentCheck checkNameComponent(const QString &stem, const QString &extension, ComponentKind kind,
-                                  const NameCheckSettings &settings, int maxBytes)
+                                  const NameCheckSettings &settings, int maxBytes, TrailingDots trailing)
 {
     ComponentCheck r;
     QStringList repairs;
     QString name = stem;
-    const auto refuse = [&r]() {
+    const auto refuse = [&r](const QString &problem) {
         r.ok = false;
+        r.problem = problem;
         return r;
     };
+    if (name.trimmed().isEmpty())
+        return refuse(QStringLiteral("empty"));
     bool hasBad = false;
     for (const QChar c : name)
         hasBad = hasBad || isIllegalOrControl(c);
     if (hasBad) {
         if (!settings.repair)
-            return refuse();
+            return refuse(QStringLiteral("illegal characters"));
         name = repairCharacters(name, settings, isIllegalOrControl);
         repairs << QStringLiteral("illegal characters %1")
                        .arg(settings.deleteIllegal ? QStringLiteral("deleted") : QStringLiteral("replaced"));
     }
-    // A leading dot hides the file or folder ("." and ".." among them).
+    // A leading dot would hide the file or folder ("." and ".." among them).
     qsizetype lead = 0;
     while (lead < name.size() && (name.at(lead) == u'.' || name.at(lead).isSpace()))
         ++lead;
     if (lead > 0 && name.left(lead).contains(u'.')) {
-        if (!settings.repair)
-            return refuse();
         name = name.mid(lead);
         repairs << QStringLiteral("leading dots removed");
     }
+    // Where the target drops them, trailing dots and spaces go before the name is used, so the
+    // name stored is the name on disk. A file name ends with its extension, unless it has none.
+    const bool trimsEnd = trailing == TrailingDots::Remove && (kind == ComponentKind::Folder || extension.isEmpty());
     const auto trimEnd = [&]() {
         qsizetype end = name.size();
         while (end > 0 && (name.at(end - 1) == u'.' || name.at(end - 1) == u' '))
             --end;
         return end;
     };
-    if (kind == ComponentKind::Folder && trimEnd() < name.size()) {
-        if (!settings.repair)
-            return refuse();
+    if (trimsEnd && trimEnd() < name.size()) {
         name.truncate(trimEnd());
         repairs << QStringLiteral("trailing dots and spaces removed");
     }
     if (name.trimmed().isEmpty())
-        return refuse();
+        return refuse(QStringLiteral("only dots and spaces"));
     const int extBytes = int(extension.toUtf8().size());
     if (name.toUtf8().size() + extBytes > maxBytes) {
         name = cutToUtf8Bytes(name, std::max(0, maxBytes - extBytes));
-        if (kind == ComponentKind::Folder)
+        if (trimsEnd)
             name.truncate(trimEnd());
         repairs << QStringLiteral("cut to %1 bytes").arg(maxBytes);
         if (name.trimmed().isEmpty())
-            return refuse();
+            return refuse(QStringLiteral("too long"));
     }
     r.ok = true;
     r.name = name + extension;

@@ -35,16 +35,23 @@ struct ComponentCheck {
     bool ok = false;
     QString name;    // the name to use (repaired and cut) when ok
     QString repairs; // what was changed, for the plan ("illegal characters replaced", ...)
+    QString problem; // why it is refused: "empty", "illegal characters", "only dots and spaces"
 };
 
+// Whether the target file system keeps a trailing dot or space of a name (every Linux one does;
+// FAT, exFAT, NTFS and SMB drop them).
+enum class TrailingDots { Keep, Remove };
+
 // Checks one component: the illegal characters and the control characters (tabs, newlines) are
-// refused or repaired as the settings say; so are leading dots (a hidden file or folder, "." and
-// "..") and, in a folder name, trailing dots and spaces (which FAT and NTFS drop). An empty result
-// is refused. A name longer than maxBytes in UTF-8 is cut at a character boundary before the
+// refused or repaired as the settings say. Leading dots (a hidden file or folder, "." and "..")
+// are removed whatever the settings say, and so are trailing dots and spaces of a folder name
+// where the target drops them; both are reported as repairs, never refused. An empty result is
+// refused. A name longer than maxBytes in UTF-8 is cut at a character boundary before the
 // extension. `extension` (from the last "." on, or empty) is appended unchanged to a file name.
 enum class ComponentKind { Folder, File };
 ComponentCheck checkNameComponent(const QString &stem, const QString &extension, ComponentKind kind,
-                                  const NameCheckSettings &settings, int maxBytes = kMaxNameBytes);
+                                  const NameCheckSettings &settings, int maxBytes = kMaxNameBytes,
+                                  TrailingDots trailing = TrailingDots::Keep);
 
 // Cuts a text so that its UTF-8 form is at most maxBytes long, never inside a character.
 QString cutToUtf8Bytes(const QString &text, int maxBytes);

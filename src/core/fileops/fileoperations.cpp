@@ -97,6 +97,13 @@ struct Work {
     bool crossFs = false; // copied, synced, renamed into place, then the source removed
     bool ok = false;
     FileStamp stamp;
+    // One half of a file that breaks a cycle of the run goes to or from a temporary name.
+    PlannedMove::Part part = PlannedMove::Part::Whole;
+    bool caseOnly = false;
+    QString newPath;           // the path below the mount point the row gets
+    ArchiveRow old;            // where the journal records the file was (its row, or its temporary name)
+    bool backAtSource = false; // the second half failed and the file went back to its old name
+    qsizetype cycle = -1;      // the cycle of the run it belongs to (PlannedMove::cycle)
 };
 
 // Moves, renames or copies one file; 0 or an errno value.
@@ -239,6 +246,12 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     }
     if (candidates.isEmpty())
         return result;
+    // Files whose targets other files of the run leave go after them, each wave in batches of
+    // its own, so a journal batch never holds two files that depend on each other.
+    const QList<PlannedMove> order = orderMoves(plan);
+    // Cycles begun (their first file is at its temporary name): a stop waits until they are closed,
+    // so no file is left under a temporary name.
+    QSet<qsizetype> atTemporary;
 
     {
         Transaction t(db);
@@ -260,23 +273,54 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     QSet<QString> madeFolders;
     QHash<QString, QString> targetVolumes; // disk identifier -> a file moved or copied onto it
     qsizetype position = 0;
-    for (qsizetype start = 0; start < candidates.size() && !result.stopped; start += kBatch) {
-        const qsizetype end = std::min(candidates.size(), start + kBatch);
+    for (qsizetype start = 0, end = 0; start < order.size() && (!result.stopped || !atTemporary.isEmpty());
+         start = end) {
+        end = start;
+        while (end < order.size() && end - start < kBatch && order.at(end).wave == order.at(start).wave)
+            ++end;
         QList<Work> batch;
-        for (qsizetype i = start; i < end && !result.stopped; ++i) {
-            const PlannedFile &f = *candidates.at(i);
+        for (qsizetype i = start; i < end; ++i) {
+            const PlannedMove &move = order.at(i);
+            const bool closesCycle = atTemporary.contains(move.cycle);
+            if (result.stopped && !closesCycle)
+                continue;
+            const PlannedFile &f = plan.files.at(move.file);
             Work w;
             w.file = &f;
             w.from = f.source;
             w.to = f.target;
             w.temp = temporaryName(f.target, result.runId, i, "part");
+            w.part = move.part;
+            w.cycle = move.cycle;
             // Another mount of the same file system (a bind mount) refuses rename() with EXDEV.
             w.crossFs = plan.operation == FileOperation::Copy || f.crossFilesystem
                         || (plan.operation == FileOperation::Move && !onOneMount(f.source, folderOf(f.target)));
-            if (f.status == PlanStatus::Conflict) {
+            w.caseOnly = f.caseOnly;
+            w.newPath = f.targetPath;
+            w.old = f.row;
+            const QString cycleTemp = temporaryName(f.target, result.runId, move.file, "cycle");
+            if (move.part == PlannedMove::Part::ToTemporary) {
+                w.to = cycleTemp;
+                w.caseOnly = false;
+                w.newPath = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+            } else if (move.part == PlannedMove::Part::FromTemporary) {
+                if (!atTemporary.contains(move.file))
+                    continue; // its first half failed or was not made: it is where it was
+                w.from = cycleTemp;
+                w.crossFs = false;
+                w.caseOnly = false;
+                w.old.path = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+                w.old.diskId = f.targetDiskId;
+                w.old.driveLabel = f.targetLabel;
+                w.old.driveTypeNo = f.targetDriveType;
+            }
+            if (f.status == PlanStatus::Conflict && move.part == PlannedMove::Part::Whole) {
                 ReplaceAnswer a = remembered;
                 if (!rememberedSet) {
-                    a = f.targetExists || f.conflictRowId >= 0 ? ui.askReplace(f) : ReplaceAnswer::No;
+                    // Renaming never replaces a file: its target must be free.
+                    a = plan.operation != FileOperation::Rename && (f.targetExists || f.conflictRowId >= 0)
+                            ? ui.askReplace(f)
+                            : ReplaceAnswer::No;
                     if (a == ReplaceAnswer::YesToAll || a == ReplaceAnswer::NoToAll) {
                         remembered = a;
                         rememberedSet = true;
@@ -284,7 +328,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                 }
                 if (a == ReplaceAnswer::Cancel) {
                     result.stopped = true;
-                    break;
+                    continue;
                 }
                 // Two files of one run aiming at one target are never replaced by each other.
                 if (a == ReplaceAnswer::No || a == ReplaceAnswer::NoToAll || (!f.targetExists && f.conflictRowId < 0)) {
@@ -319,12 +363,12 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     .bind(4, w.replace ? 1 : 0)
                     .bind(5, w.from)
                     .bind(6, w.to)
-                    .bind(7, crossFs || f.caseOnly ? w.temp : QString())
-                    .bind(8, f.row.path)
-                    .bind(9, f.row.diskId)
-                    .bind(10, f.row.driveLabel)
-                    .bind(11, f.row.driveTypeNo)
-                    .bind(12, f.targetPath)
+                    .bind(7, crossFs || w.caseOnly ? w.temp : QString())
+                    .bind(8, w.old.path)
+                    .bind(9, w.old.diskId)
+                    .bind(10, w.old.driveLabel)
+                    .bind(11, w.old.driveTypeNo)
+                    .bind(12, w.newPath)
                     .bind(13, f.targetDiskId)
                     .bind(14, f.targetLabel)
                     .bind(15, f.targetDriveType);
@@ -337,9 +381,11 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
         // 2. The files.
         for (Work &w : batch) {
             const PlannedFile &f = *w.file;
-            if (result.stopped || !ui.step(position++, candidates.size(), w.from, w.to)) {
+            const bool closesCycle = atTemporary.contains(w.cycle);
+            if (result.stopped || !ui.step(position++, order.size(), f.source, f.target)) {
                 result.stopped = true;
-                continue;
+                if (!closesCycle)
+                    continue;
             }
             const QString folder = folderOf(w.to);
             if (!madeFolders.contains(folder)) {
@@ -350,13 +396,18 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                 }
                 madeFolders.insert(folder);
             }
-            const int rc = moveOne(plan.operation, w, w.crossFs, f.caseOnly);
+            const int rc = moveOne(plan.operation, w, w.crossFs, w.caseOnly);
+            if (rc != 0 && w.part == PlannedMove::Part::FromTemporary
+                && renameFile(w.from, f.source, Replace::No) == 0) {
+                // The file goes back to its old name; its row with it (below).
+                w.backAtSource = true;
+            }
             if (rc != 0) {
                 ++result.failed;
                 result.messages << (plan.operation == FileOperation::Rename
-                                        ? QStringLiteral("Couldn't rename file to: ") + w.to
+                                        ? QStringLiteral("Couldn't rename file to: ") + f.target
                                         : QStringLiteral("Couldn't %1 %2 to %3: %4")
-                                              .arg(verb(plan.operation), w.from, w.to, errorText(rc)));
+                                              .arg(verb(plan.operation), f.source, f.target, errorText(rc)));
                 continue;
             }
             w.ok = true;
@@ -369,8 +420,12 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             Transaction t(db);
             for (Work &w : batch) {
                 const PlannedFile &f = *w.file;
+                if (w.part == PlannedMove::Part::FromTemporary)
+                    atTemporary.remove(w.cycle); // the cycle is closed, whatever became of it
                 if (!w.ok) {
                     setEntryState(db, w.entryId, EntryNotDone);
+                    if (w.backAtSource)
+                        setRow(db, f.row.id, f.row.path, f.row.diskId, f.row.driveLabel, f.row.driveTypeNo);
                     continue;
                 }
                 int newId = 0;
@@ -389,7 +444,7 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                         copy.dateAdded = QDateTime::currentDateTime();
                         newId = appendRow(db, copy);
                     } else {
-                        setRow(db, f.row.id, f.targetPath, f.targetDiskId, f.targetLabel, f.targetDriveType);
+                        setRow(db, f.row.id, w.newPath, f.targetDiskId, f.targetLabel, f.targetDriveType);
                     }
                 } catch (const DatabaseError &e) {
                     // The archive refuses the new place: the file goes back where it was.
@@ -412,13 +467,17 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     .bind(4, w.stamp.mtimeNs)
                     .bind(5, w.entryId);
                 q.exec();
-                ++result.done;
-                result.actions << w.from + QStringLiteral(" -> ") + w.to;
                 if (leftSource)
                     sourcesToRemove.append(&w);
-                if (plan.operation == FileOperation::Move)
-                    sourceFolders.insert(folderOf(w.from));
-                if (plan.operation != FileOperation::Rename)
+                if (w.part == PlannedMove::Part::ToTemporary) {
+                    atTemporary.insert(qsizetype(&f - plan.files.constData()));
+                } else {
+                    ++result.done;
+                    result.actions << f.source + QStringLiteral(" -> ") + w.to;
+                }
+                if (plan.operation == FileOperation::Move && w.part != PlannedMove::Part::FromTemporary)
+                    sourceFolders.insert(folderOf(f.source));
+                if (plan.operation != FileOperation::Rename && w.part != PlannedMove::Part::ToTemporary)
                     targetVolumes.insert(f.targetDiskId, w.to);
             }
             t.commit();
@@ -595,8 +654,17 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
     const QList<Entry> entries = readEntries(db, QStringLiteral("dRunId = ? AND dState = 1"), run->runId);
     const MountedVolumes mounted = mountedVolumesOf(drives);
     qsizetype position = 0;
-    for (qsizetype start = 0; start < entries.size() && !result.stopped; start += kBatch) {
-        const qsizetype end = std::min(entries.size(), start + kBatch);
+    for (qsizetype start = 0, end = 0; start < entries.size() && !result.stopped; start = end) {
+        // A batch ends before a file whose old or new place another file of the batch takes or
+        // leaves (a chain or cycle of the run): those go back one after the other.
+        QSet<QString> places;
+        for (end = start; end < entries.size() && end - start < kBatch; ++end) {
+            const QString from = entries.at(end).oldFull.toCaseFolded();
+            const QString to = entries.at(end).newFull.toCaseFolded();
+            if (places.contains(from) || places.contains(to))
+                break;
+            places << from << to;
+        }
         struct Back {
             const Entry *entry;
             QString from, to, temp;

@@ -53,9 +53,12 @@ struct FileRunResult {
 // Moves within a file system are one rename(); across file systems the file is copied to a
 // temporary name in the target folder, synced and renamed into place, the row is updated, and
 // only then is the source removed. A rename that changes only letter case goes through a
-// temporary name. A file already at its target is counted, never touched. A conflict is asked
-// through the ui; replacing removes the other file's row. Every failure leaves the source and
-// its row as they were. Database errors propagate.
+// temporary name. A file whose target another file of the run leaves goes after it (waves of
+// orderMoves, each in journal batches of its own); a cycle goes through a temporary name, and a
+// stop waits until a cycle begun is closed. A file already at its target is counted, never
+// touched. A conflict of a move or copy is asked through the ui (replacing removes the other
+// file's row); a rename never replaces. Every failure leaves the source and its row as they
+// were. Database errors propagate.
 FileRunResult performPlan(Connection &connection, const FilePlan &plan, FileOperationUi &ui);
 
 // The last run that can be undone.

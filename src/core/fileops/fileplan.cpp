@@ -6,6 +6,8 @@
 #include "fileops/filemover.h"
 #include "fileops/filenameformat.h"
 #include "volumes/filelocation.h"
+#include "volumes/mounttable.h"
+#include "volumes/namingrules.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +28,19 @@ QString joinPath(const QString &folder, const QString &name)
     return QString(folder + u'/' + name);
 }
 
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 // What the plan learns once per target folder.
 struct FolderFacts {
     bool exists = false;
     dev_t device = 0;
     int maxNameBytes = kMaxNameBytes;
     PathMedium medium;
+    NamingRules rules;
 };
 
 class Planner
@@ -55,6 +64,7 @@ public:
             f.exists = true;
             f.device = st.st_dev;
             f.maxNameBytes = maxNameBytesOf(path);
+            f.rules = namingRulesOfFolder(m_context.drives, path);
         } else {
             // A folder still to be made lies on the file system of the folder above it.
             const qsizetype slash = path.lastIndexOf(u'/');
@@ -62,6 +72,9 @@ public:
                 const FolderFacts &parent = folder(path.left(slash));
                 f.device = parent.device;
                 f.maxNameBytes = parent.maxNameBytes;
+                f.rules = parent.rules;
+            } else {
+                f.rules = namingRulesOfFolder(m_context.drives, path);
             }
         }
         f.medium = mediumOfPath(m_context.drives, path);
@@ -122,7 +135,9 @@ public:
         }
         m_targets.insert(key);
         if (facts.exists && pathExists(f.target)) {
-            if (isSameFile(f.target, f.source)) {
+            // Where letter case is folded the other spelling is the file itself, whatever inode
+            // numbers the driver gives the two spellings.
+            if (isSameFile(f.target, f.source) || (f.caseOnly && facts.rules.foldsCase)) {
                 if (!f.caseOnly) { // a second name (hard link) of the same file
                     f.status = PlanStatus::AlreadyThere;
                     return;
@@ -176,6 +191,85 @@ public:
         m_prefetchedPrefix = prefix;
     }
 
+    // The spelling of a name in a folder: where the folder's file system folds letter case, the
+    // spelling of an entry already there, else of the first name planned for it in this run.
+    // `keep` (a case-only rename of the file itself) is never replaced by another spelling.
+    QString spelling(const QString &parent, const QString &name, const QString &keep = {})
+    {
+        const FolderFacts &facts = folder(parent);
+        if (!facts.rules.foldsCase)
+            return name;
+        const QString key = name.toCaseFolded();
+        auto &names = m_spellings[parent];
+        if (!m_listed.contains(parent)) {
+            m_listed.insert(parent);
+            if (facts.exists) {
+                const QStringList entries = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot
+                                                                   | QDir::Hidden | QDir::System);
+                for (const QString &e : entries)
+                    names.insert(e.toCaseFolded(), e);
+            }
+        }
+        const auto it = names.constFind(key);
+        if (it != names.constEnd() && it.value() != keep)
+            return it.value();
+        if (it == names.constEnd())
+            names.insert(key, name);
+        return name;
+    }
+
+    // A path below a mount point with each folder spelled as on disk where letter case is folded
+    // ("/media/usb/music" typed for the folder "Music").
+    QString spellingOfPath(const QString &path, const QString &mountPoint)
+    {
+        if (mountPoint.isEmpty() || !isPathAtOrBelow(path, mountPoint) || path == mountPoint)
+            return path;
+        QString out = mountPoint == QLatin1String("/") ? QString() : mountPoint;
+        const QStringList parts = path.mid(out.size()).split(u'/', Qt::SkipEmptyParts);
+        for (const QString &part : parts)
+            out = joinPath(out.isEmpty() ? QStringLiteral("/") : out,
+                           spelling(out.isEmpty() ? QStringLiteral("/") : out, part));
+        return out;
+    }
+
+    // A target that another file of this run leaves (1 -> 2 while 2 -> 3, or a <-> b) is no
+    // conflict: the file waits for the other one. Only moves and renames leave their sources.
+    void linkLeavingTargets()
+    {
+        if (m_plan.operation == FileOperation::Copy)
+            return;
+        QHash<QString, qsizetype> exact;
+        QHash<QString, qsizetype> folded;
+        const auto leaves = [](const PlannedFile &f) {
+            return f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict;
+        };
+        for (qsizetype i = 0; i < m_plan.files.size(); ++i) {
+            const PlannedFile &f = m_plan.files.at(i);
+            if (leaves(f)) {
+                exact.insert(f.source, i);
+                folded.insert(f.source.toCaseFolded(), i);
+            }
+        }
+        for (qsizetype i = 0; i < m_plan.files.size(); ++i) {
+            PlannedFile &f = m_plan.files[i];
+            if (f.status != PlanStatus::Conflict || (!f.targetExists && f.conflictRowId < 0))
+                continue;
+            qsizetype j = exact.value(f.target, -1);
+            if (j < 0 && folder(folderOf(f.target)).rules.foldsCase)
+                j = folded.value(f.target.toCaseFolded(), -1);
+            if (j < 0 || j == i)
+                continue;
+            const PlannedFile &other = m_plan.files.at(j);
+            if (f.conflictRowId >= 0 && f.conflictRowId != other.row.id)
+                continue; // the archive holds yet another file there
+            f.after = j;
+            f.targetExists = false;
+            f.conflictRowId = -1;
+            f.status = PlanStatus::Ready;
+            f.message.clear();
+        }
+    }
+
 private:
     int archivedRow(const QString &path, const QString &diskId)
     {
@@ -194,6 +288,8 @@ private:
     QHash<QString, int> m_archived;
     QString m_prefetchedDisk;
     QString m_prefetchedPrefix;
+    QHash<QString, QHash<QString, QString>> m_spellings; // folder -> folded name -> spelling
+    QSet<QString> m_listed;
 };
 
 bool hasLeadingDotOrControl(const QString &name)
@@ -205,12 +301,6 @@ bool hasLeadingDotOrControl(const QString &name)
             return true;
     }
     return false;
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // The base folder with symbolic links of its existing part resolved; empty when not absolute.
@@ -248,6 +338,40 @@ QString fieldOf(const ArchiveRow &row, FolderChoice choice)
         break;
     }
     return {};
+}
+
+QString fieldNameOf(FolderChoice choice)
+{
+    switch (choice) {
+    case FolderChoice::Artist:
+    case FolderChoice::ArtistAlbum:
+        return QStringLiteral("artist");
+    case FolderChoice::Album:
+        return QStringLiteral("album");
+    case FolderChoice::Comment:
+        return QStringLiteral("comment");
+    case FolderChoice::Genre:
+        return QStringLiteral("genre");
+    case FolderChoice::Year:
+        return QStringLiteral("year");
+    case FolderChoice::Skip:
+        break;
+    }
+    return {};
+}
+
+// What was wrong with a name, for the message: "empty artist", "illegal characters in the
+// album \"AC/DC\"".
+QString problemText(const QString &problem, const QString &field, const QString &value)
+{
+    if (problem == QLatin1String("empty"))
+        return QStringLiteral("empty ") + field;
+    return QStringLiteral("%1 in the %2 \"%3\"").arg(problem, field, value);
+}
+
+TrailingDots trailingDotsOf(const NamingRules &rules)
+{
+    return rules.dropsTrailingDots ? TrailingDots::Remove : TrailingDots::Keep;
 }
 
 } // namespace
@@ -308,6 +432,7 @@ FilePlan planRename(const QList<ArchiveRow> &rows, const QString &format, const 
         }
         plan.files.append(f);
     }
+    planner.linkLeavingTargets();
     return plan;
 }
 
@@ -316,20 +441,20 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
     FilePlan plan;
     plan.operation = options.operation;
     plan.removeEmptyFolders = options.operation == FileOperation::Move && options.removeEmptyFolders;
-    const QString base = resolveBase(options.base);
+    QString base = resolveBase(options.base);
     if (base.isEmpty()) {
         plan.error = QStringLiteral("Please select a valid parent folder.");
         return plan;
     }
-    plan.base = base;
     if (!mediumOfPath(context.drives, base).isValid()) {
         plan.error = QStringLiteral("No volume with an identifier holds the folder ") + base;
         return plan;
     }
     plan.files.reserve(rows.size());
     Planner planner(plan, context);
+    base = planner.spellingOfPath(base, mountPointOfPath(context.drives, base));
+    plan.base = base;
     planner.prefetchArchivedBelow(mediumOfPath(context.drives, base));
-    const int baseMax = planner.folder(base).maxNameBytes;
     for (const ArchiveRow &row : rows) {
         PlannedFile f;
         f.row = row;
@@ -339,25 +464,33 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
         }
         // The folder names, each field on its own.
         QStringList raw;
-        if (options.folders != FolderChoice::Skip)
+        QStringList fields;
+        if (options.folders != FolderChoice::Skip) {
             raw << fieldOf(row, options.folders);
-        if (options.folders == FolderChoice::ArtistAlbum)
+            fields << fieldNameOf(options.folders);
+        }
+        if (options.folders == FolderChoice::ArtistAlbum) {
             raw << row.album;
+            fields << QStringLiteral("album");
+        }
         QString display = base;
         for (const QString &r : raw)
             display += u'/' + r;
         QString folderPath = base;
         QStringList repairs;
-        bool folderOk = true;
-        for (const QString &r : raw) {
-            const ComponentCheck c = checkNameComponent(r, QString(), ComponentKind::Folder, context.names, baseMax);
+        QString folderProblem;
+        for (qsizetype k = 0; k < raw.size(); ++k) {
+            const QString &r = raw.at(k);
+            const FolderFacts &parent = planner.folder(folderPath);
+            const ComponentCheck c = checkNameComponent(r, QString(), ComponentKind::Folder, context.names,
+                                                        parent.maxNameBytes, trailingDotsOf(parent.rules));
             if (!c.ok) {
-                folderOk = false;
+                folderProblem = problemText(c.problem, fields.at(k), r);
                 break;
             }
             if (!c.repairs.isEmpty())
                 repairs << QStringLiteral("folder \"%1\": %2").arg(r, c.repairs);
-            folderPath += u'/' + c.name;
+            folderPath += u'/' + planner.spelling(folderPath, c.name);
         }
         const QString extension = extensionOfPath(row.path);
         QString stem;
@@ -378,29 +511,103 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
             break;
         }
         f.displayTarget = display + u'/' + stem + extension;
-        if (!folderOk) {
+        if (!folderProblem.isEmpty()) {
             f.status = PlanStatus::Refused;
-            f.message = QStringLiteral("Couldn't create folder ") + display;
+            f.message = QStringLiteral("Couldn't create folder for ") + f.source + QStringLiteral(": ") + folderProblem;
             plan.files.append(f);
             continue;
         }
+        const FolderFacts &target = planner.folder(folderPath);
         const ComponentCheck n = checkNameComponent(stem, extension, ComponentKind::File, context.names,
-                                                    planner.folder(folderPath).maxNameBytes);
+                                                    target.maxNameBytes, trailingDotsOf(target.rules));
         if (!n.ok) {
             f.status = PlanStatus::Refused;
-            f.message = QStringLiteral("Illegal filename ") + stem + extension;
+            f.message = QStringLiteral("Illegal filename ") + stem + extension + QStringLiteral(": ")
+                        + (n.problem == QLatin1String("empty") ? QStringLiteral("empty name") : n.problem);
             plan.files.append(f);
             continue;
         }
         if (!n.repairs.isEmpty())
             repairs << QStringLiteral("file name: ") + n.repairs;
         f.repairs = repairs.join(QStringLiteral("; "));
-        planner.placeTarget(f, folderPath, n.name);
+        // In its own folder, the file's own name in another case stays as planned: that is a
+        // case-only move.
+        const bool ownFolder = folderOf(f.source).compare(folderPath, Qt::CaseInsensitive) == 0;
+        planner.placeTarget(f, folderPath,
+                            planner.spelling(folderPath, n.name, ownFolder ? lastPathComponent(f.source) : QString()));
         if (f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict)
             planner.createFolders(folderPath);
         plan.files.append(f);
     }
+    planner.linkLeavingTargets();
     return plan;
+}
+
+QList<PlannedMove> orderMoves(const FilePlan &plan)
+{
+    const qsizetype n = plan.files.size();
+    const auto moves = [&plan](qsizetype i) {
+        const PlanStatus st = plan.files.at(i).status;
+        return st == PlanStatus::Ready || st == PlanStatus::Conflict;
+    };
+    // Each file waits for at most one other (the one leaving its target), and at most one waits
+    // for it: the links form chains and cycles. A cycle is cut at its first file in plan order.
+    QList<qsizetype> after(n, -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype a = plan.files.at(i).after;
+        if (moves(i) && a >= 0 && a < n && moves(a))
+            after[i] = a;
+    }
+    QList<char> state(n, 0); // 0 not seen, 1 on the current walk, 2 done
+    QList<bool> cut(n, false);
+    QList<qsizetype> cycleOf(n, -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        QList<qsizetype> walk;
+        qsizetype j = i;
+        while (j >= 0 && state.at(j) == 0) {
+            state[j] = 1;
+            walk.append(j);
+            j = after.at(j);
+        }
+        if (j >= 0 && state.at(j) == 1) {
+            qsizetype first = j;
+            for (qsizetype k = walk.indexOf(j); k < walk.size(); ++k)
+                first = std::min(first, walk.at(k));
+            cut[first] = true;
+            for (qsizetype k = walk.indexOf(j); k < walk.size(); ++k)
+                cycleOf[walk.at(k)] = first;
+        }
+        for (const qsizetype k : walk)
+            state[k] = 2;
+    }
+    // Waves along the cut links: a file goes one wave after the file it waits for.
+    QList<int> wave(n, -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        QList<qsizetype> walk;
+        qsizetype j = i;
+        while (j >= 0 && wave.at(j) < 0) {
+            walk.append(j);
+            j = cut.at(j) ? -1 : after.at(j);
+        }
+        int w = j >= 0 ? wave.at(j) : -1;
+        for (qsizetype k = walk.size() - 1; k >= 0; --k)
+            wave[walk.at(k)] = ++w;
+    }
+    QList<PlannedMove> out;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!moves(i))
+            continue;
+        if (cut.at(i)) {
+            // To a temporary name first; to its target once the file there has left.
+            out.append({i, PlannedMove::Part::ToTemporary, 0, i});
+            out.append({i, PlannedMove::Part::FromTemporary, wave.at(after.at(i)) + 1, i});
+        } else {
+            out.append({i, PlannedMove::Part::Whole, wave.at(i), cycleOf.at(i)});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PlannedMove &x, const PlannedMove &y) { return x.wave < y.wave; });
+    return out;
 }
 
 QList<ArchiveRow> readRowsById(Connection &connection, const QList<int> &ids)

@@ -44,6 +44,9 @@ struct PlannedFile {
     bool targetExists = false;    // a file is at the target now
     bool caseOnly = false;        // source and target differ in letter case only
     bool crossFilesystem = false; // copy, sync, rename, then remove the source
+    // The index in the plan of the file of this run that leaves this file's target first (a
+    // chain 1 -> 2 -> 3, or a cycle a <-> b); -1 when the target is free.
+    qsizetype after = -1;
 };
 
 // Every file of one run with its old and new path, computed without touching anything, so the
@@ -59,6 +62,22 @@ struct FilePlan {
 
     int count(PlanStatus status) const;
 };
+
+// One move of a run in the order it is made: a whole file, or one half of a file that goes
+// through a temporary name to break a cycle (a <-> b: a to a temporary name, b to a, then the
+// temporary name to b).
+struct PlannedMove {
+    enum class Part { Whole, ToTemporary, FromTemporary };
+    qsizetype file = 0; // index in FilePlan::files
+    Part part = Part::Whole;
+    int wave = 0;         // moves of one wave depend on none of each other; wave n waits for wave n - 1
+    qsizetype cycle = -1; // for the moves of a cycle: the file that breaks it; else -1
+};
+
+// The moves of the files a run may perform (Ready and Conflict), in waves: a file goes after
+// the file that leaves its target; a cycle is broken at its first file. In plan order within a
+// wave.
+QList<PlannedMove> orderMoves(const FilePlan &plan);
 
 // What the planning needs to know about the machine and the archive.
 struct PlanContext {
@@ -86,7 +105,10 @@ struct OrganizeOptions {
 };
 
 // The File Organizer: each file goes to base/folders/name, every folder and file name passed
-// through the file-name check.
+// through the file-name check (trailing dots and spaces dropped where the target's file system
+// drops them). Where the target folds letter case, names that differ only in case are one
+// folder, spelled as on disk (the existing entry's spelling, else the first planned). A target
+// that another moved file of the run leaves is no conflict: `after` links the two.
 FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &options, const PlanContext &context);
 
 // "Insert volume LABEL (ID) to use this file"
