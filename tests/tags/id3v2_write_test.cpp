@@ -1,5 +1,6 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
+#include "tags/atomicwrite.h"
 #include "tags/id3v1tag.h"
 #include "tags/id3v2tag.h"
 #include "tags/mpegaudiofile.h"
@@ -326,13 +327,15 @@ TEST(Id3v2Write, FailuresLeaveTheFileAlone)
     Id3v2Tag tag;
     tag.setTitle(QStringLiteral("Other"));
 
-    // The temporary name is taken by a folder: the rebuild cannot start.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("f.mp3~")));
+    // Every temporary name is taken by a folder: the rebuild cannot start.
+    for (int n = 0; n < kTemporaryNameCount; ++n)
+        ASSERT_TRUE(QDir().mkdir(temporaryName(p, n)));
     QString error;
     EXPECT_FALSE(tag.writeFile(p, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(p), original);
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("f.mp3~")));
+    for (int n = 0; n < kTemporaryNameCount; ++n)
+        ASSERT_TRUE(QDir().rmdir(temporaryName(p, n)));
 
     // A tag of an unknown version is not replaced (its frames would be lost).
     const QString v5 = dir.filePath(QStringLiteral("v5.mp3"));
