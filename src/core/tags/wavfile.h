@@ -73,7 +73,7 @@ public:
     // other frame of the old one (a file without the chunk gets one at the end of its chunk list),
     // and updates the entries its INFO list has for those fields. Every other chunk, the audio data
     // among them, is copied unchanged, and so are bytes after the RIFF chunk. The file is rebuilt
-    // through "name~"; on any failure it stays as it was and `error` says why. Refused when the
+    // through a temporary file; on any failure it stays as it was and `error` says why. Refused when the
     // file is not a valid WAV file, a chunk runs past the end of the file, or the old ID3v2 chunk
     // holds no readable tag.
     static bool writeTag(const QString &path, const Id3v2Tag &tag, QString *error = nullptr);
