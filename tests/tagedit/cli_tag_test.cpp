@@ -242,3 +242,34 @@ TEST_F(CliTagTest, FullDiskAndReadOnlyFilesystemLeaveTheOriginal)
         << readFile(base + QStringLiteral(".ro.out")).constData();
     EXPECT_EQ(readFile(base + QStringLiteral(".ro.mp3")), original);
 }
+
+// Where a file cannot be made without a name (here: no /proc to give it one through), the rebuild
+// takes the first free temporary name exclusively: backups of the user's under those names stay.
+TEST_F(CliTagTest, WithoutUnnamedFilesRebuildsStillLeaveTheUsersBackups)
+{
+    if (runProgram(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -m needs CAP_SYS_ADMIN)";
+    const QMap<QString, QByteArray> backups{{mp3 + QLatin1Char('~'), "mp3 backup"},
+                                            {ogg + QLatin1Char('~'), "ogg backup"},
+                                            {ogg + QStringLiteral("~1"), "older ogg backup"}};
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        writeFile(it.key(), it.value());
+    const QString title = QStringLiteral("Rebuilt ").repeated(700);
+    const RunResult r = runProgram(QStringLiteral("unshare"),
+                                   {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("mount -t tmpfs none /proc && exec \"$@\""), QStringLiteral("sh"),
+                                    cliPath(), QStringLiteral("--archive"), archive, QStringLiteral("tag"), mp3, ogg,
+                                    QStringLiteral("--set"), QStringLiteral("Title=") + title});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData() << r.out.constData();
+    for (const QString &f : {mp3, ogg}) {
+        TagFields fields;
+        ASSERT_TRUE(readTagFields(f, f == mp3 ? TagId3v2 : TagOgg, fields));
+        // (Ogg comments are read up to 250 bytes.)
+        EXPECT_GE(fields.title.size(), 240) << f.toStdString();
+        EXPECT_TRUE(title.startsWith(fields.title)) << f.toStdString();
+    }
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(leftovers(root, backups).join(QLatin1Char(' ')).toStdString(), std::string());
+}
