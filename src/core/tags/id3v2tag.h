@@ -50,12 +50,14 @@ public:
     // Replaces the file's tag by a tag (2.4 where the old tag was 2.4, else 2.3) holding the fields
     // and every other frame of the old tag. Rewrites the old tag's bytes in place when the new tag
     // fits them and they are at most 4096 bytes, else rebuilds the file through a temporary file
-    // (the original stays untouched on any failure). False, with `error` set, when nothing could be written.
+    // (the original stays untouched on any failure). False, with `error` set, when nothing could
+    // be written.
     bool writeFile(const QString &path, QString *error = nullptr) const;
-    // The bytes of the tag (its version as for writeFile) that replaces a tag held as readFrom(source, offset, length)
-    // reads it: the fields and every other frame of the old tag (a `length` of 0: no old tag), with
-    // no padding. Nullopt, with `error` set, when the old bytes are not a tag whose frames can be
-    // read (they would be lost), or when the new tag would be too large.
+    // The bytes of the tag (its version as for writeFile) that replaces a tag held as
+    // readFrom(source, offset, length) reads it: the fields and every other frame of the old tag
+    // (a `length` of 0: no old tag), with no padding. Nullopt, with `error` set, when the old bytes
+    // are not a tag whose frames can be read (they would be lost), or when the new tag would be
+    // too large.
     std::optional<QByteArray> renderOver(FileSource &source, qint64 offset, qint64 length,
                                          QString *error = nullptr) const;
     // Removes the tag by rebuilding the file without it; false, with nothing changed, when the
