@@ -14,11 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     tag.parse(bytes.size() >= Id3v1Tag::kSize ? bytes.right(Id3v1Tag::kSize) : bytes);
     if (!tag.present())
         return 0;
-    // What was read is written back the same way.
+    // What was read is written back the same way, as a record that is read as one.
     Id3v1Tag again;
     again.parse(tag.render());
-    if (again.title() != tag.title() || again.artist() != tag.artist() || again.genreIndex() != tag.genreIndex()
-        || again.track() != tag.track())
+    if (!again.present() || again.title() != tag.title() || again.artist() != tag.artist()
+        || again.genreIndex() != tag.genreIndex() || again.track() != tag.track() || again.album() != tag.album()
+        || again.year() != tag.year() || again.comment() != tag.comment())
         std::abort();
     (void)tag.genreName();
     return 0;

@@ -1,5 +1,6 @@
-// Fuzzes ID3v2 writing over a fuzzed old tag: the new 2.3 tag is planned from the old frames,
-// rendered, and read back. The changed fields must read back as set; nothing may crash.
+// Fuzzes ID3v2 writing over a fuzzed old tag: the new tag (2.4 over a 2.4 tag, else 2.3) is
+// planned from the old frames, rendered, and read back. The changed fields must read back as set
+// in a tag of that version; nothing may crash.
 #include "tags/id3v2slots.h"
 #include "tags/id3v2tag.h"
 
@@ -27,11 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     wanted.trackText.clear();
 
     const std::vector<Id3v2Frame> frames = id3v2::planFrames(old, wanted);
-    const std::optional<QByteArray> tag = id3v2::renderTag23(frames, 64);
+    const int version = id3v2::writtenVersion(old);
+    const std::optional<QByteArray> tag = id3v2::renderTag(frames, 64, version);
     if (!tag)
         return 0;
     Id3v2Tag back;
-    if (!back.readBytes(*tag, tag->size()) || !back.present() || back.tagVersion() != 3)
+    if (!back.readBytes(*tag, tag->size()) || !back.present() || back.tagVersion() != version)
         std::abort();
     if (back.title() != wanted.title || back.track() != wanted.track || !back.genre().isEmpty())
         std::abort();

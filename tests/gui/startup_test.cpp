@@ -13,6 +13,7 @@
 #include "shell/startupprogresswindow.h"
 #include "shell/systemmessagewindow.h"
 #include "tagedit/rereaddialog.h"
+#include "tags/atomicwrite.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -155,9 +156,11 @@ TEST_F(StartupTest, TagWritesCutShortAreUndoneAtStartAndWhatCannotBeIsShownInOne
     {
         Connection c;
         c.open(archivePath(), Connection::OpenMode::ReadWrite);
-        Statement rebuild(c, QStringLiteral("insert into tagwrites (dPath, dTempPath) values (?1, ?2)"));
+        Statement rebuild(c, QStringLiteral(
+                                 "insert into tagwrites (dPath, dTempPath, dTempIdentity) values (?1, ?2, ?3)"));
         rebuild.bind(1, dir.filePath(QStringLiteral("song.mp3")));
         rebuild.bind(2, temp);
+        rebuild.bind(3, QString::fromLatin1(tags::fileIdentity(temp)));
         rebuild.exec();
         Statement inPlace(c, QStringLiteral("insert into tagwrites (dPath, dOffset, dBefore, dAfter, dOldSize, "
                                             "dNewSize) values (?1, 0, ?2, ?3, 64, 64)"));

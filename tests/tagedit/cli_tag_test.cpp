@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -132,13 +133,15 @@ QByteArray sha(const QString &path)
     return QCryptographicHash::hash(readFile(path), QCryptographicHash::Sha256);
 }
 
-QStringList leftovers(const QString &folder)
+// Files under the names of temporary files ("name~", "name~1", ...) other than `kept`.
+QStringList leftovers(const QString &folder, const QMap<QString, QByteArray> &kept = {})
 {
+    static const QRegularExpression temporary(QStringLiteral("~[0-9]*$"));
     QStringList found;
     QDirIterator it(folder, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         const QString f = it.next();
-        if (f.endsWith(QLatin1Char('~')))
+        if (f.contains(temporary) && !kept.contains(f))
             found.append(f);
     }
     return found;
@@ -148,10 +151,17 @@ QStringList leftovers(const QString &folder)
 
 // kolvane-cli tag is killed at random points while it writes tags into files of every format;
 // after each kill the next start undoes what was cut short. Every file is always byte for byte its
-// old or its new self, and no temporary file remains.
+// old or its new self, and no temporary file remains. Backups of the user's under the temporary
+// names beside the files ("name~", and for one file "name~1" as well) survive every kill and start.
 TEST_F(CliTagTest, KilledWritesLeaveEveryFileOldOrNew)
 {
     const QStringList files{mp3, apeMp3, ogg, wav, monkey};
+    QMap<QString, QByteArray> backups;
+    for (const QString &f : files)
+        backups.insert(f + QLatin1Char('~'), "backup of " + QFile::encodeName(f));
+    backups.insert(ogg + QStringLiteral("~1"), "older backup");
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        writeFile(it.key(), it.value());
     const QString refDir = tmp.filePath(QStringLiteral("reference"));
     QDir().mkpath(refDir);
     QRandomGenerator random(20261214);
@@ -208,7 +218,9 @@ TEST_F(CliTagTest, KilledWritesLeaveEveryFileOldOrNew)
             ASSERT_TRUE(now == before[i] || now == after[i])
                 << files[i].toStdString() << " is neither its old nor its new self after round " << round;
         }
-        ASSERT_EQ(leftovers(root).join(QLatin1Char(' ')).toStdString(), std::string()) << next.err.constData();
+        ASSERT_EQ(leftovers(root, backups).join(QLatin1Char(' ')).toStdString(), std::string()) << next.err.constData();
+        for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+            ASSERT_EQ(readFile(it.key()), it.value()) << it.key().toStdString() << " after round " << round;
     }
 }
 
@@ -256,4 +268,35 @@ TEST_F(CliTagTest, FullDiskAndReadOnlyFilesystemLeaveTheOriginal)
     EXPECT_TRUE(readFile(base + QStringLiteral(".ro.out")).contains("Couldn't write to file"))
         << readFile(base + QStringLiteral(".ro.out")).constData();
     EXPECT_EQ(readFile(base + QStringLiteral(".ro.mp3")), original);
+}
+
+// Where a file cannot be made without a name (here: no /proc to give it one through), the rebuild
+// takes the first free temporary name exclusively: backups of the user's under those names stay.
+TEST_F(CliTagTest, WithoutUnnamedFilesRebuildsStillLeaveTheUsersBackups)
+{
+    if (runProgram(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}).exitCode != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -m needs CAP_SYS_ADMIN)";
+    const QMap<QString, QByteArray> backups{{mp3 + QLatin1Char('~'), "mp3 backup"},
+                                            {ogg + QLatin1Char('~'), "ogg backup"},
+                                            {ogg + QStringLiteral("~1"), "older ogg backup"}};
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        writeFile(it.key(), it.value());
+    const QString title = QStringLiteral("Rebuilt ").repeated(700);
+    const RunResult r = runProgram(QStringLiteral("unshare"),
+                                   {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                    QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("mount -t tmpfs none /proc && exec \"$@\""), QStringLiteral("sh"),
+                                    cliPath(), QStringLiteral("--archive"), archive, QStringLiteral("tag"), mp3, ogg,
+                                    QStringLiteral("--set"), QStringLiteral("Title=") + title});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData() << r.out.constData();
+    for (const QString &f : {mp3, ogg}) {
+        TagFields fields;
+        ASSERT_TRUE(readTagFields(f, f == mp3 ? TagId3v2 : TagOgg, fields));
+        // (Ogg comments are read up to 250 bytes.)
+        EXPECT_GE(fields.title.size(), 240) << f.toStdString();
+        EXPECT_TRUE(title.startsWith(fields.title)) << f.toStdString();
+    }
+    for (auto it = backups.cbegin(); it != backups.cend(); ++it)
+        EXPECT_EQ(readFile(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(leftovers(root, backups).join(QLatin1Char(' ')).toStdString(), std::string());
 }

@@ -5,6 +5,7 @@
 #include "tagedit/rowrefresh.h"
 #include "tagedit/tageditorrules.h"
 #include "tagedit/tagwritejournal.h"
+#include "tags/atomicwrite.h"
 #include "tags/writejournal.h"
 
 #include <QFile>
@@ -33,7 +34,7 @@ public:
         m_path = path;
         return true;
     }
-    bool beginRebuild(const QString &path, const QString &) override
+    bool beginRebuild(const QString &path, const QString &, const QByteArray &) override
     {
         begun.append(QStringLiteral("rebuild ") + path);
         m_path = path;
@@ -122,9 +123,22 @@ TEST_F(TagWriteTest, UnfinishedWritesAreUndoneOrCleanedUpAtTheNextStart)
         f.seek(10);
         f.write(QByteArray(10, 'N'));
     }
-    // A rebuild cut short: its temporary file is left over.
-    ASSERT_TRUE(journal.beginRebuild(ogg, ogg + QLatin1Char('~')));
-    writeFile(ogg + QLatin1Char('~'), "half a file");
+    // A rebuild cut short: its temporary file is left over, under the name that a backup of the
+    // user's left free. The backup stays; so does a file the user made under a name of a rebuild
+    // whose record (of an older version) lacks the temporary file's identity.
+    const QString backup = ogg + QLatin1Char('~');
+    writeFile(backup, "the user's backup");
+    const QString temp = tags::temporaryName(ogg, 1);
+    writeFile(temp, "half a file");
+    ASSERT_TRUE(journal.beginRebuild(ogg, backup, tags::fileIdentity(temp)));
+    const QString monkeyBackup = monkey + QLatin1Char('~');
+    writeFile(monkeyBackup, "another backup");
+    {
+        Statement old(db, QStringLiteral("insert into tagwrites (dPath, dTempPath) values (?1, ?2)"));
+        old.bind(1, monkey);
+        old.bind(2, monkeyBackup);
+        old.exec();
+    }
     // A write cut short on a file that someone else changed since: left alone.
     const QByteArray wavBefore = readFile(wav).mid(100, 16);
     ASSERT_TRUE(
@@ -132,7 +146,7 @@ TEST_F(TagWriteTest, UnfinishedWritesAreUndoneOrCleanedUpAtTheNextStart)
     QByteArray changedWav = readFile(wav);
     changedWav.replace(100, 16, QByteArray(16, 'Z'));
     writeFile(wav, changedWav);
-    ASSERT_EQ(journalRows(db), 3);
+    ASSERT_EQ(journalRows(db), 4);
 
     const TagWriteRecovery r = recoverUnfinishedTagWrites(db);
     EXPECT_EQ(r.restored, 1);
@@ -140,9 +154,41 @@ TEST_F(TagWriteTest, UnfinishedWritesAreUndoneOrCleanedUpAtTheNextStart)
     ASSERT_EQ(r.messages.size(), 1);
     EXPECT_TRUE(r.messages.first().contains(wav));
     EXPECT_EQ(readFile(mp3), original);
-    EXPECT_FALSE(QFile::exists(ogg + QLatin1Char('~')));
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_EQ(readFile(backup), QByteArray("the user's backup"));
+    EXPECT_EQ(readFile(monkeyBackup), QByteArray("another backup"));
     EXPECT_EQ(readFile(wav), changedWav);
     EXPECT_EQ(journalRows(db), 0);
+}
+
+// An archive made before the temporary file's identity was recorded gets its column when it is
+// opened; its records of rebuilds cut short leave the files of their names alone.
+TEST_F(TagWriteTest, AnOlderArchiveGainsTheIdentityColumn)
+{
+    db.exec(QStringLiteral("alter table tagwrites drop column dTempIdentity"));
+    const QString backup = ogg + QLatin1Char('~');
+    writeFile(backup, "the user's backup");
+    {
+        Statement old(db, QStringLiteral("insert into tagwrites (dPath, dTempPath) values (?1, ?2)"));
+        old.bind(1, ogg);
+        old.bind(2, backup);
+        old.exec();
+    }
+    db.close();
+    SilentArchiveUi ui;
+    ArchiveOpenOptions options;
+    options.path = tmp.filePath(QStringLiteral("kolvane.db"));
+    openArchive(db, options, ui);
+    const TagWriteRecovery r = recoverUnfinishedTagWrites(db);
+    EXPECT_EQ(r.tempFilesRemoved, 0);
+    EXPECT_EQ(readFile(backup), QByteArray("the user's backup"));
+    EXPECT_EQ(journalRows(db), 0);
+    // Writes are journaled again: a rebuild of the Ogg file leaves the backup.
+    const JournaledTagWrites journal(db);
+    TagFields f;
+    f.title = QString(3000, QLatin1Char('L'));
+    ASSERT_TRUE(writeTagFields(ogg, TagOgg, f, QStringLiteral("DTITLE"), ReadFirst::Yes));
+    EXPECT_EQ(readFile(backup), QByteArray("the user's backup"));
 }
 
 TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)

@@ -118,3 +118,37 @@ TEST(AtomicWrite, FailureLeavesOriginalAndNoTemporaryFile)
         dir.filePath(QStringLiteral("missing.mp3")), [](QFile &) { return true; }, &error));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).size() == 1);
 }
+
+// Backups of the user's under the temporary names ("song.mp3~" made by cp -b or an editor, and
+// "song.mp3~1") are never overwritten or removed, whether the rebuild succeeds or fails.
+TEST(AtomicWrite, ExistingFilesOfTheTemporaryNamesSurvive)
+{
+    const struct {
+        int backups;
+        bool succeeds;
+    } cases[] = {{1, true}, {2, true}, {1, false}, {2, false}};
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("song.mp3"));
+        writeFile(p, QByteArray("old"));
+        QStringList backups;
+        for (int n = 0; n < c.backups; ++n) {
+            backups.append(temporaryName(p, n));
+            writeFile(backups.last(), QByteArray("backup ") + QByteArray::number(n));
+        }
+        QString written;
+        const bool ok = replaceFileAtomically(p, [&](QFile &out) {
+            written = QDir(dir.path()).entryList(QDir::Files).join(QLatin1Char(' '));
+            return out.write("new") == 3 && c.succeeds;
+        });
+        EXPECT_EQ(ok, c.succeeds);
+        EXPECT_EQ(readFile(p), c.succeeds ? QByteArray("new") : QByteArray("old"));
+        for (int n = 0; n < c.backups; ++n)
+            EXPECT_EQ(readFile(backups[n]), QByteArray("backup ") + QByteArray::number(n)) << c.backups;
+        // Nothing else is left in the folder.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1 + c.backups);
+        // While it was written the temporary file had the first free name.
+        EXPECT_TRUE(written.split(QLatin1Char(' ')).contains(QFileInfo(temporaryName(p, c.backups)).fileName()))
+            << written.toStdString();
+    }
+}

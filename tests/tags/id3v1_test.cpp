@@ -163,6 +163,56 @@ TEST(Id3v1, TheTagOfAnApeTagEndingTheFileIsNoId3v1Tag)
     EXPECT_EQ(readFile(p), audio + ape);
 }
 
+// Reading and writing agree on what a record is. A "TAG" record whose last 32 bytes begin with
+// "APETAGEX" is no ID3v1 tag, whatever the rest of those bytes says (here: an APE header, which
+// writing a comment back would turn into a footer): a write appends a record, and every later
+// write replaces that one instead of appending another.
+TEST(Id3v1, ARecordEndingInAnApePreambleIsNoTagAndWritesAppendOnlyOnce)
+{
+    ApeFooter header;
+    header.version = 2000;
+    header.tagSize = 251;
+    header.flags = ApeFooter::kHasHeader;
+    QByteArray record = id3v1Record("Title", "", 12);
+    record.replace(Id3v1Tag::kSize - ApeFooter::kSize, ApeFooter::kSize, header.serialize(true));
+    // The input the ID3v1 fuzzer found: a comment ending in a blank in the flags' last byte.
+    const QByteArray found = QByteArray::fromBase64(
+        "VEFHAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQXJ0aXN0AAgAAAAAAAAAAAAAAAAAAAAAAAAgAAAAAAAAAAAAAAAAAAAAQXJ0aXN0"
+        "AAAAAAAAAAAvAAAAAAAAQVBFVEFHRVgAAAAAAAAA+wAAAAAAAAAgAAAAAAAAAAA=");
+    for (const QByteArray &last : {record, found}) {
+        ASSERT_EQ(last.size(), Id3v1Tag::kSize);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("a.mp3"));
+        const QByteArray audio(1000, '\x55');
+        writeFile(p, audio + last);
+        Id3v1Tag tag;
+        ASSERT_TRUE(tag.readFile(p));
+        EXPECT_FALSE(tag.present());
+        for (const char *title : {"First", "Second", "Third"}) {
+            Id3v1Tag mine;
+            mine.setTitle(QString::fromLatin1(title));
+            mine.setComment(QStringLiteral("Comment "));
+            ASSERT_TRUE(mine.writeFile(p));
+            EXPECT_EQ(readFile(p).size(), audio.size() + 2 * Id3v1Tag::kSize) << title;
+            ASSERT_TRUE(tag.readFile(p));
+            EXPECT_TRUE(tag.present());
+            EXPECT_EQ(tag.title(), QString::fromLatin1(title));
+        }
+    }
+
+    // Fields that would make such a record are not written.
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("b.mp3"));
+    writeFile(p, QByteArray(300, 'a'));
+    Id3v1Tag odd;
+    odd.setYear(QStringLiteral("199A"));
+    odd.setComment(QStringLiteral("PETAGEX and more"));
+    QString error;
+    EXPECT_FALSE(odd.writeFile(p, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readFile(p), QByteArray(300, 'a'));
+}
+
 TEST(Id3v1, WriteMakesAReadOnlyFileWritable)
 {
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "id3fixtures.h"
 #include "mp3tools.h"
+#include "tags/atomicwrite.h"
 #include "tags/id3v1tag.h"
 #include "tags/id3v2tag.h"
 #include "tags/mpegaudiofile.h"
@@ -122,7 +123,7 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
 
         Id3v2Tag back;
         ASSERT_TRUE(back.readFile(p));
-        EXPECT_EQ(back.tagVersion(), 3);
+        EXPECT_EQ(back.tagVersion(), version);
         Id3v2Fields wanted = tag.fields();
         EXPECT_EQ(back.fields(), wanted);
         EXPECT_EQ(back.trackText(), QStringLiteral("3/12")); // ...and kept whole
@@ -131,6 +132,111 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
         ASSERT_TRUE(mpeg.readFile(p));
         EXPECT_TRUE(mpeg.isValid());
     }
+}
+
+namespace {
+
+// The version of the ID3v2 tag as mutagen reads it ("2.4.0").
+QString versionSeen(const QString &path)
+{
+    const RunResult r = runPython(
+        QStringLiteral(
+            "import sys\nfrom mutagen.id3 import ID3\nsys.stdout.write('.'.join(map(str, ID3(sys.argv[1]).version)))"),
+        {path});
+    return QString::fromUtf8(r.out);
+}
+
+QByteArray utf8Text(const QString &s)
+{
+    return QByteArray(1, '\3') + s.toUtf8();
+}
+
+} // namespace
+
+// A 2.4 tag is written back as 2.4 with every frame, those 2.3 does not have included, and
+// recording times that are not plain dates; a file without a tag gets 2.3.
+TEST(Id3v2Write, AVersion24TagStays24WithEveryFrame)
+{
+    if (!haveMp3Tools())
+        GTEST_SKIP() << "lame, sox or python3-mutagen missing";
+    QTemporaryDir dir;
+    const QString lame = makeMp3(dir.path(), QStringLiteral("plain.mp3"), {QStringLiteral("-b"), QStringLiteral("96")});
+    ASSERT_FALSE(lame.isEmpty());
+    const QByteArray audio = readFile(lame);
+
+    QByteArray frames = id3Frame(4, "TIT2", latin1Text(QStringLiteral("Old title")));
+    frames += id3Frame(4, "TDEN", latin1Text(QStringLiteral("2001-02-03T04:05")));
+    frames += id3Frame(4, "TDRL", latin1Text(QStringLiteral("2002-03-04")));
+    frames += id3Frame(4, "TDTG", latin1Text(QStringLiteral("2003-04-05T06:07:08")));
+    frames += id3Frame(4, "TDOR", latin1Text(QStringLiteral("1985-06-07")));
+    frames += id3Frame(4, "TMOO", utf8Text(u(u"Calm \u263a")));
+    frames += id3Frame(4, "TMCL", utf8Text(QStringLiteral("piano")) + '\0' + "Anna" + '\0' + "violin" + '\0' + "Ben");
+    frames += id3Frame(4, "TSST", utf8Text(QStringLiteral("Set one")));
+    frames += id3Frame(4, "RVA2", QByteArray("track\0\x01\xFE\x00\x10\x7F\xFF", 12));
+    frames += id3Frame(4, "SYLT",
+                       QByteArray("\3eng\x02\x01", 6) + "desc" + '\0' + u(u"Line \u263a").toUtf8() + '\0' + be32(1000)
+                           + "Two" + '\0' + be32(2500));
+    const QByteArray date = latin1Text(QStringLiteral("2003-05-01"));
+    const struct {
+        const char *name;
+        QByteArray recordingTime;
+    } cases[] = {
+        {"circa", id3Frame(4, "TDRC", latin1Text(QStringLiteral("circa 1990")))},
+        {"empty", id3Frame(4, "TDRC", QByteArray(1, '\0'))},
+        // Group identity and data-length indicator.
+        {"flags", id3Frame(4, "TDRC", QByteArray(1, '\x07') + synchsafe(quint32(date.size())) + date, 0, 0x41)},
+    };
+    for (const auto &c : cases) {
+        const QString p = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".mp3"));
+        writeFile(p, id3Tag(4, frames + c.recordingTime, 100) + audio);
+        ASSERT_EQ(versionSeen(p), QStringLiteral("2.4.0"));
+        QJsonObject before = framesSeen(p);
+        ASSERT_GE(before.size(), 10) << c.name;
+
+        // In place and, with a title too long for the tag, rebuilt.
+        for (const int length : {5, 300}) {
+            Id3v2Tag tag;
+            ASSERT_TRUE(tag.readFile(p));
+            tag.setTitle(u(u"New \u263a ") + QString(length, u't'));
+            QString error;
+            ASSERT_TRUE(tag.writeFile(p, &error)) << error.toStdString();
+            EXPECT_EQ(versionSeen(p), QStringLiteral("2.4.0")) << c.name;
+            QJsonObject after = framesSeen(p);
+            EXPECT_EQ(after.value(QStringLiteral("TIT2")).toObject().value(QStringLiteral("text")).toString(),
+                      QStringLiteral("['New ☺ %1']").arg(QString(length, u't')));
+            after.remove(QStringLiteral("TIT2"));
+            before.remove(QStringLiteral("TIT2"));
+            EXPECT_EQ(after, before) << c.name << "\nbefore: " << QJsonDocument(before).toJson().constData()
+                                     << "\nafter: " << QJsonDocument(after).toJson().constData();
+            // The new title is UTF-8.
+            EXPECT_TRUE(readFile(p).contains(QByteArray("\3New \xE2\x98\xBA t"))) << c.name;
+            Id3v2Tag back;
+            ASSERT_TRUE(back.readFile(p));
+            EXPECT_EQ(back.tagVersion(), 4);
+            EXPECT_EQ(back.fields(), tag.fields()) << c.name;
+            EXPECT_TRUE(readFile(p).endsWith(audio));
+        }
+    }
+
+    // A changed year is the recording time in 2.4: no year frame, the old recording time gone.
+    const QString p = dir.filePath(QStringLiteral("flags.mp3"));
+    Id3v2Tag tag;
+    ASSERT_TRUE(tag.readFile(p));
+    tag.setYear(QStringLiteral("1999"));
+    ASSERT_TRUE(tag.writeFile(p));
+    const QJsonObject after = framesSeen(p);
+    EXPECT_EQ(after.value(QStringLiteral("TDRC")).toObject().value(QStringLiteral("text")).toString(),
+              QStringLiteral("['1999']"));
+    EXPECT_FALSE(after.contains(QStringLiteral("TYER")));
+    Id3v2Tag back;
+    ASSERT_TRUE(back.readFile(p));
+    EXPECT_EQ(back.year(), QStringLiteral("1999"));
+
+    // A file without a tag gets 2.3.
+    Id3v2Tag fresh;
+    fresh.setTitle(u(u"Fresh \u263a"));
+    ASSERT_TRUE(fresh.writeFile(lame));
+    EXPECT_EQ(versionSeen(lame), QStringLiteral("2.3.0"));
 }
 
 TEST(Id3v2Write, ChangedFieldsReplaceTheirFramesOnly)
@@ -326,13 +432,15 @@ TEST(Id3v2Write, FailuresLeaveTheFileAlone)
     Id3v2Tag tag;
     tag.setTitle(QStringLiteral("Other"));
 
-    // The temporary name is taken by a folder: the rebuild cannot start.
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("f.mp3~")));
+    // Every temporary name is taken by a folder: the rebuild cannot start.
+    for (int n = 0; n < kTemporaryNameCount; ++n)
+        ASSERT_TRUE(QDir().mkdir(temporaryName(p, n)));
     QString error;
     EXPECT_FALSE(tag.writeFile(p, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readFile(p), original);
-    ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("f.mp3~")));
+    for (int n = 0; n < kTemporaryNameCount; ++n)
+        ASSERT_TRUE(QDir().rmdir(temporaryName(p, n)));
 
     // A tag of an unknown version is not replaced (its frames would be lost).
     const QString v5 = dir.filePath(QStringLiteral("v5.mp3"));

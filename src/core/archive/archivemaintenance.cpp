@@ -377,6 +377,7 @@ void addFileTrackingStructure(Connection &connection)
     if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))
         connection.exec(QStringLiteral("alter table maindata ADD dFileModified INTEGER"));
     connection.exec(archiveschema::tagWritesTableStatement());
+    archiveschema::addTagWriteIdentityColumn(connection);
 }
 
 ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui)

@@ -15,7 +15,19 @@ QString tagWritesTableStatement()
         "CREATE TABLE IF NOT EXISTS tagwrites ("
         "id INTEGER PRIMARY KEY AUTOINCREMENT, dPath TEXT NOT NULL, dTempPath TEXT, "
         "dOffset INTEGER, dBefore BLOB, dAfter BLOB, dOldSize INTEGER, dNewSize INTEGER, dInode INTEGER, "
-        "dGroup INTEGER)");
+        "dGroup INTEGER, dTempIdentity TEXT)");
+}
+
+void addTagWriteIdentityColumn(Connection &connection)
+{
+    // Archives made before the temporary file's identity was recorded.
+    bool has = false;
+    {
+        Statement q(connection, QStringLiteral("select * from tagwrites where id = 0"));
+        has = q.columnIndex(QStringLiteral("dTempIdentity")) >= 0;
+    }
+    if (!has)
+        connection.exec(QStringLiteral("alter table tagwrites ADD dTempIdentity TEXT"));
 }
 
 const QStringList &numericIndexStatements()

@@ -33,6 +33,8 @@ const QStringList &numericIndexStatements();
 QStringList createStatements();
 // The table of tag writes in progress (created with IF NOT EXISTS).
 QString tagWritesTableStatement();
+// Adds the column of the temporary file's identity to a table of tag writes of an older archive.
+void addTagWriteIdentityColumn(Connection &connection);
 
 // Creates the tables and indexes in one transaction.
 void createSchema(Connection &connection);

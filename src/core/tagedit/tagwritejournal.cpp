@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "tags/atomicwrite.h"
 #include "tags/tailwrite.h"
 
 #include <QFile>
@@ -22,20 +23,22 @@ namespace kolvane {
 bool TagWriteJournal::beginInPlace(const QString &path, qint64 offset, const QByteArray &before,
                                    const QByteArray &after, qint64 oldSize, qint64 newSize)
 {
-    return record(path, QString(), offset, before, after, oldSize, newSize, 0);
+    return record(path, QString(), offset, before, after, oldSize, newSize, 0, QByteArray());
 }
 
-bool TagWriteJournal::beginRebuild(const QString &path, const QString &tempPath)
+bool TagWriteJournal::beginRebuild(const QString &path, const QString &tempPath, const QByteArray &tempIdentity)
 {
-    // The file's inode tells afterwards whether the rebuilt file was renamed into place.
+    // The temporary file's identity tells afterwards which file is this program's and whether it
+    // was renamed into place; the file's own inode serves records that lack it.
     struct stat st {
     };
     const qint64 inode = ::stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_ino) : 0;
-    return record(path, tempPath, 0, QByteArray(), QByteArray(), 0, 0, inode);
+    return record(path, tempPath, 0, QByteArray(), QByteArray(), 0, 0, inode, tempIdentity);
 }
 
 bool TagWriteJournal::record(const QString &path, const QString &tempPath, qint64 offset, const QByteArray &before,
-                             const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode)
+                             const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode,
+                             const QByteArray &tempIdentity)
 {
     // Inside a transaction the record would not be kept when the process dies.
     if (!sqlite3_get_autocommit(m_connection.handle()))
@@ -43,7 +46,7 @@ bool TagWriteJournal::record(const QString &path, const QString &tempPath, qint6
     try {
         Statement &q = m_connection.cachedStatement(
             QStringLiteral("insert into tagwrites (dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, dNewSize, "
-                           "dInode, dGroup) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"));
+                           "dInode, dGroup, dTempIdentity) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
         q.bind(1, path);
         if (tempPath.isEmpty())
             q.bind(2, nullptr);
@@ -59,6 +62,10 @@ bool TagWriteJournal::record(const QString &path, const QString &tempPath, qint6
             q.bind(9, m_group);
         else
             q.bind(9, nullptr);
+        if (tempIdentity.isEmpty())
+            q.bind(10, nullptr);
+        else
+            q.bind(10, QString::fromLatin1(tempIdentity));
         q.exec();
         const qint64 id = m_connection.lastInsertRowId();
         if (m_groupOpen && m_group == 0) {
@@ -158,13 +165,14 @@ struct Entry {
     QString path, tempPath;
     qint64 offset = 0, oldSize = 0, newSize = 0, inode = 0, group = 0;
     QByteArray before, after;
+    QByteArray tempIdentity; // empty in records of older versions
 };
 
 QList<Entry> readEntries(Connection &connection, const QString &where, qint64 group)
 {
     QList<Entry> entries;
     Statement q(connection, QStringLiteral("select id, dPath, dTempPath, dOffset, dBefore, dAfter, dOldSize, dNewSize, "
-                                           "dInode, coalesce(dGroup, -id) from tagwrites ")
+                                           "dInode, coalesce(dGroup, -id), dTempIdentity from tagwrites ")
                                 + where + QStringLiteral(" order by id desc"));
     if (group != 0)
         q.bind(1, group);
@@ -180,17 +188,35 @@ QList<Entry> readEntries(Connection &connection, const QString &where, qint64 gr
         e.newSize = q.toInt64(7);
         e.inode = q.toInt64(8);
         e.group = q.toInt64(9);
+        e.tempIdentity = q.toText(10).toLatin1();
         entries.append(e);
     }
     return entries;
 }
 
-// Whether the rebuild of a record was renamed into place: the file is another inode now.
+// Whether the rebuild of a record was renamed into place: the file is the temporary file now (in
+// records without its identity: the file is another inode now).
 bool renamedIntoPlace(const Entry &e)
 {
+    if (!e.tempIdentity.isEmpty())
+        return tags::fileIdentity(e.path) == e.tempIdentity;
     struct stat st {
     };
     return e.inode != 0 && ::stat(QFile::encodeName(e.path).constData(), &st) == 0 && qint64(st.st_ino) != e.inode;
+}
+
+// Removes the temporary file of a rebuild, found by its identity among the names it may have got.
+// A file of one of those names that this program did not make (a user's "name~" backup) stays; so
+// does every file of a record without the identity, which cannot be told from the user's.
+int removeTemporaryFile(const Entry &e)
+{
+    if (e.tempIdentity.isEmpty())
+        return 0;
+    for (int n = 0; n < tags::kTemporaryNameCount; ++n) {
+        if (tags::removeFileOfIdentity(tags::temporaryName(e.path, n), e.tempIdentity))
+            return 1;
+    }
+    return 0;
 }
 
 // Undoes the changes of one group (newest first), unless its last change, a rebuild, was renamed
@@ -201,8 +227,7 @@ void undoGroup(const QList<Entry> &group, TagWriteRecovery &result)
                                        [](const Entry &e) { return !e.tempPath.isEmpty() && renamedIntoPlace(e); });
     for (const Entry &e : group) {
         if (!e.tempPath.isEmpty()) {
-            if (QFile::exists(e.tempPath) && QFile::remove(e.tempPath))
-                ++result.tempFilesRemoved;
+            result.tempFilesRemoved += removeTemporaryFile(e);
         } else if (!committed && QFile::exists(e.path)) {
             QString why;
             if (undoInPlace(e.path, e.offset, e.before, e.after, e.oldSize, e.newSize, why))

@@ -22,14 +22,14 @@ public:
 
     bool beginInPlace(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                       qint64 oldSize, qint64 newSize) override;
-    bool beginRebuild(const QString &path, const QString &tempPath) override;
+    bool beginRebuild(const QString &path, const QString &tempPath, const QByteArray &tempIdentity) override;
     void end() override;
     void beginGroup() override;
     void endGroup(bool keep) override;
 
 private:
     bool record(const QString &path, const QString &tempPath, qint64 offset, const QByteArray &before,
-                const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode);
+                const QByteArray &after, qint64 oldSize, qint64 newSize, qint64 inode, const QByteArray &tempIdentity);
 
     Connection &m_connection;
     QList<qint64> m_open; // records of the changes begun and not yet ended
@@ -56,7 +56,8 @@ struct TagWriteRecovery {
 
 // Undoes the tag writes that never finished: a file changed in place gets its old bytes back (when
 // it holds only old and new bytes, so a file changed since by someone else is left alone), and the
-// temporary file of a rebuild is removed. Every record is cleared. Run by both programs at start.
+// temporary file of a rebuild is removed when it is the file the write made (its identity was
+// recorded), never another file of its name. Every record is cleared. Run by both programs at start.
 TagWriteRecovery recoverUnfinishedTagWrites(Connection &connection);
 
 } // namespace kolvane

@@ -34,15 +34,17 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// The last 128 bytes of a file are an ID3v1 tag when they begin with "TAG" and do not end with
-// an APE tag footer: an APE tag of 131 bytes with a header has its "APETAGEX" exactly 128 bytes
-// before the end, and its "TAG" is not an ID3v1 tag (writing one there would destroy the APE tag).
+// The last 128 bytes of a file are an ID3v1 tag when they begin with "TAG" and their last 32
+// bytes do not begin with "APETAGEX": an APE tag of 131 bytes with a header has its "APETAGEX"
+// exactly 128 bytes before the end, and its "TAG" is not an ID3v1 tag (writing one there would
+// destroy the APE tag). Only the eight bytes of "APETAGEX" decide, never the footer's other
+// fields: writing a record keeps those eight bytes as they are (they fall inside the year and the
+// first characters of the comment), so a record that is read as a tag is still one when written
+// back, and the APE reader draws the same line.
 bool isTagRecord(const QByteArray &last)
 {
-    if (last.size() != Id3v1Tag::kSize || !last.startsWith("TAG"))
-        return false;
-    const std::optional<ApeFooter> ape = ApeFooter::parse(last.right(ApeFooter::kSize));
-    return !ape || (ape->flags & ApeFooter::kIsHeader);
+    return last.size() == Id3v1Tag::kSize && last.startsWith("TAG")
+           && last.mid(Id3v1Tag::kSize - ApeFooter::kSize, 8) != "APETAGEX";
 }
 
 // True when an open file ends with an ID3v1 tag.
@@ -161,9 +163,15 @@ bool Id3v1Tag::writeFile(const QString &path, QString *error) const
         setError(error, file.errorString());
         return false;
     }
+    const QByteArray record = render();
+    if (!isTagRecord(record)) {
+        // A year ending in "A" and a comment beginning "PETAGEX": the record would read as the end
+        // of an APE tag, and the next write would append a second record.
+        setError(error, QStringLiteral("the year and the comment would read as an APE tag"));
+        return false;
+    }
     const qint64 oldSize = file.size();
     const qint64 at = endsWithTag(file) ? oldSize - kSize : oldSize;
-    const QByteArray record = render();
     QByteArray before;
     if (at < oldSize && (!file.seek(at) || (before = file.read(kSize)).size() != kSize)) {
         setError(error, file.errorString());

@@ -10,7 +10,7 @@
 namespace kolvane::tags {
 
 // The pieces of an ID3v2 tag as small value types: the tag header, one frame, and the text
-// codings of frame contents. Versions 2.2, 2.3 and 2.4 are read; 2.3 is written.
+// codings of frame contents. Versions 2.2, 2.3 and 2.4 are read; 2.3 and 2.4 are written.
 
 // The 10-byte tag header: "ID3", major version, revision, flags and a synchsafe size.
 struct Id3v2Header {

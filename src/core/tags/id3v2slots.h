@@ -65,21 +65,26 @@ Id3v2Fields fieldsFromPicks(const SlotPicks &picks);
 
 namespace kolvane::tags::id3v2 {
 
-// Writing: the frames of a new version 2.3 tag, from the old tag and the fields wanted.
-// Every frame of the old tag is carried, converted to 2.3 (identifiers, flags, encodings),
-// except the ones that held a field the caller changed; each changed, non-empty field gets a
-// new frame in ISO-8859-1 when every character fits, else in UTF-16 with a byte-order mark.
+// Writing: the version of the tag that replaces `old`: 4 for a tag of version 2.4, else 3 (no tag,
+// or a tag of version 2.2 or 2.3).
+int writtenVersion(const LoadedTag &old);
+
+// The frames of the new tag (of writtenVersion(old)), from the old tag and the fields wanted.
+// Every frame of the old tag is carried (a 2.4 frame unchanged; a 2.2 frame converted to 2.3:
+// identifier, encodings) except the ones that held a field the caller changed; each changed,
+// non-empty field gets a new frame in ISO-8859-1 when every character fits, else in UTF-16 with a
+// byte-order mark (2.3) or UTF-8 (2.4). In 2.4 the year is written as the recording time.
 std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &wanted);
 
-// One frame of another version as 2.3 frames: none when it has no 2.3 form (an unknown 2.2
-// identifier), several where 2.3 splits it (a 2.4 recording time into year, date and time).
-std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version, bool tagUnsynchronised);
+// One frame of version 2.2 or 2.3 as 2.3 frames: none when it has no 2.3 form (an unknown 2.2
+// identifier).
+std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version);
 
-// The bytes of a version 2.3 tag: header, frames, then `padding` zero bytes. Nullopt when the
-// tag would be larger than a tag can say (256 MB).
-std::optional<QByteArray> renderTag23(const std::vector<Id3v2Frame> &frames, qint64 padding);
+// The bytes of a tag of `version` (3 or 4): header, frames (2.4: synchsafe sizes), then `padding`
+// zero bytes. Nullopt when the tag would be larger than a tag can say (256 MB).
+std::optional<QByteArray> renderTag(const std::vector<Id3v2Frame> &frames, qint64 padding, int version);
 
-// The size of the frames of a version 2.3 tag with its header, without padding.
+// The size of the frames of a tag with its header, without padding.
 qint64 neededSize(const std::vector<Id3v2Frame> &frames);
 
 } // namespace kolvane::tags::id3v2

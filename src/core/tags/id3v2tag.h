@@ -21,8 +21,8 @@ struct Id3v2Fields {
 };
 
 // The ID3v2 tag at the start of an MPEG audio or Monkey's Audio file. Versions 2.2, 2.3 and 2.4
-// are read; a write always produces version 2.3 and keeps every frame of the old tag that it
-// does not change (converted to 2.3 where the old tag had another version).
+// are read; a write keeps every frame of the old tag that it does not change, writes a tag of
+// version 2.4 back as 2.4 and gives every other file version 2.3 (a 2.2 tag's frames converted).
 //
 // Reading picks sixteen text frames onto twelve fields (title, artist, album, track, year,
 // genre, comment, composer, encoder, copyright, language, link; the original artist, content
@@ -47,15 +47,17 @@ public:
     // bytes (a tag held in a chunk of a RIFF file); false when fewer than 10 bytes are there.
     bool readFrom(FileSource &source, qint64 offset, qint64 length);
 
-    // Replaces the file's tag by a version 2.3 tag holding the fields and every other frame of
-    // the old tag. Rewrites the old tag's bytes in place when the new tag fits them and they are
-    // at most 4096 bytes, else rebuilds the file through "name~" (the original stays untouched
-    // on any failure). False, with `error` set, when nothing could be written.
+    // Replaces the file's tag by a tag (2.4 where the old tag was 2.4, else 2.3) holding the fields
+    // and every other frame of the old tag. Rewrites the old tag's bytes in place when the new tag
+    // fits them and they are at most 4096 bytes, else rebuilds the file through a temporary file
+    // (the original stays untouched on any failure). False, with `error` set, when nothing could
+    // be written.
     bool writeFile(const QString &path, QString *error = nullptr) const;
-    // The bytes of the version 2.3 tag that replaces a tag held as readFrom(source, offset, length)
-    // reads it: the fields and every other frame of the old tag (a `length` of 0: no old tag), with
-    // no padding. Nullopt, with `error` set, when the old bytes are not a tag whose frames can be
-    // read (they would be lost), or when the new tag would be too large.
+    // The bytes of the tag (its version as for writeFile) that replaces a tag held as
+    // readFrom(source, offset, length) reads it: the fields and every other frame of the old tag
+    // (a `length` of 0: no old tag), with no padding. Nullopt, with `error` set, when the old bytes
+    // are not a tag whose frames can be read (they would be lost), or when the new tag would be
+    // too large.
     std::optional<QByteArray> renderOver(FileSource &source, qint64 offset, qint64 length,
                                          QString *error = nullptr) const;
     // Removes the tag by rebuilding the file without it; false, with nothing changed, when the

@@ -1,5 +1,5 @@
-// Writing and removing ID3v2 tags. A written tag is always version 2.3 and keeps every frame
-// of the old tag that the program does not change.
+// Writing and removing ID3v2 tags. A tag of version 2.4 is written back as 2.4; every other
+// file gets version 2.3. Every frame of the old tag that the program does not change is kept.
 #include "id3v2tag.h"
 
 #include "atomicwrite.h"
@@ -159,97 +159,6 @@ Id3v2Frame makeFrame(const QByteArray &id, const QByteArray &data)
     return f;
 }
 
-// A 2.4 recording time "yyyy-MM-ddTHH:mm:ss" (any prefix) as 2.3 year, date and time frames;
-// empty when the text is not of that form.
-std::vector<Id3v2Frame> recordingTimeTo23(const QByteArray &content)
-{
-    const QString text = decodeTextContent(content);
-    const auto digits = [&text](int from, int n) {
-        if (text.size() < from + n)
-            return false;
-        for (int i = from; i < from + n; ++i) {
-            if (!text.at(i).isDigit())
-                return false;
-        }
-        return true;
-    };
-    std::vector<Id3v2Frame> out;
-    if (!digits(0, 4) || (text.size() > 4 && text.at(4) != u'-'))
-        return out;
-    out.push_back(makeFrame("TYER", QByteArray(1, '\0') + text.left(4).toLatin1()));
-    if (digits(5, 2) && digits(8, 2) && text.at(7) == u'-')
-        out.push_back(makeFrame("TDAT", QByteArray(1, '\0') + text.mid(8, 2).toLatin1() + text.mid(5, 2).toLatin1()));
-    if (digits(11, 2) && digits(14, 2) && text.at(10) == u'T' && text.at(13) == u':')
-        out.push_back(makeFrame("TIME", QByteArray(1, '\0') + text.mid(11, 2).toLatin1() + text.mid(14, 2).toLatin1()));
-    return out;
-}
-
-std::vector<Id3v2Frame> convert24(const Id3v2Frame &frame, bool tagUnsynchronised)
-{
-    const quint8 fmt = frame.formatFlags;
-    const QByteArray &data = frame.data;
-    qsizetype p = 0;
-    const auto take = [&data, &p](qsizetype n) {
-        const QByteArray bytes = data.mid(p, n);
-        p += n;
-        return bytes;
-    };
-    const QByteArray group = (fmt & 0x40) ? take(1) : QByteArray();
-    const QByteArray method = (fmt & 0x04) ? take(1) : QByteArray();
-    const QByteArray lengthBytes = (fmt & 0x01) ? take(4) : QByteArray();
-    const qint64 dataLength = lengthBytes.size() == 4 ? qint64(synchsafe32(lengthBytes.constData())) : -1;
-    QByteArray rest = data.mid(p);
-    if ((fmt & 0x02) || tagUnsynchronised)
-        rest = removeUnsynchronisation(rest);
-
-    Id3v2Frame out;
-    out.id = frame.id;
-    // Status flags: tag alter preservation, file alter preservation, read only.
-    out.statusFlags = quint8(((frame.statusFlags & 0x40) << 1) | ((frame.statusFlags & 0x20) << 1)
-                             | ((frame.statusFlags & 0x10) << 1));
-    const bool compressed = fmt & 0x08;
-    const bool encrypted = fmt & 0x04;
-    QByteArray head;
-    if (compressed) {
-        QByteArray size(4, '\0');
-        putBigEndian32(size.data(), quint32(qMax<qint64>(0, dataLength)));
-        head += size;
-        out.formatFlags |= 0x80;
-    }
-    if (encrypted) {
-        head += method;
-        out.formatFlags |= 0x40;
-    }
-    if (!group.isEmpty()) {
-        head += group;
-        out.formatFlags |= 0x20;
-    }
-    if (!compressed && !encrypted) {
-        if (dataLength >= 0 && dataLength < rest.size())
-            rest.truncate(dataLength);
-        if (out.formatFlags == 0) {
-            if (frame.id == "TDRC") {
-                std::vector<Id3v2Frame> split = recordingTimeTo23(rest);
-                if (!split.empty())
-                    return split;
-            } else if (frame.id == "TDOR") {
-                std::vector<Id3v2Frame> split = recordingTimeTo23(rest);
-                if (!split.empty()) {
-                    split.front().id = "TORY";
-                    split.resize(1);
-                    return split;
-                }
-            } else if (frame.id == "TIPL") {
-                out.id = "IPLS";
-            }
-        }
-        rest = reencodeTo23(out.id, rest);
-    }
-    out.data = head + rest;
-    out.size = quint32(out.data.size());
-    return {out};
-}
-
 bool isTextSlot(int slot)
 {
     return slot != SlotComment && slot != SlotLink;
@@ -327,14 +236,21 @@ QByteArray linkBytes(const QString &link)
     return out;
 }
 
-Id3v2Frame newFrame(int slot, const QString &value)
+// The identifier of a slot's new frame: 2.4 has no year frame, its recording time holds the year.
+QByteArray newFrameId(int slot, int version)
 {
-    const QByteArray id = slotId23(slot);
+    return version == 4 && slot == SlotYear ? QByteArray("TDRC") : slotId23(slot);
+}
+
+Id3v2Frame newFrame(int slot, const QString &value, int version)
+{
+    const QByteArray id = newFrameId(slot, version);
     if (slot == SlotLink)
         return makeFrame(id, QByteArray(2, '\0') + linkBytes(value));
     // A genre that begins with "(" is stored with the escape "((" so it is not taken as a reference.
     const QString text = slot == SlotGenre && value.startsWith(u'(') ? u'(' + value : value;
-    const int encoding = fitsLatin1(text) ? 0 : 1;
+    // ISO-8859-1 where every character fits, else UTF-16 (2.3) or UTF-8 (2.4).
+    const int encoding = fitsLatin1(text) ? 0 : (version == 4 ? 3 : 1);
     QByteArray data(1, char(encoding));
     if (slot == SlotComment)
         data += "eng" + terminator(encoding);
@@ -344,12 +260,15 @@ Id3v2Frame newFrame(int slot, const QString &value)
 
 } // namespace
 
-std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version, bool tagUnsynchronised)
+int writtenVersion(const LoadedTag &old)
+{
+    return old.present && old.framesRead && old.header.major == 4 ? 4 : 3;
+}
+
+std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version)
 {
     if (version == 3)
         return {frame};
-    if (version == 4)
-        return convert24(frame, tagUnsynchronised);
     const auto it = ids22To23().constFind(frame.id);
     if (it == ids22To23().constEnd())
         return {};
@@ -361,14 +280,23 @@ std::vector<Id3v2Frame> convertTo23(const Id3v2Frame &frame, int version, bool t
 
 std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &wanted)
 {
-    // The old frames in their 2.3 form, and what reading them gives.
+    // The old frames in the form of the version written, and what reading them gives.
+    const int version = writtenVersion(old);
     LoadedTag carried;
     carried.present = true;
-    carried.header.major = 3;
+    carried.header.major = quint8(version);
     carried.framesRead = true;
-    if (old.framesRead) {
+    if (old.framesRead && version == 4) {
+        // 2.4 frames stay as they are. The new tag's header says nothing of unsynchronisation,
+        // so a frame of an unsynchronised tag says it itself.
+        for (Id3v2Frame f : old.frames) {
+            if (old.tagUnsynchronised())
+                f.formatFlags |= 0x02;
+            carried.frames.push_back(std::move(f));
+        }
+    } else if (old.framesRead) {
         for (const Id3v2Frame &f : old.frames) {
-            for (Id3v2Frame &c : convertTo23(f, old.header.major, old.tagUnsynchronised()))
+            for (Id3v2Frame &c : convertTo23(f, old.header.major))
                 carried.frames.push_back(std::move(c));
         }
     }
@@ -392,12 +320,15 @@ std::vector<Id3v2Frame> planFrames(const LoadedTag &old, const Id3v2Fields &want
     for (int s = 0; s < SlotLink + 1; ++s) {
         const QString value = fieldText(wanted, s);
         if (changed[s] && !value.isEmpty())
-            out.push_back(newFrame(s, value));
+            out.push_back(newFrame(s, value, version));
     }
     for (int i = 0; i < int(carried.frames.size()); ++i) {
         const Id3v2Frame &f = carried.frames[size_t(i)];
-        const int slot = slotOf(f.id, 3);
+        const int slot = slotOf(f.id, version);
         if (slot >= 0 && slot <= SlotLink && changed[slot] && (picks.frame[slot] == i || givesWay(f, slot)))
+            continue;
+        // In 2.4 a changed year is a new recording time, which the old one gives way to.
+        if (version == 4 && changed[SlotYear] && f.id == newFrameId(SlotYear, version))
             continue;
         // A stand-in would show through a field the caller emptied.
         const int field = slot > SlotLink ? standInFor(slot) : -1;
@@ -416,20 +347,26 @@ qint64 neededSize(const std::vector<Id3v2Frame> &frames)
     return n;
 }
 
-std::optional<QByteArray> renderTag23(const std::vector<Id3v2Frame> &frames, qint64 padding)
+std::optional<QByteArray> renderTag(const std::vector<Id3v2Frame> &frames, qint64 padding, int version)
 {
     const qint64 body = neededSize(frames) - Id3v2Header::kSize + qMax<qint64>(0, padding);
     if (body > kMaxTagBody)
         return std::nullopt;
     QByteArray tag;
     tag.reserve(body + Id3v2Header::kSize);
-    tag += QByteArray("ID3\x03\x00\x00", 6);
+    tag += "ID3";
+    tag += char(version);
+    tag += QByteArray(2, '\0');
     QByteArray size(4, '\0');
     putSynchsafe32(size.data(), quint32(body));
     tag += size;
     for (const Id3v2Frame &f : frames) {
         tag += f.id.left(4);
-        putBigEndian32(size.data(), quint32(f.data.size()));
+        // 2.4 frame sizes are synchsafe; every frame is smaller than the body, so they fit.
+        if (version == 4)
+            putSynchsafe32(size.data(), quint32(f.data.size()));
+        else
+            putBigEndian32(size.data(), quint32(f.data.size()));
         tag += size;
         tag += char(f.statusFlags);
         tag += char(f.formatFlags);
@@ -452,7 +389,7 @@ void setError(QString *error, const QString &text)
         *error = text;
 }
 
-// Rebuilds the file as `tag` followed by the file's bytes from `from` on, through "path~".
+// Rebuilds the file as `tag` followed by the file's bytes from `from` on, through a temporary file.
 bool rebuild(const QString &path, const QByteArray &tag, qint64 from, QString *error)
 {
     QFile in(path);
@@ -503,7 +440,8 @@ bool Id3v2Tag::writeFile(const QString &path, QString *error) const
     const qint64 needed = neededSize(frames);
     const qint64 oldSize = old.present ? old.tagSize : 0;
     const bool inPlace = old.present && needed <= oldSize && oldSize <= kRebuildSize;
-    const std::optional<QByteArray> tag = renderTag23(frames, inPlace ? oldSize - needed : kRebuildSize - needed);
+    const std::optional<QByteArray> tag = renderTag(frames, inPlace ? oldSize - needed : kRebuildSize - needed,
+                                                    writtenVersion(old));
     if (!tag) {
         setError(error, QStringLiteral("the tag would be too large"));
         return false;
@@ -552,7 +490,7 @@ std::optional<QByteArray> Id3v2Tag::renderOver(FileSource &source, qint64 offset
             return std::nullopt;
         }
     }
-    const std::optional<QByteArray> tag = renderTag23(planFrames(old, m_fields), 0);
+    const std::optional<QByteArray> tag = renderTag(planFrames(old, m_fields), 0, writtenVersion(old));
     if (!tag)
         setError(error, QStringLiteral("the tag would be too large"));
     return tag;

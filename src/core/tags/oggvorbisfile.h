@@ -44,8 +44,8 @@ public:
     // header were read (the comments may be missing).
     bool readFile(const QString &path);
     bool readFrom(FileSource &source);
-    // Rewrites the comment header from the fields through "name~" and an atomic rename; the file
-    // is unchanged when this fails.
+    // Rewrites the comment header from the fields through a temporary file and an atomic rename;
+    // the file is unchanged when this fails.
     bool writeFile(const QString &path);
     QString errorString() const { return m_error; }
     void clear();

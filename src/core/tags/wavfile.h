@@ -69,13 +69,13 @@ public:
     // field is empty (or the chunk is missing).
     Id3v2Fields tagFields() const;
 
-    // Writes the fields of `tag` into the file's ID3v2 chunk as a version 2.3 tag that keeps every
-    // other frame of the old one (a file without the chunk gets one at the end of its chunk list),
-    // and updates the entries its INFO list has for those fields. Every other chunk, the audio data
-    // among them, is copied unchanged, and so are bytes after the RIFF chunk. The file is rebuilt
-    // through "name~"; on any failure it stays as it was and `error` says why. Refused when the
-    // file is not a valid WAV file, a chunk runs past the end of the file, or the old ID3v2 chunk
-    // holds no readable tag.
+    // Writes the fields of `tag` into the file's ID3v2 chunk as a tag (2.4 over a 2.4 tag, else 2.3)
+    // that keeps every other frame of the old one (a file without the chunk gets one at the end of its
+    // chunk list), and updates the entries its INFO list has for those fields. Every other chunk, the
+    // audio data among them, is copied unchanged, and so are bytes after the RIFF chunk. The file is
+    // rebuilt through a temporary file; on any failure it stays as it was and `error` says why.
+    // Refused when the file is not a valid WAV file, a chunk runs past the end of the file, or the old
+    // ID3v2 chunk holds no readable tag.
     static bool writeTag(const QString &path, const Id3v2Tag &tag, QString *error = nullptr);
 
     // Whether the samples are stored as they are (PCM or IEEE float, also inside an extensible

@@ -29,10 +29,11 @@ JournaledChange::JournaledChange(const QString &path, qint64 offset, const QByte
         m_ok = m_journal->beginInPlace(path, offset, before, after, oldSize, newSize);
 }
 
-JournaledChange::JournaledChange(const QString &path, const QString &tempPath) : m_journal(threadJournal)
+JournaledChange::JournaledChange(const QString &path, const QString &tempPath, const QByteArray &tempIdentity)
+    : m_journal(threadJournal)
 {
     if (m_journal)
-        m_ok = m_journal->beginRebuild(path, tempPath);
+        m_ok = m_journal->beginRebuild(path, tempPath, tempIdentity);
 }
 
 WriteGroup::WriteGroup() : m_journal(threadJournal)

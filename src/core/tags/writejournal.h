@@ -19,8 +19,10 @@ public:
     // `after` the bytes to be written. False stops the write before anything is changed.
     virtual bool beginInPlace(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                               qint64 oldSize, qint64 newSize) = 0;
-    // The file is about to be rebuilt through `tempPath`, renamed over it at the end.
-    virtual bool beginRebuild(const QString &path, const QString &tempPath) = 0;
+    // The file is about to be rebuilt through a temporary file of identity `tempIdentity`
+    // (fileIdentity), renamed over it at the end. `tempPath` is its name, or the first name it may
+    // get when it has none yet (temporaryName).
+    virtual bool beginRebuild(const QString &path, const QString &tempPath, const QByteArray &tempIdentity) = 0;
     // The change begun last is over: done, or failed and undone.
     virtual void end() = 0;
     // Several changes to one file that must happen together: inside a group an ended change stays
@@ -69,7 +71,7 @@ class JournaledChange
 public:
     JournaledChange(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                     qint64 oldSize, qint64 newSize);
-    JournaledChange(const QString &path, const QString &tempPath);
+    JournaledChange(const QString &path, const QString &tempPath, const QByteArray &tempIdentity);
     ~JournaledChange();
     JournaledChange(const JournaledChange &) = delete;
     JournaledChange &operator=(const JournaledChange &) = delete;
