@@ -93,10 +93,33 @@ TEST_F(RereadTest, ChangedOnlyReadsTheFilesChangedSinceTheyWereRead)
     // The text index follows the re-read row.
     EXPECT_EQ(idsContaining(db, QStringLiteral("Title"), QStringLiteral("retagged")), QList<int>{idOf(mp3)});
     EXPECT_TRUE(idsContaining(db, QStringLiteral("Title"), QStringLiteral("one")).isEmpty());
-    // Rows of archives from before the modification time was kept are read.
-    db.exec(QStringLiteral("update maindata set dFileModified = null"));
+
+    // A tagger that keeps the file's modification time (and its size): the status-change time,
+    // which no program can set back, still shows the edit.
+    const RunResult kept =
+        python(QStringLiteral(
+                   "import os, sys\nfrom mutagen.id3 import ID3, TIT2\np = sys.argv[1]\nst = os.stat(p)\n"
+                   "t = ID3(p)\nt.add(TIT2(encoding=3, text='Kept time'))\nt.save()\n"
+                   "os.utime(p, ns=(st.st_atime_ns, st.st_mtime_ns))\n"
+                   "after = os.stat(p)\n"
+                   "sys.exit(0 if (after.st_mtime_ns, after.st_size) == (st.st_mtime_ns, st.st_size) else 3)"),
+               {mp3});
+    ASSERT_EQ(kept.exitCode, 0) << kept.err.toStdString();
     r = rereadTags(db, media, volumes, changedOnly, quiet);
-    EXPECT_EQ(r.reread, 5);
+    EXPECT_EQ(r.reread, 1);
+    EXPECT_EQ(r.unchanged, 4);
+    EXPECT_EQ(text(idOf(mp3), QStringLiteral("dTitle")), QStringLiteral("Kept time"));
+
+    // Rows of archives from before the modification time or the status-change time was kept are
+    // read once.
+    for (const char *column : {"dFileModified", "dFileChanged"}) {
+        SCOPED_TRACE(column);
+        db.exec(QStringLiteral("update maindata set %1 = null").arg(QLatin1String(column)));
+        r = rereadTags(db, media, volumes, changedOnly, quiet);
+        EXPECT_EQ(r.reread, 5);
+        r = rereadTags(db, media, volumes, changedOnly, quiet);
+        EXPECT_EQ(r.unchanged, 5);
+    }
 }
 
 TEST_F(RereadTest, AbsentUnreadableAndFilteredRowsAndCancel)

@@ -28,6 +28,7 @@ struct StoredRow {
     QString diskId;
     int fileSizeKb = 0;
     qint64 fileModified = 0;
+    qint64 fileChanged = 0;
     QString fullPath; // made when needed
     bool unchanged = false;
 };
@@ -44,8 +45,9 @@ bool isBelowOneOf(const QString &path, const QStringList &roots)
     return false;
 }
 
-// Marks the rows whose file is as it was when the row was last read: the same modification time
-// and size. Rows are taken folder by folder: each folder is looked up once and its files are
+// Marks the rows whose file is as it was when the row was last read: the same modification time,
+// status-change time and size. A tagger that puts the modification time back still changes the
+// status-change time, which no program can set. Rows are taken folder by folder: each folder is looked up once and its files are
 // examined relative to it, which saves walking the whole path for every file.
 void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volumes)
 {
@@ -53,7 +55,7 @@ void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volum
     int folderFd = -1;
     for (StoredRow *row = begin; row != end; ++row) {
         StoredRow &r = *row;
-        if (r.fileModified == 0)
+        if (r.fileModified == 0 || r.fileChanged == 0)
             continue;
         const qsizetype slash = r.path.lastIndexOf(QLatin1Char('/'));
         if (slash < 0)
@@ -76,7 +78,9 @@ void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volum
         if (::fstatat(folderFd, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        r.unchanged = modified == r.fileModified && qint64(st.st_size) / 1024 == r.fileSizeKb;
+        const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
+        r.unchanged = modified == r.fileModified && changed == r.fileChanged
+                      && qint64(st.st_size) / 1024 == r.fileSizeKb;
     }
     if (folderFd >= 0)
         ::close(folderFd);
@@ -117,8 +121,9 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
     QList<StoredRow> rows;
     {
         Statement q(connection,
-                    QStringLiteral("select id, dPath, dDriveSerialNumber, dFileSize, dFileModified from maindata "
-                                   "order by id"));
+                    QStringLiteral(
+                        "select id, dPath, dDriveSerialNumber, dFileSize, dFileModified, dFileChanged from maindata "
+                        "order by id"));
         Statement count(connection, QStringLiteral("select count(*) from maindata"));
         rows.reserve(count.next() ? count.toInt(0) : 0);
         while (q.next()) {
@@ -133,6 +138,7 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
             }
             r.fileSizeKb = q.toInt(3);
             r.fileModified = q.isNull(4) ? 0 : q.toInt64(4);
+            r.fileChanged = q.isNull(5) ? 0 : q.toInt64(5);
             rows.append(std::move(r));
         }
     }

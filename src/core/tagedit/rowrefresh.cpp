@@ -5,6 +5,10 @@
 #include "archive/statement.h"
 #include "media/mediafile.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 namespace kolvane {
 
 void storeRereadRow(Connection &connection, const ArchiveRow &row)
@@ -14,7 +18,7 @@ void storeRereadRow(Connection &connection, const ArchiveRow &row)
         "dEncoder = ?7, dCopyright = ?8, dLanguage = ?9, dLink = ?10, dYear = ?11, dTrack = ?12, dFileSize = ?13, "
         "dLength = ?14, dMPEGVersion = ?15, dMPEGLayer = ?16, dMPEGBitrate = ?17, dMPEGFrequency = ?18, "
         "dChannelMode = ?19, dMPEGFrames = ?20, dMPEGEmphasis = ?21, dMPEGCRC = ?22, dMPEGCopyright = ?23, "
-        "dMPEGOriginal = ?24, dMPEGEncoder = ?25, dFileDate = ?26, dFileModified = ?27 where id = ?28"));
+        "dMPEGOriginal = ?24, dMPEGEncoder = ?25, dFileDate = ?26, dFileModified = ?27, dFileChanged = ?28 where id = ?29"));
     int i = 0;
     for (const QString *text : {&row.title, &row.artist, &row.album, &row.comment, &row.composer, &row.genre,
                                 &row.encoder, &row.copyright, &row.language, &row.link})
@@ -30,10 +34,12 @@ void storeRereadRow(Connection &connection, const ArchiveRow &row)
         q.bind(++i, flag ? 1 : 0);
     q.bind(++i, row.mpegEncoder);
     q.bindDateOnly(++i, row.fileDate);
-    if (row.fileModified != 0)
-        q.bind(++i, row.fileModified);
-    else
-        q.bind(++i, nullptr);
+    for (qint64 time : {row.fileModified, row.fileChanged}) {
+        if (time != 0)
+            q.bind(++i, time);
+        else
+            q.bind(++i, nullptr);
+    }
     q.bind(++i, int(row.id));
     q.exec();
 }
@@ -74,7 +80,8 @@ RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &
         f.link = cutText(tag.link, 100);
         sql += QStringLiteral(", dEncoder = ?9, dComposer = ?10, dLanguage = ?11, dLink = ?12");
     }
-    sql += QStringLiteral(" where id = ?13");
+    // The file as this write left it: a re-read of changed files only need not read it again.
+    sql += QStringLiteral(", dFileModified = ?14, dFileChanged = ?15 where id = ?13");
     Statement q(connection, sql);
     q.bind(1, v.year);
     q.bind(2, v.track);
@@ -92,6 +99,15 @@ RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &
         q.bind(12, f.link);
     }
     q.bind(13, rowId);
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        q.bind(14, qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        q.bind(15, qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
+    } else {
+        q.bind(14, nullptr);
+        q.bind(15, nullptr);
+    }
     q.exec();
     markPickListsStale(connection);
     return v;

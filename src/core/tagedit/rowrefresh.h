@@ -25,7 +25,8 @@ struct RowTagValues {
 // After a tag of a file was saved: reads that tag kind from the file and sets the row's fields
 // that the tag kind holds (title, artist, album, comment, genre, year and track; copyright too for
 // ID3v2 and APE; encoder, composer, language and link for ID3v2). A tag that cannot be read gives
-// empty texts and 0. Marks the pick lists stale. Returns the values set.
+// empty texts and 0. Records the file's modification and status-change times as the write left
+// them. Marks the pick lists stale. Returns the values set.
 RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &path, int tagType,
                               const ColumnWidths &widths);
 
