@@ -157,6 +157,82 @@ TEST_F(RereadTest, AbsentUnreadableAndFilteredRowsAndCancel)
     EXPECT_EQ(q.toInt(0), 5);
 }
 
+// Files are read and rows stored many at a time: over more rows than one batch, messages keep
+// the order of the rows, a cancel keeps exactly the rows visited before it, and only rows whose
+// values differ from the file's are written.
+TEST_F(RereadTest, ManyRowsKeepTheirOrderCancelAndUnchangedRowsAreNotWritten)
+{
+    const QString many = root + QStringLiteral("/many");
+    ASSERT_TRUE(QDir().mkpath(many));
+    const auto addCopies = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            ASSERT_TRUE(QFile::copy(mp3, many + QStringLiteral("/%1.mp3").arg(i, 3, 10, QLatin1Char('0'))));
+        ScanResult run;
+        AddProgress adding;
+        AddSession session(db, media, drives);
+        ASSERT_TRUE(kolvane::addFolder(many, false, masksOfFormats(int(AddFormat::All)), session, adding, run));
+        ASSERT_EQ(run.counts.added, to - from);
+    };
+    addCopies(0, 100);
+    db.exec(QStringLiteral("insert into maindata (dPath, dDriveSerialNumber, dFormat) "
+                           "values ('/Music/away.mp3', 'DEADBEEF', 2)"));
+    addCopies(100, 200);
+    const QString broken = many + QStringLiteral("/150.mp3");
+    writeFile(broken, QByteArray(5000, 'x'));
+
+    // Counts the rows each run writes.
+    db.exec(QStringLiteral("create table written (id integer); create trigger count_written after update "
+                           "on maindata begin insert into written values (new.id); end"));
+    const auto written = [&] {
+        Statement q(db, QStringLiteral("select count(distinct id) from written"));
+        const int n = q.next() ? q.toInt(0) : -1;
+        q.reset();
+        db.exec(QStringLiteral("delete from written"));
+        return n;
+    };
+
+    RecordingProgress progress;
+    RereadResult r = rereadTags(db, media, volumes, {}, progress);
+    EXPECT_EQ(r.rows, 201);
+    EXPECT_EQ(r.reread, 199);
+    EXPECT_EQ(progress.lines, QStringList({QStringLiteral("File not accessible: /Music/away.mp3"),
+                                           QStringLiteral("Couldn't read file: ") + broken}));
+    EXPECT_EQ(progress.position, 201);
+    EXPECT_EQ(written(), 0); // every file is as it was added
+
+    // Rows spoilt in a few columns are written again, and only they.
+    db.exec(QStringLiteral("update maindata set dTitle = 'stale' where id % 10 = 0"));
+    db.exec(QStringLiteral("update maindata set dFileChanged = null where id % 10 = 5"));
+    Statement spoilt(db, QStringLiteral("select count(*) from maindata where (id % 10 = 0 or id % 10 = 5) and "
+                                        "dDriveSerialNumber <> 'DEADBEEF' and dPath not like '%/150.mp3'"));
+    ASSERT_TRUE(spoilt.next());
+    const int spoiltRows = spoilt.toInt(0);
+    spoilt.reset();
+    written();
+    r = rereadTags(db, media, volumes, {}, progress);
+    EXPECT_EQ(written(), spoiltRows);
+    Statement stale(db, QStringLiteral("select count(*) from maindata where (dTitle = 'stale' or dFileChanged is null) "
+                                       "and dDriveSerialNumber <> 'DEADBEEF' and dPath not like '%/150.mp3'"));
+    ASSERT_TRUE(stale.next());
+    EXPECT_EQ(stale.toInt(0), 0);
+    stale.reset();
+
+    // Cancelled at the 130th row: the rows before it are stored, none after it.
+    db.exec(QStringLiteral("update maindata set dTitle = 'stale'"));
+    RecordingProgress cancelling;
+    cancelling.cancelAt = 130;
+    r = rereadTags(db, media, volumes, {}, cancelling);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.rows, 130);
+    Statement firstStale(db, QStringLiteral("select min(id), count(*) from maindata where dTitle = 'stale' and "
+                                            "dDriveSerialNumber <> 'DEADBEEF'"));
+    ASSERT_TRUE(firstStale.next());
+    Statement ids(db, QStringLiteral("select id from maindata order by id limit 1 offset 130"));
+    ASSERT_TRUE(ids.next());
+    EXPECT_EQ(firstStale.toInt(0), ids.toInt(0));
+    EXPECT_EQ(firstStale.toInt(1), 201 - 130); // the rows after the 130th
+}
+
 // A text longer than its column is cut like adding cuts it; the file keeps the whole text.
 TEST_F(RereadTest, LongTextsAreCutInTheRowAndWholeInTheFile)
 {

@@ -11,37 +11,55 @@
 
 namespace kolvane {
 
-void storeRereadRow(Connection &connection, const ArchiveRow &row)
+bool storeRereadRow(Connection &connection, const ArchiveRow &row)
 {
-    Statement &q = connection.cachedStatement(QStringLiteral(
+    // Two statements, each writing its columns only where one of them differs: a file read again
+    // unchanged costs two lookups and no write, and a row whose texts stay as they were (only its
+    // times or size changed) is not queued for the text index again.
+    Statement &texts = connection.cachedStatement(QStringLiteral(
         "update maindata set dTitle = ?1, dArtist = ?2, dAlbum = ?3, dComment = ?4, dComposer = ?5, dGenre = ?6, "
-        "dEncoder = ?7, dCopyright = ?8, dLanguage = ?9, dLink = ?10, dYear = ?11, dTrack = ?12, dFileSize = ?13, "
-        "dLength = ?14, dMPEGVersion = ?15, dMPEGLayer = ?16, dMPEGBitrate = ?17, dMPEGFrequency = ?18, "
-        "dChannelMode = ?19, dMPEGFrames = ?20, dMPEGEmphasis = ?21, dMPEGCRC = ?22, dMPEGCopyright = ?23, "
-        "dMPEGOriginal = ?24, dMPEGEncoder = ?25, dFileDate = ?26, dFileModified = ?27, dFileChanged = ?28 where id = ?29"));
+        "dEncoder = ?7, dCopyright = ?8, dLanguage = ?9, dLink = ?10 where id = ?11 and not (dTitle is ?1 and "
+        "dArtist is ?2 and dAlbum is ?3 and dComment is ?4 and dComposer is ?5 and dGenre is ?6 and dEncoder is ?7 "
+        "and dCopyright is ?8 and dLanguage is ?9 and dLink is ?10)"));
     int i = 0;
     for (const QString *text : {&row.title, &row.artist, &row.album, &row.comment, &row.composer, &row.genre,
                                 &row.encoder, &row.copyright, &row.language, &row.link})
-        q.bind(++i, *text);
-    q.bind(++i, int(row.year));
-    q.bind(++i, int(row.track));
-    q.bind(++i, int(row.fileSize));
-    q.bind(++i, row.length);
+        texts.bind(++i, *text);
+    texts.bind(++i, int(row.id));
+    texts.exec();
+    bool changed = connection.changes() > 0;
+
+    Statement &values = connection.cachedStatement(QStringLiteral(
+        "update maindata set dYear = ?1, dTrack = ?2, dFileSize = ?3, dLength = ?4, dMPEGVersion = ?5, "
+        "dMPEGLayer = ?6, dMPEGBitrate = ?7, dMPEGFrequency = ?8, dChannelMode = ?9, dMPEGFrames = ?10, "
+        "dMPEGEmphasis = ?11, dMPEGCRC = ?12, dMPEGCopyright = ?13, dMPEGOriginal = ?14, dMPEGEncoder = ?15, "
+        "dFileDate = ?16, dFileModified = ?17, dFileChanged = ?18 where id = ?19 and not (dYear is ?1 and "
+        "dTrack is ?2 and dFileSize is ?3 and dLength is ?4 and dMPEGVersion is ?5 and dMPEGLayer is ?6 and "
+        "dMPEGBitrate is ?7 and dMPEGFrequency is ?8 and dChannelMode is ?9 and dMPEGFrames is ?10 and "
+        "dMPEGEmphasis is ?11 and dMPEGCRC is ?12 and dMPEGCopyright is ?13 and dMPEGOriginal is ?14 and "
+        "dMPEGEncoder is ?15 and dFileDate is ?16 and dFileModified is ?17 and dFileChanged is ?18)"));
+    i = 0;
+    values.bind(++i, int(row.year));
+    values.bind(++i, int(row.track));
+    values.bind(++i, int(row.fileSize));
+    values.bind(++i, row.length);
     for (int32_t n : {row.mpegVersion, row.mpegLayer, row.mpegBitRate, row.mpegFrequency, row.channelMode,
                       row.mpegFrames, row.mpegEmphasis})
-        q.bind(++i, int(n));
+        values.bind(++i, int(n));
     for (bool flag : {row.mpegCrc, row.mpegCopyright, row.mpegOriginal})
-        q.bind(++i, flag ? 1 : 0);
-    q.bind(++i, row.mpegEncoder);
-    q.bindDateOnly(++i, row.fileDate);
+        values.bind(++i, flag ? 1 : 0);
+    values.bind(++i, row.mpegEncoder);
+    values.bindDateOnly(++i, row.fileDate);
     for (qint64 time : {row.fileModified, row.fileChanged}) {
         if (time != 0)
-            q.bind(++i, time);
+            values.bind(++i, time);
         else
-            q.bind(++i, nullptr);
+            values.bind(++i, nullptr);
     }
-    q.bind(++i, int(row.id));
-    q.exec();
+    values.bind(++i, int(row.id));
+    values.exec();
+    changed = changed || connection.changes() > 0;
+    return changed;
 }
 
 RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &path, int tagType,

@@ -12,7 +12,8 @@ class Connection;
 
 // Stores the values a re-read gave (readFileIntoRow): the tag and stream columns, the file's size
 // and dates. The row's identity, path, volume, format, group and date added are not touched.
-void storeRereadRow(Connection &connection, const ArchiveRow &row);
+// Columns that hold these values already are not written; returns whether anything changed.
+bool storeRereadRow(Connection &connection, const ArchiveRow &row);
 
 // The values a saved tag gives its row, cut to their columns as adding cuts them.
 struct RowTagValues {
