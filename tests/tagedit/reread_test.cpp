@@ -162,7 +162,7 @@ TEST_F(RereadTest, AbsentUnreadableAndFilteredRowsAndCancel)
 // values differ from the file's are written.
 TEST_F(RereadTest, ManyRowsKeepTheirOrderCancelAndUnchangedRowsAreNotWritten)
 {
-    const QString many = root + QStringLiteral("/many");
+    const QString many = root + QStringLiteral("/many \u00e9t\u00e9");
     ASSERT_TRUE(QDir().mkpath(many));
     const auto addCopies = [&](int from, int to) {
         for (int i = from; i < to; ++i)
@@ -231,6 +231,14 @@ TEST_F(RereadTest, ManyRowsKeepTheirOrderCancelAndUnchangedRowsAreNotWritten)
     ASSERT_TRUE(ids.next());
     EXPECT_EQ(firstStale.toInt(0), ids.toInt(0));
     EXPECT_EQ(firstStale.toInt(1), 201 - 130); // the rows after the 130th
+
+    // The files are as they were read (the broken one changed after it was added).
+    RereadOptions changedOnly;
+    changedOnly.changedOnly = true;
+    r = rereadTags(db, media, volumes, changedOnly, progress);
+    EXPECT_EQ(r.unchanged, 199);
+    EXPECT_EQ(r.notAccessible, 1);
+    EXPECT_EQ(r.failed, 1);
 }
 
 // A text longer than its column is cut like adding cuts it; the file keeps the whole text.

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <sqlite3.h>
 
 namespace kolvane {
 
@@ -37,8 +40,8 @@ constexpr qsizetype kMostStatThreads = 8;
 
 struct StoredRow {
     int id = 0;
-    QString path;
-    QString diskId;
+    QByteArray path; // dPath as stored (UTF-8): text only for the rows that need it
+    QString diskId;  // shared by the rows of one volume
     int fileSizeKb = 0;
     qint64 fileModified = 0;
     qint64 fileChanged = 0;
@@ -64,22 +67,24 @@ bool isBelowOneOf(const QString &path, const QStringList &roots)
 // examined relative to it, which saves walking the whole path for every file.
 void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volumes)
 {
-    QString folder, folderDisk;
+    QByteArray folder;
+    QString folderDisk;
     int folderFd = -1;
     for (StoredRow *row = begin; row != end; ++row) {
         StoredRow &r = *row;
         if (r.fileModified == 0 || r.fileChanged == 0)
             continue;
-        const qsizetype slash = r.path.lastIndexOf(QLatin1Char('/'));
+        const qsizetype slash = r.path.lastIndexOf('/');
         if (slash < 0)
             continue;
-        const QStringView dir = QStringView(r.path).left(slash);
+        const QByteArrayView dir = QByteArrayView(r.path).first(slash);
         if (folderDisk != r.diskId || dir != folder) {
             if (folderFd >= 0)
                 ::close(folderFd);
-            folder = dir.toString();
+            folder = dir.toByteArray();
             folderDisk = r.diskId;
-            const QString full = fullPath(folder.isEmpty() ? QStringLiteral("/") : folder, r.diskId, volumes);
+            const QString full = fullPath(folder.isEmpty() ? QStringLiteral("/") : QString::fromUtf8(folder), r.diskId,
+                                          volumes);
             folderFd = full.isEmpty() ? -1
                                       : ::open(QFile::encodeName(full).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         }
@@ -87,8 +92,8 @@ void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volum
             continue;
         struct stat st {
         };
-        const QByteArray name = QFile::encodeName(r.path.mid(slash + 1));
-        if (::fstatat(folderFd, name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        // File names are UTF-8 on this system, as the archive holds them.
+        if (::fstatat(folderFd, r.path.constData() + slash + 1, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
         const qint64 modified = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
@@ -104,7 +109,8 @@ void markUnchanged(StoredRow *begin, StoredRow *end, const MountedVolumes &volum
 void markUnchangedInParallel(QList<StoredRow> &rows, const MountedVolumes &volumes)
 {
     const qsizetype count = rows.size();
-    const int threads = int(std::clamp<qsizetype>(count / kRowsPerStatThread, 1, kMostStatThreads));
+    const int threads = int(std::clamp<qsizetype>(count / kRowsPerStatThread, 1,
+                                                  std::min<qsizetype>(kMostStatThreads, QThread::idealThreadCount())));
     StoredRow *first = rows.data();
     std::vector<std::thread> others;
     for (int t = 1; t < threads; ++t)
@@ -195,13 +201,25 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
                                    "maindata order by id"));
         Statement count(connection, QStringLiteral("select count(*) from maindata"));
         rows.reserve(count.next() ? count.toInt(0) : 0);
+        QByteArray lastDisk;
+        QString diskId;
+        sqlite3_stmt *const row = q.handle();
+        const auto bytes = [row](int column) {
+            return QByteArrayView(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                  sqlite3_column_bytes(row, column));
+        };
         while (q.next()) {
             StoredRow r;
             r.id = q.toInt(0);
-            r.path = q.toText(1);
-            r.diskId = q.toText(2);
+            r.path = bytes(1).toByteArray();
+            const QByteArrayView disk = bytes(2);
+            if (disk != lastDisk) {
+                lastDisk = disk.toByteArray();
+                diskId = QString::fromUtf8(lastDisk);
+            }
+            r.diskId = diskId;
             if (!options.paths.isEmpty()) {
-                r.fullPath = fullPath(r.path, r.diskId, volumes);
+                r.fullPath = fullPath(QString::fromUtf8(r.path), r.diskId, volumes);
                 if (r.fullPath.isEmpty() || !isBelowOneOf(r.fullPath, options.paths))
                     continue;
             }
@@ -261,7 +279,7 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
                 continue;
             }
             if (r.fullPath.isEmpty())
-                r.fullPath = fullPath(r.path, r.diskId, volumes);
+                r.fullPath = fullPath(QString::fromUtf8(r.path), r.diskId, volumes);
             if (r.fullPath.isEmpty()) {
                 visits.push_back({&r, Visit::Kind::NotAccessible});
                 continue;
@@ -270,7 +288,7 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
             file.fileName = r.fullPath;
             // Only the tag and stream values, size and dates are taken from what is read.
             file.diskId = r.diskId;
-            file.storedPath = r.path;
+            file.storedPath = QString::fromUtf8(r.path);
             files.append(std::move(file));
             visits.push_back({&r, Visit::Kind::Read});
             if (visits.size() >= kMostVisits)
@@ -306,7 +324,8 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
                 ++result.unchanged;
             } else {
                 ++result.notAccessible;
-                progress.addMessage(QStringLiteral("File not accessible: ") + visit.row->path, QString());
+                progress.addMessage(QStringLiteral("File not accessible: ") + QString::fromUtf8(visit.row->path),
+                                    QString());
             }
             visits.pop_front();
             ++result.rows;
