@@ -239,6 +239,23 @@ TEST_F(RereadTest, ManyRowsKeepTheirOrderCancelAndUnchangedRowsAreNotWritten)
     EXPECT_EQ(r.unchanged, 199);
     EXPECT_EQ(r.notAccessible, 1);
     EXPECT_EQ(r.failed, 1);
+
+    // A row the archive refuses to update keeps its old values; every other row is stored.
+    const QString refused = many + QStringLiteral("/020.mp3");
+    const int refusedId = idOf(refused);
+    db.exec(QStringLiteral("update maindata set dTitle = 'stale'"));
+    db.exec(QStringLiteral("create trigger refuse before update on maindata when new.id = %1 "
+                           "begin select raise(abort, 'refused'); end")
+                .arg(refusedId));
+    RecordingProgress refusing;
+    r = rereadTags(db, media, volumes, {}, refusing);
+    EXPECT_EQ(r.failed, 2); // the broken file and the refused row
+    EXPECT_TRUE(refusing.lines.contains(QStringLiteral("Couldn't update the archive row of ") + refused))
+        << refusing.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(text(refusedId, QStringLiteral("dTitle")), QStringLiteral("stale"));
+    Statement restored(db, QStringLiteral("select count(*) from maindata where dTitle = 'stale'"));
+    ASSERT_TRUE(restored.next());
+    EXPECT_EQ(restored.toInt(0), 3); // the refused row, the broken file and the absent one
 }
 
 // A text longer than its column is cut like adding cuts it; the file keeps the whole text.

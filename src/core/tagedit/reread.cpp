@@ -252,16 +252,26 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
         if (toStore.empty())
             return;
         batch.beforeUpdate();
+        std::vector<const ArchiveRow *> many;
+        many.reserve(toStore.size());
         for (auto &[stored, r] : toStore) {
             r.row.id = stored->id;
-            try {
-                storeRereadRow(connection, r.row);
-                ++result.reread;
-            } catch (const DatabaseError &e) {
-                // The row keeps its old values; the run goes on.
-                ++result.failed;
-                progress.addMessage(QStringLiteral("Couldn't update the archive row of ") + stored->fullPath,
-                                    e.message());
+            many.push_back(&r.row);
+        }
+        try {
+            storeRereadRows(connection, many);
+            result.reread += qint64(many.size());
+        } catch (const DatabaseError &) {
+            // One by one, to find the rows that cannot be stored: they keep their old values.
+            for (auto &[stored, r] : toStore) {
+                try {
+                    storeRereadRow(connection, r.row);
+                    ++result.reread;
+                } catch (const DatabaseError &e) {
+                    ++result.failed;
+                    progress.addMessage(QStringLiteral("Couldn't update the archive row of ") + stored->fullPath,
+                                        e.message());
+                }
             }
         }
         toStore.clear();

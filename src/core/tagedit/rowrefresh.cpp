@@ -62,6 +62,112 @@ bool storeRereadRow(Connection &connection, const ArchiveRow &row)
     return changed;
 }
 
+namespace {
+
+constexpr int kTextColumns = 10;
+constexpr int kValueColumns = 18;
+const char *const kTextNames[kTextColumns] = {"dTitle", "dArtist",  "dAlbum",     "dComment",  "dComposer",
+                                              "dGenre", "dEncoder", "dCopyright", "dLanguage", "dLink"};
+const char *const kValueNames[kValueColumns] = {"dYear",          "dTrack",        "dFileSize",     "dLength",
+                                                "dMPEGVersion",   "dMPEGLayer",    "dMPEGBitrate",  "dMPEGFrequency",
+                                                "dChannelMode",   "dMPEGFrames",   "dMPEGEmphasis", "dMPEGCRC",
+                                                "dMPEGCopyright", "dMPEGOriginal", "dMPEGEncoder",  "dFileDate",
+                                                "dFileModified",  "dFileChanged"};
+
+// "update maindata set <c> = v.columnN, ... from (values (?, ...), ...) as v where maindata.id =
+// v.column1 and not (<c> is v.columnN and ...)" for `rows` rows: the columns written only where
+// one of them differs.
+QString updateManySql(const char *const *names, int columns, qsizetype rows)
+{
+    QString set, same;
+    for (int c = 0; c < columns; ++c) {
+        const QString column = QLatin1String(names[c]);
+        const QString value = QStringLiteral("v.column%1").arg(c + 2);
+        set += (c ? QStringLiteral(", ") : QString()) + column + QStringLiteral(" = ") + value;
+        same += (c ? QStringLiteral(" and ") : QString()) + column + QStringLiteral(" is ") + value;
+    }
+    QString one = QStringLiteral("(?");
+    for (int c = 0; c < columns; ++c)
+        one += QStringLiteral(", ?");
+    one += QLatin1Char(')');
+    QStringList values;
+    for (qsizetype r = 0; r < rows; ++r)
+        values << one;
+    return QStringLiteral("update maindata set ") + set + QStringLiteral(" from (values ")
+           + values.join(QStringLiteral(", ")) + QStringLiteral(") as v where maindata.id = v.column1 and not (") + same
+           + QLatin1Char(')');
+}
+
+constexpr qsizetype kRowsPerUpdate = 64;
+
+Statement &updateManyStatement(Connection &connection, bool texts, qsizetype rows)
+{
+    static const auto statements = [](const char *const *names, int columns) {
+        QStringList all;
+        for (qsizetype r = 1; r <= kRowsPerUpdate; ++r)
+            all << updateManySql(names, columns, r);
+        return all;
+    };
+    static const QStringList textStatements = statements(kTextNames, kTextColumns);
+    static const QStringList valueStatements = statements(kValueNames, kValueColumns);
+    return connection.cachedStatement((texts ? textStatements : valueStatements).at(rows - 1));
+}
+
+void bindTexts(Statement &q, int &i, const ArchiveRow &row)
+{
+    q.bind(++i, int(row.id));
+    for (const QString *text : {&row.title, &row.artist, &row.album, &row.comment, &row.composer, &row.genre,
+                                &row.encoder, &row.copyright, &row.language, &row.link})
+        q.bind(++i, *text);
+}
+
+void bindValues(Statement &q, int &i, const ArchiveRow &row)
+{
+    q.bind(++i, int(row.id));
+    q.bind(++i, int(row.year));
+    q.bind(++i, int(row.track));
+    q.bind(++i, int(row.fileSize));
+    q.bind(++i, row.length);
+    for (int32_t n : {row.mpegVersion, row.mpegLayer, row.mpegBitRate, row.mpegFrequency, row.channelMode,
+                      row.mpegFrames, row.mpegEmphasis})
+        q.bind(++i, int(n));
+    for (bool flag : {row.mpegCrc, row.mpegCopyright, row.mpegOriginal})
+        q.bind(++i, flag ? 1 : 0);
+    q.bind(++i, row.mpegEncoder);
+    q.bindDateOnly(++i, row.fileDate);
+    for (qint64 time : {row.fileModified, row.fileChanged}) {
+        if (time != 0)
+            q.bind(++i, time);
+        else
+            q.bind(++i, nullptr);
+    }
+}
+
+} // namespace
+
+void storeRereadRows(Connection &connection, const std::vector<const ArchiveRow *> &rows)
+{
+    // Whole statements of 64, 32, ... rows: a handful of statements are prepared, whatever the
+    // number of rows at a time.
+    size_t done = 0;
+    for (qsizetype size = kRowsPerUpdate; size >= 1; size /= 2) {
+        while (qsizetype(rows.size() - done) >= size) {
+            for (const bool texts : {true, false}) {
+                Statement &q = updateManyStatement(connection, texts, size);
+                int i = 0;
+                for (qsizetype r = 0; r < size; ++r) {
+                    if (texts)
+                        bindTexts(q, i, *rows[done + size_t(r)]);
+                    else
+                        bindValues(q, i, *rows[done + size_t(r)]);
+                }
+                q.exec();
+            }
+            done += size_t(size);
+        }
+    }
+}
+
 RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &path, int tagType,
                               const ColumnWidths &widths)
 {

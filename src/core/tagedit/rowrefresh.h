@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace kolvane {
 
 class Connection;
@@ -14,6 +16,10 @@ class Connection;
 // and dates. The row's identity, path, volume, format, group and date added are not touched.
 // Columns that hold these values already are not written; returns whether anything changed.
 bool storeRereadRow(Connection &connection, const ArchiveRow &row);
+// The same for many rows, a few statements for them all. An engine error may leave some of the
+// rows stored and others not (each statement is whole or nothing); storing them one by one then
+// tells which fail.
+void storeRereadRows(Connection &connection, const std::vector<const ArchiveRow *> &rows);
 
 // The values a saved tag gives its row, cut to their columns as adding cuts them.
 struct RowTagValues {
