@@ -69,6 +69,8 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         EXPECT_EQ(declaredType(db, QStringLiteral("dDriveSerialNumber")).toUpper(),
                   QStringLiteral("CHAR(%1)").arg(c.expectedDiskIdWidth));
         EXPECT_EQ(declaredType(db, QStringLiteral("dFileDate")).toUpper(), QStringLiteral("DATE"));
+        for (const char *column : {"dFileModified", "dFileChanged"})
+            EXPECT_EQ(declaredType(db, QLatin1String(column)).toUpper(), QStringLiteral("INTEGER")) << column;
         // Besides the columns: the index on upper() moved to kolvane_upper(), the search indexes added.
         EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10) + 2);
         EXPECT_EQ(ui.events.count(kAddingFileDate), c.fileDate ? 0 : 1);

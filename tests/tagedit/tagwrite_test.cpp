@@ -2,6 +2,7 @@
 
 #include "indexedsearch.h"
 
+#include "tagedit/reread.h"
 #include "tagedit/rowrefresh.h"
 #include "tagedit/tageditorrules.h"
 #include "tagedit/tagwritejournal.h"
@@ -255,6 +256,26 @@ TEST_F(TagWriteTest, ATrackNumberAOneByteTagCannotHoldIsRefusedNotWrapped)
                               "str(APEv2(sys.argv[1])['Track']))"),
                {apeMp3});
     EXPECT_EQ(QString::fromUtf8(m.out), QStringLiteral("300|7")) << m.err.constData();
+}
+
+// The row of a file this program saved a tag into holds the file's times after the save, so a
+// re-read of changed files only does not count it as changed.
+TEST_F(TagWriteTest, ASavedFileIsNotChangedForARereadOfChangedFiles)
+{
+    addLibrary();
+    const int id = idOf(mp3);
+    TagFields f;
+    ASSERT_TRUE(readTagFields(mp3, TagId3v2, f));
+    f.title = QStringLiteral("Saved here");
+    ASSERT_TRUE(writeTagFields(mp3, TagId3v2, f, QStringList(), ReadFirst::Yes));
+    updateRowFromTag(db, id, mp3, TagId3v2, media.widths);
+    RereadProgress quiet;
+    RereadOptions changedOnly;
+    changedOnly.changedOnly = true;
+    const RereadResult r = rereadTags(db, media, volumes, changedOnly, quiet);
+    EXPECT_EQ(r.unchanged, 5);
+    EXPECT_EQ(r.reread, 0);
+    EXPECT_EQ(text(id, QStringLiteral("dTitle")), QStringLiteral("Saved here"));
 }
 
 TEST(TagEditorRules, WhatTheEditorOffersPerFormatAndSetting)

@@ -376,6 +376,8 @@ void addFileTrackingStructure(Connection &connection)
 {
     if (!hasMaindataColumn(connection, QStringLiteral("dFileModified")))
         connection.exec(QStringLiteral("alter table maindata ADD dFileModified INTEGER"));
+    if (!hasMaindataColumn(connection, QStringLiteral("dFileChanged")))
+        connection.exec(QStringLiteral("alter table maindata ADD dFileChanged INTEGER"));
     connection.exec(archiveschema::tagWritesTableStatement());
     archiveschema::addTagWriteIdentityColumn(connection);
 }

@@ -71,8 +71,9 @@ bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui);
 // anything was added.
 bool addSearchIndexes(Connection &connection, ArchiveUi &ui);
 
-// Adds what the archives of earlier versions lack and need no question: the column dFileModified
-// (the modification time a file had when it was last read) and the table of tag writes.
+// Adds what the archives of earlier versions lack and need no question: the columns dFileModified
+// and dFileChanged (the modification and status-change times a file had when it was last read;
+// empty in older rows, which therefore count as changed) and the table of tag writes.
 void addFileTrackingStructure(Connection &connection);
 
 // The declared widths of the six resizable columns (a column declared without a width counts

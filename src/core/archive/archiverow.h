@@ -46,6 +46,7 @@ struct ArchiveRow {
     QDateTime dateAdded;
     QDateTime fileDate;
     qint64 fileModified = 0; // the file's modification time when it was last read, ms since the epoch; 0 unknown
+    qint64 fileChanged = 0;  // its status-change time then (no program can set it back), ms; 0 unknown
 };
 
 } // namespace kolvane

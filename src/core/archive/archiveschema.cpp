@@ -56,7 +56,7 @@ QStringList createStatements()
                        "dMPEGVersion INTEGER, dMPEGLayer INTEGER, dMPEGBitrate INTEGER, dMPEGFrequency INTEGER, "
                        "dChannelMode INTEGER, dMPEGFrames INTEGER, dMPEGEmphasis SMALLINT, dMPEGCRC SMALLINT, "
                        "dMPEGCopyright SMALLINT, dMPEGOriginal SMALLINT, dMPEGEncoder CHAR(15), dGroupId INTEGER, "
-                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE, dFileModified INTEGER)")
+                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE, dFileModified INTEGER, dFileChanged INTEGER)")
             .arg(text, label, QString::number(kPathWidth), QString::number(kDiskIdWidth)),
         QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),

@@ -75,8 +75,8 @@ constexpr const char *kAppendColumns =
     "dLanguage, dLink, dYear, dTrack, dPath, dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, "
     "dFormat, dFileSize, dLength, dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, "
     "dMPEGFrames, dMPEGEmphasis, dMPEGCRC, dMPEGCopyright, dMPEGOriginal, dMPEGEncoder, dGroupId, "
-    "dDateAdded, dTimeAdded, dFileDate, dFileModified) values ";
-constexpr int kAppendedColumnCount = 36;
+    "dDateAdded, dTimeAdded, dFileDate, dFileModified, dFileChanged) values ";
+constexpr int kAppendedColumnCount = 37;
 
 // The text values of a row, in the order of the insert's columns, and their columns.
 constexpr std::array<const char *, 15> kAppendedTextColumns{"dTitle",      "dArtist",      "dAlbum",
@@ -92,7 +92,7 @@ std::array<const QString *, kAppendedTextColumns.size()> appendedTexts(const Arc
             &rec.path,  &rec.diskId,  &rec.driveLabel, &rec.driveLetter, &rec.mpegEncoder};
 }
 
-// Binds the 36 values of a row to the parameters after `i` (its texts from `encoded` when given);
+// Binds the 37 values of a row to the parameters after `i` (its texts from `encoded` when given);
 // returns the last one bound.
 int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTexts *encoded = nullptr)
 {
@@ -127,10 +127,12 @@ int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTe
     else
         q.bind(++i, rec.dateAdded.time());
     q.bindDateOnly(++i, rec.fileDate);
-    if (rec.fileModified != 0)
-        q.bind(++i, rec.fileModified);
-    else
-        q.bind(++i, nullptr);
+    for (qint64 time : {rec.fileModified, rec.fileChanged}) {
+        if (time != 0)
+            q.bind(++i, time);
+        else
+            q.bind(++i, nullptr);
+    }
     return i;
 }
 
@@ -274,6 +276,8 @@ void readRowComplete(ArchiveRow &rec, const Statement &row)
     rec.groupId = row.toInt(QStringLiteral("dGroupId"));
     const int modified = row.columnIndex(QStringLiteral("dFileModified"));
     rec.fileModified = modified >= 0 ? row.toInt64(modified) : 0;
+    const int changed = row.columnIndex(QStringLiteral("dFileChanged"));
+    rec.fileChanged = changed >= 0 ? row.toInt64(changed) : 0;
     rec.year = row.toInt(QStringLiteral("dYear"));
     rec.track = row.toInt(QStringLiteral("dTrack"));
     rec.fileSize = row.toInt(QStringLiteral("dFileSize"));

@@ -466,6 +466,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     qint64 fileSize = qint64(file.sizeKb) * 1024;
     QDateTime fileDate;
     qint64 fileModified = 0;
+    qint64 fileChanged = 0;
     if (isReadFormat(format)) {
         FileSource source;
         if (!openForReading(source, file.fileName, error)
@@ -473,6 +474,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
             return false;
         fileSize = source.size();
         fileModified = source.modifiedMSecs();
+        fileChanged = source.changedMSecs();
         fileDate = localDayOf(fileModified);
     } else {
         const QFileInfo info(file.fileName);
@@ -480,6 +482,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
             fileSize = info.size();
             fileDate = info.lastModified();
             fileModified = fileDate.toMSecsSinceEpoch();
+            fileChanged = info.metadataChangeTime().toMSecsSinceEpoch();
         }
     }
 
@@ -527,6 +530,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     row.dateAdded = nowToTheSecond();
     row.fileDate = fileDate;
     row.fileModified = fileModified;
+    row.fileChanged = fileChanged;
     return true;
 }
 

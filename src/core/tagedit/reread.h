@@ -24,8 +24,8 @@ public:
 };
 
 struct RereadOptions {
-    // Only rows whose file's modification time or size differs from what the archive recorded
-    // when the file was last read (and rows that never recorded one).
+    // Only rows whose file's modification time, status-change time or size differs from what the
+    // archive recorded when the file was last read (and rows that never recorded them).
     bool changedOnly = false;
     // Only rows whose file is one of these paths or lies below one of these folders (absolute
     // paths as they are now); empty: every row.
@@ -45,8 +45,9 @@ struct RereadResult {
 // Reads the tags and stream values of archived files again and stores them in their rows, each
 // row becoming what adding its file today would give. Rows of absent media get "File not
 // accessible: " and their stored path, unreadable files "Couldn't read file: " and their path;
-// their rows stay as they were. Updates are committed at least every second, so a cancelled or
-// failed run keeps what it stored.
+// their rows stay as they were. Files are read on the reader's threads many at a time; a row is
+// written only where its values differ from the file's. Updates are committed at least every
+// second, so a cancelled or failed run keeps what it stored.
 RereadResult rereadTags(Connection &connection, const MediaRowContext &context, const MountedVolumes &volumes,
                         const RereadOptions &options, RereadProgress &progress);
 

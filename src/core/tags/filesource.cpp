@@ -46,6 +46,7 @@ bool FileSource::open(const QString &path, Prefetch prefetch)
     m_fd = fd;
     m_size = S_ISREG(st.st_mode) || S_ISBLK(st.st_mode) ? qint64(st.st_size) : 0;
     m_modifiedMSecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    m_changedMSecs = qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000;
     if (prefetch == Prefetch::HeadAndTail) {
         m_head = readFromFile(0, qMin(m_size, kHeadSize));
         m_prefetch = true;
@@ -60,6 +61,7 @@ void FileSource::close()
     m_fd = -1;
     m_size = 0;
     m_modifiedMSecs = 0;
+    m_changedMSecs = 0;
     m_prefetch = false;
     m_tailLoaded = false;
     m_head.clear();

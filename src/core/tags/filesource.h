@@ -38,6 +38,8 @@ public:
     qint64 size() const { return m_size; }
     // The file's modification time when it was opened, in milliseconds since the epoch.
     qint64 modifiedMSecs() const { return m_modifiedMSecs; }
+    // Its status-change time (inode change) when it was opened, in milliseconds since the epoch.
+    qint64 changedMSecs() const { return m_changedMSecs; }
 
     // Up to `length` bytes from `offset`; fewer near the end, none for an offset outside the file.
     QByteArray readAt(qint64 offset, qint64 length);
@@ -53,6 +55,7 @@ private:
     QString m_error;
     qint64 m_size = 0;
     qint64 m_modifiedMSecs = 0;
+    qint64 m_changedMSecs = 0;
     bool m_prefetch = false;
     bool m_tailLoaded = false;
     QByteArray m_head; // bytes from 0

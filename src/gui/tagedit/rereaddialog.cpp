@@ -59,7 +59,9 @@ RereadDialog::RereadDialog(TagEditServices services, QWidget *parent) : QDialog(
                                   "tags and archive contains the same information."),
                    this);
     m_label->setWordWrap(true);
-    m_changedOnly = new QCheckBox(QStringLiteral("Changed files only (modification time or size differs)"), this);
+    m_changedOnly =
+        new QCheckBox(QStringLiteral("Changed files only (modification time, status-change time or size differs)"),
+                      this);
     m_changedOnly->setObjectName(QStringLiteral("ChangedOnlyBox"));
     m_changedOnly->setChecked(true);
     m_progress = new QProgressBar(this);
