@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "maintenance/audiopayload.h"
+#include "media/mediarecords.h"
 
 #include <QHash>
 
@@ -230,8 +231,7 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
             const Measured &m = *toRead[size_t(i)];
             Hashed &h = hashed[size_t(i)];
             h = {m.keyGroup, m.payload.size, 0, files.at(m.file).id, 0, true, false};
-            const std::optional<quint64> value = hashFileRange(files.at(m.file).path, m.payload.offset, m.payload.size,
-                                                               &h.bytesRead);
+            const std::optional<quint64> value = hashAudioPayload(files.at(m.file).path, m.payload, &h.bytesRead);
             if (value) {
                 h.hash = *value;
                 h.ok = true;
@@ -285,6 +285,9 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
 quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
                     qint64 frames, double length)
 {
+    // An Ogg Vorbis row's bit rate is the file's average, which its comments' size changes.
+    if (format == FormatOgg)
+        bitRate = 0;
     const qint64 fields[] = {format, version, layer, bitRate, frequency, channelMode, frames};
     char bytes[sizeof fields + sizeof length];
     std::memcpy(bytes, fields, sizeof fields);
