@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -15,6 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kolvane {
 
@@ -52,6 +57,21 @@ QString exportFormatExtension(ExportFormat format)
         return QStringLiteral("pdf");
     }
     return QString();
+}
+
+QString exportWriteErrorText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString exportFileErrorText(const QFileDevice &file)
+{
+    // A write that found no room is a resource error; its text is the system's.
+    if (file.error() == QFileDevice::ResourceError)
+        return exportWriteErrorText(ENOSPC);
+    return file.errorString();
 }
 
 QString exportCellText(const QVariant &value, const ExportOptions &options)
@@ -486,8 +506,10 @@ public:
 
     bool begin(const QList<ExportField> &fields) override
     {
-        if (!m_file.open(QIODevice::WriteOnly)) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+        // Unbuffered: the exporter writes large pieces itself, and every write failure is seen
+        // where it happens, with its cause.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), exportFileErrorText(m_file));
             return false;
         }
         return check(m_inner->begin(fields));
@@ -498,7 +520,7 @@ public:
         if (!check(m_inner->finish()))
             return false;
         if (!m_file.commit()) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), exportFileErrorText(m_file));
             return false;
         }
         return true;
@@ -508,7 +530,9 @@ private:
     bool check(bool ok)
     {
         if (!ok) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_inner->errorString());
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.error() != QFileDevice::NoError
+                                                                          ? exportFileErrorText(m_file)
+                                                                          : m_inner->errorString());
             m_file.cancelWriting();
         }
         return ok;
@@ -517,6 +541,44 @@ private:
     QSaveFile m_file; // never committed: removed when destroyed
     std::unique_ptr<TableExporter> m_inner;
 };
+
+// The spreadsheet library prints its own lines on stderr when something fails; while it works
+// they go nowhere, since its result tells what happened.
+class QuietStderr
+{
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// Whether the file system holding `path` has no room left for an ordinary user.
+bool diskFull(const QString &path)
+{
+    struct statvfs st {
+    };
+    return ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &st) == 0 && st.f_bavail == 0;
+}
 
 // A spreadsheet of one sheet, written row by row (the writer's constant-memory mode) into a
 // temporary file beside the target, which replaces the target only when complete.
@@ -527,8 +589,10 @@ public:
 
     ~XlsxExporter() override
     {
-        if (m_book)
+        if (m_book) {
+            const QuietStderr quiet;
             workbook_close(m_book);
+        }
         if (!m_temp.isEmpty())
             QFile::remove(m_temp);
     }
@@ -550,6 +614,7 @@ public:
         lxw_workbook_options o{};
         o.constant_memory = LXW_TRUE;
         o.tmpdir = const_cast<char *>(tmpDir.constData());
+        const QuietStderr quiet;
         m_book = workbook_new_opt(tempName.constData(), &o);
         if (!m_book)
             return fail(QStringLiteral("cannot start the spreadsheet"));
@@ -615,13 +680,23 @@ public:
 
     bool finish() override
     {
-        const lxw_error e = workbook_close(m_book);
+        lxw_error e = LXW_NO_ERROR;
+        int closeErrno = 0;
+        {
+            const QuietStderr quiet;
+            errno = 0;
+            e = workbook_close(m_book);
+            closeErrno = errno;
+        }
         m_book = nullptr;
-        if (e != LXW_NO_ERROR)
+        if (e != LXW_NO_ERROR) {
+            if (closeErrno == ENOSPC || closeErrno == EDQUOT || diskFull(m_temp))
+                return fail(exportWriteErrorText(ENOSPC));
             return fail(QString::fromUtf8(lxw_strerror(e)));
+        }
         QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
+            return fail(exportWriteErrorText(errno));
         m_temp.clear();
         return true;
     }
