@@ -40,13 +40,17 @@ DuplicateFields DuplicateFields::of(DuplicateMethod method)
     return f;
 }
 
-DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields)
+namespace {
+
+// The grouping expressions of the chosen fields, in listing order: the first chosen of artist,
+// title, album, track, size leads; texts are listed descending, numbers ascending.
+struct TagKeys {
+    QStringList expressions;
+    QStringList orderBy;
+};
+
+TagKeys tagKeysOf(const DuplicateFields &fields)
 {
-    DuplicateGroups result;
-    if (!fields.any())
-        return result;
-    // The keys in the order the groups are listed: the first chosen of artist, title, album,
-    // track, size leads.
     struct Key {
         bool chosen;
         const char *column;
@@ -57,7 +61,7 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
                         {fields.album, "dAlbum", true},
                         {fields.track, "dTrack", false},
                         {fields.fileSize, "dFileSize", false}};
-    QStringList groupBy, orderBy;
+    TagKeys out;
     for (const Key &k : keys) {
         if (!k.chosen)
             continue;
@@ -65,29 +69,67 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
         // An absent value (NULL) is the empty text or 0, as the windows show it.
         const QString expr = k.text ? QStringLiteral("kolvane_upper(coalesce(%1, ''))").arg(column)
                                     : QStringLiteral("coalesce(%1, 0)").arg(column);
-        groupBy << expr;
-        orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());
+        out.expressions << expr;
+        out.orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());
     }
-    Statement q(connection, QStringLiteral("SELECT group_concat(id) FROM maindata GROUP BY ")
-                                + groupBy.join(QStringLiteral(", ")) + QStringLiteral(" HAVING count(*) > 1 ORDER BY ")
-                                + orderBy.join(QStringLiteral(", ")));
-    while (q.next()) {
-        const QByteArray ids = q.toBytes(0);
-        QList<qint32> group;
-        qint32 value = 0;
-        for (const char c : ids) {
-            if (c == ',') {
-                group << value;
-                value = 0;
-            } else {
-                value = value * 10 + (c - '0');
-            }
-        }
-        group << value;
-        std::sort(group.begin(), group.end());
-        result.groups << group;
-    }
+    return out;
+}
+
+} // namespace
+
+DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields)
+{
+    DuplicateGroups result;
+    forEachDuplicateByTags(connection, fields, [&result](const DuplicateRow &row) {
+        if (row.group > result.groups.size())
+            result.groups.append(QList<qint32>());
+        result.groups.last() << row.id;
+    });
     return result;
+}
+
+qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
+                              const std::function<void(const DuplicateRow &)> &take)
+{
+    if (!fields.any())
+        return 0;
+    const TagKeys keys = tagKeysOf(fields);
+    const int keyCount = int(keys.expressions.size());
+    // Every row in listing order; a value's rows are listed once a second row shares it.
+    Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, ")
+                                + keys.expressions.join(QStringLiteral(", "))
+                                + QStringLiteral(" FROM maindata ORDER BY ") + keys.orderBy.join(QStringLiteral(", "))
+                                + QStringLiteral(", id"));
+    QList<QByteArray> current(keyCount);
+    QList<QByteArray> next(keyCount);
+    DuplicateRow held;
+    bool haveHeld = false;
+    bool listing = false; // the current value's rows are being listed
+    qint32 group = 0;
+    while (q.next()) {
+        for (int i = 0; i < keyCount; ++i)
+            next[i] = q.toBytes(4 + i);
+        DuplicateRow row;
+        row.id = q.toInt(0);
+        row.path = q.toText(1);
+        row.diskId = q.toText(2);
+        row.label = q.toText(3);
+        if (haveHeld && next == current) {
+            if (!listing) {
+                listing = true;
+                held.group = ++group;
+                take(held);
+            }
+            row.group = group;
+            take(row);
+            continue;
+        }
+        std::swap(current, next);
+        held = std::move(row);
+        haveHeld = true;
+        listing = false;
+    }
+    return group;
 }
 
 namespace {

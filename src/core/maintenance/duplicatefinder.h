@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kolvane {
 
 class Connection;
@@ -42,9 +44,24 @@ struct DuplicateGroups {
 };
 
 // One statement grouping `maindata` by the chosen fields (texts upper-cased with the archive's
-// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the first chosen field (texts descending, numbers
-// ascending), then the rest; the rows of a group by id.
+// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the
+// first chosen field (texts descending, numbers ascending), then the rest; the rows of a group by id.
 DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
+
+// One listed row of a duplicate group, with where its file is stored.
+struct DuplicateRow {
+    qint32 group = 0; // 1 for the first group listed
+    qint32 id = 0;
+    QString path; // dPath
+    QString diskId;
+    QString label;
+};
+
+// The groups of findDuplicatesByTags, row by row in the same order, handed to `take` as they are
+// read (only one row is ever held back: the first of a value until a second shares it). Returns
+// the number of groups.
+qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
+                              const std::function<void(const DuplicateRow &)> &take);
 
 // A file to compare by content. `streamKey` stands for what the archive knows of the file's audio
 // stream (format, MPEG header, frames, length): the same payload gives the same key, so files whose
