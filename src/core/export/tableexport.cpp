@@ -657,13 +657,21 @@ public:
             case QMetaType::Double:
                 e = worksheet_write_number(m_sheet, m_row, col, v.toDouble(), nullptr);
                 break;
-            case QMetaType::QDate:
+            case QMetaType::QDate: {
+                // Straight from the date: a conversion to a local time would consult the time
+                // zone for every cell.
+                const QDate d = v.toDate();
+                lxw_datetime dt{d.year(), d.month(), d.day(), 0, 0, 0.0};
+                e = worksheet_write_datetime(m_sheet, m_row, col, &dt, m_dateFormat);
+                break;
+            }
             case QMetaType::QDateTime: {
-                const QDateTime d = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
-                                d.time().hour(), d.time().minute(), double(d.time().second())};
-                e = worksheet_write_datetime(m_sheet, m_row, col, &dt,
-                                             v.typeId() == QMetaType::QDate ? m_dateFormat : m_dateTimeFormat);
+                const QDateTime d = v.toDateTime();
+                const QDate date = d.date();
+                const QTime time = d.time();
+                lxw_datetime dt{date.year(), date.month(),  date.day(),
+                                time.hour(), time.minute(), double(time.second())};
+                e = worksheet_write_datetime(m_sheet, m_row, col, &dt, m_dateTimeFormat);
                 break;
             }
             default:
