@@ -59,26 +59,6 @@ bool parseFields(const QString &text, DuplicateFields &fields)
     return fields.any();
 }
 
-// The path of each row now: its full path, or its stored path when the medium is not here.
-QHash<qint32, QString> pathsOf(Connection &connection, const CliMedia &media, const QList<qint32> &ids)
-{
-    const RowLocator locate = media.locator();
-    QHash<qint32, QString> paths;
-    for (qsizetype from = 0; from < ids.size(); from += 500) {
-        const QList<qint32> batch = ids.mid(from, 500);
-        Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata "
-                                               "WHERE id IN (")
-                                    + placeholderList(batch.size()) + QStringLiteral(")"));
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            q.bind(int(i + 1), batch.at(i));
-        while (q.next()) {
-            const FileLocation where = locate(q.toText(2), q.toText(3), q.toText(1));
-            paths.insert(q.toInt(0), where.isAvailable() ? where.path : q.toText(1));
-        }
-    }
-    return paths;
-}
-
 // A JSON text: quotes, backslashes and control characters escaped, the rest as it is.
 void appendJsonString(QString &out, const QString &text)
 {
@@ -235,20 +215,12 @@ int runDuplicates(CliContext &ctx)
             printTagGroups(ctx, archive.connection, media, fields, json);
         } else {
             MaintenanceProgress quiet;
-            const DuplicateGroups found = findDuplicatesByContent(archive.connection, media.locator(), quiet);
-            QList<qint32> ids;
-            for (const QList<qint32> &g : found.groups)
-                ids += g;
-            const QHash<qint32, QString> paths = pathsOf(archive.connection, media, ids);
             GroupPrinter printer(ctx, json);
-            qint32 number = 0;
-            for (const QList<qint32> &g : found.groups) {
-                ++number;
-                for (qint32 id : g)
-                    printer.add(number, paths.value(id));
-            }
+            const DuplicateGroups found =
+                findDuplicatesByContent(archive.connection, media.locator(), quiet,
+                                        [&printer](const DuplicateRow &row) { printer.add(row.group, row.path); });
             printer.finish();
-            print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(found.groups.size()).arg(ids.size()));
+            print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(found.groupCount).arg(printer.files()));
             if (found.absentLeftOut > 0)
                 print(ctx.err,
                       QStringLiteral("%1 file(s) on media that are not present left out\n").arg(found.absentLeftOut));

@@ -40,6 +40,7 @@ struct DuplicateGroups {
     qint64 probed = 0;        // content: files whose head and tail were read to find their payload
     qint64 candidatesRead = 0;
     qint64 bytesRead = 0;
+    qint64 groupCount = 0; // content: the groups found (also when they were handed over one by one)
     bool cancelled = false;
 };
 
@@ -87,7 +88,9 @@ quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate,
 // The content method over the archive: rows whose medium is present (see `locate`) are compared,
 // the others are counted in absentLeftOut. The rows' stream columns are the stream keys: a row
 // whose stored stream no longer matches its file (changed after it was read) may miss its group.
-DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate,
-                                        MaintenanceProgress &progress);
+// With `take`, the listed rows are handed to it (path: the full path that was read) group by group
+// instead of being collected in `groups`.
+DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress,
+                                        const std::function<void(const DuplicateRow &)> &take = {});
 
 } // namespace kolvane
