@@ -13,14 +13,13 @@ nice -n 15 /usr/bin/python3 "$root/bench/make_link_library.py" --count "$count" 
 export XDG_CONFIG_HOME=$base/config XDG_DATA_HOME=$base/data
 archive=$base/archive-$count.db
 if [ ! -f "$archive" ]; then
-  "$cli" --archive "$archive" add "$base/lib" > /dev/null
+  "$cli" --archive "$archive" add "$base/lib" > /dev/null 2>&1
 fi
 
 measure() {
   local name=$1; shift
-  local out
-  out=$( { /usr/bin/time -f "TIME %e %M" "$cli" --archive "$archive" "$@" > /dev/null 2> "$base/stderr.txt"; } 2>&1 | grep '^TIME' )
-  echo "$name: $(echo "$out" | cut -d' ' -f2)s, peak RSS $(echo "$out" | cut -d' ' -f3) KiB"
+  /usr/bin/time -o "$base/time.txt" -f "%e %M" "$cli" --archive "$archive" "$@" > /dev/null 2> "$base/stderr.txt"
+  echo "$name: $(cut -d' ' -f1 "$base/time.txt")s, peak RSS $(cut -d' ' -f2 "$base/time.txt") KiB"
 }
 
 measure "check ($count files, none missing)" check
