@@ -4,7 +4,7 @@ set -euo pipefail
 # The mini player plays through Qt Multimedia's GStreamer backend (Qt 6.4's default on Linux):
 # its base and good plugin sets decode Ogg Vorbis, MP3 and WAV and play through PulseAudio.
 build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev
-            libsqlite3-dev libblkid-dev libxlsxwriter-dev libxxhash-dev
+            libsqlite3-dev libblkid-dev zlib1g-dev libxxhash-dev
             gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
            lame vorbis-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth

@@ -59,6 +59,7 @@ done
 check "the package depends on the Qt libraries" sh -c "dpkg-deb -f '$deb' Depends | grep -q libqt6"
 # The duplicate finder hashes file contents with xxHash (found by dpkg-shlibdeps).
 check "the package depends on libxxhash" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxxhash"
-check "the package depends on libxlsxwriter" sh -c "dpkg-deb -f '$deb' Depends | grep -q libxlsxwriter"
+# The spreadsheet export compresses its sheet with zlib.
+check "the package depends on zlib" sh -c "dpkg-deb -f '$deb' Depends | grep -q zlib1g"
 echo "package: $deb"
 exit $fail

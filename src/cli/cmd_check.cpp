@@ -25,9 +25,11 @@ QString usage()
         "Tests every archived file whose medium is present now and prints the full path of each one\n"
         "that no longer exists. Files on media that are not present (a removable disk, a share that\n"
         "is not mounted) are unavailable, not missing: they are counted per volume and never removed.\n"
+        "A file whose path cannot be tested (no permission, a dead network mount, a link loop) is\n"
+        "listed as not checked with the reason, and never removed.\n"
         "--remove-missing  remove the rows of the missing files (and their collection entries)\n"
-        "--json            print an object: tested, missing (full paths), unavailable (per volume),\n"
-        "                  removed, collectionReferencesRemoved\n");
+        "--json            print an object: tested, missing (full paths), notChecked (path and\n"
+        "                  reason), unavailable (per volume), removed, collectionReferencesRemoved\n");
 }
 
 int fail(CliContext &ctx, const QString &message, int code)
@@ -88,9 +90,13 @@ int runCheck(CliContext &ctx)
                 v.insert(QStringLiteral("files"), c.rows);
                 volumes.append(v);
             }
+            QJsonArray unchecked;
+            for (const UncheckedFile &u : found.unchecked)
+                unchecked.append(QJsonObject{{QStringLiteral("path"), u.path}, {QStringLiteral("reason"), u.reason}});
             QJsonObject o;
             o.insert(QStringLiteral("tested"), found.tested);
             o.insert(QStringLiteral("missing"), missing);
+            o.insert(QStringLiteral("notChecked"), unchecked);
             o.insert(QStringLiteral("unavailable"), volumes);
             o.insert(QStringLiteral("removed"), removed);
             o.insert(QStringLiteral("collectionReferencesRemoved"), memberships);
@@ -100,6 +106,8 @@ int runCheck(CliContext &ctx)
                 print(ctx.out, m.path + QLatin1Char('\n'));
         }
         print(ctx.err, QStringLiteral("%1 file(s) tested, %2 missing\n").arg(found.tested).arg(found.missing.size()));
+        if (!found.unchecked.isEmpty())
+            print(ctx.err, uncheckedFileLines(found.unchecked) + QLatin1Char('\n'));
         if (unavailable > 0)
             print(ctx.err, QStringLiteral("%1 file(s) on media that are not present (unavailable, not tested):\n%2\n")
                                .arg(unavailable)

@@ -10,8 +10,6 @@
 #include "maintenance/duplicatefinder.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace kolvane::cli {
 
@@ -61,24 +59,102 @@ bool parseFields(const QString &text, DuplicateFields &fields)
     return fields.any();
 }
 
-// The path of each row now: its full path, or its stored path when the medium is not here.
-QHash<qint32, QString> pathsOf(Connection &connection, const CliMedia &media, const QList<qint32> &ids)
+// A JSON text: quotes, backslashes and control characters escaped, the rest as it is.
+void appendJsonString(QString &out, const QString &text)
 {
-    const RowLocator locate = media.locator();
-    QHash<qint32, QString> paths;
-    for (qsizetype from = 0; from < ids.size(); from += 500) {
-        const QList<qint32> batch = ids.mid(from, 500);
-        Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata "
-                                               "WHERE id IN (")
-                                    + placeholderList(batch.size()) + QStringLiteral(")"));
-        for (qsizetype i = 0; i < batch.size(); ++i)
-            q.bind(int(i + 1), batch.at(i));
-        while (q.next()) {
-            const FileLocation where = locate(q.toText(2), q.toText(3), q.toText(1));
-            paths.insert(q.toInt(0), where.isAvailable() ? where.path : q.toText(1));
+    out += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '"':
+            out += QLatin1String("\\\"");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\b':
+            out += QLatin1String("\\b");
+            break;
+        case '\f':
+            out += QLatin1String("\\f");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
         }
     }
-    return paths;
+    out += u'"';
+}
+
+// Prints the groups row by row as they come: "Group N" blocks, or a JSON array of arrays of paths
+// (laid out as an indented JSON document).
+class GroupPrinter
+{
+public:
+    GroupPrinter(CliContext &ctx, bool json) : m_ctx(ctx), m_json(json) {}
+
+    void add(qint32 group, const QString &path)
+    {
+        m_line.clear();
+        if (group != m_group) {
+            if (m_json)
+                m_line += m_group == 0 ? QLatin1String("[\n    [\n        ")
+                                       : QLatin1String("\n    ],\n    [\n        ");
+            else
+                m_line += (m_group == 0 ? QString() : QStringLiteral("\n")) + QStringLiteral("Group %1\n").arg(group);
+            m_group = group;
+        } else if (m_json) {
+            m_line += QLatin1String(",\n        ");
+        }
+        if (m_json) {
+            appendJsonString(m_line, path);
+        } else {
+            m_line += QLatin1String("  ");
+            m_line += path;
+            m_line += u'\n';
+        }
+        print(m_ctx.out, m_line);
+        ++m_files;
+    }
+
+    void finish()
+    {
+        if (m_json)
+            print(m_ctx.out, m_group == 0 ? QStringLiteral("[\n]\n") : QStringLiteral("\n    ]\n]\n"));
+    }
+
+    qint64 files() const { return m_files; }
+
+private:
+    CliContext &m_ctx;
+    bool m_json;
+    qint32 m_group = 0;
+    qint64 m_files = 0;
+    QString m_line;
+};
+
+// The tag methods' groups, printed as the archive hands them over, never held.
+void printTagGroups(CliContext &ctx, Connection &connection, const CliMedia &media, const DuplicateFields &fields,
+                    bool json)
+{
+    const RowLocator locate = media.locator();
+    GroupPrinter printer(ctx, json);
+    const qint64 groups = forEachDuplicateByTags(connection, fields, [&](const DuplicateRow &row) {
+        const FileLocation where = locate(row.diskId, row.label, row.path);
+        printer.add(row.group, where.isAvailable() ? where.path : row.path);
+    });
+    printer.finish();
+    print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(groups).arg(printer.files()));
 }
 
 } // namespace
@@ -135,38 +211,22 @@ int runDuplicates(CliContext &ctx)
         return 2;
     try {
         const CliMedia media(archive.connection);
-        MaintenanceProgress quiet;
-        const DuplicateGroups found = content ? findDuplicatesByContent(archive.connection, media.locator(), quiet)
-                                              : findDuplicatesByTags(archive.connection, fields);
-        QList<qint32> ids;
-        for (const QList<qint32> &g : found.groups)
-            ids += g;
-        const QHash<qint32, QString> paths = pathsOf(archive.connection, media, ids);
-        if (json) {
-            QJsonArray groups;
-            for (const QList<qint32> &g : found.groups) {
-                QJsonArray group;
-                for (qint32 id : g)
-                    group.append(paths.value(id));
-                groups.append(group);
-            }
-            print(ctx.out, QString::fromUtf8(QJsonDocument(groups).toJson(QJsonDocument::Indented)));
+        if (!content) {
+            printTagGroups(ctx, archive.connection, media, fields, json);
         } else {
-            int number = 0;
-            for (const QList<qint32> &g : found.groups) {
-                if (number > 0)
-                    print(ctx.out, QStringLiteral("\n"));
-                print(ctx.out, QStringLiteral("Group %1\n").arg(++number));
-                for (qint32 id : g)
-                    print(ctx.out, QStringLiteral("  %1\n").arg(paths.value(id)));
-            }
+            MaintenanceProgress quiet;
+            GroupPrinter printer(ctx, json);
+            const DuplicateGroups found =
+                findDuplicatesByContent(archive.connection, media.locator(), quiet,
+                                        [&printer](const DuplicateRow &row) { printer.add(row.group, row.path); });
+            printer.finish();
+            print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(found.groupCount).arg(printer.files()));
+            if (found.absentLeftOut > 0)
+                print(ctx.err,
+                      QStringLiteral("%1 file(s) on media that are not present left out\n").arg(found.absentLeftOut));
+            if (found.unreadable > 0)
+                print(ctx.err, QStringLiteral("%1 file(s) could not be read\n").arg(found.unreadable));
         }
-        print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(found.groups.size()).arg(ids.size()));
-        if (content && found.absentLeftOut > 0)
-            print(ctx.err,
-                  QStringLiteral("%1 file(s) on media that are not present left out\n").arg(found.absentLeftOut));
-        if (content && found.unreadable > 0)
-            print(ctx.err, QStringLiteral("%1 file(s) could not be read\n").arg(found.unreadable));
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 2);
     }

@@ -28,7 +28,7 @@ public:
     {
         m_fields = fields;
         if (!m_file.open(QIODevice::WriteOnly))
-            return fail(m_file.errorString());
+            return fail(exportFileErrorText(m_file));
         m_writer = std::make_unique<QPdfWriter>(&m_file);
         m_writer->setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12)));
@@ -80,7 +80,7 @@ public:
             return fail(QStringLiteral("cannot finish the PDF document"));
         m_writer.reset();
         if (!m_file.commit())
-            return fail(m_file.errorString());
+            return fail(exportFileErrorText(m_file));
         return true;
     }
 

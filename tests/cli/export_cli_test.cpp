@@ -294,3 +294,33 @@ TEST_F(CliExport, SummaryOfRealFiles)
     ASSERT_EQ(rows.size(), 4);
     EXPECT_TRUE(column(rows, QStringLiteral("Artist")).contains(QStringLiteral("Édith Piaf")));
 }
+
+// An export to a full disk says so in one line, in every format, leaves no file behind and lets
+// no line of a library through. The full disk is a tiny file system mounted (and filled) in a
+// mount namespace of the export's own.
+TEST_F(CliExport, AFullDiskIsTold)
+{
+    makeHostileArchive();
+    const QString full = root + QStringLiteral("/full");
+    QDir().mkpath(full);
+    for (const char *format : {"csv", "html", "xml", "json", "xlsx", "pdf"}) {
+        const QString name = QString::fromLatin1(format);
+        const RunResult r = runProgram(QStringLiteral("unshare"),
+                                       {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                        QStringLiteral("mount -t tmpfs -o size=4k kolvane-full \"$1\" || exit 97\n"
+                                                       "head -c 1048576 /dev/zero > \"$1/fill\" 2>/dev/null\n"
+                                                       "\"$2\" --archive \"$3\" export --format \"$4\" \"$1/out.$4\"\n"
+                                                       "rc=$?\nls -A \"$1\"\nexit $rc"),
+                                        QStringLiteral("sh"), full, cliPath(), archive, name});
+        if (r.exitCode == 97 || r.exitCode == -1)
+            GTEST_SKIP() << "cannot mount a file system in a mount namespace here: " << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 1) << format;
+        const QString expected = QStringLiteral("kolvane-cli export: %1/out.%2: the disk is full\n").arg(full, name);
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_TRUE(err.endsWith(expected)) << format << ": " << err.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("kolvane-cli export:")), 1) << format << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("[ERROR]"))) << format << ": " << err.toStdString();
+        EXPECT_EQ(r.out, "fill\n") << format; // nothing left behind
+    }
+}

@@ -193,3 +193,25 @@ TEST(TableExportTest, AFailedOrAbandonedExportLeavesTheOldFileAndNoPartFile)
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
+
+// A sheet of several megabytes is compressed in pieces that follow one another as one stream: the
+// reader (which checks the stream's checksum) gets every row in order.
+TEST(TableExportTest, ALargeSheetReadsBackWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.xlsx"));
+    QList<ExportRow> rows;
+    for (int i = 0; i < 40000; ++i)
+        rows.append(ExportRow{QStringLiteral("Row %1 <&> of a large sheet").arg(i), qint64(i),
+                              QVariant(QDate(2000, 1, 1).addDays(i)),
+                              i % 2 ? QVariant() : QVariant(QStringLiteral("n"))});
+    ASSERT_TRUE(writeTable(ExportFormat::Xlsx, path, {}, rows));
+    const QList<QStringList> back = readBack(QStringLiteral("xlsx"), path);
+    ASSERT_EQ(back.size(), rows.size() + 1);
+    for (int i : {0, 1, 19999, 39999}) {
+        EXPECT_EQ(back.at(i + 1).at(0), rows.at(i).at(0).toString());
+        EXPECT_EQ(back.at(i + 1).at(1), QString::number(i));
+        EXPECT_EQ(back.at(i + 1).at(2), expectedText(QStringLiteral("xlsx"), rows.at(i).at(2)));
+        EXPECT_EQ(back.at(i + 1).at(3), i % 2 ? QString() : QStringLiteral("n"));
+    }
+}

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -128,6 +129,10 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
                                 2);
     const qint32 lost = addRow(QStringLiteral("lost.mp3"), QStringLiteral("A"), QStringLiteral("Lost"), {}, "0BADF00D",
                                3);
+    // A file behind a link loop cannot be tested: not checked, never missing.
+    const QString loop = dir.filePath(QStringLiteral("music/loop"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const qint32 behindLoop = addRow(QStringLiteral("loop/a.mp3"), QStringLiteral("A"), QStringLiteral("Loop"));
     main->settingsStore().writeRegInt(keys::CHECK_INDIVIDUAL_FILES, 1);
 
     QAction *check = action("CheckArchiveAction");
@@ -135,6 +140,7 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
     // Answers the dialog and its questions by what is up, whatever the progress window does
     // meanwhile: "&Check archive" once, No to the first question, Yes to the second, then close.
     QStringList questions;
+    QString resultsText;
     bool checkPressed = false;
     QPointer<QMessageBox> lastBox;
     QTimer answerer;
@@ -157,6 +163,8 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
             QMetaObject::invokeMethod(dialog, &QAbstractButton::click, Qt::QueuedConnection);
         } else if (questions.size() >= 2 && dialog->isEnabled()) {
             answerer.stop();
+            if (auto *results = modal->findChild<QPlainTextEdit *>())
+                resultsText = results->toPlainText();
             QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
         }
     });
@@ -169,6 +177,9 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(stick)); // absent removable medium: unavailable, never missing
     EXPECT_TRUE(exists(lost));  // declined
+    EXPECT_TRUE(exists(behindLoop));
+    EXPECT_TRUE(resultsText.contains(loop + QStringLiteral("/a.mp3: not checked (Too many levels of symbolic links)")))
+        << resultsText.toStdString();
     // The boxes are stored as they were left.
     EXPECT_EQ(main->settingsStore().readRegInt(keys::CHECK_INDIVIDUAL_FILES), 1);
     EXPECT_EQ(main->settingsStore().readRegInt(keys::CHECK_FIXED_DRIVES), 1);

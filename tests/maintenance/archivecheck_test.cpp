@@ -4,6 +4,12 @@
 #include "maintenance/archivecheck.h"
 #include "volumes/filelocation.h"
 
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace kolvane;
 using namespace kolvane::test;
 
@@ -203,4 +209,127 @@ TEST(ArchiveCheckTest, ManyRowsAreDeletedInBatchesAndOrphanMembersGo)
     EXPECT_EQ(lib.rowCount(), 1);
     EXPECT_EQ(removeOrphanMemberships(lib.db), 3);
     EXPECT_EQ(removeOrphanMemberships(lib.db), 0);
+}
+
+namespace {
+
+// Rewrites a row's stored path (the file name part) to `name`.
+void renameRow(Library &lib, int id, const QString &name)
+{
+    Statement q(lib.db, QStringLiteral("UPDATE maindata SET dPath = substr(dPath, 1, length(dPath) - "
+                                       "length(?1)) || ?2 WHERE id = ?3"));
+    q.bind(1, QFileInfo(lib.pathOf(id)).fileName());
+    q.bind(2, name);
+    q.bind(3, id);
+    q.exec();
+}
+
+} // namespace
+
+// Only "nothing there" makes a file missing: a path that cannot be looked at (a link loop, a name
+// too long, no permission, a dead mount) is not checked, and its row stays whatever the answers.
+TEST(ArchiveCheckTest, APathThatCannotBeTestedIsNotCheckedAndNeverRemoved)
+{
+    CheckFixture f;
+    const int inLoop = f.lib.add(QStringLiteral("loop/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("Loop")));
+    const int longName = f.lib.add(QStringLiteral("long.mp3"), tagged(QStringLiteral("A"), QStringLiteral("Long")));
+    const int underFile = f.lib.add(QStringLiteral("dir/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("B")));
+    // A folder that became a link to itself: ELOOP.
+    ASSERT_TRUE(QDir(f.lib.root + QStringLiteral("/loop")).removeRecursively());
+    ASSERT_TRUE(QFile::link(f.lib.root + QStringLiteral("/loop"), f.lib.root + QStringLiteral("/loop")));
+    // A name longer than any file system allows: ENAMETOOLONG.
+    renameRow(f.lib, longName, QString(300, u'n') + QStringLiteral(".mp3"));
+    // A folder that became a file: ENOTDIR, nothing can be there.
+    ASSERT_TRUE(QDir(f.lib.root + QStringLiteral("/dir")).removeRecursively());
+    writeFile(f.lib.root + QStringLiteral("/dir"), "a file");
+
+    MaintenanceProgress quiet;
+    const MissingFilesResult r = findMissingFiles(f.lib.db, f.media(), quiet);
+    QList<qint32> missing;
+    for (const MissingFile &m : r.missing)
+        missing << m.id;
+    std::sort(missing.begin(), missing.end());
+    EXPECT_EQ(missing, (QList<qint32>{f.gone, underFile}));
+    struct Expected {
+        int id;
+        const char *reason;
+    };
+    const Expected expected[] = {{inLoop, "Too many levels of symbolic links"}, {longName, "File name too long"}};
+    ASSERT_EQ(r.unchecked.size(), 2);
+    for (const Expected &e : expected) {
+        const auto it = std::find_if(r.unchecked.begin(), r.unchecked.end(),
+                                     [&](const UncheckedFile &u) { return u.id == e.id; });
+        ASSERT_NE(it, r.unchecked.end()) << e.reason;
+        EXPECT_EQ(it->reason, QString::fromLatin1(e.reason));
+    }
+    EXPECT_EQ(r.tested, 3); // here, gone, dir/b
+
+    ScriptedCheckUi ui;
+    ui.answers = {true};
+    runArchiveCheck(f.lib.db, f.media(), {false, false, true}, ui);
+    EXPECT_EQ(ui.asked, QStringList{QStringLiteral("Delete 2 records in the database?")});
+    EXPECT_TRUE(f.exists(inLoop));
+    EXPECT_TRUE(f.exists(longName));
+    EXPECT_FALSE(f.exists(underFile));
+    EXPECT_FALSE(f.exists(f.gone));
+    const QString all = ui.lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Files that could not be checked (kept in the archive): 2")))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains(f.lib.root
+                             + QStringLiteral("/loop/a.mp3: not checked (Too many levels of symbolic "
+                                              "links)")))
+        << all.toStdString();
+}
+
+// A folder the user may not enter (EACCES): the check runs as another user in a child process,
+// since the tests run as root, whom no permission stops.
+TEST(ArchiveCheckTest, AFolderWithoutPermissionIsNotChecked)
+{
+    CheckFixture f;
+    const int locked = f.lib.add(QStringLiteral("locked/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("L")));
+    // The library may be entered and its archive read by everyone; the folder by nobody.
+    ASSERT_EQ(::chmod(QFile::encodeName(f.lib.root).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.lib.root + QStringLiteral("/locked")).constData(), 0), 0);
+    for (QString dir = QFileInfo(f.lib.root).absolutePath(); dir != QLatin1String("/");
+         dir = QFileInfo(dir).absolutePath()) {
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            GTEST_SKIP() << "another user cannot reach " << dir.toStdString();
+    }
+    const CheckMedia media = f.media();
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        QByteArray report;
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            report = "skip: cannot become nobody";
+        } else if (::geteuid() != 0) {
+            MaintenanceProgress quiet;
+            const MissingFilesResult r = findMissingFiles(f.lib.db, media, quiet);
+            for (const MissingFile &m : r.missing)
+                report += "missing " + QByteArray::number(m.id) + '\n';
+            for (const UncheckedFile &u : r.unchecked)
+                report += "unchecked " + QByteArray::number(u.id) + ' ' + u.reason.toUtf8() + '\n';
+        } else {
+            report = "skip: still root";
+        }
+        (void)!::write(pipeFds[1], report.constData(), size_t(report.size()));
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, n);
+    ::close(pipeFds[0]);
+    ::waitpid(child, nullptr, 0);
+    ::chmod(QFile::encodeName(f.lib.root + QStringLiteral("/locked")).constData(), 0700);
+    if (report.startsWith("skip: "))
+        GTEST_SKIP() << report.mid(6).toStdString();
+    EXPECT_EQ(report, "missing " + QByteArray::number(f.gone) + "\nunchecked " + QByteArray::number(locked)
+                          + " Permission denied\n");
 }

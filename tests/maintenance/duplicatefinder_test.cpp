@@ -230,3 +230,126 @@ TEST(DuplicateFinderTest, TagMethodsGroupHostileTextsWithoutRegardToCase)
             << e.fields.artist << e.fields.title << e.fields.album << e.fields.track << e.fields.fileSize;
     }
 }
+
+namespace {
+
+// Copies of one recording under tags of very different sizes, written by other programs, and a
+// recording of the same length and format whose audio differs.
+struct Retagged {
+    QStringList copies; // the first is the original
+    QString other;
+};
+
+// Ogg Vorbis: the comment packet grows from a few bytes to 70 kB (over many pages), so the
+// audio pages lie elsewhere and carry other sequence numbers and checksums.
+bool makeRetaggedOgg(const QString &dir, Retagged &out)
+{
+    const QString a = dir + QStringLiteral("/a.ogg");
+    if (!makeOgg(a, {QStringLiteral("TITLE=A")}))
+        return false;
+    const QString b = dir + QStringLiteral("/b.ogg");
+    const QString c = dir + QStringLiteral("/c.ogg");
+    if (!QFile::copy(a, b) || !QFile::copy(a, c))
+        return false;
+    if (runProgram(QStringLiteral("vorbiscomment"),
+                   {QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("TITLE=Bee"), QStringLiteral("-t"),
+                    QStringLiteral("COMMENT=") + QString(70000, u'x'), b})
+            .exitCode
+        != 0)
+        return false;
+    if (python(QStringLiteral("import sys\nfrom mutagen.oggvorbis import OggVorbis\nf = OggVorbis(sys.argv[1])\n"
+                              "f.delete()\nf['ARTIST'] = 'Sea'\nf.save()\n"),
+               {c})
+            .exitCode
+        != 0)
+        return false;
+    const QString wav = dir + QStringLiteral("/other.wav");
+    out.other = dir + QStringLiteral("/other.ogg");
+    if (runProgram(QStringLiteral("sox"),
+                   {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                    QStringLiteral("2"), QStringLiteral("-b"), QStringLiteral("16"), wav, QStringLiteral("synth"),
+                    QStringLiteral("1"), QStringLiteral("sine"), QStringLiteral("660")})
+                .exitCode
+            != 0
+        || runProgram(QStringLiteral("oggenc"), {QStringLiteral("--quiet"), QStringLiteral("-q"), QStringLiteral("2"),
+                                                 QStringLiteral("-o"), out.other, wav})
+                   .exitCode
+               != 0)
+        return false;
+    QFile::remove(wav);
+    out.copies = {a, b, c};
+    return true;
+}
+
+// WAV: an ID3v2 chunk (mutagen) after the data, and a large INFO list before it.
+bool makeRetaggedWav(const QString &dir, Retagged &out)
+{
+    const QString a = dir + QStringLiteral("/a.wav");
+    if (!makeWav(a))
+        return false;
+    const QString b = dir + QStringLiteral("/b.wav");
+    const QString c = dir + QStringLiteral("/c.wav");
+    if (!QFile::copy(a, b))
+        return false;
+    if (python(QStringLiteral("import sys\nfrom mutagen.wave import WAVE\nfrom mutagen.id3 import TIT2, COMM\n"
+                              "f = WAVE(sys.argv[1])\nf.add_tags()\nf.tags.add(TIT2(encoding=3, text='Bee'))\n"
+                              "f.tags.add(COMM(encoding=3, lang='eng', desc='', text='y' * 5000))\nf.save()\n"),
+               {b})
+            .exitCode
+        != 0)
+        return false;
+    // c: a LIST/INFO chunk between the format and the data chunk, the RIFF size grown to match.
+    const QByteArray audio = readFile(a);
+    const qsizetype data = audio.indexOf("data");
+    if (data < 0)
+        return false;
+    const QByteArray name = "INAM" + le32(3001) + QByteArray(3001, 'c') + QByteArray(1, '\0');
+    const QByteArray list = "LIST" + le32(quint32(4 + name.size())) + "INFO" + name;
+    QByteArray withList = audio.left(data) + list + audio.mid(data);
+    withList.replace(4, 4, le32(quint32(withList.size() - 8)));
+    writeFile(c, withList);
+    // other: one sample changed.
+    QByteArray changed = audio;
+    changed[data + 8 + 1000] = char(changed[data + 8 + 1000] ^ 0x55);
+    out.other = dir + QStringLiteral("/other.wav");
+    writeFile(out.other, changed);
+    out.copies = {a, b, c};
+    return true;
+}
+
+} // namespace
+
+class RetaggedCopies : public ::testing::TestWithParam<const char *>
+{
+};
+
+// The payload of an Ogg Vorbis file is its audio packets, of a WAV file its data chunk: copies that
+// differ only in their tags form one group.
+TEST_P(RetaggedCopies, FormOneGroup)
+{
+    if (!haveMediaTools() || !haveProgram(QStringLiteral("vorbiscomment")))
+        GTEST_SKIP() << "lame, sox, oggenc, vorbiscomment or python3-mutagen missing";
+    Library lib;
+    Retagged files;
+    const bool ogg = QByteArray(GetParam()) == "ogg";
+    ASSERT_TRUE(ogg ? makeRetaggedOgg(lib.root, files) : makeRetaggedWav(lib.root, files));
+    const QList<QByteArray> bytes{readFile(files.copies[0]), readFile(files.copies[1]), readFile(files.copies[2])};
+    ASSERT_NE(bytes[0].size(), bytes[1].size());
+    ASSERT_NE(bytes[0].size(), bytes[2].size());
+
+    QList<qint32> ids;
+    for (const QString &path : files.copies)
+        ids << addFile(lib, path, QStringLiteral("T"));
+    addFile(lib, files.other, QStringLiteral("T"));
+    MaintenanceProgress quiet;
+    const DuplicateGroups found = findDuplicatesByContent(lib.db, locatorOf(lib), quiet);
+    EXPECT_EQ(found.groups, (QList<QList<qint32>>{ids}));
+    // The other recording shares the copies' stream; its WAV data has their size too, so it is read
+    // (and not grouped); its Vorbis packets have another size, so it is not read.
+    EXPECT_EQ(found.probed, 4);
+    EXPECT_EQ(found.candidatesRead, ogg ? 3 : 4);
+    EXPECT_EQ(found.unreadable, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DuplicateFinderTest, RetaggedCopies, ::testing::Values("ogg", "wav"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });

@@ -144,3 +144,36 @@ TEST_F(CliMaintenance, CheckListsMissingFilesAndRemovesThemOnRequest)
     q.next();
     EXPECT_EQ(q.toInt(0), 1);
 }
+
+// A file behind a link loop cannot be tested: it is listed as not checked with its reason, and
+// --remove-missing keeps its row.
+TEST_F(CliMaintenance, CheckNeverRemovesAFileItCouldNotTest)
+{
+    const QString sub = lib + QStringLiteral("/sub");
+    QDir().mkpath(sub);
+    ASSERT_TRUE(QFile::copy(c, sub + QStringLiteral("/d.ogg")));
+    ASSERT_EQ(cli({QStringLiteral("add"), sub}).exitCode, 0);
+    ASSERT_TRUE(QDir(sub).removeRecursively());
+    ASSERT_TRUE(QFile::link(sub, sub));
+    ASSERT_TRUE(QFile::remove(b));
+
+    const QJsonObject o = json({QStringLiteral("check"), QStringLiteral("--remove-missing")}).object();
+    EXPECT_EQ(o.value(QStringLiteral("missing")).toArray(), (QJsonArray{b}));
+    EXPECT_EQ(o.value(QStringLiteral("removed")).toInt(), 1);
+    const QJsonArray unchecked = o.value(QStringLiteral("notChecked")).toArray();
+    ASSERT_EQ(unchecked.size(), 1);
+    EXPECT_EQ(unchecked[0].toObject().value(QStringLiteral("path")).toString(), sub + QStringLiteral("/d.ogg"));
+    EXPECT_EQ(unchecked[0].toObject().value(QStringLiteral("reason")).toString(),
+              QStringLiteral("Too many levels of symbolic links"));
+
+    const RunResult text = cli({QStringLiteral("check"), QStringLiteral("--remove-missing")});
+    EXPECT_EQ(text.out, QByteArray());
+    EXPECT_TRUE(
+        text.err.contains((sub + QStringLiteral("/d.ogg: not checked (Too many levels of symbolic links)")).toUtf8()))
+        << text.err.toStdString();
+    Connection db;
+    db.open(archive);
+    Statement q(db, QStringLiteral("SELECT count(*) FROM maindata WHERE dPath LIKE '%/sub/d.ogg'"));
+    q.next();
+    EXPECT_EQ(q.toInt(0), 1);
+}

@@ -1,15 +1,16 @@
 #include "export/tableexport.h"
 
+#include "export/xlsxsheetwriter.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
@@ -52,6 +53,21 @@ QString exportFormatExtension(ExportFormat format)
         return QStringLiteral("pdf");
     }
     return QString();
+}
+
+QString exportWriteErrorText(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("the disk is full");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString exportFileErrorText(const QFileDevice &file)
+{
+    // A write that found no room is a resource error; its text is the system's.
+    if (file.error() == QFileDevice::ResourceError)
+        return exportWriteErrorText(ENOSPC);
+    return file.errorString();
 }
 
 QString exportCellText(const QVariant &value, const ExportOptions &options)
@@ -486,8 +502,10 @@ public:
 
     bool begin(const QList<ExportField> &fields) override
     {
-        if (!m_file.open(QIODevice::WriteOnly)) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+        // Unbuffered: the exporter writes large pieces itself, and every write failure is seen
+        // where it happens, with its cause.
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), exportFileErrorText(m_file));
             return false;
         }
         return check(m_inner->begin(fields));
@@ -498,7 +516,7 @@ public:
         if (!check(m_inner->finish()))
             return false;
         if (!m_file.commit()) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.errorString());
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), exportFileErrorText(m_file));
             return false;
         }
         return true;
@@ -508,7 +526,9 @@ private:
     bool check(bool ok)
     {
         if (!ok) {
-            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_inner->errorString());
+            m_error = QStringLiteral("%1: %2").arg(m_file.fileName(), m_file.error() != QFileDevice::NoError
+                                                                          ? exportFileErrorText(m_file)
+                                                                          : m_inner->errorString());
             m_file.cancelWriting();
         }
         return ok;
@@ -518,142 +538,84 @@ private:
     std::unique_ptr<TableExporter> m_inner;
 };
 
-// A spreadsheet of one sheet, written row by row (the writer's constant-memory mode) into a
-// temporary file beside the target, which replaces the target only when complete.
+// A spreadsheet of one sheet, written row by row into a file that replaces the target only
+// when complete.
 class XlsxExporter : public TableExporter
 {
 public:
-    XlsxExporter(const QString &path, const ExportOptions &options) : m_path(path), m_options(options) {}
-
-    ~XlsxExporter() override
-    {
-        if (m_book)
-            workbook_close(m_book);
-        if (!m_temp.isEmpty())
-            QFile::remove(m_temp);
-    }
+    XlsxExporter(const QString &path, const ExportOptions &options) : m_path(path), m_options(options), m_sheet(path) {}
 
     bool begin(const QList<ExportField> &fields) override
     {
         m_fields = fields;
-        const QFileInfo target(m_path);
-        QTemporaryFile temp(target.absolutePath() + QLatin1String("/.") + target.fileName() + QLatin1String(".XXXXXX"));
-        temp.setAutoRemove(false);
-        if (!temp.open()) {
-            m_error = QStringLiteral("%1: %2").arg(m_path, temp.errorString());
-            return false;
-        }
-        m_temp = temp.fileName();
-        temp.close();
-        const QByteArray tempName = QFile::encodeName(m_temp);
-        const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
-        lxw_workbook_options o{};
-        o.constant_memory = LXW_TRUE;
-        o.tmpdir = const_cast<char *>(tmpDir.constData());
-        m_book = workbook_new_opt(tempName.constData(), &o);
-        if (!m_book)
-            return fail(QStringLiteral("cannot start the spreadsheet"));
         QString sheetName = m_options.tableName.left(31);
         static const QRegularExpression invalid(QStringLiteral("[\\[\\]:*?/\\\\]"));
         sheetName.replace(invalid, QStringLiteral("_"));
-        const QByteArray sheet = sheetName.isEmpty() ? QByteArray("Sheet1") : sheetName.toUtf8();
-        m_sheet = workbook_add_worksheet(m_book, sheet.constData());
-        if (!m_sheet)
-            return fail(QStringLiteral("cannot add a sheet"));
-        m_dateFormat = workbook_add_format(m_book);
-        format_set_num_format(m_dateFormat, "dd.mm.yyyy");
-        m_dateTimeFormat = workbook_add_format(m_book);
-        format_set_num_format(m_dateTimeFormat, "dd.mm.yyyy hh:mm:ss");
+        if (sheetName.isEmpty())
+            sheetName = QStringLiteral("Sheet1");
+        if (!m_sheet.begin(sheetName, int(fields.size())))
+            return fail();
         if (m_options.header) {
-            lxw_format *bold = workbook_add_format(m_book);
-            format_set_bold(bold);
-            for (qsizetype i = 0; i < fields.size(); ++i) {
-                if (!writeString(lxw_col_t(i), fields.at(i).name, bold))
-                    return false;
-            }
-            ++m_row;
+            if (!m_sheet.beginRow())
+                return fail();
+            for (qsizetype i = 0; i < fields.size(); ++i)
+                m_sheet.addText(int(i), fields.at(i).name, true);
+            m_sheet.endRow();
         }
         return true;
     }
 
     bool addRow(const ExportRow &row) override
     {
-        if (m_row >= LXW_ROW_MAX)
-            return fail(QStringLiteral("more rows than a spreadsheet sheet holds (%1)").arg(LXW_ROW_MAX));
+        if (!m_sheet.beginRow())
+            return fail();
         for (qsizetype i = 0; i < m_fields.size() && i < row.size(); ++i) {
             const QVariant &v = row.at(i);
-            const auto col = lxw_col_t(i);
-            lxw_error e = LXW_NO_ERROR;
+            const int col = int(i);
             switch (v.typeId()) {
             case QMetaType::UnknownType:
-                continue;
+                break;
             case QMetaType::LongLong:
+                m_sheet.addInteger(col, v.toLongLong());
+                break;
             case QMetaType::Int:
+                m_sheet.addInteger(col, v.toInt());
+                break;
             case QMetaType::Double:
-                e = worksheet_write_number(m_sheet, m_row, col, v.toDouble(), nullptr);
+                m_sheet.addNumber(col, v.toDouble());
                 break;
             case QMetaType::QDate:
-            case QMetaType::QDateTime: {
-                const QDateTime d = v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
-                lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
-                                d.time().hour(), d.time().minute(), double(d.time().second())};
-                e = worksheet_write_datetime(m_sheet, m_row, col, &dt,
-                                             v.typeId() == QMetaType::QDate ? m_dateFormat : m_dateTimeFormat);
+                // Straight from the date: a conversion to a local time would consult the time
+                // zone for every cell.
+                m_sheet.addDate(col, v.toDate());
+                break;
+            case QMetaType::QDateTime:
+                m_sheet.addDateTime(col, v.toDateTime());
+                break;
+            default:
+                m_sheet.addText(col, v.toString());
                 break;
             }
-            default:
-                if (!writeString(col, v.toString(), nullptr))
-                    return false;
-                continue;
-            }
-            if (e != LXW_NO_ERROR)
-                return fail(QString::fromUtf8(lxw_strerror(e)));
         }
-        ++m_row;
+        m_sheet.endRow();
+        if (!m_sheet.errorString().isEmpty())
+            return fail();
         return true;
     }
 
-    bool finish() override
-    {
-        const lxw_error e = workbook_close(m_book);
-        m_book = nullptr;
-        if (e != LXW_NO_ERROR)
-            return fail(QString::fromUtf8(lxw_strerror(e)));
-        QFile::setPermissions(m_temp, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        if (std::rename(QFile::encodeName(m_temp).constData(), QFile::encodeName(m_path).constData()) != 0)
-            return fail(QString::fromLocal8Bit(std::strerror(errno)));
-        m_temp.clear();
-        return true;
-    }
+    bool finish() override { return m_sheet.finish() || fail(); }
 
 private:
-    bool fail(const QString &message)
+    bool fail()
     {
-        m_error = QStringLiteral("%1: %2").arg(m_path, message);
+        m_error = QStringLiteral("%1: %2").arg(m_path, m_sheet.errorString());
         return false;
     }
 
-    // A cell holds at most 32767 characters; longer texts are cut there.
-    bool writeString(lxw_col_t col, const QString &text, lxw_format *format)
-    {
-        if (text.isEmpty())
-            return true;
-        const QByteArray bytes = text.left(32767).toUtf8();
-        const lxw_error e = worksheet_write_string(m_sheet, m_row, col, bytes.constData(), format);
-        if (e != LXW_NO_ERROR)
-            return fail(QString::fromUtf8(lxw_strerror(e)));
-        return true;
-    }
-
     QString m_path;
-    QString m_temp;
     ExportOptions m_options;
     QList<ExportField> m_fields;
-    lxw_workbook *m_book = nullptr;
-    lxw_worksheet *m_sheet = nullptr;
-    lxw_format *m_dateFormat = nullptr;
-    lxw_format *m_dateTimeFormat = nullptr;
-    lxw_row_t m_row = 0;
+    XlsxSheetWriter m_sheet;
 };
 
 } // namespace

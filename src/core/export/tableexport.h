@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFileDevice;
 class QIODevice;
 
 namespace kolvane {
@@ -68,6 +69,12 @@ std::unique_ptr<TableExporter> createDeviceExporter(ExportFormat format, QIODevi
 // format but Pdf; nullptr for Pdf.
 std::unique_ptr<TableExporter> createFileExporter(ExportFormat format, const QString &path,
                                                   const ExportOptions &options);
+
+// What a failed write says: "the disk is full" when the disk (or the user's quota) has no room
+// left, the system's words for any other errno value.
+QString exportWriteErrorText(int error);
+// The same for a file whose write failed (its error() and errorString()).
+QString exportFileErrorText(const QFileDevice &file);
 
 // The text of a value as text, HTML and PDF show it (no thousand separators).
 QString exportCellText(const QVariant &value, const ExportOptions &options);

@@ -10,20 +10,14 @@
 #include <QFile>
 #include <QHash>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace kolvane {
 
 namespace {
-
-// Whether anything (file, folder, link, device) exists at the path; a link counts even when
-// it leads nowhere.
-bool somethingExists(const QString &path)
-{
-    struct stat st {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
 
 // "kolvane_upper(dDriveSerialNumber) NOT IN (?,?)" with the ids upper-cased, or nothing for an empty list.
 struct NotInList {
@@ -121,6 +115,20 @@ QString recordsDeleted(qint64 n)
 
 } // namespace
 
+// Anything (file, folder, link, device) at the path counts; a link counts even when it leads
+// nowhere.
+PathState pathState(const QString &path)
+{
+    struct stat st {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return {PathState::Kind::Present, {}};
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return {PathState::Kind::Missing, {}};
+    return {PathState::Kind::Unknown, QString::fromLocal8Bit(std::strerror(error))};
+}
+
 QString volumeCountLines(const VolumeRowCounts &counts)
 {
     QStringList lines;
@@ -134,41 +142,55 @@ QString volumeCountLines(const VolumeRowCounts &counts)
 MissingFilesResult findMissingFiles(Connection &connection, const CheckMedia &media, MaintenanceProgress &progress)
 {
     MissingFilesResult result;
-    struct Candidate {
-        qint32 id;
-        QString path;
-        QString diskId;
-        QString label;
-    };
-    QList<Candidate> candidates;
     QHash<QString, qsizetype> unavailableIndex;
+    qint64 rows = 0;
     {
-        Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata "
-                                               "ORDER BY dDriveSerialNumber, id"));
-        while (q.next()) {
-            const QString diskId = q.toText(2);
-            const QString label = q.toText(3);
-            const FileLocation where = media.locate(diskId, label, q.toText(1));
-            if (where.isAvailable())
-                candidates.append({q.toInt(0), where.path, diskId, label.trimmed()});
-            else
-                addCount(result.unavailable, unavailableIndex, diskId, label);
-        }
+        Statement count(connection, QStringLiteral("SELECT count(*) FROM maindata"));
+        if (count.next())
+            rows = count.toInt64(0);
     }
-    progress.begin(MaintenanceProgress::Stage::CheckingFiles, candidates.size());
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
+    progress.begin(MaintenanceProgress::Stage::CheckingFiles, rows);
+    Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel FROM maindata "
+                                           "ORDER BY dDriveSerialNumber, id"));
+    qint64 walked = 0;
+    while (q.next()) {
         if (progress.isCancelled()) {
             result.cancelled = true;
             break;
         }
-        const Candidate &c = candidates.at(i);
-        if (!somethingExists(c.path))
-            result.missing.append({c.id, c.path, c.diskId, c.label});
-        ++result.tested;
-        progress.advance(i + 1, result.missing.size());
+        const QString diskId = q.toText(2);
+        const QString label = q.toText(3);
+        const FileLocation where = media.locate(diskId, label, q.toText(1));
+        if (!where.isAvailable()) {
+            addCount(result.unavailable, unavailableIndex, diskId, label);
+        } else {
+            const PathState state = pathState(where.path);
+            switch (state.kind) {
+            case PathState::Kind::Present:
+                ++result.tested;
+                break;
+            case PathState::Kind::Missing:
+                ++result.tested;
+                result.missing.append({q.toInt(0), where.path, diskId, label.trimmed()});
+                break;
+            case PathState::Kind::Unknown:
+                result.unchecked.append({q.toInt(0), where.path, state.reason});
+                break;
+            }
+        }
+        progress.advance(++walked, result.missing.size());
     }
     progress.end();
     return result;
+}
+
+QString uncheckedFileLines(const QList<UncheckedFile> &files)
+{
+    QStringList lines;
+    lines << QStringLiteral("Files that could not be checked (kept in the archive): %1").arg(files.size());
+    for (const UncheckedFile &f : files)
+        lines << QStringLiteral("%1: not checked (%2)").arg(f.path, f.reason);
+    return lines.join(QLatin1Char('\n'));
 }
 
 VolumeRowCounts countRowsOfAbsentFixedDrives(Connection &connection, const QStringList &presentDiskIds)
@@ -257,6 +279,8 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
                                .arg(unavailable));
                 ui.addLine(volumeCountLines(found.unavailable));
             }
+            if (!found.unchecked.isEmpty())
+                ui.addLine(uncheckedFileLines(found.unchecked));
             if (!found.missing.isEmpty()) {
                 VolumeRowCounts counts;
                 QHash<QString, qsizetype> index;

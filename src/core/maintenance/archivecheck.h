@@ -43,17 +43,41 @@ struct MissingFile {
     QString label;
 };
 
+// A file whose medium is present but whose path could not be tested (no permission, a dead
+// network or FUSE mount, a link loop...): it may well be there, so it is never removed.
+struct UncheckedFile {
+    qint32 id = 0;
+    QString path;
+    QString reason; // the system's words for what went wrong
+};
+
 struct MissingFilesResult {
     QList<MissingFile> missing;
+    QList<UncheckedFile> unchecked;
     VolumeRowCounts unavailable; // rows whose medium is not here (not tested), per volume
-    qint64 tested = 0;
+    qint64 tested = 0;           // files whose test gave an answer (there, or missing)
     bool cancelled = false;
 };
 
+// What a look at a path says: something is there, nothing is there, or the look failed.
+struct PathState {
+    enum class Kind { Present, Missing, Unknown };
+    Kind kind = Kind::Unknown;
+    QString reason; // for Unknown: why
+};
+// Only "no such file" and "a part of the path is not a folder" mean that nothing is there; every
+// other failure leaves the question open.
+PathState pathState(const QString &path);
+
 // Tests every archived file whose medium can be used now (local volumes and mounted shares):
-// nothing at its path, neither file nor folder nor link, makes it missing. Rows of absent or
-// doubtful media are counted per volume as unavailable, never tested.
+// nothing at its path, neither file nor folder nor link, makes it missing; a path that cannot be
+// tested is listed as not checked with its reason. Rows of absent or doubtful media are counted per
+// volume as unavailable, never tested. The rows are read as they are tested, never held.
 MissingFilesResult findMissingFiles(Connection &connection, const CheckMedia &media, MaintenanceProgress &progress);
+
+// "Files that could not be checked (kept in the archive): N", then "PATH: not checked (REASON)"
+// lines.
+QString uncheckedFileLines(const QList<UncheckedFile> &files);
 
 // Rows of fixed drives (dDriveType 3) whose volume is not mounted, per volume.
 VolumeRowCounts countRowsOfAbsentFixedDrives(Connection &connection, const QStringList &presentDiskIds);

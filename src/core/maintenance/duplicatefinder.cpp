@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "maintenance/audiopayload.h"
+#include "media/mediarecords.h"
 
 #include <QHash>
 
@@ -39,13 +40,17 @@ DuplicateFields DuplicateFields::of(DuplicateMethod method)
     return f;
 }
 
-DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields)
+namespace {
+
+// The grouping expressions of the chosen fields, in listing order: the first chosen of artist,
+// title, album, track, size leads; texts are listed descending, numbers ascending.
+struct TagKeys {
+    QStringList expressions;
+    QStringList orderBy;
+};
+
+TagKeys tagKeysOf(const DuplicateFields &fields)
 {
-    DuplicateGroups result;
-    if (!fields.any())
-        return result;
-    // The keys in the order the groups are listed: the first chosen of artist, title, album,
-    // track, size leads.
     struct Key {
         bool chosen;
         const char *column;
@@ -56,7 +61,7 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
                         {fields.album, "dAlbum", true},
                         {fields.track, "dTrack", false},
                         {fields.fileSize, "dFileSize", false}};
-    QStringList groupBy, orderBy;
+    TagKeys out;
     for (const Key &k : keys) {
         if (!k.chosen)
             continue;
@@ -64,29 +69,67 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
         // An absent value (NULL) is the empty text or 0, as the windows show it.
         const QString expr = k.text ? QStringLiteral("kolvane_upper(coalesce(%1, ''))").arg(column)
                                     : QStringLiteral("coalesce(%1, 0)").arg(column);
-        groupBy << expr;
-        orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());
+        out.expressions << expr;
+        out.orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());
     }
-    Statement q(connection, QStringLiteral("SELECT group_concat(id) FROM maindata GROUP BY ")
-                                + groupBy.join(QStringLiteral(", ")) + QStringLiteral(" HAVING count(*) > 1 ORDER BY ")
-                                + orderBy.join(QStringLiteral(", ")));
-    while (q.next()) {
-        const QByteArray ids = q.toBytes(0);
-        QList<qint32> group;
-        qint32 value = 0;
-        for (const char c : ids) {
-            if (c == ',') {
-                group << value;
-                value = 0;
-            } else {
-                value = value * 10 + (c - '0');
-            }
-        }
-        group << value;
-        std::sort(group.begin(), group.end());
-        result.groups << group;
-    }
+    return out;
+}
+
+} // namespace
+
+DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields)
+{
+    DuplicateGroups result;
+    forEachDuplicateByTags(connection, fields, [&result](const DuplicateRow &row) {
+        if (row.group > result.groups.size())
+            result.groups.append(QList<qint32>());
+        result.groups.last() << row.id;
+    });
     return result;
+}
+
+qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
+                              const std::function<void(const DuplicateRow &)> &take)
+{
+    if (!fields.any())
+        return 0;
+    const TagKeys keys = tagKeysOf(fields);
+    const int keyCount = int(keys.expressions.size());
+    // Every row in listing order; a value's rows are listed once a second row shares it.
+    Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, ")
+                                + keys.expressions.join(QStringLiteral(", "))
+                                + QStringLiteral(" FROM maindata ORDER BY ") + keys.orderBy.join(QStringLiteral(", "))
+                                + QStringLiteral(", id"));
+    QList<QByteArray> current(keyCount);
+    QList<QByteArray> next(keyCount);
+    DuplicateRow held;
+    bool haveHeld = false;
+    bool listing = false; // the current value's rows are being listed
+    qint32 group = 0;
+    while (q.next()) {
+        for (int i = 0; i < keyCount; ++i)
+            next[i] = q.toBytes(4 + i);
+        DuplicateRow row;
+        row.id = q.toInt(0);
+        row.path = q.toText(1);
+        row.diskId = q.toText(2);
+        row.label = q.toText(3);
+        if (haveHeld && next == current) {
+            if (!listing) {
+                listing = true;
+                held.group = ++group;
+                take(held);
+            }
+            row.group = group;
+            take(row);
+            continue;
+        }
+        std::swap(current, next);
+        held = std::move(row);
+        haveHeld = true;
+        listing = false;
+    }
+    return group;
 }
 
 namespace {
@@ -126,34 +169,92 @@ bool shareWork(qsizetype count, const Work &work, const Tick &tick)
 
 } // namespace
 
-DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress)
+namespace {
+
+// The files to compare, held compactly: a million paths cost their UTF-8 bytes and an offset.
+class CandidateStore
+{
+public:
+    void append(qint32 id, const QString &path, quint64 key)
+    {
+        m_ids.push_back(id);
+        m_keys.push_back(key);
+        m_paths += path.toUtf8();
+        m_pathEnds.push_back(m_paths.size());
+    }
+    void reserve(qint64 n)
+    {
+        m_ids.reserve(size_t(n));
+        m_keys.reserve(size_t(n));
+        m_pathEnds.reserve(size_t(n));
+    }
+    qint32 size() const { return qint32(m_ids.size()); }
+    qint32 id(qint32 i) const { return m_ids[size_t(i)]; }
+    quint64 key(qint32 i) const { return m_keys[size_t(i)]; }
+    QString path(qint32 i) const
+    {
+        const qsizetype from = i == 0 ? 0 : m_pathEnds[size_t(i - 1)];
+        return QString::fromUtf8(m_paths.constData() + from, m_pathEnds[size_t(i)] - from);
+    }
+
+private:
+    std::vector<qint32> m_ids;
+    std::vector<quint64> m_keys;
+    QByteArray m_paths;
+    std::vector<qsizetype> m_pathEnds;
+};
+
+// Groups the store's files (see groupByContent) and hands each listed file to `take` with its
+// group number (from 1), group by group; the groups in the order of their first row's id.
+DuplicateGroups groupStoredByContent(const CandidateStore &files, MaintenanceProgress &progress,
+                                     const std::function<void(qint32 group, qint32 file)> &take)
 {
     DuplicateGroups result;
 
     // Stream keys first, from what the archive knows: only files whose key another file shares
     // can share a payload. `keyGroup` numbers the shared keys.
-    QList<qsizetype> byKey(files.size());
-    std::iota(byKey.begin(), byKey.end(), qsizetype(0));
-    std::stable_sort(byKey.begin(), byKey.end(),
-                     [&](qsizetype a, qsizetype b) { return files.at(a).streamKey < files.at(b).streamKey; });
+    std::vector<qint32> byKey(size_t(files.size()));
+    std::iota(byKey.begin(), byKey.end(), qint32(0));
+    std::stable_sort(byKey.begin(), byKey.end(), [&](qint32 a, qint32 b) { return files.key(a) < files.key(b); });
+    // One file whose key another file shares: measured, then (when its payload size is shared
+    // too) read. One record per file all the way, so that a million files cost little.
     struct Measured {
-        qsizetype file;  // index into `files`
+        qint32 file;     // index into `files`
         qint32 keyGroup; // files of other key groups never share a payload with this one
-        AudioPayload payload;
-        bool readable = false;
+        qint64 offset;   // of the payload
+        qint64 size;
+        quint64 hash;
+        AudioPayload::Kind kind;
+        bool readable;
+        bool wanted; // its key and payload size are shared: to be read
+        bool done;   // read (or tried) before any cancel
+        bool ok;     // read to its end
     };
     std::vector<Measured> measured;
-    for (qsizetype i = 0; i < byKey.size();) {
-        qsizetype j = i + 1;
-        while (j < byKey.size() && files.at(byKey.at(j)).streamKey == files.at(byKey.at(i)).streamKey)
+    {
+        size_t shared = 0;
+        for (size_t i = 0; i < byKey.size();) {
+            size_t j = i + 1;
+            while (j < byKey.size() && files.key(byKey[j]) == files.key(byKey[i]))
+                ++j;
+            if (j - i >= 2)
+                shared += j - i;
+            i = j;
+        }
+        measured.reserve(shared);
+    }
+    for (size_t i = 0; i < byKey.size();) {
+        size_t j = i + 1;
+        while (j < byKey.size() && files.key(byKey[j]) == files.key(byKey[i]))
             ++j;
         if (j - i >= 2) {
             const qint32 group = qint32(measured.empty() ? 0 : measured.back().keyGroup + 1);
-            for (qsizetype k = i; k < j; ++k)
-                measured.push_back({byKey.at(k), group, {}});
+            for (size_t k = i; k < j; ++k)
+                measured.push_back({byKey[k], group, 0, 0, 0, AudioPayload::Kind::Bytes, false, false, false, false});
         }
         i = j;
     }
+    std::vector<qint32>().swap(byKey);
     // In the order of the list (usually the order the files were added, near their order on disk).
     std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) { return a.file < b.file; });
 
@@ -165,10 +266,13 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
         toProbe,
         [&](qsizetype i) {
             Measured &m = measured[size_t(i)];
-            const std::optional<AudioPayload> p = findAudioPayload(files.at(m.file).path);
+            const std::optional<AudioPayload> p = findAudioPayload(files.path(m.file));
             m.readable = p.has_value();
-            if (p)
-                m.payload = *p;
+            if (p) {
+                m.offset = p->offset;
+                m.size = p->size;
+                m.kind = p->kind;
+            }
             probedCount.fetch_add(1, std::memory_order_relaxed);
         },
         [&] {
@@ -185,59 +289,59 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
     result.probed = toProbe;
 
     // Only files whose key and payload size another file shares are read.
-    std::vector<const Measured *> sized;
-    sized.reserve(measured.size());
-    for (const Measured &m : measured) {
+    std::vector<qint32> sized;
+    for (qint32 i = 0; i < qint32(measured.size()); ++i) {
+        const Measured &m = measured[size_t(i)];
         if (!m.readable)
             ++result.unreadable;
-        else if (m.payload.size > 0)
-            sized.push_back(&m);
+        else if (m.size > 0)
+            sized.push_back(i);
     }
-    std::stable_sort(sized.begin(), sized.end(), [](const Measured *a, const Measured *b) {
-        return std::tie(a->keyGroup, a->payload.size) < std::tie(b->keyGroup, b->payload.size);
+    std::stable_sort(sized.begin(), sized.end(), [&](qint32 a, qint32 b) {
+        return std::tie(measured[size_t(a)].keyGroup, measured[size_t(a)].size)
+               < std::tie(measured[size_t(b)].keyGroup, measured[size_t(b)].size);
     });
-    std::vector<const Measured *> toRead;
     for (size_t i = 0; i < sized.size();) {
+        const Measured &first = measured[size_t(sized[i])];
         size_t j = i + 1;
-        while (j < sized.size() && sized[j]->keyGroup == sized[i]->keyGroup
-               && sized[j]->payload.size == sized[i]->payload.size)
+        while (j < sized.size() && measured[size_t(sized[j])].keyGroup == first.keyGroup
+               && measured[size_t(sized[j])].size == first.size)
             ++j;
-        if (j - i >= 2)
-            toRead.insert(toRead.end(), sized.begin() + qsizetype(i), sized.begin() + qsizetype(j));
+        if (j - i >= 2) {
+            for (size_t k = i; k < j; ++k)
+                measured[size_t(sized[k])].wanted = true;
+        }
         i = j;
     }
-    std::sort(toRead.begin(), toRead.end(), [](const Measured *a, const Measured *b) { return a->file < b->file; });
+    std::vector<qint32>().swap(sized);
+    // Still in file order.
+    std::erase_if(measured, [](const Measured &m) { return !m.wanted; });
     qint64 totalBytes = 0;
-    for (const Measured *m : toRead)
-        totalBytes += m->payload.size;
+    for (const Measured &m : measured)
+        totalBytes += m.size;
 
-    struct Hashed {
-        qint32 keyGroup;
-        qint64 size;
-        quint64 hash;
-        qint32 id;
-        qint64 bytesRead;
-        bool done;
-        bool ok;
-    };
-    std::vector<Hashed> hashed(toRead.size());
     std::atomic<qint64> doneBytes{0};
     std::atomic<qint64> hashedCount{0};
+    std::atomic<qint64> bytesRead{0};
     progress.begin(MaintenanceProgress::Stage::ComparingFiles, totalBytes);
     const bool readAll = shareWork(
-        qsizetype(toRead.size()),
+        qsizetype(measured.size()),
         [&](qsizetype i) {
-            const Measured &m = *toRead[size_t(i)];
-            Hashed &h = hashed[size_t(i)];
-            h = {m.keyGroup, m.payload.size, 0, files.at(m.file).id, 0, true, false};
-            const std::optional<quint64> value = hashFileRange(files.at(m.file).path, m.payload.offset, m.payload.size,
-                                                               &h.bytesRead);
+            Measured &m = measured[size_t(i)];
+            AudioPayload payload;
+            payload.kind = m.kind;
+            payload.offset = m.offset;
+            payload.size = m.size;
+            qint64 read = 0;
+            const std::optional<quint64> value = hashAudioPayload(files.path(m.file), payload, &read);
+            bytesRead.fetch_add(read, std::memory_order_relaxed);
+            m.done = true;
             if (value) {
-                h.hash = *value;
-                h.ok = true;
+                m.hash = *value;
+                m.ok = true;
                 hashedCount.fetch_add(1, std::memory_order_relaxed);
             }
-            doneBytes.fetch_add(m.payload.size, std::memory_order_relaxed);
+            doneBytes.fetch_add(m.size, std::memory_order_relaxed);
         },
         [&] {
             progress.advance(doneBytes.load(std::memory_order_relaxed), hashedCount.load(std::memory_order_relaxed));
@@ -247,44 +351,74 @@ DuplicateGroups groupByContent(const QList<ContentCandidate> &files, Maintenance
         progress.advance(totalBytes, hashedCount.load());
     progress.end();
     result.cancelled = !readAll;
-
+    result.bytesRead = bytesRead.load();
     // Equal (key, size, hash): one group, its rows by id; groups in the order of their first row.
-    std::vector<Hashed> equal;
-    equal.reserve(hashed.size());
-    for (const Hashed &h : hashed) {
+    // Files are in id order, so a file's index orders as its id does.
+    std::erase_if(measured, [&result](const Measured &h) {
         if (!h.done)
-            continue; // not reached before the search was cancelled
+            return true; // not reached before the search was cancelled
         ++result.candidatesRead;
-        result.bytesRead += h.bytesRead;
-        if (h.ok)
-            equal.push_back(h);
-        else
+        if (!h.ok)
             ++result.unreadable;
-    }
-    std::sort(equal.begin(), equal.end(), [](const Hashed &a, const Hashed &b) {
-        return std::tie(a.keyGroup, a.size, a.hash, a.id) < std::tie(b.keyGroup, b.size, b.hash, b.id);
+        return !h.ok;
     });
-    for (size_t i = 0; i < equal.size();) {
+    std::sort(measured.begin(), measured.end(), [](const Measured &a, const Measured &b) {
+        return std::tie(a.keyGroup, a.size, a.hash, a.file) < std::tie(b.keyGroup, b.size, b.hash, b.file);
+    });
+    struct Span {
+        size_t from;
+        size_t to;
+    };
+    std::vector<Span> spans;
+    for (size_t i = 0; i < measured.size();) {
         size_t j = i + 1;
-        while (j < equal.size() && equal[j].keyGroup == equal[i].keyGroup && equal[j].size == equal[i].size
-               && equal[j].hash == equal[i].hash)
+        while (j < measured.size() && measured[j].keyGroup == measured[i].keyGroup
+               && measured[j].size == measured[i].size && measured[j].hash == measured[i].hash)
             ++j;
-        if (j - i >= 2) {
-            QList<qint32> group;
-            for (size_t k = i; k < j; ++k)
-                group << equal[k].id;
-            result.groups << group;
-        }
+        if (j - i >= 2)
+            spans.push_back({i, j});
         i = j;
     }
-    std::sort(result.groups.begin(), result.groups.end(),
-              [](const QList<qint32> &a, const QList<qint32> &b) { return a.first() < b.first(); });
+    std::sort(spans.begin(), spans.end(),
+              [&](const Span &a, const Span &b) { return measured[a.from].file < measured[b.from].file; });
+    qint32 group = 0;
+    for (const Span &span : spans) {
+        ++group;
+        for (size_t k = span.from; k < span.to; ++k)
+            take(group, measured[k].file);
+    }
+    result.groupCount = group;
     return result;
+}
+
+} // namespace
+
+DuplicateGroups groupByContent(const QList<ContentCandidate> &files, MaintenanceProgress &progress)
+{
+    // The store wants its files in id order (groups are listed by their first row's id).
+    QList<qsizetype> order(files.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return files.at(a).id < files.at(b).id; });
+    CandidateStore store;
+    for (qsizetype i : order)
+        store.append(files.at(i).id, files.at(i).path, files.at(i).streamKey);
+    DuplicateGroups result;
+    DuplicateGroups counts = groupStoredByContent(store, progress, [&](qint32 group, qint32 file) {
+        if (group > result.groups.size())
+            result.groups.append(QList<qint32>());
+        result.groups.last() << store.id(file);
+    });
+    counts.groups = std::move(result.groups);
+    return counts;
 }
 
 quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate, qint64 frequency, qint64 channelMode,
                     qint64 frames, double length)
 {
+    // An Ogg Vorbis row's bit rate is the file's average, which its comments' size changes.
+    if (format == FormatOgg)
+        bitRate = 0;
     const qint64 fields[] = {format, version, layer, bitRate, frequency, channelMode, frames};
     char bytes[sizeof fields + sizeof length];
     std::memcpy(bytes, fields, sizeof fields);
@@ -293,11 +427,15 @@ quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate,
     return qMax<quint64>(1, XXH3_64bits(bytes, sizeof bytes));
 }
 
-DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress)
+DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress,
+                                        const std::function<void(const DuplicateRow &)> &take)
 {
-    QList<ContentCandidate> files;
+    CandidateStore files;
     qint64 absent = 0;
     {
+        Statement count(connection, QStringLiteral("SELECT count(*) FROM maindata"));
+        if (count.next())
+            files.reserve(count.toInt64(0));
         Statement q(connection,
                     QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, dFormat, dMPEGVersion, "
                                    "dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, dMPEGFrames, "
@@ -305,14 +443,28 @@ DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator
         while (q.next()) {
             const FileLocation where = locate(q.toText(2), q.toText(3), q.toText(1));
             if (where.isAvailable())
-                files.append({q.toInt(0), where.path,
-                              streamKeyOf(q.toInt64(4), q.toInt64(5), q.toInt64(6), q.toInt64(7), q.toInt64(8),
-                                          q.toInt64(9), q.toInt64(10), q.toDouble(11))});
+                files.append(q.toInt(0), where.path,
+                             streamKeyOf(q.toInt64(4), q.toInt64(5), q.toInt64(6), q.toInt64(7), q.toInt64(8),
+                                         q.toInt64(9), q.toInt64(10), q.toDouble(11)));
             else
                 ++absent;
         }
     }
-    DuplicateGroups result = groupByContent(files, progress);
+    DuplicateGroups groups;
+    DuplicateGroups result = groupStoredByContent(files, progress, [&](qint32 group, qint32 file) {
+        if (take) {
+            DuplicateRow row;
+            row.group = group;
+            row.id = files.id(file);
+            row.path = files.path(file);
+            take(row);
+            return;
+        }
+        if (group > groups.groups.size())
+            groups.groups.append(QList<qint32>());
+        groups.groups.last() << files.id(file);
+    });
+    result.groups = std::move(groups.groups);
     result.absentLeftOut = absent;
     return result;
 }

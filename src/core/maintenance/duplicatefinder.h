@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace kolvane {
 
 class Connection;
@@ -38,13 +40,29 @@ struct DuplicateGroups {
     qint64 probed = 0;        // content: files whose head and tail were read to find their payload
     qint64 candidatesRead = 0;
     qint64 bytesRead = 0;
+    qint64 groupCount = 0; // content: the groups found (also when they were handed over one by one)
     bool cancelled = false;
 };
 
 // One statement grouping `maindata` by the chosen fields (texts upper-cased with the archive's
-// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the first chosen field (texts descending, numbers
-// ascending), then the rest; the rows of a group by id.
+// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the
+// first chosen field (texts descending, numbers ascending), then the rest; the rows of a group by id.
 DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
+
+// One listed row of a duplicate group, with where its file is stored.
+struct DuplicateRow {
+    qint32 group = 0; // 1 for the first group listed
+    qint32 id = 0;
+    QString path; // dPath
+    QString diskId;
+    QString label;
+};
+
+// The groups of findDuplicatesByTags, row by row in the same order, handed to `take` as they are
+// read (only one row is ever held back: the first of a value until a second shares it). Returns
+// the number of groups.
+qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
+                              const std::function<void(const DuplicateRow &)> &take);
 
 // A file to compare by content. `streamKey` stands for what the archive knows of the file's audio
 // stream (format, MPEG header, frames, length): the same payload gives the same key, so files whose
@@ -70,7 +88,9 @@ quint64 streamKeyOf(qint64 format, qint64 version, qint64 layer, qint64 bitRate,
 // The content method over the archive: rows whose medium is present (see `locate`) are compared,
 // the others are counted in absentLeftOut. The rows' stream columns are the stream keys: a row
 // whose stored stream no longer matches its file (changed after it was read) may miss its group.
-DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate,
-                                        MaintenanceProgress &progress);
+// With `take`, the listed rows are handed to it (path: the full path that was read) group by group
+// instead of being collected in `groups`.
+DuplicateGroups findDuplicatesByContent(Connection &connection, const RowLocator &locate, MaintenanceProgress &progress,
+                                        const std::function<void(const DuplicateRow &)> &take = {});
 
 } // namespace kolvane
