@@ -252,6 +252,9 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     // Cycles begun (their first file is at its temporary name): a stop waits until they are closed,
     // so no file is left under a temporary name.
     QSet<qsizetype> atTemporary;
+    // The journal entry of each cycle's first half, by file: a file whose cycle cannot close goes
+    // back to its old name and that entry with it.
+    QHash<qsizetype, qint64> firstHalves;
 
     {
         Transaction t(db);
@@ -374,6 +377,8 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     .bind(15, f.targetDriveType);
                 q.exec();
                 w.entryId = db.lastInsertRowId();
+                if (w.part == PlannedMove::Part::ToTemporary)
+                    firstHalves.insert(w.cycle, w.entryId);
             }
             t.commit();
         }
@@ -424,8 +429,10 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     atTemporary.remove(w.cycle); // the cycle is closed, whatever became of it
                 if (!w.ok) {
                     setEntryState(db, w.entryId, EntryNotDone);
-                    if (w.backAtSource)
+                    if (w.backAtSource) {
                         setRow(db, f.row.id, f.row.path, f.row.diskId, f.row.driveLabel, f.row.driveTypeNo);
+                        setEntryState(db, firstHalves.value(w.cycle), EntryNotDone);
+                    }
                     continue;
                 }
                 int newId = 0;
