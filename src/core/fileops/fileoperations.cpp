@@ -505,9 +505,14 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     continue;
                 }
                 kept.append(w);
-                --result.done;
                 ++result.failed;
-                result.actions.removeOne(w->from + QStringLiteral(" -> ") + w->to);
+                if (w->part == PlannedMove::Part::ToTemporary) {
+                    // Not counted yet; the file stays where it was, so its second half is not made.
+                    atTemporary.remove(w->cycle);
+                } else {
+                    --result.done;
+                    result.actions.removeOne(w->from + QStringLiteral(" -> ") + w->to);
+                }
                 result.messages << QStringLiteral("Couldn't move %1 to %2: the source cannot be removed: %3")
                                        .arg(w->from, w->to, errorText(error));
             }
