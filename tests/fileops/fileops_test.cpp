@@ -610,7 +610,8 @@ TEST(Rename, CycleThatCannotCloseLeavesNoEntryForItsTemporaryName)
     const int fd = ::open(bPath.constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
+        || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
         ::close(fd);
         GTEST_SKIP() << "cannot make a file immutable here";
     }
@@ -626,4 +627,31 @@ TEST(Rename, CycleThatCannotCloseLeavesNoEntryForItsTemporaryName)
     EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
     EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/c.mp3"));
     EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
+}
+
+// A cycle in the top folder of a volume: the paths the journal records, the temporary name's
+// included, are plain paths below the mount point, and undo takes both files back.
+TEST(Rename, CycleInTheTopFolderOfAVolumeRecordsPlainPaths)
+{
+    Library lib;
+    addVolume(lib, lib.root + QStringLiteral("/m"), QStringLiteral("ext4"), QStringLiteral("VOL-TOP"));
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    ASSERT_EQ(lib.row(a).path, QStringLiteral("/a.mp3"));
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, b}), QStringLiteral("%1"), lib.context()), ui);
+    ASSERT_EQ(r.done, 2) << r.messages.join(u'\n').toStdString();
+    Statement q(lib.db, QStringLiteral("SELECT dOldPath, dNewPath, dOldFullPath, dNewFullPath FROM FileOpEntry"));
+    int entries = 0;
+    while (q.next()) {
+        ++entries;
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FALSE(q.toText(column).contains(QStringLiteral("//"))) << q.toText(column).toStdString();
+    }
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(lib.row(a).path, QStringLiteral("/b.mp3"));
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.row(a).path, QStringLiteral("/a.mp3"));
+    EXPECT_EQ(lib.row(b).path, QStringLiteral("/b.mp3"));
 }

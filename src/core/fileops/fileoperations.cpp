@@ -81,9 +81,18 @@ QString folderOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// A name in a folder, the root folder included.
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder == QLatin1String("/"))
+        return QString(u'/' + name);
+    return QString(folder + u'/' + name);
+}
+
 QString temporaryName(const QString &target, int runId, qsizetype index, const char *what)
 {
-    return folderOf(target) + QStringLiteral("/.kolvane-%1-%2.%3").arg(runId).arg(index).arg(QLatin1String(what));
+    return joinPath(folderOf(target),
+                    QStringLiteral(".kolvane-%1-%2.%3").arg(runId).arg(index).arg(QLatin1String(what)));
 }
 
 // One file in flight.
@@ -305,14 +314,14 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             if (move.part == PlannedMove::Part::ToTemporary) {
                 w.to = cycleTemp;
                 w.caseOnly = false;
-                w.newPath = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+                w.newPath = joinPath(folderOf(f.targetPath), QFileInfo(cycleTemp).fileName());
             } else if (move.part == PlannedMove::Part::FromTemporary) {
                 if (!atTemporary.contains(move.file))
                     continue; // its first half failed or was not made: it is where it was
                 w.from = cycleTemp;
                 w.crossFs = false;
                 w.caseOnly = false;
-                w.old.path = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+                w.old.path = joinPath(folderOf(f.targetPath), QFileInfo(cycleTemp).fileName());
                 w.old.diskId = f.targetDiskId;
                 w.old.driveLabel = f.targetLabel;
                 w.old.driveTypeNo = f.targetDriveType;
