@@ -655,3 +655,53 @@ TEST(Rename, CycleInTheTopFolderOfAVolumeRecordsPlainPaths)
     EXPECT_EQ(lib.row(a).path, QStringLiteral("/a.mp3"));
     EXPECT_EQ(lib.row(b).path, QStringLiteral("/b.mp3"));
 }
+
+// Undo of a run with a cycle (a <-> b) and a plain rename: files are offered and counted, not
+// journal entries, though the file that broke the cycle has two.
+TEST(Rename, UndoOfACycleCountsFiles)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, b, c}), QStringLiteral("%1"), lib.context()),
+                                        ui);
+    ASSERT_EQ(r.done, 3) << r.messages.join(u'\n').toStdString();
+    const std::optional<UndoableRun> run = lastUndoableRun(lib.db);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->files, 3);
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(undone.done, 3) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(undone.actions.size(), 3);
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/a.mp3"));
+}
+
+// An undo stopped once a cycle has begun going back still closes it: no file is left under a
+// temporary name, and the files not begun stay as they are.
+TEST(Rename, StoppedUndoClosesTheCycleItBegan)
+{
+    Library lib;
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const QByteArray ca = readFile(lib.pathOf(a));
+    const QByteArray cb = readFile(lib.pathOf(b));
+    AnswerUi answers;
+    ASSERT_EQ(performPlan(lib.db, planRename(lib.rows({c, a, b}), QStringLiteral("%1"), lib.context()), answers).done,
+              3);
+    class StopUi : public FileOperationUi
+    {
+    public:
+        bool step(qsizetype done, qsizetype, const QString &, const QString &) override { return done < 1; }
+    } ui;
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_TRUE(undone.stopped);
+    EXPECT_EQ(undone.done, 2) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/b.mp3"));
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/d.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(a)), ca);
+    EXPECT_EQ(readFile(lib.pathOf(b)), cb);
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);
+}
