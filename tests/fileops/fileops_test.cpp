@@ -7,6 +7,11 @@
 #include "fileops/filemover.h"
 #include "fileops/fileoperations.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace kolvane;
 using namespace kolvane::test;
 
@@ -566,6 +571,136 @@ TEST(Rename, StopDuringACycleClosesTheCycleFirst)
     EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/b.mp3"));
     EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/a.mp3"));
     EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/c.mp3"));
+    EXPECT_EQ(readFile(lib.pathOf(a)), ca);
+    EXPECT_EQ(readFile(lib.pathOf(b)), cb);
+    EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);
+}
+
+// A file that the run never moves (a second file aiming at the same name) does not make the
+// files whose targets it would leave fail: they are reported as the plan says.
+TEST(Rename, ChainOntoAFileThatStaysIsNotPlannedAsReady)
+{
+    Library lib;
+    const int zero = lib.add(QStringLiteral("m/0.mp3"), tagged(QStringLiteral("A"), QStringLiteral("T")));
+    const int t = lib.add(QStringLiteral("m/T.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("T")));
+    const FilePlan plan = planRename(lib.rows({zero, t, a}), QStringLiteral("%1"), lib.context());
+    qsizetype ready = 0;
+    for (const PlannedFile &f : plan.files)
+        ready += f.status == PlanStatus::Ready ? 1 : 0;
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    // What the plan offers as ready is what the run does.
+    EXPECT_EQ(r.done, ready) << r.messages.join(u'\n').toStdString();
+    for (const int id : {zero, t, a})
+        EXPECT_TRUE(QFileInfo::exists(lib.pathOf(id))) << id;
+}
+
+// A cycle whose other file cannot move puts its first file back under its old name; the run
+// keeps no entry for the temporary name, so undo takes back the rest and nothing is left to undo.
+TEST(Rename, CycleThatCannotCloseLeavesNoEntryForItsTemporaryName)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    const FilePlan plan = planRename(lib.rows({a, b, c}), QStringLiteral("%1"), lib.context());
+    // b cannot be renamed (immutable: root and a file system with the flag only).
+    const QByteArray bPath = QFile::encodeName(lib.pathOf(b));
+    const int fd = ::open(bPath.constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
+        || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+        ::close(fd);
+        GTEST_SKIP() << "cannot make a file immutable here";
+    }
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    flags &= ~FS_IMMUTABLE_FL;
+    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    ::close(fd);
+    EXPECT_EQ(r.done, 1) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/a.mp3"));
+    EXPECT_TRUE(QFileInfo::exists(lib.root + QStringLiteral("/m/a.mp3")));
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/c.mp3"));
+    EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
+}
+
+// A cycle in the top folder of a volume: the paths the journal records, the temporary name's
+// included, are plain paths below the mount point, and undo takes both files back.
+TEST(Rename, CycleInTheTopFolderOfAVolumeRecordsPlainPaths)
+{
+    Library lib;
+    addVolume(lib, lib.root + QStringLiteral("/m"), QStringLiteral("ext4"), QStringLiteral("VOL-TOP"));
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    ASSERT_EQ(lib.row(a).path, QStringLiteral("/a.mp3"));
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, b}), QStringLiteral("%1"), lib.context()), ui);
+    ASSERT_EQ(r.done, 2) << r.messages.join(u'\n').toStdString();
+    Statement q(lib.db, QStringLiteral("SELECT dOldPath, dNewPath, dOldFullPath, dNewFullPath FROM FileOpEntry"));
+    int entries = 0;
+    while (q.next()) {
+        ++entries;
+        for (int column = 0; column < 4; ++column)
+            EXPECT_FALSE(q.toText(column).contains(QStringLiteral("//"))) << q.toText(column).toStdString();
+    }
+    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(lib.row(a).path, QStringLiteral("/b.mp3"));
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_FALSE(undone.anyFailed()) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.row(a).path, QStringLiteral("/a.mp3"));
+    EXPECT_EQ(lib.row(b).path, QStringLiteral("/b.mp3"));
+}
+
+// Undo of a run with a cycle (a <-> b) and a plain rename: files are offered and counted, not
+// journal entries, though the file that broke the cycle has two.
+TEST(Rename, UndoOfACycleCountsFiles)
+{
+    Library lib;
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    AnswerUi ui;
+    const FileRunResult r = performPlan(lib.db, planRename(lib.rows({a, b, c}), QStringLiteral("%1"), lib.context()),
+                                        ui);
+    ASSERT_EQ(r.done, 3) << r.messages.join(u'\n').toStdString();
+    const std::optional<UndoableRun> run = lastUndoableRun(lib.db);
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->files, 3);
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_EQ(undone.done, 3) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(undone.actions.size(), 3);
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/a.mp3"));
+}
+
+// An undo stopped once a cycle has begun going back still closes it: no file is left under a
+// temporary name, and the files not begun stay as they are.
+TEST(Rename, StoppedUndoClosesTheCycleItBegan)
+{
+    Library lib;
+    const int c = lib.add(QStringLiteral("m/c.mp3"), tagged(QStringLiteral("A"), QStringLiteral("d")));
+    const int a = lib.add(QStringLiteral("m/a.mp3"), tagged(QStringLiteral("A"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("A"), QStringLiteral("a")));
+    const QByteArray ca = readFile(lib.pathOf(a));
+    const QByteArray cb = readFile(lib.pathOf(b));
+    AnswerUi answers;
+    ASSERT_EQ(performPlan(lib.db, planRename(lib.rows({c, a, b}), QStringLiteral("%1"), lib.context()), answers).done,
+              3);
+    class StopUi : public FileOperationUi
+    {
+    public:
+        bool step(qsizetype done, qsizetype, const QString &, const QString &) override { return done < 1; }
+    } ui;
+    const FileRunResult undone = undoLastRun(lib.db, lib.drives, ui);
+    EXPECT_TRUE(undone.stopped);
+    EXPECT_EQ(undone.done, 2) << undone.messages.join(u'\n').toStdString();
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/a.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/m/b.mp3"));
+    EXPECT_EQ(lib.pathOf(c), lib.root + QStringLiteral("/m/d.mp3"));
     EXPECT_EQ(readFile(lib.pathOf(a)), ca);
     EXPECT_EQ(readFile(lib.pathOf(b)), cb);
     EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);

@@ -534,3 +534,36 @@ TEST(Mounts, MoveWhoseSourceCannotBeRemovedKeepsOneCopy)
     EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
     ::umount2(QFile::encodeName(source).constData(), MNT_DETACH);
 }
+
+// A cycle of two moves across file systems whose first file's source cannot be removed: neither
+// file moves, each is counted once as failed, and nothing is left under a temporary name.
+TEST(Mounts, CycleAcrossFileSystemsWhoseSourceCannotBeRemovedCountsEachFileOnce)
+{
+    Library lib;
+    const QString x = lib.root + QStringLiteral("/Music/X");
+    QDir().mkpath(x);
+    if (!mountPrivateTmpfs(x))
+        GTEST_SKIP() << "no private tmpfs (needs root): the cycle across file systems is not tested";
+    // a goes to Y/b.mp3 while b goes to X/a.mp3.
+    const int a = lib.add(QStringLiteral("Music/X/a.mp3"), tagged(QStringLiteral("Y"), QStringLiteral("b")));
+    const int b = lib.add(QStringLiteral("Music/Y/b.mp3"), tagged(QStringLiteral("X"), QStringLiteral("a")));
+    const QByteArray contentA = readFile(lib.pathOf(a));
+    const QByteArray contentB = readFile(lib.pathOf(b));
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(x).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    lib.refreshDrives();
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/Music");
+    o.names = NameChoice::Title;
+    const FilePlan plan = planOrganize(lib.rows({a, b}), o, lib.context());
+    ASSERT_EQ(orderMoves(plan).size(), 3); // a cycle: a in two halves, b whole
+    FileOperationUi ui;
+    const FileRunResult r = performPlan(lib.db, plan, ui);
+    EXPECT_EQ(r.done, 0) << r.messages.join(u'\n').toStdString();
+    EXPECT_EQ(r.failed, 2) << r.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(r.actions.isEmpty());
+    EXPECT_EQ(readFile(lib.pathOf(a)), contentA);
+    EXPECT_EQ(readFile(lib.pathOf(b)), contentB);
+    EXPECT_EQ(hashesBelow(lib.root + QStringLiteral("/Music/Y")).size(), 1); // no temporary name left
+    EXPECT_FALSE(lastUndoableRun(lib.db).has_value());
+    ::umount2(QFile::encodeName(x).constData(), MNT_DETACH);
+}

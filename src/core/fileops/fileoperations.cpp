@@ -81,9 +81,18 @@ QString folderOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+// A name in a folder, the root folder included.
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || folder == QLatin1String("/"))
+        return QString(u'/' + name);
+    return QString(folder + u'/' + name);
+}
+
 QString temporaryName(const QString &target, int runId, qsizetype index, const char *what)
 {
-    return folderOf(target) + QStringLiteral("/.kolvane-%1-%2.%3").arg(runId).arg(index).arg(QLatin1String(what));
+    return joinPath(folderOf(target),
+                    QStringLiteral(".kolvane-%1-%2.%3").arg(runId).arg(index).arg(QLatin1String(what)));
 }
 
 // One file in flight.
@@ -252,6 +261,9 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
     // Cycles begun (their first file is at its temporary name): a stop waits until they are closed,
     // so no file is left under a temporary name.
     QSet<qsizetype> atTemporary;
+    // The journal entry of each cycle's first half, by file: a file whose cycle cannot close goes
+    // back to its old name and that entry with it.
+    QHash<qsizetype, qint64> firstHalves;
 
     {
         Transaction t(db);
@@ -302,14 +314,14 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
             if (move.part == PlannedMove::Part::ToTemporary) {
                 w.to = cycleTemp;
                 w.caseOnly = false;
-                w.newPath = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+                w.newPath = joinPath(folderOf(f.targetPath), QFileInfo(cycleTemp).fileName());
             } else if (move.part == PlannedMove::Part::FromTemporary) {
                 if (!atTemporary.contains(move.file))
                     continue; // its first half failed or was not made: it is where it was
                 w.from = cycleTemp;
                 w.crossFs = false;
                 w.caseOnly = false;
-                w.old.path = folderOf(f.targetPath) + u'/' + QFileInfo(cycleTemp).fileName();
+                w.old.path = joinPath(folderOf(f.targetPath), QFileInfo(cycleTemp).fileName());
                 w.old.diskId = f.targetDiskId;
                 w.old.driveLabel = f.targetLabel;
                 w.old.driveTypeNo = f.targetDriveType;
@@ -374,6 +386,8 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     .bind(15, f.targetDriveType);
                 q.exec();
                 w.entryId = db.lastInsertRowId();
+                if (w.part == PlannedMove::Part::ToTemporary)
+                    firstHalves.insert(w.cycle, w.entryId);
             }
             t.commit();
         }
@@ -424,8 +438,10 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     atTemporary.remove(w.cycle); // the cycle is closed, whatever became of it
                 if (!w.ok) {
                     setEntryState(db, w.entryId, EntryNotDone);
-                    if (w.backAtSource)
+                    if (w.backAtSource) {
                         setRow(db, f.row.id, f.row.path, f.row.diskId, f.row.driveLabel, f.row.driveTypeNo);
+                        setEntryState(db, firstHalves.value(w.cycle), EntryNotDone);
+                    }
                     continue;
                 }
                 int newId = 0;
@@ -498,9 +514,14 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
                     continue;
                 }
                 kept.append(w);
-                --result.done;
                 ++result.failed;
-                result.actions.removeOne(w->from + QStringLiteral(" -> ") + w->to);
+                if (w->part == PlannedMove::Part::ToTemporary) {
+                    // Not counted yet; the file stays where it was, so its second half is not made.
+                    atTemporary.remove(w->cycle);
+                } else {
+                    --result.done;
+                    result.actions.removeOne(w->from + QStringLiteral(" -> ") + w->to);
+                }
                 result.messages << QStringLiteral("Couldn't move %1 to %2: the source cannot be removed: %3")
                                        .arg(w->from, w->to, errorText(error));
             }
@@ -544,8 +565,10 @@ FileRunResult performPlan(Connection &db, const FilePlan &plan, FileOperationUi 
 std::optional<UndoableRun> lastUndoableRun(Connection &db)
 {
     // The newest run with a file still moved: also one whose undo was refused for some files, or
-    // cut short (unless the program undoing it still runs).
-    Statement q(db, QStringLiteral("SELECT r.id, r.dOperation, r.dStarted, count(e.id), r.dState, r.dOwner "
+    // cut short (unless the program undoing it still runs). A file that went through a cycle's
+    // temporary name has two entries and is counted once.
+    Statement q(db, QStringLiteral("SELECT r.id, r.dOperation, r.dStarted, "
+                                   "count(e.id) - sum(e.dOldFullPath LIKE '%/.kolvane-%.cycle'), r.dState, r.dOwner "
                                    "FROM FileOpRun r JOIN FileOpEntry e ON e.dRunId = r.id AND e.dState = 1 "
                                    "WHERE r.dState IN (1, 2, 3) GROUP BY r.id ORDER BY r.id DESC"));
     while (q.next()) {
@@ -579,6 +602,14 @@ struct Entry {
     int newDriveType = 0;
     FileStamp stamp;
 };
+
+// Whether a path is a cycle's temporary name (".kolvane-RUN-N.cycle").
+bool isCycleTemporary(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QStringView name = QStringView(path).mid(slash + 1);
+    return name.startsWith(QLatin1String(".kolvane-")) && name.endsWith(QLatin1String(".cycle"));
+}
 
 QList<Entry> readEntries(Connection &db, const QString &where, int runId)
 {
@@ -653,8 +684,36 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
     }
     const QList<Entry> entries = readEntries(db, QStringLiteral("dRunId = ? AND dState = 1"), run->runId);
     const MountedVolumes mounted = mountedVolumesOf(drives);
+    // A cycle of the run goes back as one: its first file back to the temporary name, the others
+    // each onto the place the one before left, then the first file from the temporary name. A
+    // stop waits until the cycles begun are closed, so no file is left under a temporary name.
+    QList<qsizetype> cycleOf(entries.size(), -1); // the entry that begins its cycle
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (!isCycleTemporary(entries.at(i).oldFull))
+            continue;
+        const QString temp = entries.at(i).oldFull.toCaseFolded();
+        qsizetype close = -1;
+        for (qsizetype k = i + 1; k < entries.size() && close < 0; ++k)
+            if (entries.at(k).newFull.toCaseFolded() == temp)
+                close = k;
+        if (close < 0)
+            continue;
+        cycleOf[i] = i;
+        cycleOf[close] = i;
+        // Back from the closing file: the file that leaves the place it takes, and so on.
+        QString place = entries.at(close).oldFull.toCaseFolded();
+        const QString end = entries.at(i).newFull.toCaseFolded();
+        for (qsizetype k = close - 1; k > i && place != end; --k) {
+            if (entries.at(k).newFull.toCaseFolded() == place) {
+                cycleOf[k] = i;
+                place = entries.at(k).oldFull.toCaseFolded();
+            }
+        }
+    }
+    QSet<qsizetype> begun; // cycles whose first file is at its temporary name
+    const auto insideBegun = [&](qsizetype i) { return cycleOf.at(i) >= 0 && begun.contains(cycleOf.at(i)); };
     qsizetype position = 0;
-    for (qsizetype start = 0, end = 0; start < entries.size() && !result.stopped; start = end) {
+    for (qsizetype start = 0, end = 0; start < entries.size() && (!result.stopped || !begun.isEmpty()); start = end) {
         // A batch ends before a file whose old or new place another file of the batch takes or
         // leaves (a chain or cycle of the run): those go back one after the other.
         QSet<QString> places;
@@ -670,11 +729,15 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
             QString from, to, temp;
             bool crossFs = false;
             bool ok = false;
+            qsizetype index = 0;
         };
         QList<Back> batch;
         for (qsizetype i = start; i < end; ++i) {
             const Entry &e = entries.at(i);
+            if (result.stopped && !insideBegun(i))
+                continue;
             Back b{&e, fullPath(e.newPath, e.newDiskId, mounted), fullPath(e.oldPath, e.oldDiskId, mounted), {}};
+            b.index = i;
             if (b.from.isEmpty() || b.to.isEmpty()) {
                 ++result.failed;
                 result.messages << QStringLiteral("Insert volume %1 (%2) to use this file")
@@ -712,7 +775,8 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
         for (Back &b : batch) {
             if (result.stopped || !ui.step(position++, entries.size(), b.from, b.to)) {
                 result.stopped = true;
-                continue;
+                if (!insideBegun(b.index))
+                    continue;
             }
             int rc = 0;
             if (copy) {
@@ -739,10 +803,16 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
             Transaction t(db);
             for (const Back &b : batch) {
                 const Entry &e = *b.entry;
+                const qsizetype cycle = cycleOf.at(b.index);
+                const bool toTemporary = cycle == b.index;
+                if (cycle >= 0 && !toTemporary && isCycleTemporary(e.newFull))
+                    begun.remove(cycle); // the cycle is closed, whatever became of it
                 if (!b.ok) {
                     setEntryState(db, e.id, EntryDone);
                     continue;
                 }
+                if (toTemporary)
+                    begun.insert(cycle);
                 if (copy)
                     deleteRow(db, e.newRowId);
                 else
@@ -754,8 +824,11 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
                 if (e.replaced)
                     result.messages << QStringLiteral("Moved back; the file it had replaced cannot be restored: ")
                                            + b.from;
-                ++result.done;
-                result.actions << b.from + QStringLiteral(" -> ") + b.to;
+                // The file that goes through the temporary name is counted once, when it arrives.
+                if (!toTemporary) {
+                    ++result.done;
+                    result.actions << b.from + QStringLiteral(" -> ") + b.to;
+                }
             }
             t.commit();
             markPickListsStale(db);
@@ -773,9 +846,13 @@ FileRunResult undoLastRun(Connection &db, const PresentVolumes &drives, FileOper
                     continue;
                 }
                 kept.append(b);
-                --result.done;
                 ++result.failed;
-                result.actions.removeOne(b->from + QStringLiteral(" -> ") + b->to);
+                if (cycleOf.at(b->index) == b->index) {
+                    begun.remove(b->index); // not counted yet, and not at the temporary name
+                } else {
+                    --result.done;
+                    result.actions.removeOne(b->from + QStringLiteral(" -> ") + b->to);
+                }
                 result.messages << QStringLiteral("Couldn't move back %1 to %2: it cannot be removed: %3")
                                        .arg(b->from, b->to, errorText(error));
             }

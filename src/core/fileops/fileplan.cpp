@@ -21,6 +21,20 @@ namespace kolvane {
 
 namespace {
 
+// A conflict the run declines whatever is answered: renaming never replaces a file, and two files
+// of one run aiming at one target never replace each other. Such a file stays where it is.
+bool surelyDeclined(FileOperation operation, const PlannedFile &f)
+{
+    return f.status == PlanStatus::Conflict
+           && (operation == FileOperation::Rename || (!f.targetExists && f.conflictRowId < 0));
+}
+
+// Whether the run may take the file away from its source.
+bool mayLeave(FileOperation operation, const PlannedFile &f)
+{
+    return f.status == PlanStatus::Ready || (f.status == PlanStatus::Conflict && !surelyDeclined(operation, f));
+}
+
 QString joinPath(const QString &folder, const QString &name)
 {
     if (folder.isEmpty() || folder == QLatin1String("/"))
@@ -233,19 +247,41 @@ public:
     }
 
     // A target that another file of this run leaves (1 -> 2 while 2 -> 3, or a <-> b) is no
-    // conflict: the file waits for the other one. Only moves and renames leave their sources.
+    // conflict: the file waits for the other one. Only moves and renames leave their sources, and
+    // only files the run does not surely decline: a link onto one of those is taken back, and so
+    // are the links onto the files that then stay, until every link ends on a file that leaves.
     void linkLeavingTargets()
     {
         if (m_plan.operation == FileOperation::Copy)
             return;
+        const QList<PlannedFile> before = m_plan.files;
+        QList<bool> leaving(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const PlannedFile &f = before.at(i);
+            leaving[i] = f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict;
+        }
+        for (;;) {
+            linkTargetsLeftBy(leaving);
+            bool changed = false;
+            for (qsizetype i = 0; i < m_plan.files.size(); ++i) {
+                if (leaving.at(i) && !mayLeave(m_plan.operation, m_plan.files.at(i))) {
+                    leaving[i] = false;
+                    changed = true;
+                }
+            }
+            if (!changed)
+                return;
+            m_plan.files = before;
+        }
+    }
+
+    void linkTargetsLeftBy(const QList<bool> &leaving)
+    {
         QHash<QString, qsizetype> exact;
         QHash<QString, qsizetype> folded;
-        const auto leaves = [](const PlannedFile &f) {
-            return f.status == PlanStatus::Ready || f.status == PlanStatus::Conflict;
-        };
         for (qsizetype i = 0; i < m_plan.files.size(); ++i) {
             const PlannedFile &f = m_plan.files.at(i);
-            if (leaves(f)) {
+            if (leaving.at(i)) {
                 exact.insert(f.source, i);
                 folded.insert(f.source.toCaseFolded(), i);
             }
@@ -550,12 +586,14 @@ QList<PlannedMove> orderMoves(const FilePlan &plan)
         const PlanStatus st = plan.files.at(i).status;
         return st == PlanStatus::Ready || st == PlanStatus::Conflict;
     };
+    // A file waits only for one that may really leave its target.
+    const auto leaves = [&plan](qsizetype i) { return mayLeave(plan.operation, plan.files.at(i)); };
     // Each file waits for at most one other (the one leaving its target), and at most one waits
     // for it: the links form chains and cycles. A cycle is cut at its first file in plan order.
     QList<qsizetype> after(n, -1);
     for (qsizetype i = 0; i < n; ++i) {
         const qsizetype a = plan.files.at(i).after;
-        if (moves(i) && a >= 0 && a < n && moves(a))
+        if (moves(i) && a >= 0 && a < n && leaves(a))
             after[i] = a;
     }
     QList<char> state(n, 0); // 0 not seen, 1 on the current walk, 2 done
