@@ -6,7 +6,10 @@
 #include "recordingui.h"
 #include "testsupport.h"
 
+#include "archive/archivemaintenance.h"
 #include "archive/recordaccess.h"
+#include "fileops/fileoperations.h"
+#include "tagedit/tagwritejournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -344,6 +347,42 @@ TEST(ArchiveOpen, AnArchiveThatCannotBeWrittenIsReadAsItIsAndWritersAreToldWhy)
     }
     ::umount2(QFile::encodeName(bound).constData(), MNT_DETACH);
     ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+}
+
+// While another program holds the write lock, opening and the start-up recovery need none: rows
+// the other program queued for the text index wait for the next write, and there is nothing to
+// undo or reconcile.
+TEST(ArchiveOpen, OpeningTakesNoWriteLockWhileAnotherProgramWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvane.db"));
+    makeArchive(path, 20, true);
+    {
+        Connection c; // learns the rows' volume
+        RecordingUi ui;
+        openArchive(c, {path}, ui);
+    }
+    Connection other;
+    other.open(path);
+    other.exec(QStringLiteral("INSERT INTO maindata (dPath, dDriveSerialNumber) VALUES ('/queued.mp3', 'ABCD1234')"));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO maindata (dPath, dDriveSerialNumber) VALUES ('/held.mp3', "
+                              "'ABCD1234')"));
+    for (const ArchiveAccess access : kAccesses) {
+        Connection db;
+        RecordingUi ui;
+        ArchiveOpenOptions options = withAccess(path, access);
+        options.busyTimeoutMs = 100;
+        try {
+            const ArchiveOpenResult r = openArchive(db, options, ui);
+            EXPECT_FALSE(r.readOnly && access != ArchiveAccess::ReadAsItIs);
+            EXPECT_TRUE(recoverUnfinishedTagWrites(db).messages.isEmpty());
+            EXPECT_EQ(reconcileFileOperations(db).done, 0);
+            EXPECT_EQ(countArchiveFiles(db), 21);
+        } catch (const DatabaseError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    other.exec(QStringLiteral("COMMIT"));
 }
 
 TEST(ArchiveOpen, AnArchiveLockedByAnotherProgramIsReportedAndLeftAlone)
