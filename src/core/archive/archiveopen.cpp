@@ -163,6 +163,17 @@ bool hasLoggedFrames(const QString &path)
     return fileSize(path + QStringLiteral("-wal")) > 0;
 }
 
+// What keeps the archive from being written, found out only by trying: SQLite's error code.
+WriteBlock foundBlock(const QString &path, int code)
+{
+    const WriteBlock seen = writeBlock(path);
+    if (seen.blocked())
+        return seen;
+    return {code == SQLITE_FULL ? QStringLiteral("the disk that holds it is full")
+                                : QStringLiteral("it cannot be written"),
+            code, false};
+}
+
 QString notArchiveText(const QString &path, const QString &why)
 {
     return QStringLiteral("\"%1\" is not a Kolvane archive: %2.").arg(nativePath(path), why);
@@ -395,6 +406,10 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
             throw DatabaseError(notArchiveText(path, header.notDatabase), SQLITE_NOTADB);
         if (header.expectedSize > header.size && !hasLoggedFrames(path))
             throw DatabaseError(cutShortText(path, header.size, header.expectedSize), SQLITE_CORRUPT);
+        if (header.empty && options.access == ArchiveAccess::ReadAsItIs)
+            throw DatabaseError(
+                QStringLiteral("There is no archive at \"%1\" (the file is empty).").arg(nativePath(path)),
+                SQLITE_CANTOPEN);
     } else {
         const QString folder = QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder))
@@ -434,38 +449,46 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
         const int code = e.code();
         if (options.access == ArchiveAccess::Read && exists && !header.empty
             && (code == SQLITE_READONLY || code == SQLITE_FULL || code == SQLITE_IOERR)) {
-            WriteBlock found = writeBlock(path);
-            if (!found.blocked())
-                found = {code == SQLITE_FULL ? QStringLiteral("the disk that holds it is full")
-                                             : QStringLiteral("it cannot be written"),
-                         code, false};
-            openReadOnly(connection, options, header, found, ui, result);
+            openReadOnly(connection, options, header, foundBlock(path, code), ui, result);
             return result;
         }
         throw;
     }
 
-    if (!testArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
-        result.indexesRepaired = true;
-        if (!testArchive(connection, ui, TestMode::Silent)) {
-            ui.showError(stillDamagedText());
-            result.status = ArchiveOpenResult::Status::StillDamaged;
-            return result;
+    try {
+        if (!testArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
+            result.indexesRepaired = true;
+            if (!testArchive(connection, ui, TestMode::Silent)) {
+                ui.showError(stillDamagedText());
+                result.status = ArchiveOpenResult::Status::StillDamaged;
+                return result;
+            }
         }
+        result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
+        result.pathColumnWidened = widenPathColumn(connection, ui);
+        result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
+        const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
+        result.rereadRequested = addFileDateColumn(connection, ui);
+        result.fileDateColumnAdded = !hadFileDate;
+        addFileTrackingStructure(connection);
+        moveIndexesToOwnUpper(connection, ui);
+        addSearchIndexes(connection, ui);
+        archiveschema::createFileOperationJournal(connection);
+        knownvolumes::ensureTable(connection);
+        result.widths = readColumnWidths(connection, ui);
+        result.fileCount = updateFileCount(connection, ui);
+    } catch (const DatabaseError &e) {
+        // A repair or upgrade that found the disk full or the archive read-only: a reader reads
+        // the archive as it is; a writer is told what happened.
+        const int code = e.code();
+        if (code != SQLITE_FULL && code != SQLITE_READONLY && code != SQLITE_IOERR)
+            throw;
+        connection.close();
+        if (options.access != ArchiveAccess::Read)
+            throw DatabaseError(archiveOpenErrorText(e, path), e.extendedCode());
+        result = ArchiveOpenResult();
+        openReadOnly(connection, options, readHeader(path), foundBlock(path, code), ui, result);
     }
-    result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
-    result.pathColumnWidened = widenPathColumn(connection, ui);
-    result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
-    const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
-    result.rereadRequested = addFileDateColumn(connection, ui);
-    result.fileDateColumnAdded = !hadFileDate;
-    addFileTrackingStructure(connection);
-    moveIndexesToOwnUpper(connection, ui);
-    addSearchIndexes(connection, ui);
-    archiveschema::createFileOperationJournal(connection);
-    knownvolumes::ensureTable(connection);
-    result.widths = readColumnWidths(connection, ui);
-    result.fileCount = updateFileCount(connection, ui);
     return result;
 }
 
