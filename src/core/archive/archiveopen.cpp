@@ -313,6 +313,10 @@ void openReadOnly(Connection &connection, const ArchiveOpenOptions &options, con
     result.readOnlyReason = block.reason;
 }
 
+// The test, repair, upgrades and reads of an archive connected for writing.
+void runOpeningSteps(Connection &connection, const ArchiveOpenOptions &options, ArchiveUi &ui, TestDepth depth,
+                     ArchiveOpenResult &result);
+
 } // namespace
 
 QString archiveFilePath(const QString &archiveFolder)
@@ -456,27 +460,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     }
 
     try {
-        if (!testArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
-            result.indexesRepaired = true;
-            if (!testArchive(connection, ui, TestMode::Silent)) {
-                ui.showError(stillDamagedText());
-                result.status = ArchiveOpenResult::Status::StillDamaged;
-                return result;
-            }
-        }
-        result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
-        result.pathColumnWidened = widenPathColumn(connection, ui);
-        result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
-        const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
-        result.rereadRequested = addFileDateColumn(connection, ui);
-        result.fileDateColumnAdded = !hadFileDate;
-        addFileTrackingStructure(connection);
-        moveIndexesToOwnUpper(connection, ui);
-        addSearchIndexes(connection, ui);
-        archiveschema::createFileOperationJournal(connection);
-        knownvolumes::ensureTable(connection);
-        result.widths = readColumnWidths(connection, ui);
-        result.fileCount = updateFileCount(connection, ui);
+        runOpeningSteps(connection, options, ui, depth, result);
     } catch (const DatabaseError &e) {
         // A repair or upgrade that found the disk full or the archive read-only: a reader reads
         // the archive as it is; a writer is told what happened.
@@ -491,5 +475,35 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
     }
     return result;
 }
+
+namespace {
+
+void runOpeningSteps(Connection &connection, const ArchiveOpenOptions &options, ArchiveUi &ui, TestDepth depth,
+                     ArchiveOpenResult &result)
+{
+    if (!testArchive(connection, ui, TestMode::ReportAndRepair, depth)) {
+        result.indexesRepaired = true;
+        if (!testArchive(connection, ui, TestMode::Silent)) {
+            ui.showError(stillDamagedText());
+            result.status = ArchiveOpenResult::Status::StillDamaged;
+            return;
+        }
+    }
+    result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
+    result.pathColumnWidened = widenPathColumn(connection, ui);
+    result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
+    const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
+    result.rereadRequested = addFileDateColumn(connection, ui);
+    result.fileDateColumnAdded = !hadFileDate;
+    addFileTrackingStructure(connection);
+    moveIndexesToOwnUpper(connection, ui);
+    addSearchIndexes(connection, ui);
+    archiveschema::createFileOperationJournal(connection);
+    knownvolumes::ensureTable(connection);
+    result.widths = readColumnWidths(connection, ui);
+    result.fileCount = updateFileCount(connection, ui);
+}
+
+} // namespace
 
 } // namespace kolvane
