@@ -73,7 +73,8 @@ WriteBlock writeBlock(const QString &path)
         return {QStringLiteral("the folder \"%1\" is read-only").arg(nativePath(folder)), SQLITE_READONLY, true};
     if (QFileInfo::exists(path) && isReadOnlyFile(path))
         return {QStringLiteral("the file is read-only"), SQLITE_READONLY, false};
-    if (haveFs) {
+    // Some file systems (FUSE, network ones) report no sizes at all: not full.
+    if (haveFs && fs.f_blocks > 0) {
         const qint64 blocks = qint64(::geteuid() == 0 ? fs.f_bfree : fs.f_bavail);
         if (blocks * qint64(fs.f_frsize) < kLeastFreeBytes)
             return {QStringLiteral("the disk that holds it is full"), SQLITE_FULL, true};
