@@ -285,7 +285,7 @@ TEST(ArchiveOpen, AnArchiveThatCannotBeWrittenIsReadAsItIsAndWritersAreToldWhy)
         GTEST_SKIP() << "needs root to mount read-only and full file systems in a private mount namespace";
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source"));
-    const QString bound = dir.filePath(QStringLiteral("bound"));
+    const QString bound = dir.filePath(QStringLiteral("bound é #?%20")); // read through a URI
     const QString full = dir.filePath(QStringLiteral("full"));
     const QString locked = dir.filePath(QStringLiteral("locked"));
     for (const QString &d : {source, bound, full, locked})
