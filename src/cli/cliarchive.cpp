@@ -2,6 +2,7 @@
 
 #include "terminalui.h"
 
+#include "archive/archiveschema.h"
 #include "archive/databaseerror.h"
 #include "fileops/fileoperations.h"
 #include "settings/programfolders.h"
@@ -48,6 +49,20 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
         return false;
     if (ownArchive && archive.opened.indexPageSizeToStore >= 1 && !archive.dryRun)
         archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
+    if (archive.opened.readOnly && archive.access == ArchiveAccess::Read) {
+        // Undoing needs to write: said, so that a file left half-written is not overlooked.
+        try {
+            if (archiveschema::hasTable(archive.connection, QStringLiteral("tagwrites"))) {
+                Statement q(archive.connection, QStringLiteral("select count(*) from tagwrites"));
+                if (q.next() && q.toInt(0) > 0)
+                    print(ctx.err, QStringLiteral("kolvane-cli: %1 tag write(s) cut short wait to be undone until the "
+                                                  "archive can be written again\n")
+                                       .arg(q.toInt(0)));
+            }
+        } catch (const DatabaseError &) {
+            // Only a note.
+        }
+    }
     if (archive.dryRun || archive.opened.readOnly)
         return true;
     recoverTagWrites(ctx, archive.connection);

@@ -202,6 +202,12 @@ TEST_F(CliArchiveAccess, ReadingCommandsWorkWhereTheArchiveCannotBeWrittenAndWri
     for (const QString &d : {source, bound, full})
         ASSERT_TRUE(QDir().mkpath(d));
     makeArchive(source + QStringLiteral("/kolvane.db"));
+    {
+        // A tag write a killed run left: it cannot be undone here, and is said to wait.
+        Connection c;
+        c.open(source + QStringLiteral("/kolvane.db"));
+        c.exec(QStringLiteral("INSERT INTO tagwrites (dPath) VALUES ('/nowhere/cut.mp3')"));
+    }
     ASSERT_EQ(::mount(QFile::encodeName(source).constData(), QFile::encodeName(bound).constData(), nullptr, MS_BIND,
                       nullptr),
               0);
@@ -233,6 +239,8 @@ TEST_F(CliArchiveAccess, ReadingCommandsWorkWhereTheArchiveCannotBeWrittenAndWri
         }
         const RunResult info = cli(path, {QStringLiteral("info")});
         EXPECT_TRUE(info.out.contains("Files in archive: 3\n")) << info.out.constData();
+        EXPECT_EQ(info.err.contains("1 tag write(s) cut short wait to be undone"), c.folder == bound)
+            << info.err.constData();
         const RunResult found = cli(path, {QStringLiteral("search"), QStringLiteral("Title"),
                                            QStringLiteral("Contains"), QStringLiteral("Song b")});
         EXPECT_TRUE(found.out.contains("b.mp3")) << found.out.constData();
