@@ -2,6 +2,7 @@
 
 #include "terminalui.h"
 
+#include "archive/archiveschema.h"
 #include "archive/databaseerror.h"
 #include "fileops/fileoperations.h"
 #include "settings/programfolders.h"
@@ -29,24 +30,40 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
 {
     // The page-size check is remembered for the user's own archive only.
     const bool ownArchive = ctx.archivePath.isEmpty();
-    if (ownArchive)
+    if (ownArchive && archive.access != ArchiveAccess::ReadAsItIs)
         QDir().mkpath(archiveFolder(archive.store));
     archive.path =
         QFileInfo(ownArchive ? archiveFilePath(archiveFolder(archive.store)) : ctx.archivePath).absoluteFilePath();
     ArchiveOpenOptions options;
     options.path = archive.path;
     options.storedIndexPageSize = ownArchive ? archive.store.readRegInt(keys::INDEX_PAGE_SIZE) : -1;
+    options.access = archive.access;
     TerminalUi ui(ctx.err);
     try {
         archive.opened = openArchive(archive.connection, options, ui);
     } catch (const DatabaseError &e) {
-        print(ctx.err,
-              QStringLiteral("kolvane-cli: cannot open the archive \"%1\": %2\n").arg(archive.path, e.message()));
+        print(ctx.err, QStringLiteral("kolvane-cli: %1\n").arg(e.message()));
         return false;
     }
     if (archive.opened.status != ArchiveOpenResult::Status::Opened)
         return false;
-    if (archive.dryRun)
+    if (ownArchive && archive.opened.indexPageSizeToStore >= 1 && !archive.dryRun)
+        archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
+    if (archive.opened.readOnly && archive.access == ArchiveAccess::Read) {
+        // Undoing needs to write: said, so that a file left half-written is not overlooked.
+        try {
+            if (archiveschema::hasTable(archive.connection, QStringLiteral("tagwrites"))) {
+                Statement q(archive.connection, QStringLiteral("select count(*) from tagwrites"));
+                if (q.next() && q.toInt(0) > 0)
+                    print(ctx.err, QStringLiteral("kolvane-cli: %1 tag write(s) cut short wait to be undone until the "
+                                                  "archive can be written again\n")
+                                       .arg(q.toInt(0)));
+            }
+        } catch (const DatabaseError &) {
+            // Only a note.
+        }
+    }
+    if (archive.dryRun || archive.opened.readOnly)
         return true;
     recoverTagWrites(ctx, archive.connection);
     // A rename or organize run that was cut short: rows follow the files where they are now.
@@ -58,8 +75,6 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     } catch (const DatabaseError &e) {
         print(ctx.err, QStringLiteral("kolvane-cli: %1\n").arg(e.message()));
     }
-    if (ownArchive && archive.opened.indexPageSizeToStore >= 1)
-        archive.store.writeRegInt(keys::INDEX_PAGE_SIZE, archive.opened.indexPageSizeToStore);
     return true;
 }
 

@@ -21,6 +21,9 @@ struct CliArchive {
     // A dry run: nothing is written beyond what opening itself needs (no setting, no
     // reconciliation of interrupted file operations).
     bool dryRun = false;
+    // Write for commands that change the archive; Read ones open an archive that cannot be
+    // written read-only; ReadAsItIs ones never create, upgrade or write it.
+    ArchiveAccess access = ArchiveAccess::Write;
 };
 
 // Undoes the tag writes a killed run left unfinished (every opening for writing does this first);
@@ -28,7 +31,8 @@ struct CliArchive {
 void recoverTagWrites(CliContext &ctx, Connection &connection);
 
 // Opens (or creates) the archive and undoes unfinished tag writes; false with a message on
-// ctx.err when it cannot be used.
+// ctx.err when it cannot be used, in the same words for every command (the command then exits
+// with status 2). An archive opened read-only is left as it is.
 bool openCliArchive(CliContext &ctx, CliArchive &archive);
 
 } // namespace kolvane::cli

@@ -57,6 +57,7 @@ int runCheck(CliContext &ctx)
         }
     }
     CliArchive archive;
+    archive.access = remove ? ArchiveAccess::Write : ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {

@@ -7,6 +7,7 @@
 #include "clitable.h"
 
 #include "archive/archiveopen.h"
+#include "archive/archiveui.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
@@ -191,6 +192,7 @@ int runCollections(CliContext &ctx)
             return failWith(ctx, "collections", QStringLiteral("unknown argument \"%1\"").arg(a));
     }
     CliArchive archive;
+    archive.access = ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
@@ -390,12 +392,15 @@ int runPlaylist(CliContext &ctx)
     const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
     Connection connection;
     bool haveArchive = false;
-    if (QFileInfo(archivePath).isFile()) {
+    if (QFileInfo::exists(archivePath)) {
         try {
-            connection.open(archivePath, Connection::OpenMode::ReadOnly);
+            ArchiveOpenOptions options{archivePath};
+            options.access = ArchiveAccess::ReadAsItIs;
+            SilentArchiveUi ui;
+            openArchive(connection, options, ui);
             haveArchive = true;
         } catch (const DatabaseError &e) {
-            print(ctx.err, QStringLiteral("kolvane-cli playlist: the archive cannot be read: %1\n").arg(e.message()));
+            print(ctx.err, QStringLiteral("kolvane-cli: %1 The playlist is shown without it.\n").arg(e.message()));
         }
     }
     try {

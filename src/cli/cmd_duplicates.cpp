@@ -207,6 +207,7 @@ int runDuplicates(CliContext &ctx)
         return fail(ctx, QStringLiteral("--fields goes with --by custom"), 2);
 
     CliArchive archive;
+    archive.access = ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {

@@ -1,5 +1,6 @@
 // kolvane-cli export: the archive's rows (all, or those the criteria select) as a table file with
 // the columns of the search window's list.
+#include "cliarchive.h"
 #include "commands.h"
 #include "wherecriteria.h"
 
@@ -159,7 +160,7 @@ int runExport(CliContext &ctx)
     SettingsStore settings(SettingsStore::defaultFilePath());
     // An export only reads: the archive is opened read-only, never created or upgraded here.
     const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
-    if (!QFileInfo(archivePath).isFile())
+    if (!QFileInfo::exists(archivePath))
         return fail(ctx, QStringLiteral("there is no archive at %1").arg(archivePath), 1);
 
     ExportOptions options; // the header row only: no title or footer lines
@@ -171,9 +172,12 @@ int runExport(CliContext &ctx)
         columns = chosenColumns(ctx, preset, columns);
     }
     ArchiveExportResult result;
+    CliArchive archive;
+    archive.access = ArchiveAccess::ReadAsItIs;
+    if (!openCliArchive(ctx, archive))
+        return 2;
     try {
-        Connection connection;
-        connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        Connection &connection = archive.connection;
         // An archive this version has not opened yet lacks the text index: the same rows are
         // then found without it.
         if (!where.isEmpty() && !textindex::exists(connection))

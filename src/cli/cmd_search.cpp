@@ -1,5 +1,6 @@
 // kolvane-cli search: the archive's rows by one field, as the search window's simple form, or by
 // up to five criteria, as its advanced grid. The statements are the window's own.
+#include "cliarchive.h"
 #include "clitable.h"
 #include "commands.h"
 #include "wherecriteria.h"
@@ -588,7 +589,7 @@ int runSearch(CliContext &ctx)
     SettingsStore settings(SettingsStore::defaultFilePath());
     // A search only reads: the archive is opened read-only, never created or upgraded here.
     const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
-    if (!QFileInfo(archivePath).isFile()) {
+    if (!QFileInfo::exists(archivePath)) {
         print(ctx.err, QStringLiteral("kolvane-cli search: there is no archive at %1\n").arg(archivePath));
         return 1;
     }
@@ -596,9 +597,12 @@ int runSearch(CliContext &ctx)
     const PresentVolumes drives = listPresentVolumes();
     const QList<OutColumn> columns = visibleColumns(settings, drives);
     int count = 0;
+    CliArchive archive;
+    archive.access = ArchiveAccess::ReadAsItIs;
+    if (!openCliArchive(ctx, archive))
+        return 2;
     try {
-        Connection connection;
-        connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        Connection &connection = archive.connection;
         // An archive that has not been opened by this version yet lacks the text index; the same
         // rows are then found without it.
         const TextIndexUse textIndex = plannedTextIndexUse(connection);

@@ -1,5 +1,6 @@
 // kolvane-cli summary: the figures of the summary window for the whole archive, the drive types
 // and each medium.
+#include "cliarchive.h"
 #include "commands.h"
 
 #include "archive/archiveopen.h"
@@ -85,13 +86,16 @@ int runSummary(CliContext &ctx)
     SettingsStore settings(SettingsStore::defaultFilePath());
     // The summary only reads: the archive is opened read-only, never created or upgraded here.
     const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
-    if (!QFileInfo(archivePath).isFile()) {
+    if (!QFileInfo::exists(archivePath)) {
         print(ctx.err, QStringLiteral("kolvane-cli summary: there is no archive at %1\n").arg(archivePath));
         return 1;
     }
+    CliArchive archive;
+    archive.access = ArchiveAccess::ReadAsItIs;
+    if (!openCliArchive(ctx, archive))
+        return 2;
     try {
-        Connection connection;
-        connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        Connection &connection = archive.connection;
         const QList<SummaryNode> nodes = summaryTree(connection);
         if (json) {
             QJsonArray array;

@@ -31,6 +31,7 @@ QString timeText(const QDateTime &time)
 int listKnownVolumes(CliContext &ctx, bool json)
 {
     CliArchive archive;
+    archive.access = ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
     KnownVolumes known;

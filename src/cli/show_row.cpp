@@ -40,9 +40,10 @@ RowShowContext rowShowContext(const QString &archivePath)
     if (QFileInfo(path).isFile()) {
         try {
             Connection db;
-            db.open(path, Connection::OpenMode::ReadOnly);
-            TerminalUi ui(stderr);
-            c.media.widths = readColumnWidths(db, ui);
+            ArchiveOpenOptions options{path};
+            options.access = ArchiveAccess::ReadAsItIs;
+            SilentArchiveUi ui;
+            c.media.widths = openArchive(db, options, ui).widths;
         } catch (const std::exception &) {
             // Not an archive: the widths of a new one.
         }

@@ -92,20 +92,31 @@ TEST_F(CliInfo, UpgradesAnOlderArchiveAndAnswersTheQuestionWithNo)
     EXPECT_EQ(declaredType(db, QStringLiteral("dFileDate")).toUpper(), QStringLiteral("DATE"));
 }
 
-TEST_F(CliInfo, FilesThatAreNotArchivesFailAndStayUnchanged)
+// A file that is not an archive fails with the status of every archive error; a read-only archive
+// is shown as it is. Neither is changed.
+TEST_F(CliInfo, FilesThatAreNotArchivesFailAndReadOnlyOnesAreShownUnchanged)
 {
     const QString text = home.filePath(QStringLiteral("notes.txt"));
     writeFile(text, "not a database\n");
     const QString readOnly = home.filePath(QStringLiteral("ro.db"));
     createOldArchive(readOnly, 230, 19, true, 3);
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
-    for (const QString &path : {text, readOnly}) {
-        const QByteArray before = readFile(path);
-        const RunResult r = info({QStringLiteral("--archive"), path});
-        EXPECT_EQ(r.exitCode, 1) << path.toStdString();
-        EXPECT_TRUE(r.err.contains(QFile::encodeName(path))) << r.err.constData();
-        EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_EQ(readFile(path), before);
+    const struct {
+        QString path;
+        int exitCode;
+        const char *says;
+    } cases[] = {
+        {text, 2, "is not a Kolvane archive: the file is not an SQLite database"},
+        {readOnly, 0, "read-only (the file is read-only)"},
+    };
+    for (const auto &c : cases) {
+        const QByteArray before = readFile(c.path);
+        const RunResult r = info({QStringLiteral("--archive"), c.path});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.path.toStdString() << r.err.constData();
+        EXPECT_TRUE(r.err.contains(QFile::encodeName(c.path))) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        EXPECT_EQ(r.out.contains("Files in archive: 3\n"), c.exitCode == 0) << r.out.constData();
+        EXPECT_EQ(readFile(c.path), before);
     }
     const RunResult bad = info({}, {QStringLiteral("extra")});
     EXPECT_EQ(bad.exitCode, 2);

@@ -3,10 +3,15 @@
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kolvane;
 
@@ -34,6 +39,51 @@ TEST_F(EngineTest, ConnectionUsesWalNormalSyncAndBusyTimeout)
     Statement sync(db, QStringLiteral("PRAGMA synchronous"));
     ASSERT_TRUE(sync.next());
     EXPECT_EQ(sync.toInt(0), 1); // NORMAL
+}
+
+// Another connection commits and begins again at once, holding the write lock nearly all the
+// time, as an adding run does: a connection that wants to write still gets its turn within its
+// busy time-out, each time.
+TEST_F(EngineTest, AWriterWaitingForTheLockGetsItBetweenLongTransactions)
+{
+    const QString path = dir.filePath(QStringLiteral("e.db"));
+    std::atomic<bool> stop{false};
+    std::atomic<int> commits{0};
+    std::thread runner([&] {
+        Connection c;
+        c.open(path);
+        Statement insert(c, QStringLiteral("INSERT INTO t (name) VALUES ('run')"));
+        while (!stop) {
+            Transaction t(c);
+            QElapsedTimer held;
+            held.start();
+            while (held.elapsed() < 2 * Transaction::kLongHoldMs) {
+                insert.reset();
+                insert.exec();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            t.commit();
+            ++commits;
+        }
+    });
+    while (commits == 0)
+        std::this_thread::yield();
+    for (int i = 0; i < 5; ++i) {
+        Connection other;
+        other.open(path, Connection::OpenMode::ReadWrite, 3000);
+        try {
+            Transaction t(other);
+            other.exec(QStringLiteral("INSERT INTO t (name) VALUES ('other')"));
+            t.commit();
+        } catch (const DatabaseError &e) {
+            ADD_FAILURE() << "attempt " << i << ": " << e.message().toStdString();
+        }
+    }
+    stop = true;
+    runner.join();
+    Statement q(db, QStringLiteral("SELECT count(*) FROM t WHERE name = 'other'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.toInt(0), 5);
 }
 
 TEST_F(EngineTest, TypedBindsByIndexAndNameReadBackByNameAndPosition)

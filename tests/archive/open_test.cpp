@@ -6,11 +6,24 @@
 #include "recordingui.h"
 #include "testsupport.h"
 
+#include "archive/archivemaintenance.h"
+#include "archive/recordaccess.h"
+#include "fileops/fileoperations.h"
+#include "tagedit/tagwritejournal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 using namespace kolvane;
 using namespace kolvane::test;
@@ -19,7 +32,42 @@ namespace {
 
 QStringList filesIn(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir).entryList(QDir::Files | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+const ArchiveAccess kAccesses[] = {ArchiveAccess::Write, ArchiveAccess::Read, ArchiveAccess::ReadAsItIs};
+
+ArchiveOpenOptions withAccess(const QString &path, ArchiveAccess access)
+{
+    ArchiveOpenOptions o{path};
+    o.access = access;
+    return o;
+}
+
+// The message openArchive raises for the path, or empty when it opens.
+QString openingError(const QString &path, ArchiveAccess access, Connection &db)
+{
+    RecordingUi ui;
+    try {
+        openArchive(db, withAccess(path, access), ui);
+    } catch (const DatabaseError &e) {
+        EXPECT_FALSE(db.isOpen());
+        EXPECT_EQ(ui.busyDepth, 0);
+        return e.message();
+    }
+    return QString();
+}
+
+// An archive of `rows` rows in rollback-journal or write-ahead-log mode, closed.
+void makeArchive(const QString &path, int rows, bool wal)
+{
+    Connection c;
+    RecordingUi ui;
+    openArchive(c, {path}, ui);
+    for (int i = 1; i <= rows; ++i)
+        appendRow(c, sampleRow(i));
+    if (!wal)
+        c.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
 }
 
 TEST(ArchiveOpen, CreatesANewArchiveFromTheSchema)
@@ -134,6 +182,207 @@ TEST(ArchiveOpen, RefusesFilesItMustNotWriteAndLeavesThemAsTheyWere)
         }
         EXPECT_EQ(filesIn(dir.path()), filesBefore) << c.path.toStdString();
     }
+}
+
+// A named pipe would block open() until a writer comes, a device is no archive: both are refused
+// before anything opens them, by every kind of opening.
+TEST(ArchiveOpen, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("kolvane.db"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    // Should opening read the pipe, this writer lets it go on (to fail the expectations below).
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    for (const QString &path : {fifo, QStringLiteral("/dev/null")}) {
+        for (const ArchiveAccess access : kAccesses) {
+            Connection db;
+            const QString error = openingError(path, access, db);
+            EXPECT_TRUE(error.contains(QStringLiteral("\"%1\" is not a regular file").arg(path)))
+                << error.toStdString();
+        }
+    }
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("kolvane.db")});
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK); // releases the writer
+    writer.join();
+    ::close(reader);
+}
+
+// Another program's database, a file cut short and one that is no database are refused by every
+// kind of opening in the words that say so, looked at without writing: the file keeps every byte
+// (also its journal mode) and nothing is left beside it.
+TEST(ArchiveOpen, ForeignAndCutShortFilesAreRefusedWithoutAWrite)
+{
+    QTemporaryDir dir;
+    const QString foreign = dir.filePath(QStringLiteral("foreign.db"));
+    {
+        Connection c;
+        c.open(foreign, Connection::OpenMode::ReadWriteCreate);
+        c.exec(QStringLiteral("PRAGMA journal_mode=DELETE; CREATE TABLE maindata (name TEXT, value TEXT); "
+                              "INSERT INTO maindata VALUES ('colour', 'blue')"));
+    }
+    const auto cutShort = [&](const QString &name, bool wal) {
+        const QString path = dir.filePath(name);
+        makeArchive(path, 600, wal);
+        QFile f(path);
+        EXPECT_TRUE(f.resize(f.size() / 2));
+        return path;
+    };
+    const QString cutRollback = cutShort(QStringLiteral("cut.db"), false);
+    const QString cutWal = cutShort(QStringLiteral("cutwal.db"), true);
+    const QString garbage = dir.filePath(QStringLiteral("garbage.db"));
+    writeFile(garbage, QByteArray("SQLite format 3").append('\0').append(QByteArray(200, '\xff')));
+
+    const struct {
+        QString path;
+        const char *says;
+    } cases[] = {
+        {foreign, "is not a Kolvane archive: its table maindata, another program's, has no column id"},
+        {cutRollback, "is damaged: the file is cut short"},
+        {cutWal, "is damaged: the file is cut short"},
+        {garbage, "is not a Kolvane archive: the file is not an SQLite database"},
+    };
+    for (const auto &c : cases) {
+        for (const ArchiveAccess access : kAccesses) {
+            const QStringList filesBefore = filesIn(dir.path());
+            const QByteArray before = readFile(c.path);
+            Connection db;
+            const QString error = openingError(c.path, access, db);
+            EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.says))) << error.toStdString();
+            EXPECT_EQ(readFile(c.path), before) << c.path.toStdString();
+            EXPECT_EQ(filesIn(dir.path()), filesBefore) << c.path.toStdString();
+        }
+    }
+}
+
+// Root writes whatever the permissions say, so read-only places are made with the mounts of a
+// private mount namespace.
+bool havePrivateMounts()
+{
+    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
+           && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Writes a file until the disk is full.
+void fillDisk(const QString &folder)
+{
+    QFile filler(folder + QStringLiteral("/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+}
+
+// An archive that cannot be written: a reader opens it read-only and reads every row, nothing
+// beside it or in it changes; a writer is told that it is read-only (or the disk full) and why.
+TEST(ArchiveOpen, AnArchiveThatCannotBeWrittenIsReadAsItIsAndWritersAreToldWhy)
+{
+    if (!havePrivateMounts())
+        GTEST_SKIP() << "needs root to mount read-only and full file systems in a private mount namespace";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source"));
+    const QString bound = dir.filePath(QStringLiteral("bound é #?%20")); // read through a URI
+    const QString full = dir.filePath(QStringLiteral("full"));
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    for (const QString &d : {source, bound, full, locked})
+        ASSERT_TRUE(QDir().mkpath(d));
+    makeArchive(source + QStringLiteral("/kolvane.db"), 30, true);
+    ASSERT_EQ(::mount(QFile::encodeName(source).constData(), QFile::encodeName(bound).constData(), nullptr, MS_BIND,
+                      nullptr),
+              0);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(bound).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                      nullptr),
+              0);
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=4m"), 0);
+    makeArchive(full + QStringLiteral("/kolvane.db"), 30, true);
+    fillDisk(full);
+    makeArchive(locked + QStringLiteral("/kolvane.db"), 30, false);
+    QFile::setPermissions(locked + QStringLiteral("/kolvane.db"), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+
+    const struct {
+        QString folder;
+        const char *why; // as the reader is told, and in the writer's message
+        const char *writerSays;
+    } cases[] = {
+        {bound, "the file system that holds it is mounted read-only", "is read-only"},
+        {full, "the disk that holds it is full", "The disk that holds the archive"},
+        {locked, "the file is read-only", "is read-only"},
+    };
+    for (const auto &c : cases) {
+        const QString path = c.folder + QStringLiteral("/kolvane.db");
+        const QStringList filesBefore = filesIn(c.folder);
+        const QByteArray before = readFile(path);
+        for (const ArchiveAccess access : {ArchiveAccess::Read, ArchiveAccess::ReadAsItIs}) {
+            Connection db;
+            RecordingUi ui;
+            ArchiveOpenResult r;
+            try {
+                r = openArchive(db, withAccess(path, access), ui);
+            } catch (const DatabaseError &e) {
+                ADD_FAILURE() << e.message().toStdString();
+                continue;
+            }
+            EXPECT_TRUE(r.readOnly);
+            EXPECT_TRUE(db.isReadOnly());
+            if (access == ArchiveAccess::Read) {
+                EXPECT_EQ(r.readOnlyReason, QString::fromLatin1(c.why)) << path.toStdString();
+                EXPECT_EQ(r.fileCount, 30);
+            }
+            EXPECT_EQ(dumpRows(db).size(), 30);
+            EXPECT_EQ(r.widths.title, 100);
+        }
+        Connection db;
+        const QString error = openingError(path, ArchiveAccess::Write, db);
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.writerSays))) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        if (QByteArray(c.why).contains("read-only")) {
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.why))) << error.toStdString();
+        }
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_EQ(filesIn(c.folder), filesBefore) << path.toStdString();
+    }
+    ::umount2(QFile::encodeName(bound).constData(), MNT_DETACH);
+    ::umount2(QFile::encodeName(full).constData(), MNT_DETACH);
+}
+
+// While another program holds the write lock, opening and the start-up recovery need none: rows
+// the other program queued for the text index wait for the next write, and there is nothing to
+// undo or reconcile.
+TEST(ArchiveOpen, OpeningTakesNoWriteLockWhileAnotherProgramWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kolvane.db"));
+    makeArchive(path, 20, true);
+    {
+        Connection c; // learns the rows' volume
+        RecordingUi ui;
+        openArchive(c, {path}, ui);
+    }
+    Connection other;
+    other.open(path);
+    other.exec(QStringLiteral("INSERT INTO maindata (dPath, dDriveSerialNumber) VALUES ('/queued.mp3', 'ABCD1234')"));
+    other.exec(QStringLiteral("BEGIN IMMEDIATE; INSERT INTO maindata (dPath, dDriveSerialNumber) VALUES ('/held.mp3', "
+                              "'ABCD1234')"));
+    for (const ArchiveAccess access : kAccesses) {
+        Connection db;
+        RecordingUi ui;
+        ArchiveOpenOptions options = withAccess(path, access);
+        options.busyTimeoutMs = 100;
+        try {
+            const ArchiveOpenResult r = openArchive(db, options, ui);
+            EXPECT_FALSE(r.readOnly && access != ArchiveAccess::ReadAsItIs);
+            EXPECT_TRUE(recoverUnfinishedTagWrites(db).messages.isEmpty());
+            EXPECT_EQ(reconcileFileOperations(db).done, 0);
+            EXPECT_EQ(countArchiveFiles(db), 21);
+        } catch (const DatabaseError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    other.exec(QStringLiteral("COMMIT"));
 }
 
 TEST(ArchiveOpen, AnArchiveLockedByAnotherProgramIsReportedAndLeftAlone)

@@ -7,12 +7,17 @@
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace kolvane;
 using namespace kolvane::test;
@@ -76,6 +81,53 @@ TEST(CliPack, FailsWithoutChangeWhileAnotherProgramReadsTheArchive)
     EXPECT_EQ(dumpRows(db), before);
 
     EXPECT_EQ(pack(path, {QStringLiteral("now")}).exitCode, 2);
+}
+
+// Packing needs room for a second copy of the archive: on a disk without it the message says the
+// disk is full (not that another program holds the archive), and no row is lost.
+TEST(CliPack, AFullDiskIsSaidAndNoRowIsLost)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "needs root to mount a small file system in a private mount namespace";
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    ASSERT_EQ(::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=8m"), 0);
+    const QString path = small + QStringLiteral("/kolvane.db");
+    QStringList before;
+    {
+        Connection db;
+        SilentArchiveUi ui;
+        openArchive(db, {path}, ui);
+        for (int i = 1; i <= 3000; ++i)
+            appendRow(db, sampleRow(i));
+        db.exec(QStringLiteral("delete from maindata where id > 2000"));
+        before = dumpRows(db);
+    }
+    // What is left is more than opening needs and less than a copy of the archive.
+    {
+        QFile filler(small + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        ASSERT_TRUE(filler.resize(filler.size() - 512 * 1024));
+    }
+    ASSERT_LT(512 * 1024, QFileInfo(path).size());
+
+    const RunResult r = pack(path);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("the disk that holds it is full")) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("Exclusive rights")) << r.err.toStdString();
+    QFile::remove(small + QStringLiteral("/filler"));
+    Connection db;
+    SilentArchiveUi ui;
+    EXPECT_EQ(openArchive(db, {path}, ui).fileCount, 2000);
+    EXPECT_EQ(dumpRows(db), before);
+    db.close();
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
 }
 
 TEST(CliCommandList, ManualPageAndCompletionNameEveryCommand)

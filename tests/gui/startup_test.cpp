@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 using namespace kolvane;
@@ -266,6 +268,36 @@ TEST_F(StartupTest, UnusableArchiveFileIsReportedAndTheWindowStaysWithoutData)
     // The file was left as it was.
     EXPECT_EQ(test::readFile(archivePath()), QByteArray("this is not a database, just some text\n").repeated(200));
     w->close();
+}
+
+// A named pipe in the archive's place is refused at once (opening it would wait for a writer), and
+// an archive without write permission is said to be read-only: the window stays without data.
+TEST_F(StartupTest, ANamedPipeOrAReadOnlyArchiveIsSaidSoAtStart)
+{
+    QDir().mkpath(archiveFolder());
+    const struct {
+        bool pipe;
+        const char *says;
+    } cases[] = {{true, "is not a regular file (it is a named pipe)"}, {false, "is read-only (the file is read-only)"}};
+    for (const auto &c : cases) {
+        QFile::remove(archivePath());
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(archivePath()).constData(), 0644), 0);
+        } else {
+            {
+                Connection db;
+                SilentArchiveUi ui;
+                openArchive(db, {archivePath()}, ui);
+            }
+            QFile::setPermissions(archivePath(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        }
+        auto w = start({{QStringLiteral("OK"), QString()}});
+        ASSERT_EQ(answerer->texts.size(), 1);
+        EXPECT_TRUE(answerer->texts[0].contains(archivePath())) << answerer->texts[0].toStdString();
+        EXPECT_TRUE(answerer->texts[0].contains(QString::fromLatin1(c.says))) << answerer->texts[0].toStdString();
+        EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
+        w->close();
+    }
 }
 
 } // namespace

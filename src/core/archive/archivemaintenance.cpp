@@ -327,13 +327,15 @@ bool addSearchIndexes(Connection &connection, ArchiveUi &ui)
     }
     const bool textIndexMissing = !textindex::exists(connection);
     if (missing.isEmpty() && !textIndexMissing) {
-        // Rows another program wrote wait in the index's queue: the commit indexes them (the
-        // write lock is taken only when there are any, or when an index made by an earlier
-        // version gets its merge settings).
-        Transaction t(connection, Transaction::Kind::Deferred);
-        if (!connection.isReadOnly() && !textindex::hasMergeSettings(connection))
+        // Rows another program wrote may wait in the index's queue: searches take them as
+        // candidates, and the next write indexes them, so opening takes no write lock for them
+        // (while another program adds, it would not get it soon). Only an index made by an
+        // earlier version gets its merge settings, once.
+        if (!textindex::hasMergeSettings(connection)) {
+            Transaction t(connection);
             textindex::applyMergeSettings(connection);
-        t.commit();
+            t.commit();
+        }
         return false;
     }
     BusyScope busy(ui);
@@ -378,7 +380,8 @@ void addFileTrackingStructure(Connection &connection)
         connection.exec(QStringLiteral("alter table maindata ADD dFileModified INTEGER"));
     if (!hasMaindataColumn(connection, QStringLiteral("dFileChanged")))
         connection.exec(QStringLiteral("alter table maindata ADD dFileChanged INTEGER"));
-    connection.exec(archiveschema::tagWritesTableStatement());
+    if (!archiveschema::hasTable(connection, QStringLiteral("tagwrites")))
+        connection.exec(archiveschema::tagWritesTableStatement());
     archiveschema::addTagWriteIdentityColumn(connection);
 }
 
@@ -545,19 +548,31 @@ bool packArchive(Connection &connection, ArchiveUi &ui)
     bool packed = false;
     {
         SystemMessageScope message(ui, QStringLiteral("Packing database"));
+        int failure = 0;
+        QString engineMessage;
         try {
             withArchiveToItself(connection, [&connection] {
                 textindex::compact(connection); // without the deletion markers of changed rows
                 connection.exec(QStringLiteral("VACUUM"));
             });
             packed = true;
-        } catch (const DatabaseError &) {
-            packed = false;
+        } catch (const DatabaseError &e) {
+            failure = e.code();
+            engineMessage = e.message();
         }
+        // Only a busy archive is another program's doing; a full disk or a read-only archive
+        // say so.
         if (packed)
             ui.showInformation(QStringLiteral("Database packed successfully."));
-        else
+        else if (failure == SQLITE_BUSY || failure == SQLITE_LOCKED)
             ui.showInformation(exclusiveNeeded);
+        else if (failure == SQLITE_FULL)
+            ui.showError(QStringLiteral("The database was not packed: the disk that holds it is full (packing needs "
+                                        "free space as large as the archive). Nothing was changed."));
+        else if (failure == SQLITE_READONLY)
+            ui.showError(QStringLiteral("The database was not packed: it is read-only. Nothing was changed."));
+        else
+            ui.showError(QStringLiteral("The database was not packed: %1. Nothing was changed.").arg(engineMessage));
     }
     return packed;
 }

@@ -8,15 +8,29 @@
 namespace kolvane {
 
 class ArchiveUi;
+class DatabaseError;
 
 // The archive's file name inside the archive folder, and its path there.
 inline constexpr char kArchiveFileName[] = "kolvane.db";
 QString archiveFilePath(const QString &archiveFolder);
 
+// What the opener means to do with the archive.
+enum class ArchiveAccess {
+    // Change it: the archive must be writable (the desktop program, adding, tagging, ...).
+    Write,
+    // Read it, opening it as Write does while it can be written (a missing archive is created,
+    // an older one upgraded); one that cannot be written (a read-only file, folder or file
+    // system, or a full disk) is opened read-only instead, as it is.
+    Read,
+    // Read it as it is: never created, upgraded, repaired or written, whatever it allows.
+    ReadAsItIs,
+};
+
 struct ArchiveOpenOptions {
     QString path;                 // the archive file (kolvane.db)
     int storedIndexPageSize = -1; // the saved INDEX_PAGE_SIZE, -1 when missing
     int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
+    ArchiveAccess access = ArchiveAccess::Write;
 };
 
 struct ArchiveOpenResult {
@@ -35,7 +49,9 @@ struct ArchiveOpenResult {
     bool fileDateColumnAdded = false;
     bool rereadRequested = false; // the user wants the tags re-read now (after the dFileDate upgrade)
     ColumnWidths widths;
-    int fileCount = 0;
+    int fileCount = 0;      // not counted for ArchiveAccess::ReadAsItIs
+    bool readOnly = false;  // opened read-only (readOnlyReason tells why when it could not be written)
+    QString readOnlyReason; // "the folder ... is read-only", "the disk that holds it is full", ...
 };
 
 // The whole opening sequence of start-up, shared by the desktop program and kolvane-cli:
@@ -44,14 +60,30 @@ struct ArchiveOpenResult {
 // (test again; still damaged ends with StillDamaged); check the page size; run the structure
 // upgrades; read the column widths; count the files (also given to ui.setFileCount).
 //
-// A file that cannot be opened, is not an SQLite database or not an archive, is read-only or is
-// locked by another program raises DatabaseError with a message naming the file; the file is not
-// changed then. Errors of the upgrades propagate as DatabaseError. The index test reads the whole
+// Anything but a regular file (or a missing path) is refused before it is opened, so a named pipe
+// or a device never blocks or is written. A file that is not an SQLite database, is cut short,
+// is another program's database (no table maindata, or one without this program's columns: looked
+// at read-only), cannot be written (ArchiveAccess::Write), lies on a full disk or is locked by
+// another program raises DatabaseError with a message naming the file (archiveOpenErrorText), in
+// the same words for every caller; the file is not changed then, and nothing is left beside it.
+// Errors of the upgrades propagate as DatabaseError.
+//
+// Opening takes the write lock only to create, repair or upgrade: rows another program queued
+// for the text index are left to the next write (or the desktop program's idle catch-up). The index test reads the whole
 // file only for archives up to 64 MiB or after a session that did not close the archive cleanly
 // (openingTestDepth); larger archives are tested by the count alone, so they open fast.
 ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &options, ArchiveUi &ui);
 
 // The text shown when the indexes are still damaged after a rebuild.
 QString stillDamagedText();
+
+// The messages of an archive that cannot be written: read-only (with why: "the folder ... is
+// read-only") and on a full disk.
+QString archiveReadOnlyText(const QString &path, const QString &reason);
+QString archiveDiskFullText(const QString &path);
+
+// An engine error met while opening or using the archive as the message that says what happened
+// (not an archive, cut short, read-only, disk full, locked), naming the file.
+QString archiveOpenErrorText(const DatabaseError &error, const QString &path);
 
 } // namespace kolvane

@@ -6,8 +6,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 #include <sys/vfs.h>
 
@@ -190,9 +195,14 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
     case OpenMode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
         break;
+    case OpenMode::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        break;
     }
     sqlite3 *db = nullptr;
-    const QByteArray file = path.toUtf8();
+    const QByteArray file = mode == OpenMode::Immutable
+                                ? QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1"
+                                : path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = engineMessage(db, rc);
@@ -201,7 +211,8 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
         throw DatabaseError(QStringLiteral("Cannot open the archive \"%1\": %2").arg(path, msg), ext);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, busyTimeoutMs);
+    m_busyTimeoutMs = busyTimeoutMs;
+    sqlite3_busy_handler(db, &Connection::waitWhileBusy, this);
     int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
 #ifdef SQLITE_INNOCUOUS
     fnFlags |= SQLITE_INNOCUOUS;
@@ -222,7 +233,7 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
             // Reading through read calls works all the same.
         }
     }
-    if (mode != OpenMode::ReadOnly) {
+    if (mode == OpenMode::ReadWrite || mode == OpenMode::ReadWriteCreate) {
         try {
             exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
         } catch (...) {
@@ -230,6 +241,20 @@ void Connection::open(const QString &path, OpenMode mode, int busyTimeoutMs)
             throw;
         }
     }
+}
+
+int Connection::waitWhileBusy(void *self, int attempts)
+{
+    // SQLite's own time-out sleeps up to 100 ms between attempts; another program that commits
+    // and begins again at once (an adding run) frees the lock only for the moment it steps aside
+    // (Transaction), which those attempts would miss. An attempt costs a lock call.
+    auto *connection = static_cast<Connection *>(self);
+    if (attempts == 0)
+        connection->m_busySince.start();
+    if (connection->m_busySince.elapsed() >= connection->m_busyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyPollMs));
+    return 1;
 }
 
 void Connection::close()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -26,9 +27,16 @@ public:
         ReadWrite,       // the file must exist and be writable
         ReadWriteCreate, // created when missing
         ReadOnly,        // never written; no journal mode change
+        // Never written, and read as the file is, without locks or the write-ahead log's index
+        // beside it: only for an archive nothing can write (a read-only folder or file system,
+        // or a full disk) whose log is empty.
+        Immutable,
     };
 
+    // How long a statement waits for a lock another program holds before it fails with
+    // SQLITE_BUSY, and how often it tries meanwhile.
     static constexpr int kDefaultBusyTimeoutMs = 5000;
+    static constexpr int kBusyPollMs = 2;
     // What the desktop program maps of its archive (setMappedReads): SQLite's own limit, 2 GiB,
     // more than an archive of a few million rows.
     static constexpr qint64 kDesktopMappedBytes = qint64(1) << 31;
@@ -50,6 +58,8 @@ public:
     QString path() const { return m_path; }
     OpenMode mode() const { return m_mode; }
     int busyTimeoutMs() const { return m_busyTimeoutMs; }
+    // Changes the busy time-out of this connection (kept across reconnect()).
+    void setBusyTimeoutMs(int ms) { m_busyTimeoutMs = ms; }
     // True when SQLite opened the file read-only.
     bool isReadOnly() const;
 
@@ -91,7 +101,10 @@ public:
     [[noreturn]] void throwError(int rc, const QString &context = QString()) const;
 
 private:
+    static int waitWhileBusy(void *self, int attempts);
+
     sqlite3 *m_db = nullptr;
+    QElapsedTimer m_busySince;
     QString m_path;
     OpenMode m_mode = OpenMode::ReadWrite;
     int m_busyTimeoutMs = kDefaultBusyTimeoutMs;

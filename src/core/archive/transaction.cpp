@@ -6,12 +6,18 @@
 
 #include <QString>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
 namespace kolvane {
 
 Transaction::Transaction(Connection &connection, Kind kind) : m_connection(connection)
 {
     m_connection.exec(kind == Kind::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     m_active = true;
+    m_begun.start();
 }
 
 Transaction::~Transaction()
@@ -29,7 +35,10 @@ void Transaction::commit()
 {
     if (!m_active)
         return;
-    if (!m_connection.isReadOnly()) {
+    // Only a transaction that has written (and so holds the write lock): one that has only read
+    // could not take the lock now without failing at once while another program writes.
+    const bool wrote = sqlite3_txn_state(m_connection.handle(), "main") == SQLITE_TXN_WRITE;
+    if (wrote) {
         // The archive's text index takes in the few rows an edit queued, so it is current
         // whenever this program has written; a long queue is indexed in steps later.
         Statement &hasIndex = m_connection.cachedStatement(
@@ -43,6 +52,8 @@ void Transaction::commit()
     }
     m_connection.exec(QStringLiteral("COMMIT"));
     m_active = false;
+    if (wrote && m_begun.elapsed() >= kLongHoldMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepAsideMs));
 }
 
 void Transaction::rollback()

@@ -889,14 +889,20 @@ FileRunResult reconcileFileOperations(Connection &db)
     FileRunResult result;
     // Runs whose program still runs (the other program, or this one) are theirs to finish.
     QSet<int> live;
+    int unfinished = 0;
     {
         Statement q(db, QStringLiteral("SELECT id, dOwner FROM FileOpRun WHERE dState IN (0, 3)"));
         while (q.next()) {
+            ++unfinished;
             if (ownerIsRunning(q.toText(1)))
                 live.insert(q.toInt(0));
         }
     }
     const QList<Entry> entries = readEntries(db, QStringLiteral("dState IN (0, 2, 4, 6)"), 0);
+    // Opening takes no write lock when nothing is left to reconcile.
+    if (unfinished == live.size()
+        && std::all_of(entries.begin(), entries.end(), [&live](const Entry &e) { return live.contains(e.runId); }))
+        return result;
     Transaction t(db);
     for (const Entry &e : entries) {
         if (live.contains(e.runId))

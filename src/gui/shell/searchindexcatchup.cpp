@@ -19,16 +19,17 @@ namespace {
 class BusyTimeoutScope
 {
 public:
-    BusyTimeoutScope(Connection &connection, int ms) : m_connection(connection)
+    BusyTimeoutScope(Connection &connection, int ms) : m_connection(connection), m_saved(connection.busyTimeoutMs())
     {
-        sqlite3_busy_timeout(m_connection.handle(), ms);
+        m_connection.setBusyTimeoutMs(ms);
     }
-    ~BusyTimeoutScope() { sqlite3_busy_timeout(m_connection.handle(), m_connection.busyTimeoutMs()); }
+    ~BusyTimeoutScope() { m_connection.setBusyTimeoutMs(m_saved); }
     BusyTimeoutScope(const BusyTimeoutScope &) = delete;
     BusyTimeoutScope &operator=(const BusyTimeoutScope &) = delete;
 
 private:
     Connection &m_connection;
+    int m_saved;
 };
 
 } // namespace
