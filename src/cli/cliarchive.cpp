@@ -38,6 +38,8 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     options.path = archive.path;
     options.storedIndexPageSize = ownArchive ? archive.store.readRegInt(keys::INDEX_PAGE_SIZE) : -1;
     options.access = archive.access;
+    // Commands are started often, by scripts too: a small archive is not read whole each time.
+    options.test = OpeningTest::CountOnly;
     TerminalUi ui(ctx.err);
     try {
         archive.opened = openArchive(archive.connection, options, ui);

@@ -149,4 +149,14 @@ TEST(ArchiveRepair, LargeArchivesAreReadWholeOnlyAfterAnUncleanEnd)
     EXPECT_EQ(openingTestDepth(path), TestDepth::Full);
 }
 
+TEST(ArchiveRepair, ShortCommandsReadASmallArchiveWholeOnlyAfterAnUncleanEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("small.db"));
+    writeFile(path, QByteArray(4096, 'x'));
+    EXPECT_EQ(openingTestDepth(path, OpeningTest::CountOnly), TestDepth::Quick);
+    writeFile(path + QStringLiteral("-wal"), QByteArray(32, '\1'));
+    EXPECT_EQ(openingTestDepth(path, OpeningTest::CountOnly), TestDepth::Full);
+}
+
 } // namespace

@@ -138,11 +138,12 @@ void reconnect(Connection &connection)
     connection.reconnect();
 }
 
-TestDepth openingTestDepth(const QString &archivePath)
+TestDepth openingTestDepth(const QString &archivePath, OpeningTest test)
 {
-    const QFileInfo file(archivePath);
     const QFileInfo log(archivePath + QStringLiteral("-wal"));
-    if (file.size() <= kFullTestMaxBytes || (log.exists() && log.size() > 0))
+    if (log.exists() && log.size() > 0)
+        return TestDepth::Full;
+    if (test == OpeningTest::WholeWhenSmall && QFileInfo(archivePath).size() <= kFullTestMaxBytes)
         return TestDepth::Full;
     return TestDepth::Quick;
 }

@@ -292,7 +292,7 @@ void openReadOnly(Connection &connection, const ArchiveOpenOptions &options, con
         connection.open(path, mode, options.busyTimeoutMs);
         if (options.access != ArchiveAccess::ReadAsItIs) {
             // Damaged indexes cannot be rebuilt here: said, not hidden.
-            if (!testArchive(connection, ui, TestMode::Silent, openingTestDepth(path)))
+            if (!testArchive(connection, ui, TestMode::Silent, openingTestDepth(path, options.test)))
                 throw DatabaseError(QStringLiteral("The archive \"%1\" is damaged (its indexes report errors) and "
                                                    "cannot be repaired while it is read-only (%2).")
                                         .arg(nativePath(path), block.reason),
@@ -433,7 +433,7 @@ ArchiveOpenResult openArchive(Connection &connection, const ArchiveOpenOptions &
                             block.code);
     }
 
-    const TestDepth depth = openingTestDepth(path);
+    const TestDepth depth = openingTestDepth(path, options.test);
     try {
         const Shape shape = exists && !header.empty
                                 ? inspectExisting(path, options.busyTimeoutMs, Connection::OpenMode::ReadOnly)

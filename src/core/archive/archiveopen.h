@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/archivemaintenance.h"
 #include "archive/columnwidths.h"
 #include "archive/connection.h"
 
@@ -31,6 +32,7 @@ struct ArchiveOpenOptions {
     int storedIndexPageSize = -1; // the saved INDEX_PAGE_SIZE, -1 when missing
     int busyTimeoutMs = Connection::kDefaultBusyTimeoutMs;
     ArchiveAccess access = ArchiveAccess::Write;
+    OpeningTest test = OpeningTest::WholeWhenSmall;
 };
 
 struct ArchiveOpenResult {
