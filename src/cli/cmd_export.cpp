@@ -179,7 +179,7 @@ int runExport(CliContext &ctx)
         if (!where.isEmpty() && !textindex::exists(connection))
             statement = where.statement(&error, {}, TextIndex::Missing);
         std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
-        result = exportArchiveRows(connection, statement, columns, listPresentVolumes(), *exporter);
+        result = exportArchiveRows(connection, statement, columns, mountedVolumesOf(listPresentVolumes()), *exporter);
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 1);
     }
