@@ -12,7 +12,7 @@
 #include "pdftableexporter.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
-#include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QFileInfo>
 
@@ -179,7 +179,9 @@ int runExport(CliContext &ctx)
         if (!where.isEmpty() && !textindex::exists(connection))
             statement = where.statement(&error, {}, TextIndex::Missing);
         std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
-        result = exportArchiveRows(connection, statement, columns, mountedVolumesOf(listPresentVolumes()), *exporter);
+        result = exportArchiveRows(connection, statement, columns,
+                                   learnPresentVolumes(&connection, listPresentVolumes(), SeenVolumes::Leave).trusted,
+                                   *exporter);
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 1);
     }

@@ -17,7 +17,7 @@
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -565,12 +565,14 @@ int runSearch(CliContext &ctx)
         return 1;
     }
 
-    const MountedVolumes volumes = mountedVolumesOf(listPresentVolumes());
-    const QList<OutColumn> columns = visibleColumns(settings, volumes);
     int count = 0;
     try {
         Connection connection;
         connection.open(archivePath, Connection::OpenMode::ReadOnly);
+        // The "Drive letter" cells as the window shows them: volumes in doubt resolve nothing.
+        const MountedVolumes volumes =
+            learnPresentVolumes(&connection, listPresentVolumes(), SeenVolumes::Leave).trusted;
+        const QList<OutColumn> columns = visibleColumns(settings, volumes);
         // An archive that has not been opened by this version yet lacks the text index; the same
         // rows are then found without it.
         const TextIndexUse textIndex = plannedTextIndexUse(connection);

@@ -27,6 +27,7 @@
 #include "volumes/knownvolumelist.h"
 #include "volumes/mountwatcher.h"
 #include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 #include "volumes/reachability.h"
 #include "volumes/volumeconflicts.h"
 #include "volumes/volumefileswindow.h"
@@ -562,30 +563,11 @@ void ViewCommands::mediaChanged()
 
 void ViewCommands::learnVolumes(const PresentVolumes &drives)
 {
-    VolumeConflicts conflicts;
-    try {
-        Connection &db = m_main.connection();
-        const KnownVolumes known = knownvolumes::readAll(db);
-        conflicts = findVolumeConflicts(drives, known);
-        const QDateTime now = QDateTime::currentDateTime();
-        // Only volumes the archive knows are written (a write waits while another program adds).
-        for (const PresentVolume &drive : drives) {
-            bool doubtful = false;
-            for (const VolumeConflict &c : conflicts)
-                doubtful = doubtful || c.diskId == drive.diskId;
-            const bool knownHere = std::any_of(known.begin(), known.end(),
-                                               [&drive](const KnownVolume &k) { return k.diskId == drive.diskId; });
-            if (knownHere && !doubtful)
-                knownvolumes::recordMeeting(db, knownVolumeOf(drive), knownvolumes::Meeting::Seen, now);
-        }
-    } catch (const std::exception &) {
-        // An archive that cannot be read now keeps the lists as the mount table says; the
-        // commands that use the archive report its error themselves.
-    }
-    m_media.setConflicts(conflicts);
-    m_media.setVolumes(trustedVolumes(drives, conflicts));
+    PresentVolumeView view = learnPresentVolumes(&m_main.connection(), drives, SeenVolumes::Record);
+    m_media.setConflicts(view.conflicts);
+    m_media.setVolumes(std::move(view.trusted));
     QStringList fresh;
-    for (const VolumeConflict &c : conflicts) {
+    for (const VolumeConflict &c : std::as_const(view.conflicts)) {
         if (!m_conflictsShown.contains(c.message))
             fresh << c.message;
     }
