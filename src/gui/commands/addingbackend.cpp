@@ -5,12 +5,11 @@
 #include "import/allvolumes.h"
 #include "lists/mediastate.h"
 #include "lists/viewcontext.h"
+#include "playlists/m3uplaylist.h"
 #include "settings/errorlog.h"
 #include "shell/mainwindow.h"
 #include "tagedit/reread.h"
 #include "volumes/volumeidentity.h"
-
-#include <QFileInfo>
 
 #include <memory>
 
@@ -168,8 +167,7 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
         QStringList failures;
         auto session = makeSession(main, media, [&failures](const QString &t) { failures << t; });
         for (const QString &path : paths) {
-            const QString suffix = QFileInfo(path).suffix().toLower();
-            if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8")) {
+            if (isPlaylistFile(path)) {
                 // A playlist is opened in a playlist window, not archived.
                 if (openPlaylist && openPlaylist(path))
                     failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" opened");

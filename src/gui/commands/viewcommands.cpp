@@ -17,6 +17,7 @@
 #include "maintenance/maintenancecommands.h"
 #include "player/playerlauncher.h"
 #include "player/songpreview.h"
+#include "playlists/m3uplaylist.h"
 #include "playlists/playlistcommands.h"
 #include "playlists/playlistwindow.h"
 #include "preferences/archivecommands.h"
@@ -515,7 +516,7 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
     // Playlists open in playlist windows; the other files are added to the archive.
     QStringList files;
     for (const QString &path : paths) {
-        if (PlaylistCommands::isPlaylistFile(path))
+        if (isPlaylistFile(path))
             m_playlists->openPlaylistWindow(path, PlaylistWindow::Mode::Open);
         else
             files << path;
