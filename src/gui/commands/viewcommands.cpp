@@ -1,6 +1,7 @@
 #include "commands/viewcommands.h"
 
 #include "addfiles/addfolderdialog.h"
+#include "app/runregistry.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
@@ -441,7 +442,7 @@ void ViewCommands::updateActions()
     m_viewFields->setEnabled(active && active->windowTag() >= 100);
     for (QAction *a : {m_selectAll, m_find, m_findNext})
         a->setEnabled(anyActive);
-    m_addFiles->setEnabled(bool(m_context.addFolder) && !addingRunActive());
+    m_addFiles->setEnabled(bool(m_context.addFolder) && !RunRegistry::isRunning(RunKind::Adding));
 }
 
 BrowseWindow *ViewCommands::openBrowseWindow()
