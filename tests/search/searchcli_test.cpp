@@ -3,6 +3,8 @@
 #include "testsupport.h"
 
 #include "archive/connection.h"
+#include "columns/columncells.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -292,4 +294,38 @@ TEST_F(SearchCliTest, JsonValuesAreTheArchiveValuesRowByRow)
         EXPECT_EQ(row.value(QStringLiteral("Date added")).toString(),
                   locale.toString(expected[i].added, QLocale::ShortFormat));
     }
+}
+
+// The "Drive letter" cells are the window's: a network path is "-" whatever its identifier, a
+// mounted volume is found whatever the case of its identifier, an absent one is "?".
+TEST_F(SearchCliTest, DriveLettersAsTheWindowShowsThem)
+{
+    const PresentVolumeView view = learnPresentVolumes(&archive.connection(), listPresentVolumes(), SeenVolumes::Leave);
+    QString local; // a mounted volume rows are resolved with
+    for (const MountedVolume &v : view.trusted) {
+        if (v.sharePrefix.isEmpty() && !v.diskId.startsWith(QLatin1String("//")))
+            local = v.diskId;
+    }
+    Connection &db = archive.connection();
+    const auto set = [&db](int id, const QString &path, const QString &diskId) {
+        db.exec(QStringLiteral("UPDATE maindata SET dPath = '%1', dDriveSerialNumber = '%2' WHERE id = %3")
+                    .arg(path, diskId)
+                    .arg(id));
+    };
+    set(1, QStringLiteral("/a.mp3"), local.toLower());
+    set(2, QStringLiteral("//NAS/music/b.mp3"), QStringLiteral("ABCD0001"));
+    set(3, QStringLiteral("/c.mp3"), QStringLiteral("0BAD0BAD"));
+    const RunResult r = search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral(">"),
+                                QStringLiteral("0"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QMap<int, QString> shown;
+    for (const QJsonValue &row : QJsonDocument::fromJson(r.out).object().value(QStringLiteral("rows")).toArray())
+        shown.insert(row.toObject().value(QStringLiteral("Id")).toInt(),
+                     row.toObject().value(QStringLiteral("Drive letter")).toString());
+    ASSERT_EQ(shown.size(), 4) << r.out.constData();
+    if (!local.isEmpty())
+        EXPECT_NE(shown.value(1), QStringLiteral("?"));
+    EXPECT_EQ(shown.value(1), driveLetterText(view.trusted, QStringLiteral("/a.mp3"), local.toLower()));
+    EXPECT_EQ(shown.value(2), QStringLiteral("-"));
+    EXPECT_EQ(shown.value(3), QStringLiteral("?"));
 }
