@@ -1,27 +1,23 @@
 #include "climedia.h"
 
-#include "archive/databaseerror.h"
-#include "archive/knownvolumes.h"
-#include "volumes/filelocation.h"
+#include "archive/recordaccess.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace kolvane::cli {
 
-CliMedia::CliMedia(Connection &connection) : drives(listPresentVolumes())
+CliMedia::CliMedia(Connection *connection, SeenVolumes seen)
+    : view(learnPresentVolumes(connection, listPresentVolumes(), seen))
 {
-    KnownVolumes known;
-    try {
-        known = knownvolumes::readAll(connection);
-    } catch (const DatabaseError &) {
-        // An archive without the table of known volumes: no volume is in doubt.
-    }
-    conflicts = findVolumeConflicts(drives, known);
-    mounted = trustedVolumes(drives, conflicts);
 }
 
 QStringList CliMedia::presentDiskIds() const
 {
     QStringList ids;
-    for (const PresentVolume &v : drives)
+    for (const PresentVolume &v : view.drives)
         ids << v.diskId;
     return ids;
 }
@@ -29,8 +25,16 @@ QStringList CliMedia::presentDiskIds() const
 RowLocator CliMedia::locator() const
 {
     return [this](const QString &diskId, const QString &label, const QString &storedPath) {
-        return locateArchivedFile(mounted, conflicts, diskId, label, storedPath);
+        return view.locate(diskId, label, storedPath);
     };
+}
+
+int CliMedia::rowOfFile(Connection &connection, const QString &path) const
+{
+    const PathMedium medium = mediumOfPath(view.drives, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (!medium.isValid())
+        return 0;
+    return std::max(0, findRow(connection, medium.storedPath, medium.diskId));
 }
 
 } // namespace kolvane::cli

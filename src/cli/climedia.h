@@ -1,8 +1,7 @@
 #pragma once
 
 #include "collections/rowdeletion.h"
-#include "volumes/presentvolumes.h"
-#include "volumes/volumeconflicts.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QStringList>
 
@@ -12,16 +11,22 @@ class Connection;
 
 namespace kolvane::cli {
 
-// The media present now as the maintenance commands see them: every mounted volume, the ones
-// whose identity is in doubt, and where each archived file is.
+// The media present now as the commands see them (the desktop's own view of them): every
+// mounted volume, the ones whose identity is in doubt, and where each archived file is.
 struct CliMedia {
-    PresentVolumes drives;
-    VolumeConflicts conflicts;
-    MountedVolumes mounted;
+    PresentVolumeView view;
 
-    explicit CliMedia(Connection &connection);
+    // `connection` may be null (no archive: no volume is in doubt but clones); with
+    // SeenVolumes::Record an archive open for writing records the known volumes met.
+    CliMedia(Connection *connection, SeenVolumes seen);
     QStringList presentDiskIds() const;
+    FileLocation locate(const QString &diskId, const QString &label, const QString &storedPath) const
+    {
+        return view.locate(diskId, label, storedPath);
+    }
     RowLocator locator() const;
+    // The archive row of a file on disk, or 0.
+    int rowOfFile(Connection &connection, const QString &path) const;
 };
 
 } // namespace kolvane::cli

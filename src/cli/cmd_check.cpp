@@ -61,7 +61,7 @@ int runCheck(CliContext &ctx)
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
-        const CliMedia media(archive.connection);
+        const CliMedia media(&archive.connection, SeenVolumes::Record);
         CheckMedia check;
         check.presentDiskIds = media.presentDiskIds();
         check.locate = media.locator();

@@ -4,12 +4,12 @@
 #include "commands.h"
 
 #include "cliarchive.h"
+#include "climedia.h"
 #include "clitable.h"
 
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
 #include "archive/databaseerror.h"
-#include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "collections/collectionplaylist.h"
 #include "collections/collectionstore.h"
@@ -19,7 +19,6 @@
 #include "settings/programfolders.h"
 #include "volumes/filelocation.h"
 #include "volumes/presentvolumes.h"
-#include "volumes/volumeconflicts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,48 +49,6 @@ void printJson(CliContext &ctx, const QJsonArray &array)
 {
     print(ctx.out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
 }
-
-// The media present now and what the archive knows of them: where each archived file is.
-struct FileLocator {
-    PresentVolumes drives = listPresentVolumes();
-    VolumeConflicts conflicts;
-    MountedVolumes mounted;
-
-    explicit FileLocator(Connection *connection)
-    {
-        KnownVolumes known;
-        if (connection) {
-            try {
-                known = knownvolumes::readAll(*connection);
-            } catch (const DatabaseError &) {
-                // An archive without the table of known volumes: no volume is in doubt.
-            }
-        }
-        conflicts = findVolumeConflicts(drives, known);
-        mounted = mountedVolumesOf(drives);
-    }
-
-    FileLocation locate(const QString &diskId, const QString &label, const QString &storedPath) const
-    {
-        return locateArchivedFile(mounted, conflicts, diskId, label, storedPath);
-    }
-
-    RowLocator rowLocator() const
-    {
-        return [this](const QString &diskId, const QString &label, const QString &storedPath) {
-            return locate(diskId, label, storedPath);
-        };
-    }
-
-    // The archive row of a file on disk, or 0.
-    int rowOfFile(Connection &connection, const QString &path) const
-    {
-        const PathMedium medium = mediumOfPath(drives, QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-        if (!medium.isValid())
-            return 0;
-        return std::max(0, findRow(connection, medium.storedPath, medium.diskId));
-    }
-};
 
 QJsonObject rowObject(const ArchiveRow &row, const FileLocation &where)
 {
@@ -144,7 +101,7 @@ QString collectionUsage()
 
 int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
 {
-    const FileLocator files(&archive.connection);
+    const CliMedia files(&archive.connection, SeenVolumes::Record);
     const QList<CollectionMember> members = collectionMembers(archive.connection, id);
     QList<qint32> ids;
     for (const CollectionMember &m : members)
@@ -316,9 +273,9 @@ int runCollection(CliContext &ctx)
             return 0;
         }
 
-        const FileLocator locator(&db);
+        const CliMedia locator(&db, SeenVolumes::Record);
         if (action == QLatin1String("--save-m3u")) {
-            const CollectionPlaylistResult saved = saveCollectionAsPlaylist(db, id, locator.rowLocator(), output);
+            const CollectionPlaylistResult saved = saveCollectionAsPlaylist(db, id, locator.locator(), output);
             if (!saved.ok)
                 return failWith(ctx, "collection", QStringLiteral("couldn't write %1 (%2)").arg(output, saved.error),
                                 1);
@@ -404,7 +361,7 @@ int runPlaylist(CliContext &ctx)
         }
     }
     try {
-        const FileLocator locator(haveArchive ? &connection : nullptr);
+        const CliMedia locator(haveArchive ? &connection : nullptr, SeenVolumes::Leave); // read-only
         QJsonArray array;
         QList<QStringList> table;
         int index = 0;
@@ -484,7 +441,7 @@ int runDelete(CliContext &ctx)
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
-        const FileLocator locator(&archive.connection);
+        const CliMedia locator(&archive.connection, SeenVolumes::Record);
         int failures = 0;
         DeletionRequest request;
         request.from = fromDisk ? DeleteFrom::Disk : DeleteFrom::Archive;
@@ -502,7 +459,7 @@ int runDelete(CliContext &ctx)
         request.selectedItems = int(request.itemRowIds.size());
         const DiskDeletion mode = diskDeletionSetting(archive.store);
         SystemFileRemover remover(mode);
-        const DeletionOutcome out = deleteArchiveRows(archive.connection, request, locator.rowLocator(), &remover);
+        const DeletionOutcome out = deleteArchiveRows(archive.connection, request, locator.locator(), &remover);
         for (const qint32 id : out.deletedIds) {
             const QString what = !fromDisk                       ? QStringLiteral("removed from the archive")
                                  : mode == DiskDeletion::ToTrash ? QStringLiteral("moved to the trash")

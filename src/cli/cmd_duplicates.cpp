@@ -211,7 +211,7 @@ int runDuplicates(CliContext &ctx)
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
-        const CliMedia media(archive.connection);
+        const CliMedia media(&archive.connection, SeenVolumes::Record);
         if (!content) {
             printTagGroups(ctx, archive.connection, media, fields, json);
         } else {

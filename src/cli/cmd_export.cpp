@@ -13,7 +13,7 @@
 #include "pdftableexporter.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
-#include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QFileInfo>
 
@@ -183,7 +183,9 @@ int runExport(CliContext &ctx)
         if (!where.isEmpty() && !textindex::exists(connection))
             statement = where.statement(&error, {}, TextIndex::Missing);
         std::unique_ptr<TableExporter> exporter = createAnyFileExporter(format, out, options);
-        result = exportArchiveRows(connection, statement, columns, listPresentVolumes(), *exporter);
+        result = exportArchiveRows(connection, statement, columns,
+                                   learnPresentVolumes(&connection, listPresentVolumes(), SeenVolumes::Leave).trusted,
+                                   *exporter);
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 1);
     }

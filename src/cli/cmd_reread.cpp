@@ -15,7 +15,7 @@
 #include "settings/generalsettings.h"
 #include "tagedit/reread.h"
 #include "volumes/mounttable.h"
-#include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -118,7 +118,9 @@ int runReread(CliContext &ctx)
     media.settings = loadGeneralSettings(archive.store);
     media.widths = archive.opened.widths;
 
-    const MountedVolumes volumes = mountedVolumesOf(listPresentVolumes());
+    // Rows are read again only from media whose identity is not in doubt, as in the desktop.
+    const MountedVolumes volumes =
+        learnPresentVolumes(&archive.connection, listPresentVolumes(), SeenVolumes::Record).trusted;
     bool someWithout = false;
     if (!options.paths.isEmpty()) {
         QStringList without;

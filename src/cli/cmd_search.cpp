@@ -10,6 +10,7 @@
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
 #include "archive/textindex.h"
+#include "columns/columncells.h"
 #include "columns/listcolumns.h"
 #include "search/searchgrid.h"
 #include "search/searchrun.h"
@@ -17,7 +18,7 @@
 #include "settings/programfolders.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
-#include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -28,7 +29,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -104,12 +104,6 @@ private:
     int m_index = -1;
 };
 
-const QLocale &systemLocale()
-{
-    static const QLocale locale = QLocale::system();
-    return locale;
-}
-
 QJsonValue textOf(const Statement &row, ColumnPosition &column)
 {
     return row.toText(column.in(row));
@@ -123,50 +117,28 @@ QJsonValue numberOf(const Statement &row, ColumnPosition &column)
 QJsonValue dateOf(const Statement &row, ColumnPosition &column)
 {
     const int index = column.in(row);
-    if (row.isNull(index))
-        return QString();
-    // The stored text's date, read without a time zone: a local date-time would have the C library
-    // look at the zone file for every row. The zero date (and anything unusual) takes the long way.
-    const QString text = row.toText(index);
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    if (date.isValid() && date != QDate(1899, 12, 30))
-        return systemLocale().toString(date, QLocale::ShortFormat);
-    const QDateTime d = parseIsoDateTime(text);
-    return isZeroDate(d) ? QString() : systemLocale().toString(d.date(), QLocale::ShortFormat);
+    return row.isNull(index) ? QString() : dateText(storedDate(row.toText(index)));
 }
 
 // How the value of a column is read from a row: by its kind where the list computes it, else by
 // its archive column and sort type.
-OutColumn outColumnOf(const QString &caption, const ColumnSpec &spec, const PresentVolumes &drives)
+OutColumn outColumnOf(const QString &caption, const ColumnSpec &spec, const MountedVolumes &volumes)
 {
     OutColumn out;
     out.caption = caption;
     if (spec.kind == KindDriveLetter) {
-        auto column = std::make_shared<ColumnPosition>("dDriveSerialNumber");
-        out.position = column;
-        // The mount point of the last disk identifier: rows of one volume come in runs.
-        struct Last {
-            bool known = false;
-            QString diskId, mountPoint;
-        };
-        auto last = std::make_shared<Last>();
-        out.value = [&drives, column, last](const Statement &r) -> QJsonValue {
-            const QString diskId = r.toText(column->in(r));
-            if (diskId.startsWith(QLatin1String("//")))
-                return QStringLiteral("-");
-            if (!last->known || diskId != last->diskId)
-                *last = {true, diskId, mountPointOf(drives, diskId)};
-            return last->mountPoint.isEmpty() ? QStringLiteral("?") : last->mountPoint;
+        // It depends on two columns: no position, so the JSON writer does not keep it by one.
+        auto path = std::make_shared<ColumnPosition>("dPath");
+        auto diskId = std::make_shared<ColumnPosition>("dDriveSerialNumber");
+        out.value = [&volumes, path, diskId](const Statement &r) -> QJsonValue {
+            return driveLetterText(volumes, r.toText(path->in(r)), r.toText(diskId->in(r)));
         };
         return out;
     }
     if (spec.kind == KindLength) {
         auto column = std::make_shared<ColumnPosition>("dLength");
         out.position = column;
-        out.value = [column](const Statement &r) -> QJsonValue {
-            const long long s = std::llround(std::max(0.0, r.toDouble(column->in(r))));
-            return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-        };
+        out.value = [column](const Statement &r) -> QJsonValue { return lengthText(r.toDouble(column->in(r))); };
         return out;
     }
     auto column = std::make_shared<ColumnPosition>(spec.archiveColumn);
@@ -189,12 +161,12 @@ OutColumn outColumnOf(const QString &caption, const ColumnSpec &spec, const Pres
 
 // The visible columns of a flat result list in their order, with their stored visibility (the
 // list's own column table and FIELD_* settings).
-QList<OutColumn> visibleColumns(const SettingsStore &settings, const PresentVolumes &drives)
+QList<OutColumn> visibleColumns(const SettingsStore &settings, const MountedVolumes &volumes)
 {
     QList<OutColumn> columns;
     for (const ListColumn &c : buildColumns(TopFlat, false, &settings)) {
         if (c.visible)
-            columns.append(outColumnOf(c.caption, *columnSpec(c.kind), drives));
+            columns.append(outColumnOf(c.caption, *columnSpec(c.kind), volumes));
     }
     return columns;
 }
@@ -594,8 +566,6 @@ int runSearch(CliContext &ctx)
         return 1;
     }
 
-    const PresentVolumes drives = listPresentVolumes();
-    const QList<OutColumn> columns = visibleColumns(settings, drives);
     int count = 0;
     CliArchive archive;
     archive.access = ArchiveAccess::ReadAsItIs;
@@ -603,6 +573,10 @@ int runSearch(CliContext &ctx)
         return 2;
     try {
         Connection &connection = archive.connection;
+        // The "Drive letter" cells as the window shows them: volumes in doubt resolve nothing.
+        const MountedVolumes volumes =
+            learnPresentVolumes(&connection, listPresentVolumes(), SeenVolumes::Leave).trusted;
+        const QList<OutColumn> columns = visibleColumns(settings, volumes);
         // An archive that has not been opened by this version yet lacks the text index; the same
         // rows are then found without it.
         const TextIndexUse textIndex = plannedTextIndexUse(connection);

@@ -7,8 +7,8 @@
 
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
-#include "volumes/presentvolumes.h"
-#include "volumes/volumeconflicts.h"
+#include "volumes/knownvolumelist.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QLocale>
 
@@ -34,37 +34,26 @@ int listKnownVolumes(CliContext &ctx, bool json)
     archive.access = ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
-    KnownVolumes known;
+    // Met volumes are recorded first, as the desktop does when it starts, so the list shows them
+    // as seen now.
+    const PresentVolumeView view = learnPresentVolumes(&archive.connection, listPresentVolumes(), SeenVolumes::Record);
+    KnownVolumeList known;
     try {
-        known = knownvolumes::readAll(archive.connection);
+        known = knownVolumeList(knownvolumes::readAll(archive.connection), view.drives, view.conflicts);
     } catch (const DatabaseError &e) {
         print(ctx.err, QStringLiteral("kolvane-cli volumes: %1\n").arg(e.message()));
         return 2;
     }
-    const PresentVolumes drives = listPresentVolumes();
-    const VolumeConflicts conflicts = findVolumeConflicts(drives, known);
-    auto conflictOf = [&conflicts](const QString &id) {
-        for (const VolumeConflict &c : conflicts) {
-            if (c.diskId == id)
-                return c.message;
-        }
-        return QString();
-    };
-    auto mountOf = [&drives](const QString &id) {
-        const qsizetype at = findVolume(drives, id);
-        return at < 0 ? QString() : drives.at(at).mountPoint;
-    };
 
     if (json) {
         QJsonArray list;
-        for (const KnownVolume &v : known) {
-            const QString mount = mountOf(v.diskId);
-            const QString conflict = conflictOf(v.diskId);
+        for (const KnownVolumeEntry &e : known) {
+            const KnownVolume &v = e.volume;
             QJsonObject o;
             o.insert(QStringLiteral("identifier"), v.diskId);
             o.insert(QStringLiteral("label"), v.label);
-            o.insert(QStringLiteral("present"), !mount.isEmpty() && conflict.isEmpty());
-            o.insert(QStringLiteral("mountPoint"), mount);
+            o.insert(QStringLiteral("present"), e.presence == VolumePresence::Present);
+            o.insert(QStringLiteral("mountPoint"), e.mountPoint);
             o.insert(QStringLiteral("files"), v.fileCount);
             o.insert(QStringLiteral("bytes"), v.totalBytes);
             o.insert(QStringLiteral("filesystem"), v.fileSystem);
@@ -75,8 +64,8 @@ int listKnownVolumes(CliContext &ctx, bool json)
             o.insert(QStringLiteral("lastScanned"),
                      v.lastScanned.isValid() ? QJsonValue(timeText(v.lastScanned)) : QJsonValue());
             o.insert(QStringLiteral("note"), v.note);
-            if (!conflict.isEmpty())
-                o.insert(QStringLiteral("conflict"), conflict);
+            if (!e.conflict.isEmpty())
+                o.insert(QStringLiteral("conflict"), e.conflict);
             list.append(o);
         }
         print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
@@ -88,19 +77,19 @@ int listKnownVolumes(CliContext &ctx, bool json)
                               QStringLiteral("MOUNT POINT"), QStringLiteral("NOTE")};
     QList<QStringList> rows;
     const QLocale locale = QLocale::system();
-    for (const KnownVolume &v : known) {
-        const QString mount = mountOf(v.diskId);
-        const QString state = !conflictOf(v.diskId).isEmpty() ? QStringLiteral("in doubt")
-                              : mount.isEmpty()               ? QStringLiteral("absent")
-                                                              : QStringLiteral("present");
+    for (const KnownVolumeEntry &e : known) {
+        const KnownVolume &v = e.volume;
+        const QString state = e.presence == VolumePresence::InDoubt  ? QStringLiteral("in doubt")
+                              : e.presence == VolumePresence::Absent ? QStringLiteral("absent")
+                                                                     : QStringLiteral("present");
         rows.append({v.diskId, v.label, state, QString::number(v.fileCount), locale.formattedDataSize(v.totalBytes),
                      v.lastSeen.isValid() ? v.lastSeen.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString(),
-                     mount.isEmpty() ? v.lastMountPoint : mount, v.note});
+                     e.mountPoint.isEmpty() ? v.lastMountPoint : e.mountPoint, v.note});
     }
     printTable(ctx.out, headers, rows);
     if (rows.isEmpty())
         print(ctx.out, QStringLiteral("(the archive knows no volumes yet)\n"));
-    for (const VolumeConflict &c : conflicts)
+    for (const VolumeConflict &c : view.conflicts)
         print(ctx.out, c.message + u'\n');
     return 0;
 }

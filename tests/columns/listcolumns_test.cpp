@@ -92,11 +92,3 @@ TEST(ListColumns, SavingWritesEveryKeyButFileDate)
     EXPECT_EQ(hiddenOf(again).size(), 21); // File date has no key and shows again
     EXPECT_TRUE(again[sectionOfKind(again, KindFileDate)].visible);
 }
-
-TEST(ListColumns, LengthAsMinutesAndSeconds)
-{
-    const std::pair<double, const char *> cases[] = {{65, "01:05"}, {3725, "62:05"},  {59, "00:59"},
-                                                     {0, "00:00"},  {6000, "100:00"}, {59.4, "00:59"}};
-    for (const auto &[seconds, text] : cases)
-        EXPECT_EQ(formatLength(seconds), QString::fromLatin1(text)) << seconds;
-}

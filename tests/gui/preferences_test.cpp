@@ -1,5 +1,6 @@
 // The preferences dialog with its field sizes, and the commands "&Pack database" and
 // "&Empty database" of the main window.
+#include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
@@ -249,12 +250,12 @@ TEST_F(PreferencesTest, AFieldSizeChangesAtOnceBehindItsQuestionAndWaitsForRuns)
     // While organizing, re-reading or adding runs: refused with a message, nothing asked.
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        std::optional<OrganizingRunScope> organizing;
-        std::optional<ExclusiveRun> rereading;
+        std::optional<RunRegistry::Claim> organizing;
+        std::optional<RunRegistry::Claim> rereading;
         if (run == 0)
-            organizing.emplace();
+            organizing.emplace(RunKind::Organizing);
         else
-            rereading.emplace();
+            rereading.emplace(RunKind::Rereading);
         QStringList shown;
         ScriptedModals answers(
             {ScriptedModals::press(QStringLiteral("OK"), &shown), ScriptedModals::press(QStringLiteral("OK"), &shown)});
@@ -264,7 +265,7 @@ TEST_F(PreferencesTest, AFieldSizeChangesAtOnceBehindItsQuestionAndWaitsForRuns)
         EXPECT_EQ(shown.size(), 2);
     }
     EXPECT_NE(w->columnWidths().title, 150);
-    EXPECT_FALSE(archiveRunActive());
+    EXPECT_FALSE(RunRegistry::anyRunning());
     w->close();
 }
 

@@ -1,5 +1,6 @@
 // The main window's tag commands: "&Re-read tags" opens the re-read dialog over the program's
 // archive, and adding files and re-reading never run at the same time.
+#include "app/runregistry.h"
 #include "commands/viewcommands.h"
 #include "import/addprogress.h"
 #include "modalanswerer.h"
@@ -69,7 +70,7 @@ TEST_F(TagCommandsTest, RereadCommandOpensTheDialogAndAddingWaitsForARunningRere
     EXPECT_FALSE(v->rereadDialog()->startupMode());
 
     // While a re-read holds the archive, every way of adding says so and adds nothing.
-    const ExclusiveRun reread;
+    const RunRegistry::Claim reread(RunKind::Rereading);
     ASSERT_TRUE(reread.acquired());
     const QString busy = QStringLiteral("Tags are being re-read; add files when that has finished.");
     EXPECT_EQ(v->context().addFiles({dir.filePath(QStringLiteral("a.mp3"))}, nullptr), QStringList({busy}));

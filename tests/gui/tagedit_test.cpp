@@ -1,6 +1,7 @@
 // The tag windows over real files and a small archive: the tag editor (rules, import, remove,
 // update, walking through a selection), the result lists' entries, the mass update and the re-read.
 #include "../media/mediatools.h"
+#include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
 #include "lists/mediastate.h"
@@ -683,7 +684,7 @@ TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
         addRow(mp3(QStringLiteral("c%1.mp3").arg(i), QStringLiteral("Song")));
     {
         // Another run (adding files) holds the archive: the re-read says so and does not start.
-        const ExclusiveRun adding;
+        const RunRegistry::Claim adding(RunKind::Adding);
         ASSERT_TRUE(adding.acquired());
         RereadDialog dialog(services);
         ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
@@ -702,7 +703,7 @@ TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
         dialog.close();
         dialog.reject();
         closedWhileRunning = !dialog.isVisible();
-        busyWhileRunning = ExclusiveRun::isBusy();
+        busyWhileRunning = RunRegistry::isRunning(RunKind::Rereading);
         dialog.askCancel();
     });
     // "Yes" to "Cancel rereading tags?"; a "Finished" box would take the second answer.
@@ -713,7 +714,7 @@ TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
     EXPECT_TRUE(busyWhileRunning);
     EXPECT_TRUE(dialog.isCancelled());
     EXPECT_FALSE(dialog.isRunning());
-    EXPECT_FALSE(ExclusiveRun::isBusy());
+    EXPECT_FALSE(RunRegistry::anyRunning());
     EXPECT_EQ(answerer.remaining(), 1); // no "Finished re-reading tags" after a cancel
     EXPECT_FALSE(dialog.isVisible());   // nothing failed: closed
 }

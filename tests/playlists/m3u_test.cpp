@@ -21,6 +21,16 @@ PlaylistEntry entry(const char *path, const char *info = "")
 
 } // namespace
 
+TEST(M3uTest, PlaylistFilesAreKnownByTheirExtension)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"/a/list.m3u", true},  {"/a/list.M3U", true}, {"list.m3u8", true},        {"/a/b.M3u8", true},
+        {"/a/list.mp3", false}, {"/a/m3u", false},     {"/a/list.m3u.txt", false}, {"/a.m3u/x.ogg", false},
+    };
+    for (const auto &[path, playlist] : cases)
+        EXPECT_EQ(isPlaylistFile(QString::fromLatin1(path)), playlist) << path;
+}
+
 TEST(M3uTest, ReadingTakesPathsAndTheInfoLineBeforeEach)
 {
     struct Case {

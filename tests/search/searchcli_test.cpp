@@ -3,6 +3,8 @@
 #include "testsupport.h"
 
 #include "archive/connection.h"
+#include "columns/columncells.h"
+#include "volumes/presentvolumeview.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -102,7 +104,8 @@ TEST_F(SearchCliTest, TableWithTheVisibleColumnsAndTheWindowCaption)
     for (const char *hidden : {"Copyright", "Encoder", "Language", "Link", "Track"})
         EXPECT_FALSE(lines[0].contains(QLatin1String(hidden))) << hidden;
     EXPECT_TRUE(lines[1].startsWith(QLatin1String("The Beatles")));
-    EXPECT_TRUE(lines[1].contains(QLatin1String("03:21"))); // 200.5 seconds, rounded
+    // 200.5 seconds: the half rounds to the even second, as the window and the export show it.
+    EXPECT_TRUE(lines[1].contains(QLatin1String("03:20"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(QLatin1String("beatles tribute")));
     EXPECT_EQ(lines[3], QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
 
@@ -258,6 +261,8 @@ TEST_F(SearchCliTest, JsonValuesAreTheArchiveValuesRowByRow)
         QStringLiteral("UPDATE maindata SET dComment = NULL, dLength = 61.4, dDateAdded = '2023-03-04' WHERE id = 2"));
     db.exec(QStringLiteral("UPDATE maindata SET dComment = 'Ünï', dLength = 3599.6, dDateAdded = '1999-12-31' "
                            "WHERE id = 3"));
+    // Halves round to the even second, as the lists and the export round them.
+    db.exec(QStringLiteral("UPDATE maindata SET dLength = 90.5 WHERE id = 4"));
     const RunResult r = search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral(">"),
                                 QStringLiteral("0"), QStringLiteral("--json")});
     QJsonParseError error{};
@@ -274,7 +279,7 @@ TEST_F(SearchCliTest, JsonValuesAreTheArchiveValuesRowByRow)
          QDate(2023, 3, 4)},
         {QStringLiteral("100% Pure"), QString(), QStringLiteral("01:01"), QDate(2023, 3, 4)},
         {QString::fromUtf8("東京"), QString::fromUtf8("Ünï"), QStringLiteral("60:00"), QDate(1999, 12, 31)},
-        {QStringLiteral("Say \"Hi\""), QString(), QString(), QDate(2024, 1, 5)},
+        {QStringLiteral("Say \"Hi\""), QString(), QStringLiteral("01:30"), QDate(2024, 1, 5)},
     };
     QMap<int, QJsonObject> byId;
     for (const QJsonValue &row : rows)
@@ -285,9 +290,42 @@ TEST_F(SearchCliTest, JsonValuesAreTheArchiveValuesRowByRow)
         const QJsonObject row = byId.value(i + 1);
         EXPECT_EQ(row.value(QStringLiteral("Title")).toString(), expected[i].title);
         EXPECT_EQ(row.value(QStringLiteral("Comment")).toString(), expected[i].comment);
-        if (!expected[i].length.isEmpty())
-            EXPECT_EQ(row.value(QStringLiteral("Length (m:s)")).toString(), expected[i].length);
+        EXPECT_EQ(row.value(QStringLiteral("Length (m:s)")).toString(), expected[i].length);
         EXPECT_EQ(row.value(QStringLiteral("Date added")).toString(),
                   locale.toString(expected[i].added, QLocale::ShortFormat));
     }
+}
+
+// The "Drive letter" cells are the window's: a network path is "-" whatever its identifier, a
+// mounted volume is found whatever the case of its identifier, an absent one is "?".
+TEST_F(SearchCliTest, DriveLettersAsTheWindowShowsThem)
+{
+    const PresentVolumeView view = learnPresentVolumes(&archive.connection(), listPresentVolumes(), SeenVolumes::Leave);
+    QString local; // a mounted volume rows are resolved with
+    for (const MountedVolume &v : view.trusted) {
+        if (v.sharePrefix.isEmpty() && !v.diskId.startsWith(QLatin1String("//")))
+            local = v.diskId;
+    }
+    Connection &db = archive.connection();
+    const auto set = [&db](int id, const QString &path, const QString &diskId) {
+        db.exec(QStringLiteral("UPDATE maindata SET dPath = '%1', dDriveSerialNumber = '%2' WHERE id = %3")
+                    .arg(path, diskId)
+                    .arg(id));
+    };
+    set(1, QStringLiteral("/a.mp3"), local.toLower());
+    set(2, QStringLiteral("//NAS/music/b.mp3"), QStringLiteral("ABCD0001"));
+    set(3, QStringLiteral("/c.mp3"), QStringLiteral("0BAD0BAD"));
+    const RunResult r = search({QStringLiteral("--where"), QStringLiteral("Year"), QStringLiteral(">"),
+                                QStringLiteral("0"), QStringLiteral("--json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    QMap<int, QString> shown;
+    for (const QJsonValue &row : QJsonDocument::fromJson(r.out).object().value(QStringLiteral("rows")).toArray())
+        shown.insert(row.toObject().value(QStringLiteral("Id")).toInt(),
+                     row.toObject().value(QStringLiteral("Drive letter")).toString());
+    ASSERT_EQ(shown.size(), 4) << r.out.constData();
+    if (!local.isEmpty())
+        EXPECT_NE(shown.value(1), QStringLiteral("?"));
+    EXPECT_EQ(shown.value(1), driveLetterText(view.trusted, QStringLiteral("/a.mp3"), local.toLower()));
+    EXPECT_EQ(shown.value(2), QStringLiteral("-"));
+    EXPECT_EQ(shown.value(3), QStringLiteral("?"));
 }

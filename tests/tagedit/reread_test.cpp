@@ -272,15 +272,3 @@ TEST_F(RereadTest, LongTextsAreCutInTheRowAndWholeInTheFile)
                                {mp3});
     EXPECT_EQ(QString::fromUtf8(m.out), longTitle);
 }
-
-TEST(ExclusiveRun, OneRunAtATime)
-{
-    ExclusiveRun first;
-    EXPECT_TRUE(first.acquired());
-    EXPECT_TRUE(ExclusiveRun::isBusy());
-    {
-        ExclusiveRun second;
-        EXPECT_FALSE(second.acquired());
-    }
-    EXPECT_TRUE(ExclusiveRun::isBusy());
-}

@@ -2,8 +2,6 @@
 
 #include "settings/settingsstore.h"
 
-#include <cmath>
-
 namespace kolvane {
 
 namespace {
@@ -152,12 +150,6 @@ int sectionOfKind(const QList<ListColumn> &columns, int kind)
             return i;
     }
     return -1;
-}
-
-QString formatLength(double seconds)
-{
-    const long long whole = static_cast<long long>(std::nearbyint(seconds < 0 ? 0 : seconds));
-    return QStringLiteral("%1:%2").arg(whole / 60, 2, 10, QLatin1Char('0')).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace kolvane

@@ -86,7 +86,4 @@ QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const Settin
 // Index of the column of that kind, or -1.
 int sectionOfKind(const QList<ListColumn> &columns, int kind);
 
-// A playing time in seconds as minutes:seconds, each at least two digits (65 -> "01:05").
-QString formatLength(double seconds);
-
 } // namespace kolvane

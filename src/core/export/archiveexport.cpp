@@ -3,35 +3,11 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "columns/columncells.h"
 #include "columns/listcolumns.h"
 #include "search/searchrun.h"
-#include "volumes/presentvolumes.h"
 
 namespace kolvane {
-
-namespace {
-
-// The date part of a stored date ("YYYY-MM-DD" or "YYYY-MM-DD HH:MM:SS"), read without a
-// time zone: a local QDateTime per row would ask the system's time zone each time. NULL, the
-// zero date and text of another shape give a null date.
-QDate storedDate(const Statement &row, int column)
-{
-    if (row.isNull(column))
-        return QDate();
-    const QString text = row.toText(column);
-    if (text.size() < 10 || text.at(4) != u'-' || text.at(7) != u'-')
-        return QDate();
-    bool okYear = false;
-    bool okMonth = false;
-    bool okDay = false;
-    const QDate date(QStringView(text).mid(0, 4).toInt(&okYear), QStringView(text).mid(5, 2).toInt(&okMonth),
-                     QStringView(text).mid(8, 2).toInt(&okDay));
-    if (!okYear || !okMonth || !okDay || date == QDate(1899, 12, 30))
-        return QDate();
-    return date;
-}
-
-} // namespace
 
 QList<ArchiveExportColumn> visibleArchiveColumns(const SettingsStore &settings)
 {
@@ -63,7 +39,7 @@ SearchStatement allRowsStatement()
 }
 
 ArchiveExportResult exportArchiveRows(Connection &connection, const SearchStatement &statement,
-                                      const QList<ArchiveExportColumn> &columns, const PresentVolumes &volumes,
+                                      const QList<ArchiveExportColumn> &columns, const MountedVolumes &volumes,
                                       TableExporter &exporter)
 {
     ArchiveExportResult result;
@@ -76,6 +52,7 @@ ArchiveExportResult exportArchiveRows(Connection &connection, const SearchStatem
     }
     QList<int> index; // statement column of each exported column, resolved on the first row
     int diskIdIndex = -1;
+    int pathIndex = -1;
     bool failed = false;
     ExportRow record(columns.size());
     try {
@@ -86,27 +63,22 @@ ArchiveExportResult exportArchiveRows(Connection &connection, const SearchStatem
                 for (const ArchiveExportColumn &c : columns)
                     index << (c.archiveColumn ? row.columnIndex(QString::fromLatin1(c.archiveColumn)) : -1);
                 diskIdIndex = row.columnIndex(QStringLiteral("dDriveSerialNumber"));
+                pathIndex = row.columnIndex(QStringLiteral("dPath"));
             }
             for (qsizetype i = 0; i < columns.size(); ++i) {
                 const ArchiveExportColumn &c = columns.at(i);
                 const int at = index.at(i);
                 QVariant &cell = record[i];
                 if (c.kind == KindDriveLetter) {
-                    const QString diskId = row.toText(diskIdIndex);
-                    if (diskId.startsWith(QLatin1String("//"))) {
-                        cell = QStringLiteral("-");
-                    } else {
-                        const QString mount = mountPointOf(volumes, diskId);
-                        cell = mount.isEmpty() ? QStringLiteral("?") : mount;
-                    }
+                    cell = driveLetterText(volumes, row.toText(pathIndex), row.toText(diskIdIndex));
                 } else if (at < 0) {
                     cell = QVariant();
                 } else if (c.kind == KindLength) {
-                    cell = formatLength(row.toDouble(at));
+                    cell = lengthText(row.toDouble(at));
                 } else if (c.field.type == ExportFieldType::Integer) {
                     cell = row.isNull(at) ? QVariant() : QVariant(row.toInt64(at));
                 } else if (c.field.type == ExportFieldType::Date) {
-                    const QDate d = storedDate(row, at);
+                    const QDate d = row.isNull(at) ? QDate() : storedDate(row.toText(at));
                     cell = d.isValid() ? QVariant(d) : QVariant();
                 } else {
                     cell = row.toText(at);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "archive/mountedvolume.h"
 #include "export/tableexport.h"
 #include "search/searchstatement.h"
-#include "volumes/presentvolumes.h"
 
 #include <functional>
 
@@ -33,10 +33,11 @@ struct ArchiveExportResult {
     QString error; // why it failed
 };
 
-// Runs the statement and writes one record per row to the exporter, then finishes it. Engine
-// errors and write errors end the export (the exporter abandons its output).
+// Runs the statement and writes one record per row to the exporter, then finishes it; the
+// "Drive letter" cells are resolved with `volumes`, as the lists resolve them. Engine errors and
+// write errors end the export (the exporter abandons its output).
 ArchiveExportResult exportArchiveRows(Connection &connection, const SearchStatement &statement,
-                                      const QList<ArchiveExportColumn> &columns, const PresentVolumes &volumes,
+                                      const QList<ArchiveExportColumn> &columns, const MountedVolumes &volumes,
                                       TableExporter &exporter);
 
 } // namespace kolvane

@@ -10,6 +10,7 @@
 #include "import/allvolumes.h"
 #include "import/folderwalk.h"
 #include "import/rowreader.h"
+#include "playlists/m3uplaylist.h"
 #include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
@@ -442,7 +443,7 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         const int format = formatOfFile(path);
         if (format == FormatUnknown) {
             result.code = AddFileRefused;
-            if (path.endsWith(QLatin1String(".m3u"), Qt::CaseInsensitive) && session.openPlaylist) {
+            if (isPlaylistFile(path) && session.openPlaylist) {
                 session.openPlaylist(path);
                 result.message = QStringLiteral("Playlist ") + quoted(path) + QStringLiteral(" opened");
             } else {

@@ -21,6 +21,13 @@
 
 namespace kolvane {
 
+bool isPlaylistFile(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix();
+    return ext.compare(QLatin1String("m3u"), Qt::CaseInsensitive) == 0
+           || ext.compare(QLatin1String("m3u8"), Qt::CaseInsensitive) == 0;
+}
+
 namespace {
 
 bool isBlankOrControl(QChar c)

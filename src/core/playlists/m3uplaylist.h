@@ -14,6 +14,10 @@ struct PlaylistEntry {
     friend bool operator==(const PlaylistEntry &, const PlaylistEntry &) = default;
 };
 
+// Whether a file is a playlist by its name: the extension ".m3u" or ".m3u8", in any case. Such
+// a file given to the desktop to add or to drop is opened as a playlist, not archived.
+bool isPlaylistFile(const QString &path);
+
 // The largest playlist file that is read, and the most entries taken from one.
 inline constexpr qint64 kMaxPlaylistBytes = 64 * 1024 * 1024;
 inline constexpr qsizetype kMaxPlaylistEntries = 1000000;

@@ -13,7 +13,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <fcntl.h>
 #include <memory>
@@ -359,27 +358,6 @@ RereadResult rereadTags(Connection &connection, const MediaRowContext &context, 
     if (result.reread > 0)
         markPickListsStale(connection);
     return result;
-}
-
-namespace {
-std::atomic<bool> runBusy{false};
-}
-
-ExclusiveRun::ExclusiveRun()
-{
-    bool expected = false;
-    m_acquired = runBusy.compare_exchange_strong(expected, true);
-}
-
-ExclusiveRun::~ExclusiveRun()
-{
-    if (m_acquired)
-        runBusy.store(false);
-}
-
-bool ExclusiveRun::isBusy()
-{
-    return runBusy.load();
 }
 
 } // namespace kolvane

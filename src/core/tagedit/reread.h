@@ -51,21 +51,4 @@ struct RereadResult {
 RereadResult rereadTags(Connection &connection, const MediaRowContext &context, const MountedVolumes &volumes,
                         const RereadOptions &options, RereadProgress &progress);
 
-// Whether a run that changes rows from files (adding, re-reading) is under way in this process.
-// The desktop and the command line start one only when none is.
-class ExclusiveRun
-{
-public:
-    ExclusiveRun();
-    ~ExclusiveRun();
-    ExclusiveRun(const ExclusiveRun &) = delete;
-    ExclusiveRun &operator=(const ExclusiveRun &) = delete;
-    // False when another run held the claim already; this object then holds nothing.
-    bool acquired() const { return m_acquired; }
-    static bool isBusy();
-
-private:
-    bool m_acquired = false;
-};
-
 } // namespace kolvane

@@ -1,45 +1,21 @@
 #include "commands/addingbackend.h"
 
+#include "app/runregistry.h"
 #include "archive/databaseerror.h"
 #include "import/addfiles.h"
 #include "import/allvolumes.h"
 #include "lists/mediastate.h"
 #include "lists/viewcontext.h"
+#include "playlists/m3uplaylist.h"
 #include "settings/errorlog.h"
 #include "shell/mainwindow.h"
-#include "tagedit/reread.h"
 #include "volumes/volumeidentity.h"
-
-#include <QFileInfo>
 
 #include <memory>
 
 namespace kolvane::gui {
 
 namespace {
-
-int gActiveRuns = 0;
-
-// Counts a run for its lifetime and tells when runs start and end.
-struct RunGuard {
-    explicit RunGuard(std::function<void()> changed) : m_changed(std::move(changed))
-    {
-        ++gActiveRuns;
-        if (m_changed)
-            m_changed();
-    }
-    ~RunGuard()
-    {
-        --gActiveRuns;
-        if (m_changed)
-            m_changed();
-    }
-    RunGuard(const RunGuard &) = delete;
-    RunGuard &operator=(const RunGuard &) = delete;
-
-private:
-    std::function<void()> m_changed;
-};
 
 // `report` receives the first failure to write the error log of a run (later ones are not repeated).
 std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media,
@@ -72,14 +48,12 @@ void finishSearchIndex(AddSession &session, const AddProgress &progress)
         session.installTextIndex();
 }
 
+// Re-reading tags and adding files change rows from files: one of them runs at a time. Why a
+// claim to add was refused.
 QString busyText()
 {
-    return QStringLiteral("Files are being added to the archive; try again when that has finished.");
-}
-
-// Re-reading tags and adding files change rows from files: one of them runs at a time.
-QString rereadBusyText()
-{
+    if (RunRegistry::isRunning(RunKind::Adding))
+        return QStringLiteral("Files are being added to the archive; try again when that has finished.");
     return QStringLiteral("Tags are being re-read; add files when that has finished.");
 }
 
@@ -93,28 +67,17 @@ void reportStop(AddProgress &progress, const ScanResult &run)
 
 } // namespace
 
-bool addingRunActive()
-{
-    return gActiveRuns > 0;
-}
-
 void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged,
                           std::function<bool(const QString &path)> openPlaylist)
 {
     context.addFolder = [&main, &media, runsChanged](const QString &folder, bool subfolders, const QStringList &masks,
                                                      AddProgress &progress, QString *error, QList<qint32> *addedIds) {
-        if (addingRunActive()) {
+        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
+        if (!claim.acquired()) {
             if (error)
                 *error = busyText();
             return false;
         }
-        const ExclusiveRun claim;
-        if (!claim.acquired()) {
-            if (error)
-                *error = rereadBusyText();
-            return false;
-        }
-        RunGuard guard(runsChanged);
         auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
         session->buildTextIndexAlongside();
         ScanResult run;
@@ -133,16 +96,11 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
     };
     context.addAllDrives = [&main, &media, runsChanged](const QStringList &masks, AddProgress &progress,
                                                         QList<qint32> *addedIds) {
-        if (addingRunActive()) {
+        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
+        if (!claim.acquired()) {
             progress.addMessage(busyText());
             return;
         }
-        const ExclusiveRun claim;
-        if (!claim.acquired()) {
-            progress.addMessage(rereadBusyText());
-            return;
-        }
-        RunGuard guard(runsChanged);
         auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
         session->buildTextIndexAlongside();
         ScanResult total;
@@ -159,17 +117,13 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
             *addedIds = total.addedIds;
     };
     context.addFiles = [&main, &media, runsChanged, openPlaylist](const QStringList &paths, QList<qint32> *addedIds) {
-        if (addingRunActive())
-            return QStringList{busyText()};
-        const ExclusiveRun claim;
+        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
         if (!claim.acquired())
-            return QStringList{rereadBusyText()};
-        RunGuard guard(runsChanged);
+            return QStringList{busyText()};
         QStringList failures;
         auto session = makeSession(main, media, [&failures](const QString &t) { failures << t; });
         for (const QString &path : paths) {
-            const QString suffix = QFileInfo(path).suffix().toLower();
-            if (suffix == QLatin1String("m3u") || suffix == QLatin1String("m3u8")) {
+            if (isPlaylistFile(path)) {
                 // A playlist is opened in a playlist window, not archived.
                 if (openPlaylist && openPlaylist(path))
                     failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" opened");

@@ -12,15 +12,13 @@ struct ViewContext;
 
 // Connects the adding operations of a list window context to the core's adding session on the
 // main window's archive connection. Only one run adds at a time: the archive connection holds one
-// write transaction, so a second run asked for meanwhile is refused with a message.
+// write transaction, so a second run asked for meanwhile is refused with a message (the runs are
+// registered in the core's RunRegistry).
 // `runsChanged` is called when a run starts and when it ends (the commands' enabling changes).
 // A playlist (.m3u, .m3u8) among added files is opened with `openPlaylist` instead (false when it
 // could not be opened), and listed as "Playlist \"PATH\" opened".
 void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media,
                           std::function<void()> runsChanged = {},
                           std::function<bool(const QString &path)> openPlaylist = {});
-
-// Whether an adding run is under way.
-bool addingRunActive();
 
 } // namespace kolvane::gui

@@ -1,6 +1,7 @@
 #include "commands/viewcommands.h"
 
 #include "addfiles/addfolderdialog.h"
+#include "app/runregistry.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
@@ -17,6 +18,7 @@
 #include "maintenance/maintenancecommands.h"
 #include "player/playerlauncher.h"
 #include "player/songpreview.h"
+#include "playlists/m3uplaylist.h"
 #include "playlists/playlistcommands.h"
 #include "playlists/playlistwindow.h"
 #include "preferences/archivecommands.h"
@@ -27,6 +29,7 @@
 #include "volumes/knownvolumelist.h"
 #include "volumes/mountwatcher.h"
 #include "volumes/presentvolumes.h"
+#include "volumes/presentvolumeview.h"
 #include "volumes/reachability.h"
 #include "volumes/volumeconflicts.h"
 #include "volumes/volumefileswindow.h"
@@ -439,7 +442,7 @@ void ViewCommands::updateActions()
     m_viewFields->setEnabled(active && active->windowTag() >= 100);
     for (QAction *a : {m_selectAll, m_find, m_findNext})
         a->setEnabled(anyActive);
-    m_addFiles->setEnabled(bool(m_context.addFolder) && !addingRunActive());
+    m_addFiles->setEnabled(bool(m_context.addFolder) && !RunRegistry::isRunning(RunKind::Adding));
 }
 
 BrowseWindow *ViewCommands::openBrowseWindow()
@@ -514,7 +517,7 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
     // Playlists open in playlist windows; the other files are added to the archive.
     QStringList files;
     for (const QString &path : paths) {
-        if (PlaylistCommands::isPlaylistFile(path))
+        if (isPlaylistFile(path))
             m_playlists->openPlaylistWindow(path, PlaylistWindow::Mode::Open);
         else
             files << path;
@@ -562,30 +565,11 @@ void ViewCommands::mediaChanged()
 
 void ViewCommands::learnVolumes(const PresentVolumes &drives)
 {
-    VolumeConflicts conflicts;
-    try {
-        Connection &db = m_main.connection();
-        const KnownVolumes known = knownvolumes::readAll(db);
-        conflicts = findVolumeConflicts(drives, known);
-        const QDateTime now = QDateTime::currentDateTime();
-        // Only volumes the archive knows are written (a write waits while another program adds).
-        for (const PresentVolume &drive : drives) {
-            bool doubtful = false;
-            for (const VolumeConflict &c : conflicts)
-                doubtful = doubtful || c.diskId == drive.diskId;
-            const bool knownHere = std::any_of(known.begin(), known.end(),
-                                               [&drive](const KnownVolume &k) { return k.diskId == drive.diskId; });
-            if (knownHere && !doubtful)
-                knownvolumes::recordMeeting(db, knownVolumeOf(drive), knownvolumes::Meeting::Seen, now);
-        }
-    } catch (const std::exception &) {
-        // An archive that cannot be read now keeps the lists as the mount table says; the
-        // commands that use the archive report its error themselves.
-    }
-    m_media.setConflicts(conflicts);
-    m_media.setVolumes(trustedVolumes(drives, conflicts));
+    PresentVolumeView view = learnPresentVolumes(&m_main.connection(), drives, SeenVolumes::Record);
+    m_media.setConflicts(view.conflicts);
+    m_media.setVolumes(std::move(view.trusted));
     QStringList fresh;
-    for (const VolumeConflict &c : conflicts) {
+    for (const VolumeConflict &c : std::as_const(view.conflicts)) {
         if (!m_conflictsShown.contains(c.message))
             fresh << c.message;
     }

@@ -1,29 +1,6 @@
 #include "archiveruns.h"
 
-#include "tagedit/reread.h"
-
 namespace kolvane::gui {
-
-namespace {
-
-int gOrganizingRuns = 0;
-
-} // namespace
-
-OrganizingRunScope::OrganizingRunScope()
-{
-    ++gOrganizingRuns;
-}
-
-OrganizingRunScope::~OrganizingRunScope()
-{
-    --gOrganizingRuns;
-}
-
-bool archiveRunActive()
-{
-    return gOrganizingRuns > 0 || ExclusiveRun::isBusy();
-}
 
 QString archiveRunActiveText()
 {

@@ -1,6 +1,6 @@
 #include "fileops/fileorganizerdialog.h"
 
-#include "common/archiveruns.h"
+#include "app/runregistry.h"
 #include "common/helptopics.h"
 
 #include "archive/connection.h"
@@ -305,7 +305,7 @@ void FileOrganizerDialog::run(const FilePlan &plan)
                       copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"));
     FileRunResult r;
     try {
-        const OrganizingRunScope organizing;
+        const RunRegistry::Claim organizing(RunKind::Organizing);
         r = performPlan(*m_services.connection, plan, ui);
     } catch (const std::exception &) {
         setEnabled(true);

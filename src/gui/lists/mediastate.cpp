@@ -1,6 +1,7 @@
 #include "lists/mediastate.h"
 
 #include "archive/recordaccess.h"
+#include "columns/columncells.h"
 #include "volumes/presentvolumes.h"
 
 namespace kolvane::gui {
@@ -69,10 +70,7 @@ bool MediaState::isAvailable(const QString &path, const QString &diskId) const
 
 QString MediaState::driveText(const QString &path, const QString &diskId) const
 {
-    if (path.startsWith(QLatin1String("//")) || isNetworkId(diskId))
-        return QStringLiteral("-");
-    const MountedVolume *v = findVolume(diskId);
-    return v ? v->mountPoint : QStringLiteral("?");
+    return driveLetterText(m_volumes, path, diskId);
 }
 
 } // namespace kolvane::gui

@@ -2,9 +2,10 @@
 
 #include "lists/mediastate.h"
 
+#include "columns/columncells.h"
+
 #include <QApplication>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QStyle>
 
 #include <algorithm>
@@ -409,83 +410,20 @@ int ResultListModel::effectiveKind(int column, bool child) const
 
 QString ResultListModel::textOf(const ListRow &r, int kind) const
 {
-    const QLocale locale = QLocale::system();
-    switch (kind) {
-    case KindArtist:
-        return r.artist;
-    case KindTitle:
-        return r.title;
-    case KindAlbum:
-        return r.album;
-    case KindComposer:
-        return r.composer;
-    case KindYear:
-        return QString::number(r.year);
-    case KindTrack:
-        return QString::number(r.track);
-    case KindComment:
-        return r.comment;
-    case KindGenre:
-        return r.genre;
-    case KindEncoder:
-        return r.encoder;
-    case KindCopyright:
-        return r.copyright;
-    case KindLanguage:
-        return r.language;
-    case KindLength:
-        return formatLength(r.length);
-    case KindLink:
-        return r.link;
-    case KindFrequency:
-        return QString::number(r.mpegFrequency);
-    case KindSize:
-        return QString::number(r.fileSize);
-    case KindLabel:
-        return r.driveLabel;
-    case KindSerialNo:
-        return r.diskId;
-    case KindBitRate:
-        return QString::number(r.mpegBitRate);
-    case KindDateAdded:
-        return r.dateAdded.isValid() ? locale.toString(r.dateAdded.date(), QLocale::ShortFormat) : QString();
-    case KindPath:
-        return r.path;
-    case KindDriveLetter:
-        return m_media ? m_media->driveText(r.path, r.diskId) : QStringLiteral("?");
-    case KindPosition:
+    if (kind == KindPosition)
         return QString::number(r.position);
-    case KindFileDate:
-        return r.fileDate.isValid() ? locale.toString(r.fileDate.date(), QLocale::ShortFormat) : QString();
-    default:
-        return {};
-    }
+    if (kind == KindDriveLetter && !m_media)
+        return QStringLiteral("?");
+    return kolvane::cellText(r, kind, m_media ? m_media->volumes() : MountedVolumes());
 }
 
 QVariant ResultListModel::sortValue(const ListRow &r, int kind) const
 {
-    switch (kind) {
-    case KindYear:
-        return r.year;
-    case KindTrack:
-        return r.track;
-    case KindFrequency:
-        return r.mpegFrequency;
-    case KindSize:
-        return r.fileSize;
-    case KindBitRate:
-        return r.mpegBitRate;
-    case KindLength:
-        return r.length;
-    case KindPosition:
+    if (kind == KindPosition)
         return r.position;
-    case KindDateAdded:
-        return r.dateAdded.isValid() ? r.dateAdded.date().toString(Qt::ISODate) : QString();
-    case KindFileDate:
-        return r.fileDate.isValid() ? r.fileDate.date().toString(Qt::ISODate) : QString();
-    default:
+    if (kind == KindDriveLetter)
         return textOf(r, kind);
-    }
+    return kolvane::cellSortKey(r, kind, MountedVolumes());
 }
 
 QString ResultListModel::cellText(const QModelIndex &idx, int column) const
@@ -633,7 +571,7 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
             SortKey key;
             if (kind == KindDriveLetter) {
                 const QString diskId = values.values[j].toString();
-                key.text = m_media ? m_media->driveText(QString(), diskId).toUpper() : QString();
+                key.text = m_media ? driveLetterText(m_media->volumes(), QString(), diskId).toUpper() : QString();
             } else {
                 key = keyOf(values.values[j], type);
             }

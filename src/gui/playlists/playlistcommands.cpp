@@ -58,12 +58,6 @@ PlaylistCommands::PlaylistCommands(MainWindow &main, PlayerLauncher *player)
     };
 }
 
-bool PlaylistCommands::isPlaylistFile(const QString &path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    return ext == QLatin1String("m3u") || ext == QLatin1String("m3u8");
-}
-
 void PlaylistCommands::installMenu(QMenu *menu)
 {
     m_menu = menu;

@@ -46,9 +46,6 @@ public:
     // Puts a playlist written elsewhere (a collection saved as a playlist) first in the recent list.
     void addRecent(const QString &path);
 
-    // Whether a file is a playlist by its extension (.m3u, .m3u8).
-    static bool isPlaylistFile(const QString &path);
-
 private:
     void rebuildRecentEntries();
 

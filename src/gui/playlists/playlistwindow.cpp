@@ -363,7 +363,7 @@ void PlaylistWindow::addFiles(const QStringList &paths)
         if (ext == QLatin1String("mp3") || ext == QLatin1String("ogg") || ext == QLatin1String("ape")
             || ext == QLatin1String("mac")) {
             m_entries.append({path, makeExtInfLine(path)});
-        } else if (ext == QLatin1String("m3u") || ext == QLatin1String("m3u8")) {
+        } else if (isPlaylistFile(path)) {
             if (askYesNo(this, QStringLiteral("Extract files in \"") + path + QStringLiteral("\" ?"))) {
                 QList<PlaylistEntry> inner;
                 QString error;

@@ -1,5 +1,6 @@
 #include "preferences/archivecommands.h"
 
+#include "app/runregistry.h"
 #include "archive/archivemaintenance.h"
 #include "common/archiveruns.h"
 #include "common/messageboxes.h"
@@ -32,7 +33,7 @@ PreferencesDialog *ArchiveCommands::preferencesDialog()
         PreferencesServices services;
         services.store = &m_main.settingsStore();
         services.widths = [this] { return m_main.columnWidths(); };
-        services.resizeRefusal = [] { return archiveRunActive() ? archiveRunActiveText() : QString(); };
+        services.resizeRefusal = [] { return RunRegistry::anyRunning() ? archiveRunActiveText() : QString(); };
         services.resizeColumn = [this](const QString &column, int width) {
             return resizeColumnFromPreferences(column, width);
         };
@@ -53,7 +54,7 @@ bool ArchiveCommands::resizeColumnFromPreferences(const QString &column, int wid
 {
     QWidget *parent = m_dialog ? static_cast<QWidget *>(m_dialog) : &m_main;
     // A run that adds, re-reads or organizes holds rows of the table that a resize rebuilds.
-    if (archiveRunActive()) {
+    if (RunRegistry::anyRunning()) {
         showInformationBox(parent, archiveRunActiveText());
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "aboutdialog.h"
 #include "addfiles/addfolderdialog.h"
+#include "app/runregistry.h"
 #include "app/startuprules.h"
 #include "app/temporaryplaylists.h"
 #include "archive/archivemaintenance.h"
@@ -547,7 +548,7 @@ MainWindow::StartupOutcome MainWindow::runStartupSteps()
     fillCollectionsCombo();
     if (!m_indexCatchUp)
         m_indexCatchUp = new SearchIndexCatchUp(
-            m_connection, [] { return addingRunActive(); }, this);
+            m_connection, [] { return RunRegistry::isRunning(RunKind::Adding); }, this);
     m_indexCatchUp->start();
     return StartupOutcome::Continue;
 }

@@ -1,5 +1,6 @@
 #include "tagedit/rereaddialog.h"
 
+#include "app/runregistry.h"
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
 #include "lists/messagespanel.h"
@@ -115,7 +116,7 @@ bool RereadDialog::runReread()
 {
     if (m_running || !m_services.connection)
         return false;
-    const ExclusiveRun claim;
+    const RunRegistry::Claim claim(RunKind::Rereading);
     if (!claim.acquired()) {
         showInformationBox(this, busyText());
         return false;
