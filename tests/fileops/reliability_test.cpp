@@ -406,12 +406,12 @@ TEST_F(Reliability, UndoKilledAtRandomIsFinishedByTheNextUndo)
         clock.start();
         ASSERT_TRUE(first.waitForFinished());
         ASSERT_EQ(first.exitCode(), 0);
-        const qint64 duration = std::max<qint64>(clock.elapsed(), 5);
+        qint64 duration = std::max<qint64>(clock.elapsed(), 5);
         int killedMidway = 0; // while it undid
         int partly = 0;       // with some files back and some not
         int stranded = 0;
         int round = 0;
-        for (; killedMidway < wanted && round < wanted * 5; ++round) {
+        for (; killedMidway < wanted && round < wanted * 10; ++round) {
             ASSERT_LE(cli(organize).exitCode, 1) << "round " << round;
             int moved = 0;
             for (const int id : all)
@@ -425,6 +425,10 @@ TEST_F(Reliability, UndoKilledAtRandomIsFinishedByTheNextUndo)
             run.kill();
             run.waitForFinished();
             killedMidway += undoing && run.exitStatus() == QProcess::CrashExit ? 1 : 0;
+            // An undo that ended before its kill (a busy machine measures the first one slow):
+            // the next kills come sooner.
+            if (undoing && run.exitStatus() != QProcess::CrashExit)
+                duration = std::max<qint64>(duration * 3 / 4, 1);
 
             // The next start reconciles.
             ASSERT_EQ(cli({QStringLiteral("--archive"), lib.db.path(), QStringLiteral("info")}).exitCode, 0);
