@@ -9,7 +9,7 @@
 
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
-#include "media/mediafile.h"
+#include "media/tagfieldwriter.h"
 #include "settings/generalsettings.h"
 #include "tagedit/massupdate.h"
 #include "tagedit/rowrefresh.h"

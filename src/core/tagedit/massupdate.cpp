@@ -4,7 +4,7 @@
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"
 #include "archive/statement.h"
-#include "media/mediafile.h"
+#include "media/tagfieldwriter.h"
 #include "tagedit/tagwritejournal.h"
 
 namespace kolvane {

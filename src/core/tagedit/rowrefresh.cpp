@@ -3,7 +3,7 @@
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 
 #include <QFile>
 

@@ -2,7 +2,8 @@
 
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
+#include "media/tagfieldwriter.h"
 #include "tagedit/tagwritejournal.h"
 #include "tags/genres.h"
 
