@@ -86,6 +86,8 @@ struct FieldInfo {
     unsigned tagKinds;        // bit (1 << TagType) for each tag kind holding the field
 
     bool isNumber() const { return number != nullptr; }
+    // Whether the archive stores a number (the year too, which tags hold as text).
+    bool storedAsNumber() const { return width == 0; }
     bool heldBy(int tagType) const { return tagType >= 0 && tagType < 32 && (tagKinds & (1u << tagType)) != 0; }
     QString columnName() const { return QString::fromLatin1(column); }
     QString captionText() const { return QString::fromLatin1(caption); }
