@@ -152,7 +152,7 @@ bool readWav(FileSource &source, TagFields &comment, StreamInfo &e, QString *err
     e.duration = wav.duration();
     e.frameCount = clampInt(wav.bytesPerSecond(), kClampLarge);
     if (wav.hasTag())
-        takeFields(tagFieldsOf(wav.tagFields()), TagId3v2, comment);
+        takeFields(wav.fields(), TagId3v2, comment);
     return true;
 }
 
@@ -295,7 +295,7 @@ bool readTagFields(const QString &path, int tagType, TagFields &info)
             WavFile wav;
             if (!wav.readFile(path) || !wav.hasTag())
                 return false;
-            takeFields(tagFieldsOf(wav.tagFields()), tagType, info);
+            takeFields(wav.fields(), tagType, info);
             return true;
         }
         Id3v2Tag t;

@@ -197,7 +197,7 @@ bool writeOneTag(const QString &path, int tagType, const TagFields &info, const 
             WavFile w;
             if (!w.readFile(path))
                 return readFailed();
-            t.setFields(tagFieldsOf(w.tagFields()), FieldMask::all());
+            t.setFields(w.fields(), FieldMask::all());
         } else if (readFirst == ReadFirst::Yes && !t.readFile(path)) {
             return readFailed();
         }
