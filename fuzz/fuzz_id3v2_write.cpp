@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     read.readBytes(bytes, bytes.size());
 
     // The fields as read, with a few changed: a title outside ISO-8859-1, a new track, no genre.
-    Id3v2Fields wanted = read.fields();
+    Id3v2Fields wanted = read.id3v2Fields();
     wanted.title = QString::fromUtf16(u"T\u263a\u00e9 fuzz");
     wanted.track = quint16(wanted.track + 1);
     wanted.genre.clear();

@@ -9,7 +9,7 @@
 
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
-#include "media/mediafile.h"
+#include "media/tagfieldwriter.h"
 #include "settings/generalsettings.h"
 #include "tagedit/massupdate.h"
 #include "tagedit/rowrefresh.h"
@@ -38,29 +38,20 @@ constexpr int kMaxTrack = 65535;
 // Sets one field of the record from its text; Track takes a whole number from 0 to 65535.
 bool setField(TagFields &info, const FieldValue &fv, QString &why)
 {
-    const QString c = fv.field.column.toUpper();
-    if (c == QLatin1String("DTRACK")) {
+    const std::optional<Field> field = tags::fieldOfColumn(fv.field.column);
+    if (!field) {
+        why = QStringLiteral("\"%1\" is not a tag field").arg(fv.field.caption);
+        return false;
+    }
+    if (*field == Field::Track) {
         bool ok = false;
         const int track = fv.value.toInt(&ok);
         if (!ok || track < 0 || track > kMaxTrack) {
             why = QStringLiteral("Track takes a whole number from 0 to %1, not \"%2\"").arg(kMaxTrack).arg(fv.value);
             return false;
         }
-        info.track = track;
-        return true;
     }
-    QString *text = c == QLatin1String("DALBUM")       ? &info.album
-                    : c == QLatin1String("DARTIST")    ? &info.artist
-                    : c == QLatin1String("DCOMMENT")   ? &info.comment
-                    : c == QLatin1String("DCOMPOSER")  ? &info.composer
-                    : c == QLatin1String("DCOPYRIGHT") ? &info.copyright
-                    : c == QLatin1String("DENCODER")   ? &info.encoder
-                    : c == QLatin1String("DGENRE")     ? &info.genre
-                    : c == QLatin1String("DLANGUAGE")  ? &info.language
-                    : c == QLatin1String("DLINK")      ? &info.link
-                    : c == QLatin1String("DTITLE")     ? &info.title
-                                                       : &info.year;
-    *text = fv.value;
+    info.setValue(*field, fv.value);
     return true;
 }
 
@@ -120,6 +111,7 @@ int runTag(CliContext &ctx)
     }
     TagFields info;
     QStringList fieldNames, captions;
+    bool setsTrack = false;
     for (const FieldValue &fv : sets) {
         QString why;
         if (!setField(info, fv, why)) {
@@ -127,6 +119,7 @@ int runTag(CliContext &ctx)
             return 2;
         }
         fieldNames.append(fv.field.column.toUpper());
+        setsTrack = setsTrack || tags::fieldOfColumn(fv.field.column) == Field::Track;
         captions.append(fv.field.caption);
     }
 
@@ -164,7 +157,7 @@ int runTag(CliContext &ctx)
                      .arg(tagTypeName(rules.tagType), unsupported.join(QStringLiteral(", "))));
             continue;
         }
-        if (fieldNames.contains(QLatin1String("DTRACK"))) {
+        if (setsTrack) {
             const QString limit = trackLimitError(rules.tagType, info.track);
             if (!limit.isEmpty()) {
                 fail(limit);

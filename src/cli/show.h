@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "volumes/presentvolumes.h"
 
 namespace kolvane::tags {

@@ -8,7 +8,7 @@
 #include "archive/archiveui.h"
 #include "archive/connection.h"
 #include "archive/statement.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "settings/programfolders.h"
 #include "settings/settingsstore.h"
 #include "volumes/presentvolumes.h"

@@ -9,7 +9,7 @@
 
 #include "fileops/fileoperations.h"
 #include "import/addfiles.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "volumes/namingrules.h"
 
 #include <QStandardPaths>

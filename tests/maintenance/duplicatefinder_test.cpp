@@ -3,7 +3,7 @@
 
 #include "maintenance/audiopayload.h"
 #include "maintenance/duplicatefinder.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "volumes/filelocation.h"
 
 using namespace kolvane;

@@ -1,4 +1,5 @@
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
+#include "media/tagfieldwriter.h"
 
 #include "mediatools.h"
 

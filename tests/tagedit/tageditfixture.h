@@ -9,7 +9,8 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "import/addfiles.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
+#include "media/tagfieldwriter.h"
 #include "volumes/presentvolumes.h"
 
 #include <QDir>

@@ -124,8 +124,8 @@ TEST(Id3v2Write, EveryOtherFrameSurvivesAChangedTitle)
         Id3v2Tag back;
         ASSERT_TRUE(back.readFile(p));
         EXPECT_EQ(back.tagVersion(), version);
-        Id3v2Fields wanted = tag.fields();
-        EXPECT_EQ(back.fields(), wanted);
+        Id3v2Fields wanted = tag.id3v2Fields();
+        EXPECT_EQ(back.id3v2Fields(), wanted);
         EXPECT_EQ(back.trackText(), QStringLiteral("3/12")); // ...and kept whole
         EXPECT_EQ(back.genre(), QStringLiteral("Rock"));
         MpegAudioFile mpeg;
@@ -213,7 +213,7 @@ TEST(Id3v2Write, AVersion24TagStays24WithEveryFrame)
             Id3v2Tag back;
             ASSERT_TRUE(back.readFile(p));
             EXPECT_EQ(back.tagVersion(), 4);
-            EXPECT_EQ(back.fields(), tag.fields()) << c.name;
+            EXPECT_EQ(back.id3v2Fields(), tag.id3v2Fields()) << c.name;
             EXPECT_TRUE(readFile(p).endsWith(audio));
         }
     }
@@ -269,8 +269,8 @@ TEST(Id3v2Write, ChangedFieldsReplaceTheirFramesOnly)
 
     Id3v2Tag back;
     ASSERT_TRUE(back.readFile(p));
-    EXPECT_EQ(back.fields(), [&] {
-        Id3v2Fields f = tag.fields();
+    EXPECT_EQ(back.id3v2Fields(), [&] {
+        Id3v2Fields f = tag.id3v2Fields();
         f.trackText = QStringLiteral("5");
         return f;
     }());

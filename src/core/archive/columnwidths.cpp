@@ -1,54 +1,54 @@
 #include "archive/columnwidths.h"
 
+#include <utility>
+
 namespace kolvane {
 
 namespace {
 
-template <typename Widths>
-auto *fieldOf(Widths &w, const QString &column)
+// The resizable columns, as the schema spells them, and where the widths keep them.
+constexpr std::pair<const char *, int ColumnWidths::*> kColumns[] = {
+    {"dAlbum", &ColumnWidths::album},           {"dArtist", &ColumnWidths::artist},
+    {"dComment", &ColumnWidths::comment},       {"dComposer", &ColumnWidths::composer},
+    {"dDriveLabel", &ColumnWidths::driveLabel}, {"dTitle", &ColumnWidths::title},
+};
+
+int ColumnWidths::*memberOf(const QString &column)
 {
-    const QString c = column.toUpper();
-    if (c == QLatin1String("DALBUM"))
-        return &w.album;
-    if (c == QLatin1String("DARTIST"))
-        return &w.artist;
-    if (c == QLatin1String("DCOMMENT"))
-        return &w.comment;
-    if (c == QLatin1String("DCOMPOSER"))
-        return &w.composer;
-    if (c == QLatin1String("DDRIVELABEL"))
-        return &w.driveLabel;
-    if (c == QLatin1String("DTITLE"))
-        return &w.title;
-    return static_cast<decltype(&w.album)>(nullptr);
+    for (const auto &[name, member] : kColumns) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return member;
+    }
+    return nullptr;
 }
 
 } // namespace
 
 QStringList ColumnWidths::columnNames()
 {
-    return {QStringLiteral("dAlbum"),    QStringLiteral("dArtist"),     QStringLiteral("dComment"),
-            QStringLiteral("dComposer"), QStringLiteral("dDriveLabel"), QStringLiteral("dTitle")};
+    QStringList names;
+    for (const auto &column : kColumns)
+        names.append(QLatin1String(column.first));
+    return names;
 }
 
 bool ColumnWidths::isResizable(const QString &column)
 {
-    ColumnWidths w;
-    return fieldOf(w, column) != nullptr;
+    return memberOf(column) != nullptr;
 }
 
 int ColumnWidths::widthOf(const QString &column) const
 {
-    const int *f = fieldOf(*this, column);
-    return f ? *f : -1;
+    int ColumnWidths::*member = memberOf(column);
+    return member ? this->*member : -1;
 }
 
 bool ColumnWidths::setWidth(const QString &column, int width)
 {
-    int *f = fieldOf(*this, column);
-    if (!f)
+    int ColumnWidths::*member = memberOf(column);
+    if (!member)
         return false;
-    *f = width;
+    this->*member = width;
     return true;
 }
 

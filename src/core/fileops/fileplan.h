@@ -2,7 +2,7 @@
 
 #include "archive/archiverow.h"
 #include "fileops/filenamecheck.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "volumes/presentvolumes.h"
 
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "import/rowreader.h"
 #include "import/scanfolder.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/recordaccess.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 
 #include <QList>
 #include <QString>

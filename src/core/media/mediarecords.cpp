@@ -105,22 +105,8 @@ int primaryTagType(int format, const GeneralSettings &settings, int defaultType)
 
 bool tagTypeHoldsField(int tagType, const QString &fieldName)
 {
-    const QString f = fieldName.toUpper();
-    static const QLatin1String common[] = {QLatin1String("DTITLE"), QLatin1String("DARTIST"),
-                                           QLatin1String("DALBUM"), QLatin1String("DCOMMENT"),
-                                           QLatin1String("DGENRE"), QLatin1String("DTRACK")};
-    for (const QLatin1String &c : common) {
-        if (f == c)
-            return tagType >= TagId3v2 && tagType <= TagApe;
-    }
-    if (f == QLatin1String("DYEAR"))
-        return tagType == TagId3v2 || tagType == TagId3v1 || tagType == TagApe;
-    if (f == QLatin1String("DCOPYRIGHT"))
-        return tagType == TagId3v2 || tagType == TagApe;
-    if (f == QLatin1String("DCOMPOSER") || f == QLatin1String("DENCODER") || f == QLatin1String("DLANGUAGE")
-        || f == QLatin1String("DLINK"))
-        return tagType == TagId3v2;
-    return false;
+    const std::optional<Field> field = tags::fieldOfColumn(fieldName);
+    return field && tags::fieldInfo(*field).heldBy(tagType);
 }
 
 bool tagFieldSupported(int format, const QString &fieldName, const GeneralSettings &settings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tags/fieldtable.h"
+
 #include <QString>
 
 namespace kolvane {
@@ -16,14 +18,16 @@ enum MediaFormat : int {
     FormatMonkey = 13,
 };
 
-// Tag types.
-enum TagType : int {
-    TagNone = -1,
-    TagId3v2 = 0,
-    TagOgg = 1,
-    TagId3v1 = 2,
-    TagApe = 3,
-};
+// Tag types and the tag fields: see tags/fieldtable.h.
+using tags::Field;
+using tags::FieldMask;
+using tags::TagApe;
+using tags::TagFields;
+using tags::TagId3v1;
+using tags::TagId3v2;
+using tags::TagNone;
+using tags::TagOgg;
+using tags::TagType;
 
 // One file found on disk by the scanner.
 struct FoundFile {
@@ -35,22 +39,6 @@ struct FoundFile {
     QString driveLabel;
     QString driveLetter; // the mount point of its volume; empty for a network file
     QString storedPath;  // the path as the archive stores it (below the mount point, or //SERVER/share/...)
-};
-
-// The textual tag fields.
-struct TagFields {
-    QString album;
-    QString artist;
-    QString comment;
-    QString composer;
-    QString copyright;
-    QString encoder; // the tag's encoded-by text
-    QString genre;
-    QString language;
-    QString link;
-    QString title;
-    QString year;
-    int track = 0;
 };
 
 // The stream fields; their meaning depends on the format (see appendFileRow).
@@ -89,10 +77,10 @@ QString tagTypeName(int tagType);
 // Audio file with an unknown MAC_PRIMARY_TAG value; -1 for formats without a tag.
 int primaryTagType(int format, const GeneralSettings &settings, int defaultType = TagNone);
 
-// Whether the primary tag of the format holds the field ("DTITLE", "DYEAR", ..., compared upper-cased).
+// Whether the primary tag of the format holds the field (its column, any case).
 bool tagFieldSupported(int format, const QString &fieldName, const GeneralSettings &settings);
 
-// Whether a tag type holds the field.
+// Whether a tag type holds the field stored in the column ("dTitle", any case).
 bool tagTypeHoldsField(int tagType, const QString &fieldName);
 
 } // namespace kolvane

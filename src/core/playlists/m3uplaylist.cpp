@@ -1,6 +1,6 @@
 #include "m3uplaylist.h"
 
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 #include "media/mediarecords.h"
 #include "settings/generalsettings.h"
 

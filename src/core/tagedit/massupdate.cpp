@@ -4,27 +4,26 @@
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"
 #include "archive/statement.h"
-#include "media/mediafile.h"
+#include "media/rowfields.h"
+#include "media/tagfieldwriter.h"
 #include "tagedit/tagwritejournal.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace kolvane {
 
 const QList<MassUpdateField> &massUpdateFields()
 {
-    static const QList<MassUpdateField> fields{
-        {QStringLiteral("dAlbum"), QStringLiteral("Album"), false},
-        {QStringLiteral("dArtist"), QStringLiteral("Artist"), false},
-        {QStringLiteral("dComment"), QStringLiteral("Comment"), false},
-        {QStringLiteral("dComposer"), QStringLiteral("Composer"), false},
-        {QStringLiteral("dCopyright"), QStringLiteral("Copyright"), false},
-        {QStringLiteral("dEncoder"), QStringLiteral("Encoder"), false},
-        {QStringLiteral("dGenre"), QStringLiteral("Genre"), false},
-        {QStringLiteral("dLanguage"), QStringLiteral("Language"), false},
-        {QStringLiteral("dLink"), QStringLiteral("Link"), false},
-        {QStringLiteral("dTitle"), QStringLiteral("Title"), false},
-        {QStringLiteral("dTrack"), QStringLiteral("Track"), true},
-        {QStringLiteral("dYear"), QStringLiteral("Year"), true},
-    };
+    // Every tag field, offered by caption.
+    static const QList<MassUpdateField> fields = [] {
+        QList<MassUpdateField> all;
+        for (const tags::FieldInfo &f : tags::fieldTable())
+            all.append({f.columnName(), f.captionText(), f.storedAsNumber()});
+        std::sort(all.begin(), all.end(),
+                  [](const MassUpdateField &a, const MassUpdateField &b) { return a.caption < b.caption; });
+        return all;
+    }();
     return fields;
 }
 
@@ -49,48 +48,24 @@ QList<ArchiveRow> loadRowsById(Connection &connection, const QList<int> &ids)
     return rows;
 }
 
-namespace {
-
-// The width a text column stores.
-int columnWidth(const QString &column, const ColumnWidths &widths)
-{
-    const int resizable = widths.widthOf(column);
-    if (resizable >= 0)
-        return resizable;
-    const QString c = column.toUpper();
-    if (c == QLatin1String("DGENRE") || c == QLatin1String("DLANGUAGE"))
-        return 25;
-    if (c == QLatin1String("DENCODER") || c == QLatin1String("DCOPYRIGHT"))
-        return 50;
-    return 100; // dLink
-}
-
-} // namespace
-
 MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &rows, const MassUpdateRequest &request,
                                const GeneralSettings &settings, const MountedVolumes &volumes,
                                const ColumnWidths &widths, const std::function<void(int)> &onRow)
 {
     MassUpdateResult result;
     // The column enters the statement by name: only the offered fields are taken.
-    QString column;
-    for (const MassUpdateField &f : massUpdateFields()) {
-        if (f.column.compare(request.column, Qt::CaseInsensitive) == 0)
-            column = f.column;
-    }
-    if (column.isEmpty()) {
+    const std::optional<Field> requested = tags::fieldOfColumn(request.column);
+    if (!requested) {
         result.messages.append(QStringLiteral("\"%1\" is not a field the tags can be updated in").arg(request.column));
         result.reasons.append(QString());
         return result;
     }
+    const tags::FieldInfo &info = tags::fieldInfo(*requested);
+    const QString column = info.columnName();
     const QString field = column.toUpper();
-    const bool numeric = field == QLatin1String("DTRACK") || field == QLatin1String("DYEAR");
+    const bool numeric = info.storedAsNumber();
     TagFields value;
-    for (QString *text : {&value.album, &value.artist, &value.comment, &value.composer, &value.copyright,
-                          &value.encoder, &value.genre, &value.language, &value.link, &value.title})
-        *text = request.text;
-    value.year = QString::number(request.number);
-    value.track = request.number;
+    value.setValue(*requested, numeric ? QString::number(request.number) : request.text);
 
     const JournaledTagWrites journal(connection);
     QList<int> toUpdate;
@@ -105,7 +80,7 @@ MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &
         bool written = false;
         QString why;
         // A track number the tag cannot hold is refused (not wrapped), and said whatever the policy.
-        const QString limit = field == QLatin1String("DTRACK") ? trackLimitError(tagType, request.number) : QString();
+        const QString limit = *requested == Field::Track ? trackLimitError(tagType, request.number) : QString();
         if (!limit.isEmpty()) {
             why = limit;
         } else if (!path.isEmpty() && supported) {
@@ -135,7 +110,7 @@ MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &
     }
 
     if (!toUpdate.isEmpty()) {
-        const QString stored = numeric ? QString() : cutText(request.text, columnWidth(column, widths));
+        const QString stored = numeric ? QString() : cutText(request.text, storedWidth(*requested, widths));
         while (!toUpdate.isEmpty()) {
             const QString batch = nextIdBatch(toUpdate);
             const int count = int(batch.count(QLatin1Char(','))) + 1;

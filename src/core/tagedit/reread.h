@@ -1,7 +1,7 @@
 #pragma once
 
 #include "archive/mountedvolume.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
 
 #include <QString>
 #include <QStringList>

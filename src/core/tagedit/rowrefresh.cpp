@@ -3,7 +3,8 @@
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
+#include "media/rowfields.h"
 
 #include <QFile>
 
@@ -174,63 +175,45 @@ RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &
     RowTagValues v;
     v.tagType = tagType;
     TagFields tag;
-    clearCommentInfo(tag);
     readTagFields(path, tagType, tag);
-    bool ok = false;
-    const long long year = tag.year.toLongLong(&ok);
-    v.year = ok ? clampInt(year, 32000) : 0;
-    v.track = clampInt(tag.track, 32000);
+    ArchiveRow stored;
+    setRowFields(stored, tag, widths);
+    v.year = stored.year;
+    v.track = stored.track;
     TagFields &f = v.fields;
-    f.title = cutText(tag.title, widths.title);
-    f.artist = cutText(tag.artist, widths.artist);
-    f.album = cutText(tag.album, widths.album);
-    f.comment = cutText(tag.comment, widths.comment);
-    f.genre = cutText(tag.genre, 25);
     f.year = QString::number(v.year);
     f.track = v.track;
 
-    QString sql = QStringLiteral("update maindata set dYear = ?1, dTrack = ?2, dTitle = ?3, dArtist = ?4, "
-                                 "dAlbum = ?5, dComment = ?6, dGenre = ?7");
-    const bool copyright = tagType == TagId3v2 || tagType == TagApe;
-    const bool id3v2 = tagType == TagId3v2;
-    if (copyright) {
-        f.copyright = cutText(tag.copyright, 50);
-        sql += QStringLiteral(", dCopyright = ?8");
+    // The year and track always; the texts of the fields the tag kind holds.
+    QString sql = QStringLiteral("update maindata set dYear = ?1, dTrack = ?2");
+    QStringList texts;
+    for (const tags::FieldInfo &info : tags::fieldTable()) {
+        if (info.storedAsNumber() || !info.heldBy(tagType))
+            continue;
+        f.*info.text = rowFieldText(stored, info.field);
+        texts.append(f.*info.text);
+        sql += QStringLiteral(", %1 = ?%2").arg(info.columnName()).arg(texts.size() + 2);
     }
-    if (id3v2) {
-        f.encoder = cutText(tag.encoder, 50);
-        f.composer = cutText(tag.composer, widths.composer);
-        f.language = cutText(tag.language, 25);
-        f.link = cutText(tag.link, 100);
-        sql += QStringLiteral(", dEncoder = ?9, dComposer = ?10, dLanguage = ?11, dLink = ?12");
-    }
+    const int idParameter = int(texts.size()) + 3;
     // The file as this write left it: a re-read of changed files only need not read it again.
-    sql += QStringLiteral(", dFileModified = ?14, dFileChanged = ?15 where id = ?13");
+    sql += QStringLiteral(", dFileModified = ?%1, dFileChanged = ?%2 where id = ?%3")
+               .arg(idParameter + 1)
+               .arg(idParameter + 2)
+               .arg(idParameter);
     Statement q(connection, sql);
     q.bind(1, v.year);
     q.bind(2, v.track);
-    q.bind(3, f.title);
-    q.bind(4, f.artist);
-    q.bind(5, f.album);
-    q.bind(6, f.comment);
-    q.bind(7, f.genre);
-    if (copyright)
-        q.bind(8, f.copyright);
-    if (id3v2) {
-        q.bind(9, f.encoder);
-        q.bind(10, f.composer);
-        q.bind(11, f.language);
-        q.bind(12, f.link);
-    }
-    q.bind(13, rowId);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        q.bind(int(i) + 3, texts.at(i));
+    q.bind(idParameter, rowId);
     struct stat st {
     };
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        q.bind(14, qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
-        q.bind(15, qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
+        q.bind(idParameter + 1, qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        q.bind(idParameter + 2, qint64(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000);
     } else {
-        q.bind(14, nullptr);
-        q.bind(15, nullptr);
+        q.bind(idParameter + 1, nullptr);
+        q.bind(idParameter + 2, nullptr);
     }
     q.exec();
     markPickListsStale(connection);

@@ -33,9 +33,10 @@ TagEditorRules tagEditorRules(const QString &path, const GeneralSettings &settin
         r.tagTypeCaption = QStringLiteral("N/A");
         break;
     }
-    r.yearReadOnly = r.tagType == TagOgg;
-    r.id3v2OnlyReadOnly = r.tagType != TagId3v2;
-    r.copyrightReadOnly = r.tagType != TagId3v2 && r.tagType != TagApe;
+    const FieldMask held = tags::fieldsHeldBy(r.tagType);
+    r.yearReadOnly = r.tagType != TagNone && !held.has(Field::Year);
+    r.id3v2OnlyReadOnly = !held.has(Field::Composer);
+    r.copyrightReadOnly = !held.has(Field::Copyright);
     r.genreFromListOnly = r.tagType == TagId3v1;
 
     const bool ogg = r.format == FormatOgg;

@@ -186,6 +186,37 @@ void ApeTag::clear()
     m_items.clear();
 }
 
+namespace {
+
+// The fields an APE tag holds as texts, by item.
+constexpr std::pair<tags::Field, ApeTag::Field> kApeTexts[] = {
+    {tags::Field::Title, ApeTag::Field::Title},         {tags::Field::Artist, ApeTag::Field::Artist},
+    {tags::Field::Album, ApeTag::Field::Album},         {tags::Field::Year, ApeTag::Field::Year},
+    {tags::Field::Genre, ApeTag::Field::Genre},         {tags::Field::Comment, ApeTag::Field::Comment},
+    {tags::Field::Copyright, ApeTag::Field::Copyright},
+};
+
+} // namespace
+
+TagFields ApeTag::fields() const
+{
+    TagFields f;
+    for (const auto &[field, item] : kApeTexts)
+        f.*fieldInfo(field).text = text(item);
+    f.track = m_track;
+    return f;
+}
+
+void ApeTag::setFields(const TagFields &fields, FieldMask mask)
+{
+    for (const auto &[field, item] : kApeTexts) {
+        if (mask.has(field))
+            setText(item, fields.*fieldInfo(field).text);
+    }
+    if (mask.has(tags::Field::Track))
+        m_track = quint8(fields.track & 0xff);
+}
+
 void ApeTag::setText(Field field, const QString &value)
 {
     m_text[size_t(field)] = trimmedBoth(value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fieldtable.h"
 #include "filesource.h"
 
 #include <QByteArray>
@@ -83,6 +84,10 @@ public:
     QString genre() const { return text(Field::Genre); }
     QString comment() const { return text(Field::Comment); }
     QString copyright() const { return text(Field::Copyright); }
+
+    // The fields this tag holds as a whole (the others empty), and the fields of `mask` set from `fields`.
+    TagFields fields() const;
+    void setFields(const TagFields &fields, FieldMask mask);
 
     // The setters trim characters with codes of 0x20 or less from both ends.
     void setTitle(const QString &v) { setText(Field::Title, v); }

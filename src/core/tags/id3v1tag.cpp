@@ -104,6 +104,40 @@ void Id3v1Tag::parse(const QByteArray &record)
     m_genre = byte(127);
 }
 
+TagFields Id3v1Tag::fields() const
+{
+    TagFields f;
+    f.title = m_title;
+    f.artist = m_artist;
+    f.album = m_album;
+    f.comment = m_comment;
+    f.track = m_track;
+    f.year = m_year;
+    f.genre = genreName();
+    return f;
+}
+
+void Id3v1Tag::setFields(const TagFields &fields, FieldMask mask)
+{
+    if (mask.has(Field::Title))
+        setTitle(fields.title);
+    if (mask.has(Field::Artist))
+        setArtist(fields.artist);
+    if (mask.has(Field::Album))
+        setAlbum(fields.album);
+    if (mask.has(Field::Comment))
+        setComment(fields.comment);
+    if (mask.has(Field::Track))
+        m_track = quint8(fields.track & 0xff);
+    if (mask.has(Field::Year))
+        setYear(fields.year);
+    if (mask.has(Field::Genre)) {
+        const int index = genreIndexOf(fields.genre);
+        if (index >= 0)
+            m_genre = quint8(index);
+    }
+}
+
 QString Id3v1Tag::genreName() const
 {
     return genreNameAt(m_genre);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fieldtable.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,6 +53,10 @@ public:
     quint8 genreIndex() const { return m_genre; } // 255 = none
     // The genre table's name for genreIndex(), empty for 148 and above.
     QString genreName() const;
+
+    // The fields this tag holds as a whole (the others empty; a genre outside the genre list is left as it is), and the fields of `mask` set from `fields`.
+    TagFields fields() const;
+    void setFields(const TagFields &fields, FieldMask mask);
 
     // Text setters trim characters with codes of 0x20 or less on the right, then keep the first
     // 30 characters (the year: 4).

@@ -158,6 +158,50 @@ Id3v2Fields fieldsFromPicks(const SlotPicks &picks)
 
 using namespace id3v2;
 
+TagFields tagFieldsOf(const Id3v2Fields &fields)
+{
+    TagFields f;
+    f.title = fields.title;
+    f.artist = fields.artist;
+    f.album = fields.album;
+    f.comment = fields.comment;
+    f.track = fields.track;
+    f.year = fields.year;
+    f.genre = fields.genre;
+    f.composer = fields.composer;
+    f.encoder = fields.encoder;
+    f.copyright = fields.copyright;
+    f.language = fields.language;
+    f.link = fields.link;
+    return f;
+}
+
+TagFields Id3v2Tag::fields() const
+{
+    return tagFieldsOf(m_fields);
+}
+
+void Id3v2Tag::setFields(const TagFields &fields, FieldMask mask)
+{
+    using Setter = void (Id3v2Tag::*)(const QString &);
+    for (const auto &[field, setter] : {std::pair<Field, Setter>{Field::Title, &Id3v2Tag::setTitle},
+                                        {Field::Artist, &Id3v2Tag::setArtist},
+                                        {Field::Album, &Id3v2Tag::setAlbum},
+                                        {Field::Comment, &Id3v2Tag::setComment},
+                                        {Field::Year, &Id3v2Tag::setYear},
+                                        {Field::Genre, &Id3v2Tag::setGenre},
+                                        {Field::Composer, &Id3v2Tag::setComposer},
+                                        {Field::Encoder, &Id3v2Tag::setEncoder},
+                                        {Field::Copyright, &Id3v2Tag::setCopyright},
+                                        {Field::Language, &Id3v2Tag::setLanguage},
+                                        {Field::Link, &Id3v2Tag::setLink}}) {
+        if (mask.has(field))
+            (this->*setter)(fields.*fieldInfo(field).text);
+    }
+    if (mask.has(Field::Track))
+        m_fields.track = quint16(fields.track & 0xffff);
+}
+
 void Id3v2Tag::clear()
 {
     *this = Id3v2Tag();

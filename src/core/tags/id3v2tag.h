@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fieldtable.h"
 #include "id3v2frame.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ struct Id3v2Fields {
 
     bool operator==(const Id3v2Fields &) const = default;
 };
+
+// The program's fields of an ID3v2 tag's fields.
+TagFields tagFieldsOf(const Id3v2Fields &fields);
 
 // The ID3v2 tag at the start of an MPEG audio or Monkey's Audio file. Versions 2.2, 2.3 and 2.4
 // are read; a write keeps every frame of the old tag that it does not change, writes a tag of
@@ -70,7 +74,10 @@ public:
     quint8 tagVersion() const { return m_version; } // the major version byte (2, 3, 4 readable)
     qint32 tagSize() const { return m_tagSize; }    // header, frames, padding and footer
 
-    const Id3v2Fields &fields() const { return m_fields; }
+    const Id3v2Fields &id3v2Fields() const { return m_fields; }
+    // The fields this tag holds as a whole , and the fields of `mask` set from `fields`.
+    TagFields fields() const;
+    void setFields(const TagFields &fields, FieldMask mask);
     QString title() const { return m_fields.title; }
     QString artist() const { return m_fields.artist; }
     QString album() const { return m_fields.album; }

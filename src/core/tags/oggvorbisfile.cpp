@@ -280,6 +280,32 @@ int OggVorbisFile::bitRate() const
     return int(qMin(2e9, std::nearbyint(double(m_fileLength - m_id3v2Size) / seconds / 125)));
 }
 
+TagFields OggVorbisFile::fields() const
+{
+    TagFields f;
+    f.title = m_title;
+    f.artist = m_artist;
+    f.album = m_album;
+    f.comment = m_comment;
+    f.track = m_track;
+    f.genre = m_genre;
+    return f;
+}
+
+void OggVorbisFile::setFields(const TagFields &fields, FieldMask mask)
+{
+    for (const auto &[field, member] : {std::pair{tags::Field::Title, &OggVorbisFile::m_title},
+                                        std::pair{tags::Field::Artist, &OggVorbisFile::m_artist},
+                                        std::pair{tags::Field::Album, &OggVorbisFile::m_album},
+                                        std::pair{tags::Field::Comment, &OggVorbisFile::m_comment},
+                                        std::pair{tags::Field::Genre, &OggVorbisFile::m_genre}}) {
+        if (mask.has(field))
+            this->*member = fields.*fieldInfo(field).text;
+    }
+    if (mask.has(tags::Field::Track))
+        m_track = quint16(fields.track & 0xffff);
+}
+
 bool OggVorbisFile::isValid() const
 {
     return (m_ident.channels == 1 || m_ident.channels == 2) && m_ident.sampleRate != 0 && duration() > 0.1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fieldtable.h"
 #include "filesource.h"
 
 #include <QByteArray>
@@ -72,6 +73,10 @@ public:
     QString vendor() const { return m_vendor; }
     // Every comment of the file, decoded: name as stored and value.
     const QList<QPair<QString, QString>> &comments() const { return m_comments; }
+
+    // The fields the comments give tag holds as a whole (the others empty) (title, artist, album, comment, track, genre), and the fields of `mask` set from `fields`.
+    TagFields fields() const;
+    void setFields(const TagFields &fields, FieldMask mask);
 
     void setTitle(const QString &v) { m_title = v; }
     void setArtist(const QString &v) { m_artist = v; }

@@ -97,7 +97,7 @@ bool WavFile::readFrom(FileSource &source)
 Id3v2Fields WavFile::tagFields() const
 {
     const Id3v2Fields info = m_info.fields();
-    Id3v2Fields f = m_id3v2.fields();
+    Id3v2Fields f = m_id3v2.id3v2Fields();
     for (QString Id3v2Fields::*field :
          {&Id3v2Fields::title, &Id3v2Fields::artist, &Id3v2Fields::album, &Id3v2Fields::year, &Id3v2Fields::genre,
           &Id3v2Fields::comment, &Id3v2Fields::composer, &Id3v2Fields::encoder, &Id3v2Fields::copyright,

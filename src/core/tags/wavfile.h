@@ -68,6 +68,8 @@ public:
     // The file's tag fields: each from the ID3v2 chunk, or from the INFO list where the ID3v2
     // field is empty (or the chunk is missing).
     Id3v2Fields tagFields() const;
+    // The same as the program's fields.
+    TagFields fields() const { return tagFieldsOf(tagFields()); }
 
     // Writes the fields of `tag` into the file's ID3v2 chunk as a tag (2.4 over a 2.4 tag, else 2.3)
     // that keeps every other frame of the old one (a file without the chunk gets one at the end of its

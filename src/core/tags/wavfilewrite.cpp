@@ -110,7 +110,7 @@ bool WavFile::writeTag(const QString &path, const Id3v2Tag &tag, QString *error)
                 return false;
         } else if (i == wav.m_infoChunk && wav.m_info.complete()) {
             RiffInfo info = wav.m_info;
-            info.updateFields(tag.fields());
+            info.updateFields(tag.id3v2Fields());
             pieces.append(ownChunk("LIST", info.render()));
         } else {
             pieces.append(FileRange{c.dataOffset - 8, end - (c.dataOffset - 8)});

@@ -4,6 +4,7 @@
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
 #include "lists/messagespanel.h"
+#include "media/rowfields.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "tagedit/massupdate.h"
@@ -43,32 +44,8 @@ struct BusyCursor {
 // The current value of a field in a row, as the list shows it.
 QString fieldValue(const ArchiveRow &row, const QString &column)
 {
-    const QString c = column.toUpper();
-    if (c == QLatin1String("DALBUM"))
-        return row.album;
-    if (c == QLatin1String("DARTIST"))
-        return row.artist;
-    if (c == QLatin1String("DCOMMENT"))
-        return row.comment;
-    if (c == QLatin1String("DCOMPOSER"))
-        return row.composer;
-    if (c == QLatin1String("DCOPYRIGHT"))
-        return row.copyright;
-    if (c == QLatin1String("DENCODER"))
-        return row.encoder;
-    if (c == QLatin1String("DGENRE"))
-        return row.genre;
-    if (c == QLatin1String("DLANGUAGE"))
-        return row.language;
-    if (c == QLatin1String("DLINK"))
-        return row.link;
-    if (c == QLatin1String("DTITLE"))
-        return row.title;
-    if (c == QLatin1String("DTRACK"))
-        return QString::number(row.track);
-    if (c == QLatin1String("DYEAR"))
-        return QString::number(row.year);
-    return {};
+    const std::optional<Field> field = tags::fieldOfColumn(column);
+    return field ? rowFieldText(row, *field) : QString();
 }
 
 // The list: Del drops the selected files.

@@ -2,7 +2,8 @@
 
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
-#include "media/mediafile.h"
+#include "media/filerowreader.h"
+#include "media/tagfieldwriter.h"
 #include "tagedit/tagwritejournal.h"
 #include "tags/genres.h"
 
@@ -50,13 +51,6 @@ void setEditReadOnly(QWidget *edit, bool readOnly)
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, QApplication::palette().color(readOnly ? QPalette::Button : QPalette::Base));
     edit->setPalette(p);
-}
-
-bool sameFields(const TagFields &a, const TagFields &b)
-{
-    return a.album == b.album && a.artist == b.artist && a.comment == b.comment && a.composer == b.composer
-           && a.copyright == b.copyright && a.encoder == b.encoder && a.genre == b.genre && a.language == b.language
-           && a.link == b.link && a.title == b.title && a.year == b.year && a.track == b.track;
 }
 
 // Runs a tag write with the archive's journal when there is an archive.
@@ -415,14 +409,10 @@ TagFields TagEditorDialog::collectFields() const
     // made of it (a memo's line ends, a genre outside the list, a track beyond the box).
     const TagFields shown = shownFields();
     TagFields f = shown;
-    for (QString TagFields::*member : {&TagFields::album, &TagFields::artist, &TagFields::comment, &TagFields::composer,
-                                       &TagFields::copyright, &TagFields::encoder, &TagFields::genre,
-                                       &TagFields::language, &TagFields::link, &TagFields::title, &TagFields::year}) {
-        if (shown.*member == m_loaded.*member)
-            f.*member = m_read.*member;
+    for (const tags::FieldInfo &field : tags::fieldTable()) {
+        if (shown.value(field.field) == m_loaded.value(field.field))
+            f.copyValue(field.field, m_read);
     }
-    if (shown.track == m_loaded.track)
-        f.track = m_read.track;
     return f;
 }
 
@@ -449,7 +439,7 @@ TagFields TagEditorDialog::shownFields() const
 
 bool TagEditorDialog::isModified() const
 {
-    return !m_fileMissing && !sameFields(shownFields(), m_loaded);
+    return !m_fileMissing && shownFields() != m_loaded;
 }
 
 bool TagEditorDialog::writeCurrent()
