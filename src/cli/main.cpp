@@ -6,42 +6,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
-#include <cstring>
 #include <memory>
 
 using namespace kolvane::cli;
 
-namespace {
-
-// Whether the command draws text (PDF export), which needs a QGuiApplication.
-bool drawsText(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "export") == 0)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    std::unique_ptr<QCoreApplication> application;
-    if (drawsText(argc, argv)) {
-        // A terminal program draws off screen, whatever display there is.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        application = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        application = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QCoreApplication &app = *application;
-    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Kolvane"));
-
     // Before the command: the global options, --help and --version.
     CliContext ctx;
-    QStringList rest = app.arguments().mid(1);
+    QStringList rest;
+    for (int i = 1; i < argc; ++i)
+        rest.append(QString::fromLocal8Bit(argv[i]));
     const CliCommand *command = nullptr;
     QStringList before;
     while (!rest.isEmpty() && !command) {
@@ -78,5 +53,17 @@ int main(int argc, char **argv)
     case ParseOutcome::Run:
         break;
     }
+
+    std::unique_ptr<QCoreApplication> application;
+    if (command == &exportCommand) {
+        // The PDF export draws text, which needs a QGuiApplication; a terminal program draws off
+        // screen, whatever display there is.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        application = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        application = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Kolvane"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kolvane"));
     return command->run(ctx);
 }
