@@ -198,8 +198,12 @@ int runTag(CliContext &ctx)
             fail(QStringLiteral("the tag was written, but its archive row was not updated: ") + e.message());
             continue;
         }
-        print(ctx.out, QStringLiteral("Wrote %1 (%2 tag): %3; %4\n")
-                           .arg(captions.join(QStringLiteral(", ")), tagTypeName(rules.tagType), path, archived));
+        // "Id3v2 tag", "Ape v1.0 tag"; the Ogg tag's name says "tag" already.
+        QString kind = tagTypeName(rules.tagType);
+        if (!kind.endsWith(QLatin1String(" tag")))
+            kind += QLatin1String(" tag");
+        print(ctx.out,
+              QStringLiteral("Wrote %1 (%2): %3; %4\n").arg(captions.join(QStringLiteral(", ")), kind, path, archived));
     }
     print(ctx.out, QStringLiteral("Files written: %1, failed: %2\n").arg(files.size() - failed).arg(failed));
     return failed > 0 ? 1 : 0;
