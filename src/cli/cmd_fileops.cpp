@@ -101,14 +101,17 @@ int printPlan(CliContext &ctx, const FilePlan &plan)
     return notDone;
 }
 
-int printRun(CliContext &ctx, const FileRunResult &r, const QString &verb, int missing)
+// Each file done as "VERB: FROM -> TO", then the counts, the first as "Files VERB: N" unless
+// the summary's own words are given ("Copies removed").
+int printRun(CliContext &ctx, const FileRunResult &r, const QString &verb, int missing,
+             const QString &doneWords = QString())
 {
     for (const QString &a : r.actions)
         print(ctx.out, verb + QStringLiteral(": ") + a + u'\n');
     for (const QString &m : r.messages)
         print(ctx.err, m + u'\n');
-    print(ctx.out, QStringLiteral("Files %1: %2\nAlready in place: %3\nNot done: %4\n")
-                       .arg(verb)
+    print(ctx.out, QStringLiteral("%1: %2\nAlready in place: %3\nNot done: %4\n")
+                       .arg(doneWords.isEmpty() ? QStringLiteral("Files ") + verb : doneWords)
                        .arg(r.done)
                        .arg(r.alreadyThere)
                        .arg(r.failed + r.declined + missing));
@@ -312,6 +315,9 @@ int runUndo(CliContext &ctx)
         CliFileUi ui;
         const FileRunResult r = undoLastRun(archive.connection, listPresentVolumes(), ui);
         std::signal(SIGINT, SIG_DFL);
+        // Undoing a copy removes the copies; the originals never moved.
+        if (run->operation == FileOperation::Copy)
+            return printRun(ctx, r, QStringLiteral("copy removed"), 0, QStringLiteral("Copies removed"));
         return printRun(ctx, r, QStringLiteral("moved back"), 0);
     } catch (const DatabaseError &e) {
         print(ctx.err, QStringLiteral("kolvane-cli undo: %1\n").arg(e.message()));
