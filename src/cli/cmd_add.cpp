@@ -59,6 +59,10 @@ public:
         if (gInterrupted && isRunning())
             cancelNow();
         m_counts = counts;
+        // Off a terminal a line stays: none is printed before the first file is found, when
+        // every count is still 0.
+        if (!m_tty && counts.found == 0 && counts.invalid == 0)
+            return;
         const qint64 now = m_clock.elapsed();
         if (now - m_lastDraw < (m_tty ? 100 : 5000))
             return;
