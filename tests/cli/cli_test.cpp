@@ -1,6 +1,8 @@
 #include "commands.h"
 #include "testsupport.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace kolvane::test;
@@ -52,5 +54,24 @@ TEST(Cli, EveryCommandAnswersHelpAndRefusesBadArgumentsAlike)
             EXPECT_TRUE(r.err.contains("\nUsage: kolvane-cli ")) << r.err.constData();
             EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
         }
+    }
+}
+
+// An archive the engine cannot open (its name is too long for the file system) is told in one
+// line that names it once.
+TEST(Cli, AnArchiveThatCannotBeOpenedIsNamedOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QString(300, u'x') + QStringLiteral(".db"));
+    for (const QStringList &command : {QStringList{QStringLiteral("info")}, QStringList{QStringLiteral("reread")},
+                                       QStringList{QStringLiteral("collections")}}) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        const RunResult r = runProgram(cliPath(), QStringList{QStringLiteral("--archive"), archive} + command);
+        EXPECT_EQ(r.exitCode, 2);
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("kolvane-cli: Cannot open the archive \""))) << r.err.constData();
+        EXPECT_EQ(err.count(archive), 1) << r.err.constData();
+        EXPECT_EQ(err.count(u'\n'), 1) << r.err.constData();
     }
 }
