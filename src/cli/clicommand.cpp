@@ -71,6 +71,11 @@ ParseOutcome parseArguments(const CliCommand &command, const QStringList &args, 
         const CliOption *option = findOption(command.options, name);
         if (!option)
             option = findOption(globalOptions(), name);
+        if (!option && command.optionLikeWords == OptionLikeWords::TakenAfterAnArgument && !ctx.args.isEmpty()) {
+            ctx.given.append({QString(), {a}});
+            ctx.args.append(a);
+            continue;
+        }
         if (!option) {
             usageError(ctx, QStringLiteral("unknown option \"%1\"").arg(a));
             return ParseOutcome::Refused;

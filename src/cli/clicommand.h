@@ -33,6 +33,10 @@ struct CliArgument {
 
 struct CliCommand;
 
+// Whether a word that starts with "--" but is none of the command's options may be a plain
+// argument: search takes "Comment Contains --live" as its three words.
+enum class OptionLikeWords { Refused, TakenAfterAnArgument };
+
 // What every command receives: the global options and its own arguments, parsed.
 struct CliContext {
     QString archivePath; // --archive PATH, empty for the default archive
@@ -55,6 +59,7 @@ struct CliCommand {
     QString (*help)(); // COMMAND --help: the usage lines, a blank line, what it does and its options
     int (*run)(CliContext &ctx);
     int maxArguments = -1; // plain arguments it takes at most; -1: any number
+    OptionLikeWords optionLikeWords = OptionLikeWords::Refused;
 };
 
 // The options every command takes besides its own.

@@ -641,6 +641,10 @@ const CliCommand searchCommand{
     "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json|--count]\n"
     "                            [--limit N]\n"
     "                            rows of the archive, as the search window finds them",
-    kOptions, usage, runSearch};
+    kOptions,
+    usage,
+    runSearch,
+    -1,
+    OptionLikeWords::TakenAfterAnArgument};
 
 } // namespace kolvane::cli

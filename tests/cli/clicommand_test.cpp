@@ -41,14 +41,14 @@ struct Parsed {
     QString err;
 };
 
-Parsed parse(const QStringList &args)
+Parsed parse(const QStringList &args, const CliCommand &command = kFixture)
 {
     Parsed p;
     char *buffer = nullptr;
     size_t size = 0;
     FILE *err = open_memstream(&buffer, &size);
     p.ctx.err = err;
-    p.outcome = parseArguments(kFixture, args, p.ctx);
+    p.outcome = parseArguments(command, args, p.ctx);
     std::fclose(err);
     p.err = QString::fromUtf8(buffer, qsizetype(size));
     std::free(buffer);
@@ -120,6 +120,24 @@ TEST(CliParser, RefusesBadArgumentsInOneWording)
         else
             EXPECT_TRUE(p.err.isEmpty()) << p.err.toStdString();
     }
+}
+
+// A search value may start with "--" once the field is given; the search options stay options.
+TEST(CliParser, ASearchValueMayLookLikeAnOption)
+{
+    Parsed p = parse({QStringLiteral("Comment"), QStringLiteral("Contains"), QStringLiteral("--live"),
+                      QStringLiteral("--json")},
+                     searchCommand);
+    ASSERT_EQ(p.outcome, ParseOutcome::Run) << p.err.toStdString();
+    EXPECT_EQ(p.ctx.args,
+              (QStringList{QStringLiteral("Comment"), QStringLiteral("Contains"), QStringLiteral("--live")}));
+    EXPECT_TRUE(p.ctx.has("--json"));
+    p = parse({QStringLiteral("--live"), QStringLiteral("Comment")}, searchCommand);
+    EXPECT_EQ(p.outcome, ParseOutcome::Refused);
+    EXPECT_TRUE(p.err.startsWith(QStringLiteral("kolvane-cli search: unknown option \"--live\"\n")))
+        << p.err.toStdString();
+    // Other commands refuse it wherever it stands.
+    EXPECT_EQ(parse({QStringLiteral("a"), QStringLiteral("--live")}).outcome, ParseOutcome::Refused);
 }
 
 // Every option a command defines is in its --help, in its entry of the manual page and in its
