@@ -59,6 +59,10 @@ public:
         if (gInterrupted && isRunning())
             cancelNow();
         m_counts = counts;
+        // Off a terminal a line stays: none is printed before the first file is found, when
+        // every count is still 0.
+        if (!m_tty && counts.found == 0 && counts.invalid == 0)
+            return;
         const qint64 now = m_clock.elapsed();
         if (now - m_lastDraw < (m_tty ? 100 : 5000))
             return;
@@ -166,44 +170,37 @@ bool parseFormats(const QString &list, int &formats)
     return formats != 0;
 }
 
-const char kUsage[] = "Usage: kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...\n"
-                      "       kolvane-cli add [--formats mp3,ogg,ape,wav|all] --all-volumes\n";
+constexpr CliOption kOptions[] = {
+    {"--formats", "mp3,ogg,ape,wav or all", 1, "mp3 ogg ape wav all"},
+    {"--no-subfolders"},
+    {"--all-volumes"},
+};
 
-} // namespace
+QString help()
+{
+    return QStringLiteral(
+        "Usage: kolvane-cli add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH...\n"
+        "       kolvane-cli add [--formats mp3,ogg,ape,wav|all] --all-volumes\n\n"
+        "Adds folders (with their subfolders) and single files to the archive; files already archived\n"
+        "are skipped, files that cannot be read are listed with their reason.\n\n"
+        "--formats LIST     the formats to add, a comma-separated list of mp3, ogg, ape, wav, or all\n"
+        "--no-subfolders    add the files of each folder given, not of its subfolders\n"
+        "--all-volumes      scan every local volume once (never /proc, /sys, /dev or /run, no network\n"
+        "                   shares or RAM disks) instead of the paths\n");
+}
 
 int runAdd(CliContext &ctx)
 {
     int formats = int(AddFormat::All);
-    bool subfolders = true;
-    bool allVolumes = false;
-    QStringList paths;
-    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        const QString &a = ctx.args.at(i);
-        if (a == QLatin1String("--formats") || a.startsWith(QLatin1String("--formats="))) {
-            QString value = a.mid(10);
-            if (a == QLatin1String("--formats"))
-                value = i + 1 < ctx.args.size() ? ctx.args.at(++i) : QString();
-            if (!parseFormats(value, formats)) {
-                print(ctx.err, QStringLiteral("kolvane-cli add: unknown formats \"%1\"\n").arg(value)
-                                   + QString::fromLatin1(kUsage));
-                return 2;
-            }
-        } else if (a == QLatin1String("--no-subfolders")) {
-            subfolders = false;
-        } else if (a == QLatin1String("--all-volumes")) {
-            allVolumes = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            print(ctx.err,
-                  QStringLiteral("kolvane-cli add: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
-            return 2;
-        } else {
-            paths.append(a);
-        }
-    }
-    if (paths.isEmpty() == !allVolumes) {
-        print(ctx.err, QString::fromLatin1(kUsage));
-        return 2;
-    }
+    const bool subfolders = !ctx.has("--no-subfolders");
+    const bool allVolumes = ctx.has("--all-volumes");
+    const QStringList &paths = ctx.args;
+    if (ctx.has("--formats") && !parseFormats(ctx.value("--formats"), formats))
+        return usageError(ctx, QStringLiteral("unknown formats \"%1\"").arg(ctx.value("--formats")));
+    if (paths.isEmpty() && !allVolumes)
+        return usageError(ctx, QStringLiteral("PATH or --all-volumes is needed"));
+    if (!paths.isEmpty() && allVolumes)
+        return usageError(ctx, QStringLiteral("give either PATH or --all-volumes, not both"));
 
     CliArchive archive;
     if (!openCliArchive(ctx, archive))
@@ -283,5 +280,12 @@ int runAdd(CliContext &ctx)
         return 130; // cancelled by the interrupt key, as shells report it
     return run.counts.invalid > 0 ? 1 : 0;
 }
+
+} // namespace
+
+const CliCommand addCommand{"add",
+                            "add [--formats mp3,ogg,ape,wav|all] [--no-subfolders] PATH... | --all-volumes   add "
+                            "folders or files, or scan every local volume",
+                            kOptions, help, runAdd};
 
 } // namespace kolvane::cli

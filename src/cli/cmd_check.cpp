@@ -10,7 +10,6 @@
 #include "maintenance/archivecheck.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kolvane::cli {
@@ -38,24 +37,12 @@ int fail(CliContext &ctx, const QString &message, int code)
     return code;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {{"--remove-missing"}, {"--json"}};
 
 int runCheck(CliContext &ctx)
 {
-    bool remove = false;
-    bool json = false;
-    for (const QString &a : ctx.args) {
-        if (a == QLatin1String("--remove-missing")) {
-            remove = true;
-        } else if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(ctx.out, usage());
-            return 0;
-        } else {
-            return fail(ctx, QStringLiteral("unknown argument \"%1\"\n").arg(a) + usage(), 2);
-        }
-    }
+    const bool remove = ctx.has("--remove-missing");
+    const bool json = ctx.has("--json");
     CliArchive archive;
     archive.access = remove ? ArchiveAccess::Write : ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
@@ -101,7 +88,7 @@ int runCheck(CliContext &ctx)
             o.insert(QStringLiteral("unavailable"), volumes);
             o.insert(QStringLiteral("removed"), removed);
             o.insert(QStringLiteral("collectionReferencesRemoved"), memberships);
-            print(ctx.out, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+            printJson(ctx, o);
         } else {
             for (const MissingFile &m : found.missing)
                 print(ctx.out, m.path + QLatin1Char('\n'));
@@ -122,5 +109,12 @@ int runCheck(CliContext &ctx)
     }
     return 0;
 }
+
+} // namespace
+
+const CliCommand checkCommand{
+    "check",  "check [--remove-missing] [--json]  list (or remove) archived files gone from present media",
+    kOptions, usage,
+    runCheck, 0};
 
 } // namespace kolvane::cli

@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
@@ -38,16 +37,6 @@ int failWith(CliContext &ctx, const char *command, const QString &message, int c
 {
     print(ctx.err, QStringLiteral("kolvane-cli %1: %2\n").arg(QLatin1String(command), message));
     return code;
-}
-
-bool hasOption(const QStringList &args, const char *name)
-{
-    return args.contains(QLatin1String(name));
-}
-
-void printJson(CliContext &ctx, const QJsonArray &array)
-{
-    print(ctx.out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
 }
 
 QJsonObject rowObject(const ArchiveRow &row, const FileLocation &where)
@@ -135,26 +124,51 @@ int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
     return 0;
 }
 
-} // namespace
+constexpr CliOption kJsonOption[] = {{"--json"}};
+
+constexpr CliOption kCollectionOptions[] = {
+    {"--create"},   {"--description", "a text", 1, nullptr, EmptyValue::Allowed},
+    {"--sortable"}, {"--add"},
+    {"--remove"},   {"--list"},
+    {"--json"},     {"--save-m3u", "the playlist file"},
+    {"--delete"},
+};
+
+constexpr CliOption kDeleteOptions[] = {{"--from-disk"}};
+
+QString collectionsHelp()
+{
+    return QStringLiteral("Usage: kolvane-cli collections [--json]\n\nLists the collections by name with "
+                          "their stored totals.\n\n"
+                          "--json  print an array of collection objects\n");
+}
+
+QString playlistHelp()
+{
+    return QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\n"
+                          "Lists the playlist's entries in order, each with its archive row where the file is\n"
+                          "archived. The playlist is a regular file of at most 64 MB; stream URLs are listed as\n"
+                          "they stand.\n\n"
+                          "--json  print an array of one object per entry\n");
+}
+
+QString deleteHelp()
+{
+    return QStringLiteral("Usage: kolvane-cli delete FILE... [--from-disk]\n\n"
+                          "Removes the files' rows from the archive (and from their collections). With\n"
+                          "--from-disk the files go to the desktop trash first (DELETE_TO_TRASH 0: deleted\n"
+                          "for good); a file that cannot be removed keeps its row.\n");
+}
 
 int runCollections(CliContext &ctx)
 {
-    if (hasOption(ctx.args, "--help") || hasOption(ctx.args, "-h")) {
-        print(ctx.out, QStringLiteral("Usage: kolvane-cli collections [--json]\n\nLists the collections by name with "
-                                      "their stored totals.\n"));
-        return 0;
-    }
-    for (const QString &a : ctx.args) {
-        if (a != QLatin1String("--json"))
-            return failWith(ctx, "collections", QStringLiteral("unknown argument \"%1\"").arg(a));
-    }
     CliArchive archive;
     archive.access = ArchiveAccess::Read;
     if (!openCliArchive(ctx, archive))
         return 2;
     try {
         const QList<CollectionInfo> all = listCollections(archive.connection);
-        if (hasOption(ctx.args, "--json")) {
+        if (ctx.has("--json")) {
             QJsonArray array;
             for (const CollectionInfo &c : all) {
                 QJsonObject o;
@@ -190,55 +204,34 @@ int runCollections(CliContext &ctx)
 
 int runCollection(CliContext &ctx)
 {
-    const QStringList &args = ctx.args;
-    if (args.isEmpty() || hasOption(args, "--help") || hasOption(args, "-h")) {
-        print(args.isEmpty() ? ctx.err : ctx.out, collectionUsage());
-        return args.isEmpty() ? 2 : 0;
-    }
-    const QString name = args.first();
+    if (ctx.args.isEmpty())
+        return usageError(ctx, QStringLiteral("NAME is needed"));
+    const QString name = ctx.args.first();
+    const QStringList files = ctx.args.mid(1);
     QString action;
-    QString description;
-    QString output;
-    bool json = false;
-    bool sortable = false;
-    QStringList files;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool isAction = a == QLatin1String("--create") || a == QLatin1String("--add")
-                              || a == QLatin1String("--remove") || a == QLatin1String("--list")
-                              || a == QLatin1String("--save-m3u") || a == QLatin1String("--delete");
-        if (isAction) {
-            if (!action.isEmpty())
-                return failWith(ctx, "collection",
-                                QStringLiteral("give one of --create, --add, --remove, --list, "
-                                               "--save-m3u, --delete"));
-            action = a;
-            if (a == QLatin1String("--save-m3u")) {
-                if (++i >= args.size())
-                    return failWith(ctx, "collection", QStringLiteral("--save-m3u needs the playlist file"));
-                output = args.at(i);
-            }
-        } else if (a == QLatin1String("--description")) {
-            if (++i >= args.size())
-                return failWith(ctx, "collection", QStringLiteral("--description needs a text"));
-            description = args.at(i);
-        } else if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--sortable")) {
-            sortable = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return failWith(ctx, "collection", QStringLiteral("unknown option \"%1\"\n%2").arg(a, collectionUsage()));
-        } else {
-            files << a;
-        }
+    for (const CliArgument &a : ctx.given) {
+        const bool isAction = a.option == QLatin1String("--create") || a.option == QLatin1String("--add")
+                              || a.option == QLatin1String("--remove") || a.option == QLatin1String("--list")
+                              || a.option == QLatin1String("--save-m3u") || a.option == QLatin1String("--delete");
+        if (!isAction)
+            continue;
+        if (!action.isEmpty())
+            return usageError(ctx, QStringLiteral("give one of --create, --add, --remove, --list, "
+                                                  "--save-m3u, --delete"));
+        action = a.option;
     }
+    const QString description = ctx.value("--description");
+    const QString output = ctx.value("--save-m3u");
+    const bool json = ctx.has("--json");
+    const bool sortable = ctx.has("--sortable");
     if (action.isEmpty())
-        return failWith(ctx, "collection", QStringLiteral("nothing to do\n") + collectionUsage());
+        return usageError(ctx, QStringLiteral("nothing to do"));
+
     const bool takesFiles = action == QLatin1String("--add") || action == QLatin1String("--remove");
     if (takesFiles && files.isEmpty())
-        return failWith(ctx, "collection", QStringLiteral("%1 needs at least one FILE").arg(action));
+        return usageError(ctx, QStringLiteral("%1 needs at least one FILE").arg(action));
     if (!takesFiles && !files.isEmpty())
-        return failWith(ctx, "collection", QStringLiteral("unexpected \"%1\"").arg(files.first()));
+        return usageError(ctx, QStringLiteral("unexpected argument \"%1\"").arg(files.first()));
     if (action == QLatin1String("--create")) {
         const QString problem = collectionNameProblem(name);
         if (!problem.isEmpty())
@@ -318,27 +311,10 @@ int runCollection(CliContext &ctx)
 
 int runPlaylist(CliContext &ctx)
 {
-    const QStringList &args = ctx.args;
-    if (hasOption(args, "--help") || hasOption(args, "-h")) {
-        print(ctx.out,
-              QStringLiteral("Usage: kolvane-cli playlist FILE.m3u [--json]\n\n"
-                             "Lists the playlist's entries in order, each with its archive row where the file is\n"
-                             "archived. The playlist is a regular file of at most 64 MB; stream URLs are listed as\n"
-                             "they stand.\n"));
-        return 0;
-    }
-    QString file;
-    bool json = false;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--json"))
-            json = true;
-        else if (a.startsWith(QLatin1String("--")) || !file.isEmpty())
-            return failWith(ctx, "playlist", QStringLiteral("unexpected \"%1\"").arg(a));
-        else
-            file = a;
-    }
-    if (file.isEmpty())
-        return failWith(ctx, "playlist", QStringLiteral("which playlist? kolvane-cli playlist FILE.m3u"));
+    const bool json = ctx.has("--json");
+    if (ctx.args.isEmpty())
+        return usageError(ctx, QStringLiteral("which playlist? kolvane-cli playlist FILE.m3u"));
+    const QString file = ctx.args.first();
     QList<PlaylistEntry> entries;
     QString error;
     if (!readM3uFile(file, entries, &error))
@@ -415,27 +391,10 @@ int runPlaylist(CliContext &ctx)
 
 int runDelete(CliContext &ctx)
 {
-    const QStringList &args = ctx.args;
-    if (args.isEmpty() || hasOption(args, "--help") || hasOption(args, "-h")) {
-        print(args.isEmpty() ? ctx.err : ctx.out,
-              QStringLiteral("Usage: kolvane-cli delete FILE... [--from-disk]\n\n"
-                             "Removes the files' rows from the archive (and from their collections). With\n"
-                             "--from-disk the files go to the desktop trash first (DELETE_TO_TRASH 0: deleted\n"
-                             "for good); a file that cannot be removed keeps its row.\n"));
-        return args.isEmpty() ? 2 : 0;
-    }
-    bool fromDisk = false;
-    QStringList files;
-    for (const QString &a : args) {
-        if (a == QLatin1String("--from-disk"))
-            fromDisk = true;
-        else if (a.startsWith(QLatin1String("--")))
-            return failWith(ctx, "delete", QStringLiteral("unknown option \"%1\"").arg(a));
-        else
-            files << a;
-    }
+    const bool fromDisk = ctx.has("--from-disk");
+    const QStringList &files = ctx.args;
     if (files.isEmpty())
-        return failWith(ctx, "delete", QStringLiteral("which files?"));
+        return usageError(ctx, QStringLiteral("which files?"));
 
     CliArchive archive;
     if (!openCliArchive(ctx, archive))
@@ -476,5 +435,29 @@ int runDelete(CliContext &ctx)
         return failWith(ctx, "delete", e.message(), 1);
     }
 }
+
+} // namespace
+
+const CliCommand collectionsCommand{"collections",
+                                    "collections [--json]      the collections with their stored totals",
+                                    kJsonOption,
+                                    collectionsHelp,
+                                    runCollections,
+                                    0};
+const CliCommand collectionCommand{
+    "collection",
+    "collection NAME --create [--description TEXT] [--sortable] | --add FILE... | --remove FILE...\n"
+    "           | --list [--json] | --save-m3u OUT | --delete\n"
+    "                            create a collection, change its members, list it or save it as a playlist",
+    kCollectionOptions, collectionUsage, runCollection};
+const CliCommand playlistCommand{"playlist",
+                                 "playlist FILE.m3u [--json] the entries of a playlist with their archive rows",
+                                 kJsonOption,
+                                 playlistHelp,
+                                 runPlaylist,
+                                 1};
+const CliCommand deleteCommand{
+    "delete", "delete FILE... [--from-disk] remove files' rows from the archive (with --from-disk the files too)",
+    kDeleteOptions, deleteHelp, runDelete};
 
 } // namespace kolvane::cli

@@ -157,31 +157,17 @@ void printTagGroups(CliContext &ctx, Connection &connection, const CliMedia &med
     print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(groups).arg(printer.files()));
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {
+    {"--by", "a method", 1, "content size title title-artist title-artist-album custom"},
+    {"--fields", "FIELD,...", 1, "artist title album track size"},
+    {"--json"},
+};
 
 int runDuplicates(CliContext &ctx)
 {
-    QString by;
-    QString fieldList;
-    bool json = false;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString a = args.takeFirst();
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(ctx.out, usage());
-            return 0;
-        } else if ((a == QLatin1String("--by") || a == QLatin1String("--fields")) && !args.isEmpty()) {
-            (a == QLatin1String("--by") ? by : fieldList) = args.takeFirst();
-        } else if (a.startsWith(QLatin1String("--by="))) {
-            by = a.mid(5);
-        } else if (a.startsWith(QLatin1String("--fields="))) {
-            fieldList = a.mid(9);
-        } else {
-            return fail(ctx, QStringLiteral("unknown argument \"%1\"\n").arg(a) + usage(), 2);
-        }
-    }
+    const QString by = ctx.value("--by");
+    const QString fieldList = ctx.value("--fields");
+    const bool json = ctx.has("--json");
     DuplicateFields fields;
     bool content = false;
     if (by == QLatin1String("content"))
@@ -196,15 +182,13 @@ int runDuplicates(CliContext &ctx)
         fields = DuplicateFields::of(DuplicateMethod::ArtistTitleAlbum);
     else if (by == QLatin1String("custom")) {
         if (!parseFields(fieldList, fields))
-            return fail(ctx,
-                        QStringLiteral("custom needs --fields with one or more of artist, title, album, "
-                                       "track, size"),
-                        2);
+            return usageError(ctx, QStringLiteral("custom needs --fields with one or more of artist, title, album, "
+                                                  "track, size"));
     } else {
-        return fail(ctx, QStringLiteral("--by needs a method\n") + usage(), 2);
+        return usageError(ctx, QStringLiteral("--by needs a method"));
     }
     if (!fieldList.isEmpty() && by != QLatin1String("custom"))
-        return fail(ctx, QStringLiteral("--fields goes with --by custom"), 2);
+        return usageError(ctx, QStringLiteral("--fields goes with --by custom"));
 
     CliArchive archive;
     archive.access = ArchiveAccess::Read;
@@ -233,5 +217,15 @@ int runDuplicates(CliContext &ctx)
     }
     return 0;
 }
+
+} // namespace
+
+const CliCommand duplicatesCommand{
+    "duplicates",
+    "duplicates --by content|size|title|title-artist|title-artist-album|custom [--fields F,...] [--json]",
+    kOptions,
+    usage,
+    runDuplicates,
+    0};
 
 } // namespace kolvane::cli

@@ -86,47 +86,33 @@ QList<ArchiveExportColumn> chosenColumns(CliContext &ctx, ExportPreset preset,
     return chosen;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {
+    {"--format", "csv, html, xml, json, xlsx or pdf", 1, "csv html xml json xlsx pdf"},
+    {"--preset", "the name of a saved export preset"},
+    {"--where", "FIELD CONDITION VALUE", 3},
+};
 
 int runExport(CliContext &ctx)
 {
-    QString formatName;
-    QString presetName;
+    QString formatName = ctx.value("--format");
+    const QString presetName = ctx.has("--preset") ? ctx.value("--preset") : QString();
     QString out;
     WhereCriteria where;
     QString error;
-    const QStringList &args = ctx.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(ctx.out, usage());
-            return 0;
-        }
-        if (a == QLatin1String("--preset")) {
-            if (i + 1 >= args.size())
-                return fail(ctx, QStringLiteral("--preset needs the name of a saved export preset"));
-            presetName = args.at(++i);
-            continue;
-        }
-        if (a == QLatin1String("--format")) {
-            if (i + 1 >= args.size())
-                return fail(ctx, QStringLiteral("--format needs csv, html, xml, json, xlsx or pdf"));
-            formatName = args.at(++i);
-            continue;
-        }
-        switch (where.take(args, i, &error)) {
+    for (const CliArgument &a : ctx.given) {
+        switch (where.take(a, &error)) {
         case WhereCriteria::Outcome::Taken:
             continue;
         case WhereCriteria::Outcome::Failed:
-            return fail(ctx, error);
+            return usageError(ctx, error);
         case WhereCriteria::Outcome::NotMine:
             break;
         }
-        if (a.startsWith(QLatin1String("--")))
-            return fail(ctx, QStringLiteral("unknown option \"%1\"\n%2").arg(a, usage()));
+        if (!a.option.isEmpty())
+            continue;
         if (!out.isEmpty())
-            return fail(ctx, QStringLiteral("unexpected \"%1\": give one output file").arg(a));
-        out = a;
+            return usageError(ctx, QStringLiteral("unexpected \"%1\": give one output file").arg(a.values.first()));
+        out = a.values.first();
     }
     ExportPreset preset;
     if (!presetName.isNull()) {
@@ -141,12 +127,12 @@ int runExport(CliContext &ctx)
     }
     ExportFormat format = ExportFormat::Text;
     if (formatName.isEmpty())
-        return fail(ctx, QStringLiteral("--format is missing\n%1").arg(usage()));
+        return usageError(ctx, QStringLiteral("--format is missing"));
     if (!exportFormatFromName(formatName, &format) || formatName == QLatin1String("text"))
-        return fail(ctx,
-                    QStringLiteral("\"%1\" is not a format; use csv, html, xml, json, xlsx or pdf").arg(formatName));
+        return usageError(
+            ctx, QStringLiteral("\"%1\" is not a format; use csv, html, xml, json, xlsx or pdf").arg(formatName));
     if (out.isEmpty())
-        return fail(ctx, QStringLiteral("the output file is missing\n%1").arg(usage()));
+        return usageError(ctx, QStringLiteral("the output file is missing"));
 
     SearchStatement statement = allRowsStatement();
     if (!where.isEmpty()) {
@@ -194,5 +180,13 @@ int runExport(CliContext &ctx)
     print(ctx.err, QStringLiteral("%1 rows written to %2\n").arg(result.rows).arg(out));
     return 0;
 }
+
+} // namespace
+
+const CliCommand exportCommand{
+    "export",
+    "export --format csv|html|xml|json|xlsx|pdf [--where FIELD CONDITION VALUE [AND|OR|IGNORE]...] OUT\n"
+    "                            the archive's rows (all, or those selected) as a table file",
+    kOptions, usage, runExport};
 
 } // namespace kolvane::cli

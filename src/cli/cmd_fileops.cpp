@@ -35,32 +35,6 @@ public:
     bool step(qsizetype, qsizetype, const QString &, const QString &) override { return gStop == 0; }
 };
 
-int usageError(CliContext &ctx, const char *command, const QString &message, const char *usage)
-{
-    print(ctx.err,
-          QStringLiteral("kolvane-cli %1: %2\n%3").arg(QLatin1String(command), message, QString::fromLatin1(usage)));
-    return 2;
-}
-
-// The option's value, from "--name VALUE" or "--name=VALUE"; false when it is not that option.
-bool takeOption(const QStringList &args, qsizetype &i, const QString &name, QString &value, bool &missing)
-{
-    const QString &a = args.at(i);
-    if (a == name) {
-        if (i + 1 >= args.size()) {
-            missing = true;
-            return true;
-        }
-        value = args.at(++i);
-        return true;
-    }
-    if (a.startsWith(name + u'=')) {
-        value = a.mid(name.size() + 1);
-        return true;
-    }
-    return false;
-}
-
 // The archived rows at or below each path, each row once, in the order the paths select them.
 QList<ArchiveRow> selectRows(CliContext &ctx, Connection &db, const PresentVolumes &drives, const QStringList &paths,
                              int &missing)
@@ -127,14 +101,17 @@ int printPlan(CliContext &ctx, const FilePlan &plan)
     return notDone;
 }
 
-int printRun(CliContext &ctx, const FileRunResult &r, const QString &verb, int missing)
+// Each file done as "VERB: FROM -> TO", then the counts, the first as "Files VERB: N" unless
+// the summary's own words are given ("Copies removed").
+int printRun(CliContext &ctx, const FileRunResult &r, const QString &verb, int missing,
+             const QString &doneWords = QString())
 {
     for (const QString &a : r.actions)
         print(ctx.out, verb + QStringLiteral(": ") + a + u'\n');
     for (const QString &m : r.messages)
         print(ctx.err, m + u'\n');
-    print(ctx.out, QStringLiteral("Files %1: %2\nAlready in place: %3\nNot done: %4\n")
-                       .arg(verb)
+    print(ctx.out, QStringLiteral("%1: %2\nAlready in place: %3\nNot done: %4\n")
+                       .arg(doneWords.isEmpty() ? QStringLiteral("Files ") + verb : doneWords)
                        .arg(r.done)
                        .arg(r.alreadyThere)
                        .arg(r.failed + r.declined + missing));
@@ -163,30 +140,58 @@ const char kOrganizeUsage[] =
     "         [--folders artist|artist/album|album|comment|genre|year|skip]\n"
     "         [--names keep|artist-title|title|FORMAT] [--copy] [--remove-empty-folders] [--dry-run]\n";
 
-} // namespace
+constexpr CliOption kRenameOptions[] = {
+    {"--format", "a value", 1, nullptr, EmptyValue::Allowed},
+    {"--dry-run"},
+};
+
+constexpr CliOption kOrganizeOptions[] = {
+    {"--base", "a value", 1, nullptr, EmptyValue::Allowed},
+    {"--folders", "a value", 1, "artist artist/album album comment genre year skip"},
+    {"--names", "a value", 1, "keep artist-title title", EmptyValue::Allowed},
+    {"--copy"},
+    {"--remove-empty-folders"},
+    {"--dry-run"},
+};
+
+QString renameHelp()
+{
+    return QString::fromLatin1(kRenameUsage)
+           + QStringLiteral("\nRenames archived files (those given, and those below the folders given) after their\n"
+                            "tags; each file's archive row follows it.\n\n"
+                            "--format FORMAT  the new name without its extension, built from the codes above\n"
+                            "--dry-run        print what would be renamed and change nothing\n");
+}
+
+QString organizeHelp()
+{
+    return QString::fromLatin1(kOrganizeUsage)
+           + QStringLiteral("\nMoves or copies archived files into a folder tree built from their tags; each file's\n"
+                            "archive row follows it.\n\n"
+                            "--base DIR              the folder the tree is built in\n"
+                            "--folders KIND          the folders below it: artist, artist/album, album, comment,\n"
+                            "                        genre, year, or skip (none)\n"
+                            "--names KIND            the file names: keep, artist-title, title, or a FORMAT as\n"
+                            "                        kolvane-cli rename takes\n"
+                            "--copy                  copy the files instead of moving them\n"
+                            "--remove-empty-folders  remove the folders left empty by moving\n"
+                            "--dry-run               print what would be done and change nothing\n");
+}
+
+QString undoHelp()
+{
+    return QStringLiteral("Usage: kolvane-cli undo\n\n"
+                          "Undoes the last rename or organize run: moves each file back (removes each copy) and\n"
+                          "restores its archive row. A file that changed since is left as it is.\n");
+}
 
 int runRename(CliContext &ctx)
 {
-    QString format;
-    bool formatGiven = false;
-    bool dryRun = false;
-    QStringList paths;
-    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        bool missing = false;
-        if (takeOption(ctx.args, i, QStringLiteral("--format"), format, missing)) {
-            if (missing)
-                return usageError(ctx, "rename", QStringLiteral("--format needs a value"), kRenameUsage);
-            formatGiven = true;
-        } else if (ctx.args.at(i) == QLatin1String("--dry-run")) {
-            dryRun = true;
-        } else if (ctx.args.at(i).startsWith(QLatin1String("--"))) {
-            return usageError(ctx, "rename", QStringLiteral("unknown option \"%1\"").arg(ctx.args.at(i)), kRenameUsage);
-        } else {
-            paths << ctx.args.at(i);
-        }
-    }
-    if (paths.isEmpty() || !formatGiven)
-        return usageError(ctx, "rename", QStringLiteral("FILE and --format are needed"), kRenameUsage);
+    const QString format = ctx.value("--format");
+    const bool dryRun = ctx.has("--dry-run");
+    const QStringList &paths = ctx.args;
+    if (paths.isEmpty() || !ctx.has("--format"))
+        return usageError(ctx, QStringLiteral("FILE and --format are needed"));
     if (format.isEmpty()) {
         print(ctx.err, QStringLiteral("Select a format.\n"));
         return 2;
@@ -216,57 +221,42 @@ int runRename(CliContext &ctx)
 int runOrganize(CliContext &ctx)
 {
     OrganizeOptions options;
-    bool dryRun = false;
-    bool baseGiven = false;
-    bool foldersGiven = false;
-    bool namesGiven = false;
-    QStringList paths;
+    const bool dryRun = ctx.has("--dry-run");
+    const bool foldersGiven = ctx.has("--folders");
+    const bool namesGiven = ctx.has("--names");
+    const QStringList &paths = ctx.args;
     static const QStringList kFolders{QStringLiteral("artist"), QStringLiteral("artist/album"),
                                       QStringLiteral("album"),  QStringLiteral("comment"),
                                       QStringLiteral("genre"),  QStringLiteral("year"),
                                       QStringLiteral("skip")};
-    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        bool missing = false;
-        QString value;
-        const QString &a = ctx.args.at(i);
-        if (takeOption(ctx.args, i, QStringLiteral("--base"), value, missing)) {
-            options.base = value.isEmpty() ? value : QFileInfo(value).absoluteFilePath(); // relative to here
-            baseGiven = true;
-        } else if (takeOption(ctx.args, i, QStringLiteral("--folders"), value, missing)) {
-            const qsizetype choice = kFolders.indexOf(value.toLower());
-            if (!missing && choice < 0)
-                return usageError(ctx, "organize", QStringLiteral("unknown folders \"%1\"").arg(value), kOrganizeUsage);
-            options.folders = FolderChoice(choice);
-            foldersGiven = true;
-        } else if (takeOption(ctx.args, i, QStringLiteral("--names"), value, missing)) {
-            const QString v = value.toLower();
-            namesGiven = true;
-            if (v == QLatin1String("keep")) {
-                options.names = NameChoice::Keep;
-            } else if (v == QLatin1String("artist-title")) {
-                options.names = NameChoice::ArtistTitle;
-            } else if (v == QLatin1String("title")) {
-                options.names = NameChoice::Title;
-            } else {
-                options.names = NameChoice::Custom;
-                options.customFormat = value;
-            }
-        } else if (a == QLatin1String("--copy")) {
-            options.operation = FileOperation::Copy;
-        } else if (a == QLatin1String("--remove-empty-folders")) {
-            options.removeEmptyFolders = true;
-        } else if (a == QLatin1String("--dry-run")) {
-            dryRun = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(ctx, "organize", QStringLiteral("unknown option \"%1\"").arg(a), kOrganizeUsage);
-        } else {
-            paths << a;
-        }
-        if (missing)
-            return usageError(ctx, "organize", QStringLiteral("%1 needs a value").arg(a), kOrganizeUsage);
+    const QString base = ctx.value("--base");
+    options.base = base.isEmpty() ? base : QFileInfo(base).absoluteFilePath(); // relative to here
+    if (foldersGiven) {
+        const QString value = ctx.value("--folders");
+        const qsizetype choice = kFolders.indexOf(value.toLower());
+        if (choice < 0)
+            return usageError(ctx, QStringLiteral("unknown folders \"%1\"").arg(value));
+        options.folders = FolderChoice(choice);
     }
-    if (paths.isEmpty() || !baseGiven)
-        return usageError(ctx, "organize", QStringLiteral("FILE|FOLDER and --base are needed"), kOrganizeUsage);
+    if (namesGiven) {
+        const QString value = ctx.value("--names");
+        const QString v = value.toLower();
+        if (v == QLatin1String("keep")) {
+            options.names = NameChoice::Keep;
+        } else if (v == QLatin1String("artist-title")) {
+            options.names = NameChoice::ArtistTitle;
+        } else if (v == QLatin1String("title")) {
+            options.names = NameChoice::Title;
+        } else {
+            options.names = NameChoice::Custom;
+            options.customFormat = value;
+        }
+    }
+    if (ctx.has("--copy"))
+        options.operation = FileOperation::Copy;
+    options.removeEmptyFolders = ctx.has("--remove-empty-folders");
+    if (paths.isEmpty() || !ctx.has("--base"))
+        return usageError(ctx, QStringLiteral("FILE|FOLDER and --base are needed"));
     CliArchive archive;
     archive.dryRun = dryRun;
     if (!openCliArchive(ctx, archive))
@@ -308,8 +298,6 @@ int runOrganize(CliContext &ctx)
 
 int runUndo(CliContext &ctx)
 {
-    if (!ctx.args.isEmpty())
-        return usageError(ctx, "undo", QStringLiteral("no arguments expected"), "Usage: kolvane-cli undo\n");
     CliArchive archive;
     if (!openCliArchive(ctx, archive))
         return 2;
@@ -327,11 +315,30 @@ int runUndo(CliContext &ctx)
         CliFileUi ui;
         const FileRunResult r = undoLastRun(archive.connection, listPresentVolumes(), ui);
         std::signal(SIGINT, SIG_DFL);
+        // Undoing a copy removes the copies; the originals never moved.
+        if (run->operation == FileOperation::Copy)
+            return printRun(ctx, r, QStringLiteral("copy removed"), 0, QStringLiteral("Copies removed"));
         return printRun(ctx, r, QStringLiteral("moved back"), 0);
     } catch (const DatabaseError &e) {
         print(ctx.err, QStringLiteral("kolvane-cli undo: %1\n").arg(e.message()));
         return 2;
     }
 }
+
+} // namespace
+
+const CliCommand renameCommand{"rename",
+                               "rename FILE|FOLDER... --format FORMAT [--dry-run]   rename archived files after "
+                               "their tags",
+                               kRenameOptions, renameHelp, runRename};
+const CliCommand organizeCommand{
+    "organize",
+    "organize FILE|FOLDER... --base DIR [--folders artist|artist/album|album|comment|genre|year|skip]\n"
+    "         [--names keep|artist-title|title|FORMAT] [--copy] [--remove-empty-folders] [--dry-run]\n"
+    "                            move or copy archived files into a folder tree built from their tags",
+    kOrganizeOptions, organizeHelp, runOrganize};
+const CliCommand undoCommand{"undo",  "undo                      undo the last rename or organize run",
+                             {},      undoHelp,
+                             runUndo, 0};
 
 } // namespace kolvane::cli

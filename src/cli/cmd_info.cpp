@@ -9,14 +9,17 @@
 
 namespace kolvane::cli {
 
+namespace {
+
+QString help()
+{
+    return QStringLiteral("Usage: kolvane-cli [--archive PATH] info\n\n"
+                          "Opens (or creates) the archive and prints its path, file count and column widths; an\n"
+                          "archive that cannot be written is shown as it is.\n");
+}
+
 int runInfo(CliContext &ctx)
 {
-    if (!ctx.args.isEmpty()) {
-        print(ctx.err, QStringLiteral("kolvane-cli info: unexpected argument \"%1\"\n"
-                                      "Usage: kolvane-cli [--archive PATH] info\n")
-                           .arg(ctx.args.first()));
-        return 2;
-    }
     // Opened as every command opens it (the page-size check is remembered for the user's own
     // archive only); one that cannot be written is shown read-only.
     CliArchive archive;
@@ -37,5 +40,14 @@ int runInfo(CliContext &ctx)
     print(ctx.out, text);
     return 0;
 }
+
+} // namespace
+
+const CliCommand infoCommand{"info",
+                             "info                      open (or create) the archive: path, file count, column widths",
+                             {},
+                             help,
+                             runInfo,
+                             0};
 
 } // namespace kolvane::cli

@@ -23,16 +23,16 @@ public:
     bool askYesNo(const QString &) override { return true; }
 };
 
-} // namespace
+QString help()
+{
+    return QStringLiteral("Usage: kolvane-cli [--archive PATH] pack\n\n"
+                          "Compacts the archive file: the space of removed rows is given back and the indexes are\n"
+                          "rebuilt. The archive must not be in use by another program meanwhile; then nothing is\n"
+                          "changed and the exit status is 1.\n");
+}
 
 int runPack(CliContext &ctx)
 {
-    if (!ctx.args.isEmpty()) {
-        print(ctx.err, QStringLiteral("kolvane-cli pack: unexpected argument \"%1\"\n"
-                                      "Usage: kolvane-cli [--archive PATH] pack\n")
-                           .arg(ctx.args.first()));
-        return 2;
-    }
     CliArchive archive;
     if (!openCliArchive(ctx, archive))
         return 2;
@@ -54,5 +54,12 @@ int runPack(CliContext &ctx)
                        .arg(QFileInfo(archive.path).size()));
     return 0;
 }
+
+} // namespace
+
+const CliCommand packCommand{
+    "pack",  "pack                      compact the archive file (it must not be in use by another program)",
+    {},      help,
+    runPack, 0};
 
 } // namespace kolvane::cli

@@ -91,24 +91,26 @@ private:
     QElapsedTimer m_clock;
 };
 
-} // namespace
+constexpr CliOption kOptions[] = {{"--changed-only"}};
+
+QString help()
+{
+    return QString::fromLatin1(kUsage)
+           + QStringLiteral(
+               "\nReads the tags and streams of archived files again into their rows: all files, or those\n"
+               "at or below the paths.\n\n"
+               "--changed-only  only the files whose time or size changed\n");
+}
 
 int runReread(CliContext &ctx)
 {
     RereadOptions options;
+    options.changedOnly = ctx.has("--changed-only");
     for (const QString &a : ctx.args) {
-        if (a == QLatin1String("--changed-only")) {
-            options.changedOnly = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            print(ctx.err,
-                  QStringLiteral("kolvane-cli reread: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
-            return 2;
-        } else {
-            const QFileInfo fi(a);
-            const QString real = fi.canonicalFilePath();
-            // A path that is gone may still name archived rows.
-            options.paths.append(real.isEmpty() ? QFileInfo(fi.absoluteFilePath()).absoluteFilePath() : real);
-        }
+        const QFileInfo fi(a);
+        const QString real = fi.canonicalFilePath();
+        // A path that is gone may still name archived rows.
+        options.paths.append(real.isEmpty() ? QFileInfo(fi.absoluteFilePath()).absoluteFilePath() : real);
     }
 
     CliArchive archive;
@@ -167,5 +169,11 @@ int runReread(CliContext &ctx)
         return 130;
     return result.anyFailed() || someWithout ? 1 : 0;
 }
+
+} // namespace
+
+const CliCommand rereadCommand{"reread",
+                               "reread [--changed-only] [PATH...]   read archived files' tags again into their rows",
+                               kOptions, help, runReread};
 
 } // namespace kolvane::cli

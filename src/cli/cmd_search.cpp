@@ -472,55 +472,51 @@ qint64 countRows(Connection &connection, const SearchStatement &statement, int l
     return q.next() ? q.toInt64(0) : 0;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {
+    {"--where", "FIELD CONDITION VALUE", 3},
+    {"--json"},
+    {"--count"},
+    {"--limit", "a number of rows (0 or more)"},
+};
 
 int runSearch(CliContext &ctx)
 {
-    bool json = false;
-    bool countOnly = false;
+    const bool json = ctx.has("--json");
+    const bool countOnly = ctx.has("--count");
     int limit = -1; // no limit
     QStringList positional;
     WhereCriteria where;
     QString error;
 
-    const QStringList &args = ctx.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(ctx.out, usage());
-            return 0;
-        }
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--count")) {
-            countOnly = true;
-        } else if (a == QLatin1String("--limit")) {
-            bool ok = false;
-            limit = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : -1;
-            if (!ok || limit < 0)
-                return fail(ctx, QStringLiteral("--limit needs a number of rows (0 or more)"));
-            ++i;
-        } else if (const WhereCriteria::Outcome o = where.take(args, i, &error); o != WhereCriteria::Outcome::NotMine) {
+    if (ctx.has("--limit")) {
+        bool ok = false;
+        limit = ctx.value("--limit").toInt(&ok);
+        if (!ok || limit < 0)
+            return usageError(ctx, QStringLiteral("--limit needs a number of rows (0 or more)"));
+    }
+    for (const CliArgument &a : ctx.given) {
+        if (const WhereCriteria::Outcome o = where.take(a, &error); o != WhereCriteria::Outcome::NotMine) {
             if (o == WhereCriteria::Outcome::Failed)
-                return fail(ctx, error);
-        } else if (a.startsWith(QLatin1String("--")) && where.isEmpty() && positional.isEmpty()) {
-            return fail(ctx, QStringLiteral("unknown option \"%1\"\n%2").arg(a, usage()));
+                return usageError(ctx, error);
+        } else if (!a.option.isEmpty()) {
+            continue;
         } else if (!where.isEmpty()) {
-            return fail(ctx, QStringLiteral("unexpected \"%1\" after a --where criterion (AND, OR or IGNORE?)").arg(a));
+            return usageError(ctx, QStringLiteral("unexpected \"%1\" after a --where criterion (AND, OR or IGNORE?)")
+                                       .arg(a.values.first()));
         } else {
-            positional << a;
+            positional << a.values.first();
         }
     }
 
     if (json && countOnly)
-        return fail(ctx, QStringLiteral("give either --json or --count"));
+        return usageError(ctx, QStringLiteral("give either --json or --count"));
 
     SearchStatement statement;
     SimpleSearch form;
     QString shown; // the simple form's value as the window's caption shows it
     if (!where.isEmpty()) {
         if (!positional.isEmpty())
-            return fail(ctx, QStringLiteral("give either FIELD CONDITION VALUE or --where criteria, not both"));
+            return usageError(ctx, QStringLiteral("give either FIELD CONDITION VALUE or --where criteria, not both"));
         // The grid's own corrections ("<=" becomes "=", a number that is none becomes 0, ...),
         // told on the error output.
         where.statement(
@@ -533,7 +529,7 @@ int runSearch(CliContext &ctx)
             return fail(ctx, error);
     } else {
         if (positional.size() != 3)
-            return fail(ctx, QStringLiteral("expected FIELD CONDITION VALUE\n%1").arg(usage()));
+            return usageError(ctx, QStringLiteral("expected FIELD CONDITION VALUE"));
         form.field = searchFieldOrFail(positional.at(0), error);
         if (form.field < 0)
             return fail(ctx, error);
@@ -611,5 +607,18 @@ int runSearch(CliContext &ctx)
     }
     return 0;
 }
+
+} // namespace
+
+const CliCommand searchCommand{
+    "search",
+    "search FIELD CONDITION VALUE | --where FIELD CONDITION VALUE [AND|OR|IGNORE]... [--json|--count]\n"
+    "                            [--limit N]\n"
+    "                            rows of the archive, as the search window finds them",
+    kOptions,
+    usage,
+    runSearch,
+    -1,
+    OptionLikeWords::TakenAfterAnArgument};
 
 } // namespace kolvane::cli

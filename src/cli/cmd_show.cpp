@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kolvane::cli {
@@ -109,26 +108,21 @@ QJsonObject jsonOf(const QString &path, const ShowReport &report)
     return o;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {{"--json"}};
+
+QString help()
+{
+    return QStringLiteral("Usage: kolvane-cli show FILE... [--json]\n\n"
+                          "What the tag and stream readers find in each file, and the archive row it would make.\n\n"
+                          "--json  print an array of one object per file\n");
+}
 
 int runShow(CliContext &ctx)
 {
-    bool json = false;
-    QStringList files;
-    for (const QString &a : ctx.args) {
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            print(ctx.err, QStringLiteral("kolvane-cli show: unknown option \"%1\"\n").arg(a));
-            return 2;
-        } else {
-            files.append(a);
-        }
-    }
-    if (files.isEmpty()) {
-        print(ctx.err, QStringLiteral("Usage: kolvane-cli show FILE... [--json]\n"));
-        return 2;
-    }
+    const bool json = ctx.has("--json");
+    const QStringList &files = ctx.args;
+    if (files.isEmpty())
+        return usageError(ctx, QStringLiteral("FILE is needed"));
     bool allRead = true;
     QJsonArray list;
     const RowShowContext rowContext = rowShowContext(ctx.archivePath);
@@ -144,8 +138,13 @@ int runShow(CliContext &ctx)
             print(ctx.err, QStringLiteral("kolvane-cli show: %1: %2\n").arg(path, report.error));
     }
     if (json)
-        print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        printJson(ctx, list);
     return allRead ? 0 : 1;
 }
+
+} // namespace
+
+const CliCommand showCommand{"show", "show FILE... [--json]     what the tag and stream readers find in each file",
+                             kOptions, help, runShow};
 
 } // namespace kolvane::cli

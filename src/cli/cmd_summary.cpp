@@ -12,7 +12,6 @@
 
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kolvane::cli {
@@ -66,23 +65,11 @@ void printNode(CliContext &ctx, Connection &connection, const SummaryNode &node,
         printNode(ctx, connection, child, indent + 2);
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {{"--json"}};
 
 int runSummary(CliContext &ctx)
 {
-    bool json = false;
-    for (const QString &a : ctx.args) {
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            print(ctx.out, usage());
-            return 0;
-        }
-        if (a == QLatin1String("--json")) {
-            json = true;
-            continue;
-        }
-        print(ctx.err, QStringLiteral("kolvane-cli summary: unexpected \"%1\"\n%2").arg(a, usage()));
-        return 2;
-    }
+    const bool json = ctx.has("--json");
     SettingsStore settings(SettingsStore::defaultFilePath());
     // The summary only reads: the archive is opened read-only, never created or upgraded here.
     const QString archivePath = ctx.archivePath.isEmpty() ? archiveFilePath(archiveFolder(settings)) : ctx.archivePath;
@@ -101,7 +88,7 @@ int runSummary(CliContext &ctx)
             QJsonArray array;
             for (const SummaryNode &node : nodes)
                 array.append(nodeJson(connection, node));
-            print(ctx.out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+            printJson(ctx, array);
         } else {
             for (const SummaryNode &node : nodes)
                 printNode(ctx, connection, node, 0);
@@ -112,5 +99,12 @@ int runSummary(CliContext &ctx)
     }
     return 0;
 }
+
+} // namespace
+
+const CliCommand summaryCommand{
+    "summary",  "summary [--json]          files, size, playing time and averages by drive type and medium",
+    kOptions,   usage,
+    runSummary, 0};
 
 } // namespace kolvane::cli

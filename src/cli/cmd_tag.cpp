@@ -55,60 +55,54 @@ bool setField(TagFields &info, const FieldValue &fv, QString &why)
     return true;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {
+    {"--set", "FIELD=VALUE"},
+    {"--remove", "id3v1, id3v2 or ape", 1, "id3v1 id3v2 ape"},
+};
+
+QString help()
+{
+    return QString::fromLatin1(kUsage)
+           + QStringLiteral("\nWrites fields into each file's primary tag (or removes a tag kind) and updates the\n"
+                            "file's archive row. A write cut short is undone the next time the archive is opened.\n\n"
+                            "--set FIELD=VALUE  the field's new text (Track: a whole number); may be repeated\n"
+                            "--remove KIND      remove the file's id3v1, id3v2 or ape tag; may be repeated\n");
+}
 
 int runTag(CliContext &ctx)
 {
-    QStringList files;
+    const QStringList &files = ctx.args;
     QList<FieldValue> sets;
     QList<int> removes;
-    for (int i = 0; i < ctx.args.size(); ++i) {
-        const QString &a = ctx.args.at(i);
-        if (a == QLatin1String("--set") || a == QLatin1String("--remove")) {
-            if (i + 1 >= ctx.args.size()) {
-                print(ctx.err,
-                      QStringLiteral("kolvane-cli tag: %1 needs a value\n").arg(a) + QString::fromLatin1(kUsage));
-                return 2;
-            }
-            const QString v = ctx.args.at(++i);
-            if (a == QLatin1String("--remove")) {
-                const QString kind = v.toLower();
-                const int type = kind == QLatin1String("id3v1")   ? TagId3v1
-                                 : kind == QLatin1String("id3v2") ? TagId3v2
-                                 : kind == QLatin1String("ape")   ? TagApe
-                                                                  : TagNone;
-                if (type == TagNone) {
-                    print(ctx.err, QStringLiteral("kolvane-cli tag: unknown tag \"%1\" for --remove\n").arg(v)
-                                       + QString::fromLatin1(kUsage));
-                    return 2;
-                }
-                removes.append(type);
-                continue;
-            }
-            const qsizetype eq = v.indexOf(QLatin1Char('='));
-            const QString name = eq < 0 ? v : v.left(eq);
-            const auto &fields = massUpdateFields();
-            const auto it = std::find_if(fields.cbegin(), fields.cend(), [&](const MassUpdateField &f) {
-                return f.caption.compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (eq < 0 || it == fields.cend()) {
-                print(ctx.err, QStringLiteral("kolvane-cli tag: \"%1\" is not FIELD=VALUE with a field below\n").arg(v)
-                                   + QString::fromLatin1(kUsage));
-                return 2;
-            }
-            sets.append({*it, v.mid(eq + 1)});
-        } else if (a.startsWith(QLatin1String("--"))) {
-            print(ctx.err,
-                  QStringLiteral("kolvane-cli tag: unknown option \"%1\"\n").arg(a) + QString::fromLatin1(kUsage));
-            return 2;
-        } else {
-            files.append(a);
+    for (const CliArgument &a : ctx.given) {
+        if (a.option.isEmpty())
+            continue;
+        const QString &v = a.values.first();
+        if (a.option == QLatin1String("--remove")) {
+            const QString kind = v.toLower();
+            const int type = kind == QLatin1String("id3v1")   ? TagId3v1
+                             : kind == QLatin1String("id3v2") ? TagId3v2
+                             : kind == QLatin1String("ape")   ? TagApe
+                                                              : TagNone;
+            if (type == TagNone)
+                return usageError(ctx, QStringLiteral("unknown tag \"%1\" for --remove").arg(v));
+            removes.append(type);
+            continue;
         }
+        const qsizetype eq = v.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? v : v.left(eq);
+        const auto &fields = massUpdateFields();
+        const auto it = std::find_if(fields.cbegin(), fields.cend(), [&](const MassUpdateField &f) {
+            return f.caption.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (eq < 0 || it == fields.cend())
+            return usageError(ctx, QStringLiteral("\"%1\" is not FIELD=VALUE with a field below").arg(v));
+        sets.append({*it, v.mid(eq + 1)});
     }
-    if (files.isEmpty() || (sets.isEmpty() && removes.isEmpty())) {
-        print(ctx.err, QString::fromLatin1(kUsage));
-        return 2;
-    }
+    if (files.isEmpty())
+        return usageError(ctx, QStringLiteral("FILE is needed"));
+    if (sets.isEmpty() && removes.isEmpty())
+        return usageError(ctx, QStringLiteral("--set or --remove is needed"));
     TagFields info;
     QStringList fieldNames, captions;
     bool setsTrack = false;
@@ -197,11 +191,23 @@ int runTag(CliContext &ctx)
             fail(QStringLiteral("the tag was written, but its archive row was not updated: ") + e.message());
             continue;
         }
-        print(ctx.out, QStringLiteral("Wrote %1 (%2 tag): %3; %4\n")
-                           .arg(captions.join(QStringLiteral(", ")), tagTypeName(rules.tagType), path, archived));
+        // "Id3v2 tag", "Ape v1.0 tag"; the Ogg tag's name says "tag" already.
+        QString kind = tagTypeName(rules.tagType);
+        if (!kind.endsWith(QLatin1String(" tag")))
+            kind += QLatin1String(" tag");
+        print(ctx.out,
+              QStringLiteral("Wrote %1 (%2): %3; %4\n").arg(captions.join(QStringLiteral(", ")), kind, path, archived));
     }
     print(ctx.out, QStringLiteral("Files written: %1, failed: %2\n").arg(files.size() - failed).arg(failed));
     return failed > 0 ? 1 : 0;
 }
+
+} // namespace
+
+const CliCommand tagCommand{"tag",
+                            "tag FILE... [--set FIELD=VALUE]... [--remove id3v1|id3v2|ape]...\n"
+                            "                            write fields into each file's primary tag and update its "
+                            "archive row",
+                            kOptions, help, runTag};
 
 } // namespace kolvane::cli

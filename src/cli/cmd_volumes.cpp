@@ -13,7 +13,6 @@
 #include <QLocale>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -68,7 +67,7 @@ int listKnownVolumes(CliContext &ctx, bool json)
                 o.insert(QStringLiteral("conflict"), e.conflict);
             list.append(o);
         }
-        print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        printJson(ctx, list);
         return 0;
     }
 
@@ -94,24 +93,22 @@ int listKnownVolumes(CliContext &ctx, bool json)
     return 0;
 }
 
-} // namespace
+constexpr CliOption kOptions[] = {{"--all"}, {"--json"}};
+
+QString help()
+{
+    return QStringLiteral(
+        "Usage: kolvane-cli volumes [--all] [--json]\n\n"
+        "Lists the volumes mounted now: mount point, identifier, label, drive type and filesystem.\n\n"
+        "--all   every volume the archive knows, present, absent or in doubt, with the number\n"
+        "        and size of its archived files, when it was last seen and scanned, and its note\n"
+        "--json  print an array of volume objects\n");
+}
 
 int runVolumes(CliContext &ctx)
 {
-    bool json = false;
-    bool all = false;
-    for (const QString &a : ctx.args) {
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--all")) {
-            all = true;
-        } else {
-            print(ctx.err, QStringLiteral("kolvane-cli volumes: unknown option \"%1\"\n"
-                                          "Usage: kolvane-cli volumes [--all] [--json]\n")
-                               .arg(a));
-            return 2;
-        }
-    }
+    const bool json = ctx.has("--json");
+    const bool all = ctx.has("--all");
     if (all)
         return listKnownVolumes(ctx, json);
 
@@ -132,7 +129,7 @@ int runVolumes(CliContext &ctx)
             o.insert(QStringLiteral("identitySource"), d.volume.identitySource);
             list.append(o);
         }
-        print(ctx.out, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        printJson(ctx, list);
         return 0;
     }
 
@@ -146,5 +143,12 @@ int runVolumes(CliContext &ctx)
         print(ctx.out, QStringLiteral("(no volumes with an identifier)\n"));
     return 0;
 }
+
+} // namespace
+
+const CliCommand volumesCommand{
+    "volumes",  "volumes [--all] [--json]  list the present volumes, or (--all) every volume the archive knows",
+    kOptions,   help,
+    runVolumes, 0};
 
 } // namespace kolvane::cli

@@ -2,26 +2,36 @@
 
 #include "clicommand.h"
 
+#include <span>
+
 namespace kolvane::cli {
 
-int runVolumes(CliContext &ctx);
-int runAdd(CliContext &ctx);
-int runShow(CliContext &ctx);
-int runSearch(CliContext &ctx);
-int runInfo(CliContext &ctx);
-int runTag(CliContext &ctx);
-int runReread(CliContext &ctx);
-int runRename(CliContext &ctx);
-int runOrganize(CliContext &ctx);
-int runUndo(CliContext &ctx);
-int runCollections(CliContext &ctx);
-int runCollection(CliContext &ctx);
-int runPlaylist(CliContext &ctx);
-int runDelete(CliContext &ctx);
-int runCheck(CliContext &ctx);
-int runDuplicates(CliContext &ctx);
-int runSummary(CliContext &ctx);
-int runExport(CliContext &ctx);
-int runPack(CliContext &ctx);
+// The commands, each defined beside its run function in its cmd_*.cpp.
+extern const CliCommand volumesCommand;
+extern const CliCommand addCommand;
+extern const CliCommand showCommand;
+extern const CliCommand searchCommand;
+extern const CliCommand infoCommand;
+extern const CliCommand tagCommand;
+extern const CliCommand rereadCommand;
+extern const CliCommand renameCommand;
+extern const CliCommand organizeCommand;
+extern const CliCommand undoCommand;
+extern const CliCommand collectionsCommand;
+extern const CliCommand collectionCommand;
+extern const CliCommand playlistCommand;
+extern const CliCommand deleteCommand;
+extern const CliCommand checkCommand;
+extern const CliCommand duplicatesCommand;
+extern const CliCommand summaryCommand;
+extern const CliCommand exportCommand;
+extern const CliCommand packCommand;
+
+// Every command, in the order kolvane-cli --help lists them.
+std::span<const CliCommand *const> allCommands();
+// The command of that name; nullptr when there is none.
+const CliCommand *findCommand(const QString &name);
+// kolvane-cli --help.
+QString programHelp();
 
 } // namespace kolvane::cli

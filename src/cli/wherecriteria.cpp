@@ -24,10 +24,9 @@ QString searchConditionOf(SearchValueKind kind, const QString &text)
     return QString();
 }
 
-WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i, QString *error)
+WhereCriteria::Outcome WhereCriteria::take(const CliArgument &argument, QString *error)
 {
-    const QString &a = args.at(i);
-    if (a == QLatin1String("--where")) {
+    if (argument.option == QLatin1String("--where")) {
         if (m_pendingCombine) {
             *error = QStringLiteral("AND, OR or IGNORE must follow criterion %1 before the next --where").arg(m_rows);
             return Outcome::Failed;
@@ -36,15 +35,14 @@ WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i
             *error = QStringLiteral("at most %1 criteria (--where)").arg(kSearchGridRows);
             return Outcome::Failed;
         }
-        if (i + 3 >= args.size()) {
+        if (argument.values.size() != 3) {
             *error = QStringLiteral("--where needs FIELD CONDITION VALUE");
             return Outcome::Failed;
         }
         SearchCriterion &row = m_grid[size_t(m_rows++)];
-        row.field = args.at(i + 1);
-        row.condition = args.at(i + 2);
-        row.value = args.at(i + 3);
-        i += 3;
+        row.field = argument.values.at(0);
+        row.condition = argument.values.at(1);
+        row.value = argument.values.at(2);
         const int field = searchFieldOrFail(row.field, *error);
         if (field < 0)
             return Outcome::Failed;
@@ -61,8 +59,11 @@ WhereCriteria::Outcome WhereCriteria::take(const QStringList &args, qsizetype &i
         m_pendingCombine = true;
         return Outcome::Taken;
     }
-    if (m_rows > 0 && m_pendingCombine && gridCombineWords().contains(a.toUpper())) {
-        m_grid[size_t(m_rows - 1)].combine = a.toUpper();
+    if (!argument.option.isEmpty())
+        return Outcome::NotMine;
+    const QString a = argument.values.first().toUpper();
+    if (m_rows > 0 && m_pendingCombine && gridCombineWords().contains(a)) {
+        m_grid[size_t(m_rows - 1)].combine = a;
         m_pendingCombine = false;
         return Outcome::Taken;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clicommand.h"
+
 #include "search/searchgrid.h"
 #include "search/searchstatement.h"
 
@@ -16,9 +18,9 @@ class WhereCriteria
 public:
     enum class Outcome { Taken, NotMine, Failed };
 
-    // Takes args[i] when it starts a criterion (with its three words) or is the combine word
-    // after one; i is left on the last word taken. Failed sets the error.
-    Outcome take(const QStringList &args, qsizetype &i, QString *error);
+    // Takes a --where option (its three words) or the plain argument that is the combine word
+    // after one. Failed sets the error.
+    Outcome take(const CliArgument &argument, QString *error);
 
     int count() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }

@@ -212,3 +212,33 @@ TEST_F(CliFileOps, OrganizeStoresOnlyTheChoicesItWasGiven)
     EXPECT_EQ(after.readRegInt(keys::DISK_ORG_FILE_NAMES), 2);
     EXPECT_EQ(after.readRegInt(keys::DISK_ORG_FOLDER_NAME), 4);
 }
+
+// Undoing says what it did: a move is moved back, a copy is removed (its original stays).
+TEST_F(CliFileOps, UndoTellsWhatItUndid)
+{
+    const struct {
+        QStringList options;
+        const char *done;
+        const char *notSaid;
+    } cases[] = {
+        {{}, "Files moved back: 1\n", "removed"},
+        {{QStringLiteral("--copy")}, "Copies removed: 1\n", "moved back"},
+    };
+    const QString original = lib + QStringLiteral("/a.mp3");
+    const QString placed = root + QStringLiteral("/out/Abba/a.mp3");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.done);
+        RunResult r = cli(QStringList{QStringLiteral("organize"), original, QStringLiteral("--base"),
+                                      root + QStringLiteral("/out"), QStringLiteral("--folders"),
+                                      QStringLiteral("artist")}
+                          + c.options);
+        ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+        ASSERT_TRUE(QFileInfo::exists(placed));
+        r = cli({QStringLiteral("undo")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        EXPECT_TRUE(r.out.contains(c.done)) << r.out.constData();
+        EXPECT_FALSE(r.out.contains(c.notSaid)) << r.out.constData();
+        EXPECT_TRUE(QFileInfo::exists(original));
+        EXPECT_FALSE(QFileInfo::exists(placed));
+    }
+}

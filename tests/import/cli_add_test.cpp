@@ -93,6 +93,8 @@ TEST_F(CliAddTest, AddsFoldersAndSummarises)
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     EXPECT_TRUE(r.out.contains("Files found: 3\nFiles added: 3\nFiles already in archive: 0\nInvalid files: 0\n"))
         << r.out.constData();
+    // The error output is no terminal here: no progress line of counts not yet made.
+    EXPECT_FALSE(r.err.contains("found 0  added 0  already 0  invalid 0")) << r.err.constData();
     EXPECT_EQ(rows(), 3);
 
     r = add({good});

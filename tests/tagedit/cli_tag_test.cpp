@@ -65,6 +65,11 @@ TEST_F(CliTagTest, TagWritesThePrimaryTagAndUpdatesTheRow)
     r = cli({QStringLiteral("tag"), ogg, monkey, QStringLiteral("--set"), QStringLiteral("Composer=Bach")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("Field not supported by current tag (Ogg tag): Composer")) << r.err.constData();
+    // Each written file is told with its tag kind named once.
+    r = cli({QStringLiteral("tag"), ogg, mp3, QStringLiteral("--set"), QStringLiteral("Title=Named")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.contains(("Wrote Title (Ogg tag): " + ogg + "; archive row ").toUtf8())) << r.out.constData();
+    EXPECT_TRUE(r.out.contains(("Wrote Title (Id3v2 tag): " + mp3 + "; archive row ").toUtf8())) << r.out.constData();
     // Usage errors change nothing.
     EXPECT_EQ(cli({QStringLiteral("tag"), mp3, QStringLiteral("--set"), QStringLiteral("Filename=x")}).exitCode, 2);
     EXPECT_EQ(cli({QStringLiteral("tag"), mp3, QStringLiteral("--set"), QStringLiteral("Track=65536")}).exitCode, 2);
