@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/fileopjournal.h"
 #include "fileops/fileplan.h"
 
 #include <QDateTime>
@@ -62,12 +63,6 @@ struct FileRunResult {
 FileRunResult performPlan(Connection &connection, const FilePlan &plan, FileOperationUi &ui);
 
 // The last run that can be undone.
-struct UndoableRun {
-    int runId = 0;
-    FileOperation operation = FileOperation::Rename;
-    QDateTime started;
-    int files = 0;
-};
 std::optional<UndoableRun> lastUndoableRun(Connection &connection);
 
 // Undoes the last run: moves each file back (removes each copy), restores its row and removes
