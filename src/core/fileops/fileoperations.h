@@ -72,7 +72,8 @@ FileRunResult undoLastRun(Connection &connection, const PresentVolumes &drives, 
 
 // Brings the archive in step with the files after a run that was cut short (the program was
 // killed): each file the journal left in flight is found at its old or new place, its row is set
-// to that place, and temporary copies are removed. Runs of a program that still runs (found by
+// to that place, and temporary copies are removed (for each state of a file and each set of its
+// paths that exist, as reconciliationOf decides). Runs of a program that still runs (found by
 // its process id and start time) are left to it. Called by both programs at start.
 FileRunResult reconcileFileOperations(Connection &connection);
 
