@@ -406,6 +406,8 @@ TEST_F(Reliability, UndoKilledAtRandomIsFinishedByTheNextUndo)
         clock.start();
         ASSERT_TRUE(first.waitForFinished());
         ASSERT_EQ(first.exitCode(), 0);
+        // Measured once on a shared machine it may be far longer than the undos that follow: an
+        // undo that ends before its kill shortens it, so the kills keep landing while undoing.
         qint64 duration = std::max<qint64>(clock.elapsed(), 5);
         int killedMidway = 0; // while it undid
         int partly = 0;       // with some files back and some not
@@ -420,15 +422,15 @@ TEST_F(Reliability, UndoKilledAtRandomIsFinishedByTheNextUndo)
             run.start(cliPath(), undo);
             ASSERT_TRUE(run.waitForStarted());
             const bool undoing = waitUntilUndoing(run);
-            if (undoing)
-                QThread::msleep(std::uniform_int_distribution<qint64>(0, duration)(random));
+            if (undoing) {
+                QElapsedTimer undoClock;
+                undoClock.start();
+                if (run.waitForFinished(int(std::uniform_int_distribution<qint64>(0, duration)(random))))
+                    duration = std::max<qint64>(std::min(duration, undoClock.elapsed()), 5);
+            }
             run.kill();
             run.waitForFinished();
             killedMidway += undoing && run.exitStatus() == QProcess::CrashExit ? 1 : 0;
-            // An undo that ended before its kill (a busy machine measures the first one slow):
-            // the next kills come sooner.
-            if (undoing && run.exitStatus() != QProcess::CrashExit)
-                duration = std::max<qint64>(duration * 3 / 4, 1);
 
             // The next start reconciles.
             ASSERT_EQ(cli({QStringLiteral("--archive"), lib.db.path(), QStringLiteral("info")}).exitCode, 0);

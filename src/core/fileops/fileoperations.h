@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/fileopjournal.h"
 #include "fileops/fileplan.h"
 
 #include <QDateTime>
@@ -62,12 +63,6 @@ struct FileRunResult {
 FileRunResult performPlan(Connection &connection, const FilePlan &plan, FileOperationUi &ui);
 
 // The last run that can be undone.
-struct UndoableRun {
-    int runId = 0;
-    FileOperation operation = FileOperation::Rename;
-    QDateTime started;
-    int files = 0;
-};
 std::optional<UndoableRun> lastUndoableRun(Connection &connection);
 
 // Undoes the last run: moves each file back (removes each copy), restores its row and removes
@@ -77,7 +72,8 @@ FileRunResult undoLastRun(Connection &connection, const PresentVolumes &drives, 
 
 // Brings the archive in step with the files after a run that was cut short (the program was
 // killed): each file the journal left in flight is found at its old or new place, its row is set
-// to that place, and temporary copies are removed. Runs of a program that still runs (found by
+// to that place, and temporary copies are removed (for each state of a file and each set of its
+// paths that exist, as reconciliationOf decides). Runs of a program that still runs (found by
 // its process id and start time) are left to it. Called by both programs at start.
 FileRunResult reconcileFileOperations(Connection &connection);
 
