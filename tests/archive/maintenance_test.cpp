@@ -71,7 +71,7 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         EXPECT_EQ(declaredType(db, QStringLiteral("dFileDate")).toUpper(), QStringLiteral("DATE"));
         for (const char *column : {"dFileModified", "dFileChanged"})
             EXPECT_EQ(declaredType(db, QLatin1String(column)).toUpper(), QStringLiteral("INTEGER")) << column;
-        // Besides the columns: the index on upper() moved to kolvane_upper(), the search indexes added.
+        // Besides the columns: the index on upper() gave way to the sort keys, the search indexes added.
         EXPECT_EQ(ui.events.count(kUpdating), int(c.pathWidth < 230) + int(c.diskIdWidth < 10) + 2);
         EXPECT_EQ(ui.events.count(kAddingFileDate), c.fileDate ? 0 : 1);
         EXPECT_EQ(ui.events.count(kRereadQuestion), c.fileDate ? 0 : 1);
@@ -97,8 +97,8 @@ TEST(ArchiveUpgrade, OlderShapesAreUpgradedInPlace)
         Statement idx(db, QStringLiteral("select group_concat(name) from (select name from sqlite_master "
                                          "where type = 'index' and tbl_name = 'maindata' order by name)"));
         ASSERT_TRUE(idx.next());
-        EXPECT_EQ(idx.toText(0), QStringLiteral("maindata_bitrate,maindata_dateadded,maindata_length,maindata_year,"
-                                                "old_artist,old_path"));
+        EXPECT_EQ(idx.toText(0), QStringLiteral("maindata_album,maindata_artist,maindata_bitrate,maindata_dateadded,"
+                                                "maindata_genre,maindata_length,maindata_year,old_path"));
         EXPECT_GT(appendRow(db, sampleRow(1)), 120); // the deleted top id 119 is never given again
 
         // The second opening changes nothing.

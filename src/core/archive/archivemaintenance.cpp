@@ -5,6 +5,7 @@
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
 #include "archive/recordaccess.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/textindex.h"
 #include "archive/transaction.h"
@@ -103,9 +104,16 @@ void recreateIndexesFromDefinitions(Connection &connection)
     {
         connection.exec(QStringLiteral("PRAGMA writable_schema=ON"));
         try {
-            Transaction t(connection);
-            connection.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-            t.commit();
+            // A bare transaction: the schema held in memory still names the damaged indexes, which
+            // the work a Transaction does at its commit would read.
+            connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            try {
+                connection.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+                connection.exec(QStringLiteral("COMMIT"));
+            } catch (...) {
+                connection.exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
         } catch (...) {
             connection.exec(QStringLiteral("PRAGMA writable_schema=OFF"));
             throw;
@@ -281,35 +289,63 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui)
         QStringLiteral("You need to reread tags to update the \"file date\" field. Do you wish to do this now?"));
 }
 
-bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui)
+bool addSortKeys(Connection &connection, ArchiveUi &ui)
 {
-    static const QRegularExpression builtinUpper(QStringLiteral("(?<![A-Za-z0-9_$])upper\\s*\\("),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    struct Index {
-        QString name, sql;
-    };
-    QList<Index> indexes;
+    if (sortkeys::hasKeyColumns(connection))
+        return false;
+    // Earlier archives indexed the upper-cased texts themselves, on upper() (replaced by a
+    // Unicode one) or on kolvane_upper(): those indexes give way to the key columns' indexes.
+    static const QRegularExpression upperCall(QStringLiteral("(?<![A-Za-z0-9$])(kolvane_)?upper\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList dropped;
     {
-        Statement q(connection,
-                    QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+        Statement q(connection, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                               "tbl_name = 'maindata' AND sql IS NOT NULL"));
         while (q.next()) {
-            const QString sql = q.toText(1);
-            if (builtinUpper.match(sql).hasMatch())
-                indexes.append({q.toText(0), sql});
+            if (upperCall.match(q.toText(1)).hasMatch())
+                dropped << q.toText(0);
         }
     }
-    if (indexes.isEmpty())
-        return false;
     BusyScope busy(ui);
     SystemMessageScope message(ui, kUpdatingStructure);
     Transaction t(connection);
-    for (const Index &index : indexes) {
-        connection.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(index.name));
-        QString sql = index.sql;
-        sql.replace(builtinUpper, QStringLiteral("kolvane_upper("));
+    for (const QString &index : dropped)
+        connection.exec(QStringLiteral("DROP INDEX ") + quoteIdentifier(index));
+    for (const sortkeys::KeyColumn &k : sortkeys::kKeyColumns)
+        connection.exec(QStringLiteral("alter table maindata ADD %1 TEXT").arg(QLatin1String(k.key)));
+    sortkeys::healStaleKeys(connection);
+    for (const QString &sql : sortkeys::indexAndTriggerStatements())
         connection.exec(sql);
-    }
     t.commit();
+    return true;
+}
+
+bool healSortKeys(Connection &connection)
+{
+    if (!sortkeys::hasKeyColumns(connection))
+        return false;
+    const bool lacking = sortkeys::lacksIndexOrTrigger(connection);
+    if (!lacking && !sortkeys::hasStaleKeys(connection))
+        return false;
+    // While another program writes, the opening does not wait for it: the keys are then computed
+    // at this program's next write (searches find rows with stale keys all the same).
+    const int timeout = connection.busyTimeoutMs();
+    connection.setBusyTimeoutMs(0);
+    try {
+        Transaction t(connection);
+        connection.setBusyTimeoutMs(timeout);
+        if (lacking) {
+            for (const QString &sql : sortkeys::indexAndTriggerStatements())
+                connection.exec(sql);
+        }
+        sortkeys::healStaleKeys(connection);
+        t.commit();
+    } catch (const DatabaseError &e) {
+        connection.setBusyTimeoutMs(timeout);
+        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+            return false;
+        throw;
+    }
     return true;
 }
 

@@ -60,10 +60,16 @@ bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
 // Whether `maindata` has a column of that name (any case).
 bool hasMaindataColumn(Connection &connection, const QString &column);
 
-// Archives of earlier versions indexed upper() of some columns under a replaced built-in upper():
-// every index whose definition calls upper() is dropped and created again on kolvane_upper(), all
-// in one transaction, while the system message shows. Returns whether an index was changed.
-bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui);
+// Adds the case-folded sort keys (sortkeys.h) to an archive of an earlier version: the three
+// key columns, filled from every row, their indexes and the trigger that marks them stale, in one
+// transaction while the system message shows. The indexes of earlier versions on the upper-cased
+// texts (on upper() or kolvane_upper()) are dropped. Returns whether the keys were added.
+bool addSortKeys(Connection &connection, ArchiveUi &ui);
+
+// Computes the keys another program left stale and creates their indexes and trigger where they
+// were dropped; writes (in one transaction) only when something is to be done, and not while
+// another program holds the write lock. Returns whether it wrote.
+bool healSortKeys(Connection &connection);
 
 // Adds the search indexes an archive of an earlier version lacks: the indexes of the numbers and
 // dates that searches compare, and the text index (textindex.h), built from every row while the

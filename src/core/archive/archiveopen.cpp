@@ -5,6 +5,7 @@
 #include "archive/archiveui.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
@@ -303,6 +304,9 @@ void openReadOnly(Connection &connection, const ArchiveOpenOptions &options, con
                 result.indexPageSizeToStore = size >= 513 ? size : -1;
             }
         }
+        // Keys another program left stale, or an archive of an earlier version without them, are
+        // computed as they are read.
+        sortkeys::viewCurrentKeys(connection);
         result.widths = readColumnWidths(connection, ui);
     } catch (const DatabaseError &e) {
         connection.close();
@@ -497,7 +501,8 @@ void runOpeningSteps(Connection &connection, const ArchiveOpenOptions &options, 
     result.rereadRequested = addFileDateColumn(connection, ui);
     result.fileDateColumnAdded = !hadFileDate;
     addFileTrackingStructure(connection);
-    moveIndexesToOwnUpper(connection, ui);
+    addSortKeys(connection, ui);
+    healSortKeys(connection);
     addSearchIndexes(connection, ui);
     archiveschema::createFileOperationJournal(connection);
     knownvolumes::ensureTable(connection);
