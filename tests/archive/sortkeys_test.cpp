@@ -201,7 +201,9 @@ TEST(SortKeys, AnArchiveIndexedOnAnUpperFunctionGetsKeysAtOpening)
             PlainSqlite old(path);
             sqlite3_create_function_v2(old.handle(), function, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        &replacedUpper, nullptr, nullptr, nullptr);
-            QStringList statements{QStringLiteral("DROP TRIGGER maindata_keys_stale")};
+            // Earlier versions recorded no structure number.
+            QStringList statements{QStringLiteral("PRAGMA user_version = 0"),
+                                   QStringLiteral("DROP TRIGGER maindata_keys_stale")};
             for (const char *column : {"Artist", "Album", "Genre"}) {
                 const QString c = QLatin1String(column);
                 statements << QStringLiteral("DROP INDEX maindata_%1").arg(c.toLower())

@@ -166,7 +166,8 @@ TEST_F(TagWriteTest, UnfinishedWritesAreUndoneOrCleanedUpAtTheNextStart)
 // opened; its records of rebuilds cut short leave the files of their names alone.
 TEST_F(TagWriteTest, AnOlderArchiveGainsTheIdentityColumn)
 {
-    db.exec(QStringLiteral("alter table tagwrites drop column dTempIdentity"));
+    // As an earlier version left it, which recorded no structure number.
+    db.exec(QStringLiteral("alter table tagwrites drop column dTempIdentity; PRAGMA user_version = 0"));
     const QString backup = ogg + QLatin1Char('~');
     writeFile(backup, "the user's backup");
     {

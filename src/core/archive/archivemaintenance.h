@@ -50,38 +50,6 @@ int getIndexPageSize(Connection &connection);
 // size unreadable, or the rebuild to 1024 bytes failed, which is shown as a plain message).
 int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
 
-// Structure upgrades of older archives; each is idempotent. The first two return whether they
-// changed the column. addFileDateColumn returns true when it added the column and the user wants
-// the tags re-read.
-bool widenPathColumn(Connection &connection, ArchiveUi &ui);
-bool widenDiskIdColumn(Connection &connection, ArchiveUi &ui);
-bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
-
-// Whether `maindata` has a column of that name (any case).
-bool hasMaindataColumn(Connection &connection, const QString &column);
-
-// Adds the case-folded sort keys (sortkeys.h) to an archive of an earlier version: the three
-// key columns, filled from every row, their indexes and the trigger that marks them stale, in one
-// transaction while the system message shows. The indexes of earlier versions on the upper-cased
-// texts (on upper() or kolvane_upper()) are dropped. Returns whether the keys were added.
-bool addSortKeys(Connection &connection, ArchiveUi &ui);
-
-// Computes the keys another program left stale and creates their indexes and trigger where they
-// were dropped; writes (in one transaction) only when something is to be done, and not while
-// another program holds the write lock. Returns whether it wrote.
-bool healSortKeys(Connection &connection);
-
-// Adds the search indexes an archive of an earlier version lacks: the indexes of the numbers and
-// dates that searches compare, and the text index (textindex.h), built from every row while the
-// system message shows its progress. Each is built once, in one transaction. Returns whether
-// anything was added.
-bool addSearchIndexes(Connection &connection, ArchiveUi &ui);
-
-// Adds what the archives of earlier versions lack and need no question: the columns dFileModified
-// and dFileChanged (the modification and status-change times a file had when it was last read;
-// empty in older rows, which therefore count as changed) and the table of tag writes.
-void addFileTrackingStructure(Connection &connection);
-
 // The declared widths of the six resizable columns (a column declared without a width counts
 // as ColumnWidths::kMaximum).
 ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui);
@@ -90,10 +58,6 @@ ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui);
 // that keeps every row and id and recreates the indexes. Throws DatabaseError for a column that
 // is not one of the six or a width outside 1..200; nothing is changed then.
 void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width);
-
-// Changes the declared type of one column of a table by rebuilding it in one transaction; rows,
-// ids, the AUTOINCREMENT counter and the indexes are kept. `column` must exist.
-void alterColumnType(Connection &connection, const QString &table, const QString &column, const QString &declaredType);
 
 // The number of rows in `maindata`.
 int countArchiveFiles(Connection &connection);

@@ -3,6 +3,7 @@
 #include "archive/archivemaintenance.h"
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
+#include "archive/archiveupgrades.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/sortkeys.h"
@@ -495,16 +496,15 @@ void runOpeningSteps(Connection &connection, const ArchiveOpenOptions &options, 
         }
     }
     result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
-    result.pathColumnWidened = widenPathColumn(connection, ui);
-    result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
-    const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
-    result.rereadRequested = addFileDateColumn(connection, ui);
-    result.fileDateColumnAdded = !hadFileDate;
-    addFileTrackingStructure(connection);
-    addSortKeys(connection, ui);
-    healSortKeys(connection);
-    addSearchIndexes(connection, ui);
-    archiveschema::createFileOperationJournal(connection);
+    const archiveupgrades::UpgradeResult upgraded = archiveupgrades::upgrade(connection, ui);
+    result.pathColumnWidened = upgraded.pathColumnWidened;
+    result.diskIdColumnWidened = upgraded.diskIdColumnWidened;
+    result.fileDateColumnAdded = upgraded.fileDateColumnAdded;
+    result.rereadRequested = upgraded.rereadRequested;
+    // Not upgrades: what other programs may have changed since the last opening (indexes dropped,
+    // texts changed).
+    archiveupgrades::addSearchIndexes(connection, ui);
+    sortkeys::healAtOpening(connection);
     knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);

@@ -1,7 +1,11 @@
 #include "archive/sortkeys.h"
 
 #include "archive/connection.h"
+#include "archive/databaseerror.h"
 #include "archive/statement.h"
+#include "archive/transaction.h"
+
+#include <sqlite3.h>
 
 #include <iterator>
 
@@ -148,6 +152,35 @@ void viewCurrentKeys(Connection &connection)
     }
     connection.exec(QStringLiteral("CREATE TEMP VIEW maindata AS SELECT %1 FROM main.maindata")
                         .arg(columns.join(QStringLiteral(", "))));
+}
+
+bool healAtOpening(Connection &connection)
+{
+    if (!hasKeyColumns(connection))
+        return false;
+    const bool lacking = lacksIndexOrTrigger(connection);
+    if (!lacking && !hasStaleKeys(connection))
+        return false;
+    // While another program writes, the opening does not wait for it: the keys are then computed
+    // at this program's next write (searches find rows with stale keys all the same).
+    const int timeout = connection.busyTimeoutMs();
+    connection.setBusyTimeoutMs(0);
+    try {
+        Transaction t(connection);
+        connection.setBusyTimeoutMs(timeout);
+        if (lacking) {
+            for (const QString &sql : indexAndTriggerStatements())
+                connection.exec(sql);
+        }
+        healStaleKeys(connection);
+        t.commit();
+    } catch (const DatabaseError &e) {
+        connection.setBusyTimeoutMs(timeout);
+        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+            return false;
+        throw;
+    }
+    return true;
 }
 
 } // namespace kolvane::sortkeys

@@ -63,6 +63,11 @@ qint64 healStaleKeys(Connection &connection);
 // Whether an index or the trigger of the keys is missing (dropped by another program).
 bool lacksIndexOrTrigger(Connection &connection);
 
+// At opening: computes the keys another program left stale and creates their indexes and trigger
+// where they were dropped; writes (in one transaction) only when something is to be done, and not
+// while another program holds the write lock. Returns whether it wrote.
+bool healAtOpening(Connection &connection);
+
 // For a connection that cannot heal the archive (opened read-only): a temporary view of maindata
 // under the same name, with the keys computed where the archive lacks them (a missing column or
 // stale keys), so that statements see right keys. Does nothing when the keys are all current.
