@@ -6,6 +6,7 @@
 #include "archive/statement.h"
 #include "archive/textindex.h"
 #include "archive/transaction.h"
+#include "maintenance/archivepacking.h"
 
 #include "archivetestutil.h"
 #include "recordingui.h"

@@ -1,6 +1,7 @@
 #include "archive/archiveopen.h"
 
 #include "archive/archivemaintenance.h"
+#include "archive/archiverepair.h"
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
 #include "archive/archiveupgrades.h"
