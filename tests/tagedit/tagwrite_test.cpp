@@ -212,6 +212,8 @@ TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)
     EXPECT_EQ(text(id, QStringLiteral("dYear")), QStringLiteral("1999"));
     EXPECT_EQ(text(id, QStringLiteral("dTrack")), QStringLiteral("7"));
     EXPECT_EQ(text(id, QStringLiteral("dGenre")), QStringLiteral("Blues"));
+    EXPECT_EQ(text(id, QStringLiteral("dArtistKey")), QStringLiteral("ARTIST V1")); // sorted by the new text at once
+    EXPECT_EQ(text(id, QStringLiteral("dGenreKey")), QStringLiteral("BLUES"));
     EXPECT_EQ(text(id, QStringLiteral("dComposer")), QStringLiteral("Composer")); // not an ID3v1 field
     // The text index follows: the new artist is found, the old one no more.
     EXPECT_EQ(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("artist V1")), QList<int>{id});

@@ -119,6 +119,17 @@ qint64 healStaleKeys(Connection &connection)
     return connection.changes();
 }
 
+void computeKeysOfRow(Connection &connection, qint64 id)
+{
+    QStringList set;
+    for (const KeyColumn &k : kKeyColumns)
+        set << QStringLiteral("%1 = kolvane_upper(%2)").arg(QLatin1String(k.key), QLatin1String(k.text));
+    Statement &q = connection.cachedStatement(
+        QStringLiteral("UPDATE maindata SET %1 WHERE id = ?").arg(set.join(QStringLiteral(", "))));
+    q.bind(1, id);
+    q.exec();
+}
+
 bool lacksIndexOrTrigger(Connection &connection)
 {
     Statement q(connection, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = 'maindata' AND "

@@ -60,6 +60,9 @@ bool hasStaleKeys(Connection &connection);
 // Computes every stale key inside the caller's transaction; returns how many rows changed.
 qint64 healStaleKeys(Connection &connection);
 
+// Computes the keys of one row (after the program changed its texts outside a transaction).
+void computeKeysOfRow(Connection &connection, qint64 id);
+
 // Whether an index or the trigger of the keys is missing (dropped by another program).
 bool lacksIndexOrTrigger(Connection &connection);
 
