@@ -13,9 +13,11 @@ class Connection;
 //
 // No index, trigger or view of the archive calls a function of the program, so any SQLite tool
 // can write and check the archive. The program fills the keys when it adds a row; a trigger built
-// from SQLite's own functions sets a row's keys to NULL whenever its texts change (whoever changes
-// them), and the program computes them again at the end of each of its transactions and when it
-// opens the archive. A key is stale when it is NULL while its text is not.
+// from SQLite's own functions sets a row's key to NULL whenever its text changes (whoever changes
+// it), and the program computes stale keys again at the end of each of its transactions, after its
+// own edits of those texts and when it opens the archive. A key is stale when it is NULL while its
+// text is not. Until then, searches still find such rows (equalsCondition, distinctKeysStatement);
+// only their place in a sorted list waits for the new key.
 namespace sortkeys {
 
 struct KeyColumn {
