@@ -123,7 +123,8 @@ TEST(SqliteTools, PythonWritesChecksAndVacuumsAndTheProgramShowsItsRows)
         RecordingUi ui;
         ArchiveOpenOptions options{path};
         options.access = ArchiveAccess::ReadAsItIs;
-        openArchive(db, options, ui);
+        const ArchiveOpenResult r = openArchive(db, options, ui);
+        EXPECT_EQ(r.widths.artist, 100); // the declared widths show through the keys' view
         const Shown readOnly = shown(db);
         EXPECT_EQ(readOnly.byArtist, expected.byArtist);
         EXPECT_EQ(readOnly.artists, expected.artists);
