@@ -9,6 +9,7 @@
 
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
+#include "archive/archiverepair.h"
 #include "archive/archiverow.h"
 #include "archive/archiveui.h"
 #include "archive/connection.h"

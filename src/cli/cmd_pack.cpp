@@ -8,6 +8,7 @@
 
 #include "archive/archivemaintenance.h"
 #include "archive/databaseerror.h"
+#include "maintenance/archivepacking.h"
 
 #include <QFileInfo>
 

@@ -1,5 +1,6 @@
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
+#include "archive/archiverepair.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 

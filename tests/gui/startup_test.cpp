@@ -1,6 +1,7 @@
 #include "archive/archivemaintenance.h"
 #include "archive/archiveopen.h"
 #include "archive/archiveui.h"
+#include "archive/archiveupgrades.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
@@ -136,7 +137,7 @@ TEST_F(StartupTest, OlderArchiveIsUpgradedAndTheUserAskedAboutReReading)
             EXPECT_EQ(w->views()->rereadDialog(), nullptr);
         }
         EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 2"));
-        EXPECT_TRUE(hasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
+        EXPECT_TRUE(archiveupgrades::hasMaindataColumn(w->connection(), QStringLiteral("dFileDate")));
         EXPECT_FALSE(w->systemMessageWindow()->isVisible());
         w->close();
     }

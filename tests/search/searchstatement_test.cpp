@@ -133,7 +133,10 @@ TEST(SearchStatements, SimpleFormsBindEveryValue)
     EXPECT_EQ(s.values, QList<QVariant>{QStringLiteral("%a%b_c%")});
 
     s = simpleSearchStatement(simple("Genre", "Exact match", "rock"), kUs);
-    EXPECT_EQ(whereOf(s), QStringLiteral("kolvane_upper(dGenre) = kolvane_upper(?)"));
+    EXPECT_EQ(whereOf(s),
+              QStringLiteral("(dGenreKey = kolvane_upper(?) OR dGenreKey IS NULL AND kolvane_upper(dGenre) = "
+                             "kolvane_upper(?))"));
+    EXPECT_EQ(s.values, (QList<QVariant>{QStringLiteral("rock"), QStringLiteral("rock")}));
 
     s = simpleSearchStatement(simple("Year", ">=", "7.9"), kUs);
     EXPECT_EQ(whereOf(s), QStringLiteral("dYear >= ?"));

@@ -30,9 +30,13 @@ TEST_F(MassUpdateTest, OneFieldIntoEveryFileAndRowWithTheTextCutOnlyInTheArchive
     EXPECT_EQ(r.written, 5) << r.reasons.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(r.archived, 5);
     EXPECT_TRUE(r.messages.isEmpty());
-    for (const QString &file : {mp3, apeMp3, ogg, wav, monkey})
+    for (const QString &file : {mp3, apeMp3, ogg, wav, monkey}) {
         EXPECT_EQ(text(idOf(file), QStringLiteral("dArtist")), longArtist.left(media.widths.artist))
             << file.toStdString();
+        // Sorted and looked up by the new text at once.
+        EXPECT_EQ(text(idOf(file), QStringLiteral("dArtistKey")), longArtist.left(media.widths.artist).toUpper())
+            << file.toStdString();
+    }
     // The files hold the whole text, as an independent reader finds it (the MP3 file with only an
     // APE tag gets an ID3v2 tag, and its APE tag the value too).
     const RunResult m = python(QStringLiteral(R"PY(

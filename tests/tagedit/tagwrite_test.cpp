@@ -166,7 +166,8 @@ TEST_F(TagWriteTest, UnfinishedWritesAreUndoneOrCleanedUpAtTheNextStart)
 // opened; its records of rebuilds cut short leave the files of their names alone.
 TEST_F(TagWriteTest, AnOlderArchiveGainsTheIdentityColumn)
 {
-    db.exec(QStringLiteral("alter table tagwrites drop column dTempIdentity"));
+    // As an earlier version left it, which recorded no structure number.
+    db.exec(QStringLiteral("alter table tagwrites drop column dTempIdentity; PRAGMA user_version = 0"));
     const QString backup = ogg + QLatin1Char('~');
     writeFile(backup, "the user's backup");
     {
@@ -211,6 +212,8 @@ TEST_F(TagWriteTest, ASavedTagUpdatesOnlyTheFieldsItsKindHolds)
     EXPECT_EQ(text(id, QStringLiteral("dYear")), QStringLiteral("1999"));
     EXPECT_EQ(text(id, QStringLiteral("dTrack")), QStringLiteral("7"));
     EXPECT_EQ(text(id, QStringLiteral("dGenre")), QStringLiteral("Blues"));
+    EXPECT_EQ(text(id, QStringLiteral("dArtistKey")), QStringLiteral("ARTIST V1")); // sorted by the new text at once
+    EXPECT_EQ(text(id, QStringLiteral("dGenreKey")), QStringLiteral("BLUES"));
     EXPECT_EQ(text(id, QStringLiteral("dComposer")), QStringLiteral("Composer")); // not an ID3v1 field
     // The text index follows: the new artist is found, the old one no more.
     EXPECT_EQ(idsContaining(db, QStringLiteral("Artist"), QStringLiteral("artist V1")), QList<int>{id});

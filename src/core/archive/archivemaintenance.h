@@ -9,44 +9,15 @@ namespace kolvane {
 class ArchiveUi;
 class Connection;
 
-// Connecting, testing, repairing, upgrading, packing and emptying the archive. Engine errors
+// Connecting, the page size, the widths of the resizable columns and the file count. Engine errors
 // propagate as DatabaseError unless said otherwise. The usual way in is openArchive()
-// (archiveopen.h), which runs these in the order start-up needs.
+// (archiveopen.h), which runs these with the repair (archiverepair.h) and the upgrades
+// (archiveupgrades.h) in the order start-up needs.
 
 // Connects to the archive file (read-write).
 void connectArchive(Connection &connection, const QString &archivePath);
 // Closes and connects the archive again.
 void reconnect(Connection &connection);
-
-enum class TestMode {
-    Silent,          // only tell whether the indexes are usable
-    ReportAndRepair, // on damaged indexes show the error box and rebuild them
-};
-enum class TestDepth {
-    Quick, // the count of `maindata` only (walks the smallest index)
-    Full,  // also PRAGMA quick_check, which reads the whole file
-};
-// How an opening chooses its test depth.
-enum class OpeningTest {
-    WholeWhenSmall, // Full for a small archive or after an unclean end (the desktop's start-up)
-    CountOnly,      // Quick unless the last session ended uncleanly (short commands run often)
-};
-// False when the archive's indexes are unusable: a corruption error from the count of `maindata`,
-// or (Full) damage reported by PRAGMA quick_check (pages of an index; damage of a table itself
-// is reported the same way, and since rebuilding the indexes cannot mend it, the second test
-// fails). Other errors of the engine count as usable; errors of other kinds propagate.
-bool testArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth depth = TestDepth::Full);
-
-// The depth openArchive tests with: Full when the last session did not close the archive cleanly
-// (a non-empty write-ahead log lies beside it before it is connected), and with WholeWhenSmall
-// also for an archive of at most kFullTestMaxBytes; Quick otherwise, so that a large archive, and
-// any archive a short command opens, opens fast.
-inline constexpr qint64 kFullTestMaxBytes = 64 * 1024 * 1024;
-TestDepth openingTestDepth(const QString &archivePath, OpeningTest test = OpeningTest::WholeWhenSmall);
-
-// Rebuilds every index of the archive from its table (REINDEX; an index too damaged for that is
-// dropped from the schema and created again). Never fails; the connection is open afterwards.
-void deleteIndexFiles(Connection &connection);
 
 // The page size of the archive in bytes; -1 when it cannot be read.
 int getIndexPageSize(Connection &connection);
@@ -55,32 +26,6 @@ int getIndexPageSize(Connection &connection);
 // Returns the value to save as INDEX_PAGE_SIZE, or -1 when nothing is to be saved (checked before,
 // size unreadable, or the rebuild to 1024 bytes failed, which is shown as a plain message).
 int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize);
-
-// Structure upgrades of older archives; each is idempotent. The first two return whether they
-// changed the column. addFileDateColumn returns true when it added the column and the user wants
-// the tags re-read.
-bool widenPathColumn(Connection &connection, ArchiveUi &ui);
-bool widenDiskIdColumn(Connection &connection, ArchiveUi &ui);
-bool addFileDateColumn(Connection &connection, ArchiveUi &ui);
-
-// Whether `maindata` has a column of that name (any case).
-bool hasMaindataColumn(Connection &connection, const QString &column);
-
-// Archives of earlier versions indexed upper() of some columns under a replaced built-in upper():
-// every index whose definition calls upper() is dropped and created again on kolvane_upper(), all
-// in one transaction, while the system message shows. Returns whether an index was changed.
-bool moveIndexesToOwnUpper(Connection &connection, ArchiveUi &ui);
-
-// Adds the search indexes an archive of an earlier version lacks: the indexes of the numbers and
-// dates that searches compare, and the text index (textindex.h), built from every row while the
-// system message shows its progress. Each is built once, in one transaction. Returns whether
-// anything was added.
-bool addSearchIndexes(Connection &connection, ArchiveUi &ui);
-
-// Adds what the archives of earlier versions lack and need no question: the columns dFileModified
-// and dFileChanged (the modification and status-change times a file had when it was last read;
-// empty in older rows, which therefore count as changed) and the table of tag writes.
-void addFileTrackingStructure(Connection &connection);
 
 // The declared widths of the six resizable columns (a column declared without a width counts
 // as ColumnWidths::kMaximum).
@@ -91,25 +36,11 @@ ColumnWidths readColumnWidths(Connection &connection, ArchiveUi &ui);
 // is not one of the six or a width outside 1..200; nothing is changed then.
 void resizeColumn(Connection &connection, ArchiveUi &ui, const QString &column, int width);
 
-// Changes the declared type of one column of a table by rebuilding it in one transaction; rows,
-// ids, the AUTOINCREMENT counter and the indexes are kept. `column` must exist.
-void alterColumnType(Connection &connection, const QString &table, const QString &column, const QString &declaredType);
-
 // The number of rows in `maindata`.
 int countArchiveFiles(Connection &connection);
 // Counts the rows, gives the count to the UI (ArchiveUi::setFileCount) and returns it.
 int updateFileCount(Connection &connection, ArchiveUi &ui);
 // "Files in archive: " followed by the count.
 QString fileCountText(int count);
-
-// The command "Pack database": asks, closes the archive windows, compacts the file (VACUUM,
-// which needs the archive to itself) and reports the outcome; true when the file was packed.
-// A window that does not close keeps the archive in use: nothing is packed then, and the user is
-// told that the archive is needed to itself. Nothing is lost when it fails.
-bool packArchive(Connection &connection, ArchiveUi &ui);
-
-// The command "Empty database": after two questions, deletes every row of `maindata` and every
-// collection member; the collections stay, empty.
-void emptyArchive(Connection &connection, ArchiveUi &ui);
 
 } // namespace kolvane

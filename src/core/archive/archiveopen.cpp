@@ -1,10 +1,13 @@
 #include "archive/archiveopen.h"
 
 #include "archive/archivemaintenance.h"
+#include "archive/archiverepair.h"
 #include "archive/archiveschema.h"
 #include "archive/archiveui.h"
+#include "archive/archiveupgrades.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/transaction.h"
 
@@ -303,6 +306,9 @@ void openReadOnly(Connection &connection, const ArchiveOpenOptions &options, con
                 result.indexPageSizeToStore = size >= 513 ? size : -1;
             }
         }
+        // Keys another program left stale, or an archive of an earlier version without them, are
+        // computed as they are read.
+        sortkeys::viewCurrentKeys(connection);
         result.widths = readColumnWidths(connection, ui);
     } catch (const DatabaseError &e) {
         connection.close();
@@ -491,15 +497,15 @@ void runOpeningSteps(Connection &connection, const ArchiveOpenOptions &options, 
         }
     }
     result.indexPageSizeToStore = checkIndexPageSize(connection, ui, options.storedIndexPageSize);
-    result.pathColumnWidened = widenPathColumn(connection, ui);
-    result.diskIdColumnWidened = widenDiskIdColumn(connection, ui);
-    const bool hadFileDate = hasMaindataColumn(connection, QStringLiteral("dFileDate"));
-    result.rereadRequested = addFileDateColumn(connection, ui);
-    result.fileDateColumnAdded = !hadFileDate;
-    addFileTrackingStructure(connection);
-    moveIndexesToOwnUpper(connection, ui);
-    addSearchIndexes(connection, ui);
-    archiveschema::createFileOperationJournal(connection);
+    const archiveupgrades::UpgradeResult upgraded = archiveupgrades::upgrade(connection, ui);
+    result.pathColumnWidened = upgraded.pathColumnWidened;
+    result.diskIdColumnWidened = upgraded.diskIdColumnWidened;
+    result.fileDateColumnAdded = upgraded.fileDateColumnAdded;
+    result.rereadRequested = upgraded.rereadRequested;
+    // Not upgrades: what other programs may have changed since the last opening (indexes dropped,
+    // texts changed).
+    archiveupgrades::addSearchIndexes(connection, ui);
+    sortkeys::healAtOpening(connection);
     knownvolumes::ensureTable(connection);
     result.widths = readColumnWidths(connection, ui);
     result.fileCount = updateFileCount(connection, ui);

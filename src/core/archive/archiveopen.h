@@ -1,6 +1,6 @@
 #pragma once
 
-#include "archive/archivemaintenance.h"
+#include "archive/archiverepair.h"
 #include "archive/columnwidths.h"
 #include "archive/connection.h"
 

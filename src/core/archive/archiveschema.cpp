@@ -1,6 +1,7 @@
 #include "archive/archiveschema.h"
 
 #include "archive/connection.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/textindex.h"
 #include "archive/transaction.h"
@@ -46,26 +47,23 @@ QStringList createStatements()
     const QString text = QString::number(kInitialTextWidth);
     const QString label = QString::number(kInitialDriveLabelWidth);
     QStringList statements{
-        QStringLiteral("CREATE TABLE maindata ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                       "dTitle CHAR(%1), dArtist CHAR(%1), dAlbum CHAR(%1), dComment CHAR(%1), dComposer CHAR(%1), "
-                       "dGenre CHAR(25), dEncoder CHAR(50), dCopyright CHAR(50), dLanguage CHAR(25), dLink CHAR(100), "
-                       "dYear SMALLINT, dTrack SMALLINT, "
-                       "dPath CHAR(%3), dDriveSerialNumber CHAR(%4), dDriveLabel CHAR(%2), dDriveLetter CHAR(1), "
-                       "dDriveType INTEGER, dFormat SMALLINT, dFileSize INTEGER, dLength DOUBLE, "
-                       "dMPEGVersion INTEGER, dMPEGLayer INTEGER, dMPEGBitrate INTEGER, dMPEGFrequency INTEGER, "
-                       "dChannelMode INTEGER, dMPEGFrames INTEGER, dMPEGEmphasis SMALLINT, dMPEGCRC SMALLINT, "
-                       "dMPEGCopyright SMALLINT, dMPEGOriginal SMALLINT, dMPEGEncoder CHAR(15), dGroupId INTEGER, "
-                       "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE, dFileModified INTEGER, dFileChanged INTEGER)")
-            .arg(text, label, QString::number(kPathWidth), QString::number(kDiskIdWidth)),
+        QStringLiteral(
+            "CREATE TABLE maindata ("
+            "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "dTitle CHAR(%1), dArtist CHAR(%1), dAlbum CHAR(%1), dComment CHAR(%1), dComposer CHAR(%1), "
+            "dGenre CHAR(25), dEncoder CHAR(50), dCopyright CHAR(50), dLanguage CHAR(25), dLink CHAR(100), "
+            "dYear SMALLINT, dTrack SMALLINT, "
+            "dPath CHAR(%3), dDriveSerialNumber CHAR(%4), dDriveLabel CHAR(%2), dDriveLetter CHAR(1), "
+            "dDriveType INTEGER, dFormat SMALLINT, dFileSize INTEGER, dLength DOUBLE, "
+            "dMPEGVersion INTEGER, dMPEGLayer INTEGER, dMPEGBitrate INTEGER, dMPEGFrequency INTEGER, "
+            "dChannelMode INTEGER, dMPEGFrames INTEGER, dMPEGEmphasis SMALLINT, dMPEGCRC SMALLINT, "
+            "dMPEGCopyright SMALLINT, dMPEGOriginal SMALLINT, dMPEGEncoder CHAR(15), dGroupId INTEGER, "
+            "dDateAdded DATE, dTimeAdded TIME, dFileDate DATE, dFileModified INTEGER, dFileChanged INTEGER, %5)")
+            .arg(text, label, QString::number(kPathWidth), QString::number(kDiskIdWidth),
+                 sortkeys::columnDefinitions()),
         QStringLiteral("CREATE UNIQUE INDEX maindata_path_disk ON maindata (dPath, dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_disk ON maindata (dDriveSerialNumber)"),
         QStringLiteral("CREATE INDEX maindata_drivetype ON maindata (dDriveType)"),
-        // Sorting and looking up without regard to case: on the program's own kolvane_upper()
-        // (Connection), never on a replaced built-in.
-        QStringLiteral("CREATE INDEX maindata_artist ON maindata (kolvane_upper(dArtist))"),
-        QStringLiteral("CREATE INDEX maindata_album ON maindata (kolvane_upper(dAlbum))"),
-        QStringLiteral("CREATE INDEX maindata_genre ON maindata (kolvane_upper(dGenre))"),
         QStringLiteral("CREATE TABLE SubColl ("
                        "id INTEGER PRIMARY KEY AUTOINCREMENT, dName CHAR(100), dDescription CHAR(100), "
                        "dUserid CHAR(50), dPassword CHAR(50), dFiles INTEGER, dLength INTEGER, dSize INTEGER, "
@@ -77,6 +75,8 @@ QStringList createStatements()
         QStringLiteral("CREATE INDEX SubCollD_data ON SubCollD (dDataId)"),
         tagWritesTableStatement(),
     };
+    // Sorting and looking up without regard to case: on stored keys (sortkeys.h).
+    statements += sortkeys::indexAndTriggerStatements();
     statements += numericIndexStatements();
     statements += textindex::createStatements();
     return statements;

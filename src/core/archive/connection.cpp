@@ -51,8 +51,9 @@ QByteArray upperText(const char *text, int bytes)
 }
 
 // kolvane_upper(): upper-casing with Unicode case mapping; NULL stays NULL. Registered under the
-// program's own name: SQLite's built-in upper() folds ASCII only, and another SQLite tool must compute
-// exactly that, or fail with "no such function" on what needs this one.
+// program's own name beside SQLite's built-in upper(), which folds ASCII only. Statements call it;
+// the archive's schema never does (its sort keys are stored, sortkeys.h), so other SQLite tools
+// can use the archive without it.
 void unicodeUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {

@@ -1,6 +1,7 @@
 #include "archive/recordaccess.h"
 
 #include "archive/connection.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 
 #include <QScopeGuard>
@@ -75,8 +76,8 @@ constexpr const char *kAppendColumns =
     "dLanguage, dLink, dYear, dTrack, dPath, dDriveSerialNumber, dDriveLabel, dDriveLetter, dDriveType, "
     "dFormat, dFileSize, dLength, dMPEGVersion, dMPEGLayer, dMPEGBitrate, dMPEGFrequency, dChannelMode, "
     "dMPEGFrames, dMPEGEmphasis, dMPEGCRC, dMPEGCopyright, dMPEGOriginal, dMPEGEncoder, dGroupId, "
-    "dDateAdded, dTimeAdded, dFileDate, dFileModified, dFileChanged) values ";
-constexpr int kAppendedColumnCount = 37;
+    "dDateAdded, dTimeAdded, dFileDate, dFileModified, dFileChanged, dArtistKey, dAlbumKey, dGenreKey) values ";
+constexpr int kAppendedColumnCount = 40;
 
 // The text values of a row, in the order of the insert's columns, and their columns.
 constexpr std::array<const char *, 15> kAppendedTextColumns{"dTitle",      "dArtist",      "dAlbum",
@@ -92,7 +93,7 @@ std::array<const QString *, kAppendedTextColumns.size()> appendedTexts(const Arc
             &rec.path,  &rec.diskId,  &rec.driveLabel, &rec.driveLetter, &rec.mpegEncoder};
 }
 
-// Binds the 37 values of a row to the parameters after `i` (its texts from `encoded` when given);
+// Binds the 40 values of a row to the parameters after `i` (its texts from `encoded` when given);
 // returns the last one bound.
 int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTexts *encoded = nullptr)
 {
@@ -133,6 +134,8 @@ int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTe
         else
             q.bind(++i, nullptr);
     }
+    for (const QString *text : {&rec.artist, &rec.album, &rec.genre})
+        q.bind(++i, sortkeys::keyOf(*text));
     return i;
 }
 

@@ -1,6 +1,8 @@
 #include "archive/transaction.h"
 
 #include "archive/connection.h"
+#include "archive/databaseerror.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/textindex.h"
 
@@ -41,10 +43,22 @@ void Transaction::commit()
     if (wrote) {
         // The archive's text index takes in the few rows an edit queued, so it is current
         // whenever this program has written; a long queue is indexed in steps later.
-        Statement &hasIndex = m_connection.cachedStatement(
-            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'maindata_text_pending'"));
-        const bool indexed = hasIndex.next();
-        hasIndex.reset();
+        Statement &structure = m_connection.cachedStatement(
+            QStringLiteral("SELECT (SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                           "'maindata_text_pending'), (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = "
+                           "'maindata_keys_stale')"));
+        structure.next();
+        const bool indexed = !structure.isNull(0);
+        const bool keyed = !structure.isNull(1);
+        structure.reset();
+        // Rows whose artist, album or genre changed get their sort keys again. Keys that cannot be
+        // computed now (a damaged index being repaired, a full disk) are left for the next opening.
+        if (keyed) {
+            try {
+                sortkeys::healStaleKeys(m_connection);
+            } catch (const DatabaseError &) {
+            }
+        }
         if (indexed
             && textindex::pendingRows(m_connection, textindex::kRowsIndexedAtCommit + 1)
                    <= textindex::kRowsIndexedAtCommit)

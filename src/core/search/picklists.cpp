@@ -1,5 +1,6 @@
 #include "search/picklists.h"
 
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "archive/texthelpers.h"
 
@@ -8,17 +9,17 @@ namespace kolvane {
 namespace {
 
 struct PickListDef {
-    const char *column; // upper-cased
-    const char *statement;
+    const char *column;    // upper-cased
+    const char *statement; // empty: the distinct sort keys of the column
 };
 
 constexpr PickListDef kPickLists[SearchPickLists::kCount] = {
-    {"DGENRE", "select distinct kolvane_upper(dGenre) as da from maindata order by kolvane_upper(dGenre)"},
+    {"DGENRE", ""},
     {"DMPEGBITRATE", "select distinct dmpegbitrate as da from maindata order by dmpegbitrate"},
     {"DMPEGFREQUENCY", "select distinct dmpegfrequency as da from maindata order by dmpegfrequency"},
     {"DYEAR", "select distinct dyear as da from maindata order by dyear"},
-    {"DARTIST", "select distinct kolvane_upper(dartist) as da from maindata order by kolvane_upper(dartist)"},
-    {"DALBUM", "select distinct kolvane_upper(dalbum) as da from maindata order by kolvane_upper(dalbum)"},
+    {"DARTIST", ""},
+    {"DALBUM", ""},
 };
 
 } // namespace
@@ -35,7 +36,10 @@ int SearchPickLists::pickListOfColumn(const QString &column)
 
 QString SearchPickLists::statement(int pickList)
 {
-    return QString::fromLatin1(kPickLists[size_t(pickList)].statement);
+    const PickListDef &def = kPickLists[size_t(pickList)];
+    if (*def.statement == '\0')
+        return sortkeys::distinctKeysStatement(QString::fromLatin1(def.column));
+    return QString::fromLatin1(def.statement);
 }
 
 void SearchPickLists::markAllStale()

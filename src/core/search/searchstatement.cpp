@@ -1,5 +1,6 @@
 #include "search/searchstatement.h"
 
+#include "archive/sortkeys.h"
 #include "archive/sqltext.h"
 #include "archive/textindex.h"
 
@@ -41,6 +42,12 @@ CriterionSql textCriterion(const QString &column, const QString &caption, const 
     c.readable = QLatin1Char('(') + caption + QLatin1Char(' ') + condition + QLatin1String(" '") + value.toUpper()
                  + QLatin1String("')");
     if (!contains) {
+        // The artist, album and genre are looked up through their stored keys' indexes.
+        if (!sortkeys::keyColumnOf(column).isEmpty()) {
+            c.sql = sortkeys::equalsCondition(column);
+            c.values = {value, value};
+            return c;
+        }
         c.sql = QLatin1String("kolvane_upper(") + column + QLatin1String(") = kolvane_upper(?)");
         c.values = {value};
         return c;

@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "archive/sortkeys.h"
 #include "archive/sqltext.h"
 #include "archive/statement.h"
 #include "media/rowfields.h"
@@ -124,6 +125,8 @@ MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &
             ++result.statements;
             result.archived += count;
         }
+        if (!sortkeys::keyColumnOf(column).isEmpty())
+            sortkeys::healStaleKeys(connection);
     }
     markPickListsStale(connection);
     return result;

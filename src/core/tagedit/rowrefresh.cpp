@@ -2,6 +2,7 @@
 
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "archive/sortkeys.h"
 #include "archive/statement.h"
 #include "media/filerowreader.h"
 #include "media/rowfields.h"
@@ -29,6 +30,8 @@ bool storeRereadRow(Connection &connection, const ArchiveRow &row)
     texts.bind(++i, int(row.id));
     texts.exec();
     bool changed = connection.changes() > 0;
+    if (changed)
+        sortkeys::computeKeysOfRow(connection, row.id);
 
     Statement &values = connection.cachedStatement(QStringLiteral(
         "update maindata set dYear = ?1, dTrack = ?2, dFileSize = ?3, dLength = ?4, dMPEGVersion = ?5, "
@@ -216,6 +219,7 @@ RowTagValues updateRowFromTag(Connection &connection, int rowId, const QString &
         q.bind(idParameter + 2, nullptr);
     }
     q.exec();
+    sortkeys::computeKeysOfRow(connection, rowId);
     markPickListsStale(connection);
     return v;
 }

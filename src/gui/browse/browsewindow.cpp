@@ -1,5 +1,6 @@
 #include "browse/browsewindow.h"
 
+#include "archive/sortkeys.h"
 #include "archive/texthelpers.h"
 #include "settings/settingsstore.h"
 
@@ -118,14 +119,13 @@ ListQuery BrowseWindow::nodeStatement(const QString &caption, int topLevelKind)
         column = QStringLiteral("dAlbum");
     } else if (topLevelKind == TopGenre) {
         column = QStringLiteral("dGenre");
-        order = QStringLiteral("kolvane_upper(dArtist)");
+        order = QStringLiteral("dArtistKey");
     }
     if (caption.isEmpty())
         return {QStringLiteral("select * from maindata where %1 = '' or %1 is null order by %2").arg(column, order),
                 {}};
-    return {QStringLiteral("select * from maindata where kolvane_upper(%1) = kolvane_upper(?) order by %2")
-                .arg(column, order),
-            {caption}};
+    return {QStringLiteral("select * from maindata where %1 order by %2").arg(sortkeys::equalsCondition(column), order),
+            {caption, caption}};
 }
 
 void BrowseWindow::rebuildBrowse()
@@ -137,8 +137,8 @@ void BrowseWindow::rebuildBrowse()
     m_list->buildColumns(kind, false);
     if (kind == TopFlat) {
         m_list->model()->setNodeStatement({});
-        // Ordered through the archive's index of upper-cased artists, so the first rows show at once.
-        m_list->fillList({QStringLiteral("select * from maindata order by kolvane_upper(dArtist)"),
+        // Ordered through the archive's index of the artists' sort keys, so the first rows show at once.
+        m_list->fillList({QStringLiteral("select * from maindata order by dArtistKey"),
                           {},
                           QStringLiteral("select * from maindata")});
     } else {
@@ -150,10 +150,7 @@ void BrowseWindow::rebuildBrowse()
         const QString column = kind == TopArtist  ? QStringLiteral("dArtist")
                                : kind == TopAlbum ? QStringLiteral("dAlbum")
                                                   : QStringLiteral("dGenre");
-        const QStringList values = m_context.rows->selectTexts(
-            {QStringLiteral("select distinct kolvane_upper(%1) as da from maindata order by kolvane_upper(%1)")
-                 .arg(column),
-             {}});
+        const QStringList values = m_context.rows->selectTexts({sortkeys::distinctKeysStatement(column), {}});
         QStringList captions;
         captions.reserve(values.size());
         for (const QString &v : values) {

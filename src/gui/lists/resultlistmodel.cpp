@@ -1,5 +1,7 @@
 #include "lists/resultlistmodel.h"
 
+#include "archive/sortkeys.h"
+
 #include "lists/mediastate.h"
 
 #include "columns/columncells.h"
@@ -471,10 +473,10 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
 
     const bool indexed = kind == KindArtist || kind == KindAlbum || kind == KindGenre;
     if (!child && wholeStatement && indexed && !m_topStatement->unorderedSql.isEmpty()) {
-        // The archive keeps these columns upper-cased in an index: it returns the rows in order.
-        const QString column = QString::fromLatin1(spec->archiveColumn);
+        // The archive keeps these columns' upper-cased sort keys in an index: it returns the rows in order.
+        const QString column = sortkeys::keyColumnOf(QString::fromLatin1(spec->archiveColumn));
         ListQuery ordered = *m_topStatement;
-        ordered.sql = QStringLiteral("%1 order by kolvane_upper(%2)%3")
+        ordered.sql = QStringLiteral("%1 order by %2%3")
                           .arg(ordered.unorderedSql, column,
                                order == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
         const QList<qint32> sortedIds = m_source->selectIds(ordered);

@@ -4,6 +4,7 @@
 #include "archive/archivemaintenance.h"
 #include "common/archiveruns.h"
 #include "common/messageboxes.h"
+#include "maintenance/archivepacking.h"
 #include "preferences/preferencesdialog.h"
 #include "shell/mainwindow.h"
 
