@@ -191,7 +191,7 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
     // Checked before: nothing happens.
     ArchiveOpenResult r = openArchive(db, {path, 1024}, ui);
     EXPECT_EQ(r.indexPageSizeToStore, -1);
-    EXPECT_EQ(getIndexPageSize(db), 512);
+    EXPECT_EQ(archivePageSize(db), 512);
 
     // Shared by another connection: the rebuild fails with the plain message; nothing stored.
     {
@@ -204,7 +204,7 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         ASSERT_EQ(plain.size(), 1);
         EXPECT_TRUE(plain.first().startsWith(QStringLiteral("plain:Error opening the table exclusive:5\n")))
             << plain.first().toStdString();
-        EXPECT_EQ(getIndexPageSize(db), 512);
+        EXPECT_EQ(archivePageSize(db), 512);
     }
     // Alone: rebuilt to 1024 and stored; the rows are kept.
     for (int stored : {-1, 0}) {
@@ -216,7 +216,7 @@ TEST(ArchiveMaintenance, PageSizeIsCheckedOnceAndSmallPagesAreRebuilt)
         }
         r = openArchive(db, {path, stored}, ui);
         EXPECT_EQ(r.indexPageSizeToStore, 1024);
-        EXPECT_EQ(getIndexPageSize(db), 1024);
+        EXPECT_EQ(archivePageSize(db), 1024);
         EXPECT_EQ(r.fileCount, 30);
     }
     EXPECT_EQ(checkIndexPageSize(db, ui, -1), 1024); // larger pages are stored as they are

@@ -44,7 +44,7 @@ DamagedArchive buildDamaged(const QString &path, const QString &index, const QSt
             c.exec(QStringLiteral("COMMIT"));
         }
         d.rows = dumpRows(c);
-        d.pageSize = getIndexPageSize(c);
+        d.pageSize = archivePageSize(c);
         Statement q(c, which == QLatin1String("root")
                            ? QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?")
                            : QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' "

@@ -196,7 +196,7 @@ void buildDamagedArchive(const QString &path, int rows, const QString &pageQuery
         for (int i = 1; i <= rows; ++i)
             appendRow(c, test::sampleRow(i));
         c.exec(QStringLiteral("COMMIT"));
-        pageSize = getIndexPageSize(c);
+        pageSize = archivePageSize(c);
         Statement q(c, pageQuery);
         while (q.next())
             pages << q.toInt(0);

@@ -25,7 +25,7 @@ void reconnect(Connection &connection)
     connection.reconnect();
 }
 
-int getIndexPageSize(Connection &connection)
+int archivePageSize(Connection &connection)
 {
     try {
         Statement q(connection, QStringLiteral("PRAGMA page_size"));
@@ -39,7 +39,7 @@ int checkIndexPageSize(Connection &connection, ArchiveUi &ui, int storedPageSize
 {
     if (storedPageSize >= 1)
         return -1;
-    const int size = getIndexPageSize(connection);
+    const int size = archivePageSize(connection);
     if (size < 0)
         return -1;
     if (size >= 513)

@@ -20,7 +20,7 @@ void connectArchive(Connection &connection, const QString &archivePath);
 void reconnect(Connection &connection);
 
 // The page size of the archive in bytes; -1 when it cannot be read.
-int getIndexPageSize(Connection &connection);
+int archivePageSize(Connection &connection);
 
 // Checks the page size once: storedPageSize is the saved INDEX_PAGE_SIZE (-1 when missing).
 // Returns the value to save as INDEX_PAGE_SIZE, or -1 when nothing is to be saved (checked before,

@@ -302,7 +302,7 @@ void openReadOnly(Connection &connection, const ArchiveOpenOptions &options, con
                                     SQLITE_CORRUPT);
             result.fileCount = updateFileCount(connection, ui);
             if (options.storedIndexPageSize < 1) {
-                const int size = getIndexPageSize(connection);
+                const int size = archivePageSize(connection);
                 result.indexPageSizeToStore = size >= 513 ? size : -1;
             }
         }

@@ -124,12 +124,12 @@ bool testArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth
                      + QStringLiteral("\n\nThe database error reported, may occur if you have upgraded Windows or "
                                       "changed its active language. Kolvane will recreate the index files. Make "
                                       "sure no other instances of Kolvane is running."));
-        deleteIndexFiles(connection);
+        rebuildIndexes(connection);
     }
     return false;
 }
 
-void deleteIndexFiles(Connection &connection)
+void rebuildIndexes(Connection &connection)
 {
     try {
         connection.reconnect();

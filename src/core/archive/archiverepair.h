@@ -39,6 +39,6 @@ TestDepth openingTestDepth(const QString &archivePath, OpeningTest test = Openin
 
 // Rebuilds every index of the archive from its table (REINDEX; an index too damaged for that is
 // dropped from the schema and created again). Never fails; the connection is open afterwards.
-void deleteIndexFiles(Connection &connection);
+void rebuildIndexes(Connection &connection);
 
 } // namespace kolvane
