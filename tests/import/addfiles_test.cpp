@@ -252,12 +252,6 @@ TEST_F(AddFilesTest, AddFileToArchiveResultCodesAndMessages)
     r = addFileToArchive(root + QStringLiteral("/missing.mp3"), session);
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.message, QStringLiteral("File not found \"") + root + QStringLiteral("/missing.mp3\""));
-    QStringList opened;
-    session.openPlaylist = [&](const QString &p) { opened.append(p); };
-    r = addFileToArchive(root + QStringLiteral("/list.M3U"), session);
-    EXPECT_EQ(r.code, -1);
-    EXPECT_EQ(r.message, QStringLiteral("Playlist \"") + root + QStringLiteral("/list.M3U\" opened"));
-    EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(rowCount(db), 1);
 }
 

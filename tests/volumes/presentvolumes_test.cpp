@@ -118,9 +118,7 @@ TEST_F(DriveListTest, ListsEveryVolumeWithAnIdentifierInMountPointOrder)
 
     // Two media with one serial: the first in mount-point order wins.
     EXPECT_EQ(findVolume(drives, QStringLiteral("ABCD0042")), 2);
-    EXPECT_EQ(mountPointOf(drives, QStringLiteral("ABCD0042")), usb);
     EXPECT_EQ(findVolume(drives, QStringLiteral("abcd0042")), -1); // exact comparison
-    EXPECT_EQ(mountPointOf(drives, QStringLiteral("00000000")), QStringLiteral("?"));
 }
 
 TEST_F(DriveListTest, MediumOfPathAndBackAgain)

@@ -232,22 +232,10 @@ QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &r
     return ids;
 }
 
-int deleteRow(Connection &connection, const RowSummary *rec)
-{
-    if (!rec)
-        return 0;
-    Statement q(connection, QStringLiteral("delete from maindata where id = ?"));
-    q.bind(1, int(rec->id));
-    q.exec();
-    markPickListsStale(connection);
-    return 0;
-}
-
 namespace {
 
-// The columns that both records carry.
-template <typename Rec>
-void readSharedColumns(Rec &rec, const Statement &row)
+// The file's id and the values of its stream.
+void readStreamColumns(ArchiveRow &rec, const Statement &row)
 {
     rec.id = row.toInt(QStringLiteral("Id"));
     rec.format = row.toInt(QStringLiteral("dFormat"));
@@ -272,7 +260,7 @@ void readSharedColumns(Rec &rec, const Statement &row)
 
 void readRowComplete(ArchiveRow &rec, const Statement &row)
 {
-    readSharedColumns(rec, row);
+    readStreamColumns(rec, row);
     rec.groupId = row.toInt(QStringLiteral("dGroupId"));
     const int modified = row.columnIndex(QStringLiteral("dFileModified"));
     rec.fileModified = modified >= 0 ? row.toInt64(modified) : 0;
@@ -295,19 +283,6 @@ void readRowComplete(ArchiveRow &rec, const Statement &row)
     rec.path = row.toText(QStringLiteral("dPath"));
     rec.diskId = row.toText(QStringLiteral("dDriveSerialNumber"));
     rec.driveLabel = row.toText(QStringLiteral("dDriveLabel"));
-}
-
-void readRow(RowSummary &rec, const Statement &row, int collectionId)
-{
-    readSharedColumns(rec, row);
-    rec.collectionId = collectionId;
-    if (collectionId >= 0) {
-        rec.memberId = row.toInt(QStringLiteral("Id_1"));
-        rec.dataId = row.toInt(QStringLiteral("Id"));
-        rec.position = row.toDouble(QStringLiteral("dPosition"));
-        rec.enabled = true;
-        rec.logical = 0;
-    }
 }
 
 QString fullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes)

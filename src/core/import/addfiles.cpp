@@ -10,7 +10,6 @@
 #include "import/allvolumes.h"
 #include "import/folderwalk.h"
 #include "import/rowreader.h"
-#include "playlists/m3uplaylist.h"
 #include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
@@ -443,12 +442,7 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         const int format = formatOfFile(path);
         if (format == FormatUnknown) {
             result.code = AddFileRefused;
-            if (isPlaylistFile(path) && session.openPlaylist) {
-                session.openPlaylist(path);
-                result.message = QStringLiteral("Playlist ") + quoted(path) + QStringLiteral(" opened");
-            } else {
-                result.message = QStringLiteral("Invalid file extension ") + quoted(path);
-            }
+            result.message = QStringLiteral("Invalid file extension ") + quoted(path);
             return result;
         }
         const QFileInfo info(path);

@@ -35,8 +35,6 @@ public:
 
     // Appends a line to the error log (set by the program; nothing happens when unset).
     std::function<void(const QString &)> logError;
-    // Opens an ".m3u" file given to addFileToArchive as a playlist (the desktop sets it).
-    std::function<void(const QString &)> openPlaylist;
 
     // Begins a write transaction unless one is open.
     void begin();

@@ -365,22 +365,6 @@ int readFieldsAsAdded(const QString &path, const GeneralSettings &settings, TagF
     return TagNone;
 }
 
-bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info)
-{
-    FileSource source;
-    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
-        return false;
-    Id3v2Tag v2;
-    Id3v1Tag v1;
-    ApeTag ape;
-    if (!v2.readFrom(source))
-        return false;
-    v1.readFrom(source);
-    ape.readFrom(source);
-    fillMp3Fields(v2, ape, v1, settings.mp3PrimaryTag, info);
-    return true;
-}
-
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
                    StreamInfo &encoder, QString *error)
 {

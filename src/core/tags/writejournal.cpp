@@ -16,11 +16,6 @@ ScopedWriteJournal::~ScopedWriteJournal()
     threadJournal = m_previous;
 }
 
-WriteJournal *currentWriteJournal()
-{
-    return threadJournal;
-}
-
 JournaledChange::JournaledChange(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                                  qint64 oldSize, qint64 newSize)
     : m_journal(threadJournal)

@@ -61,9 +61,6 @@ private:
     WriteJournal *m_previous;
 };
 
-// The journal of the current thread, or null.
-WriteJournal *currentWriteJournal();
-
 // Journals one change for the writers: begin on construction (ok() false when the journal
 // refused it), end on destruction.
 class JournaledChange

@@ -127,11 +127,6 @@ QString AddingProgressDialog::labelText(const QString &caption) const
     return {};
 }
 
-QString AddingProgressDialog::taskText() const
-{
-    return m_task->text();
-}
-
 bool AddingProgressDialog::askYesNo(const QString &questionText)
 {
     return question ? question(questionText) : true;

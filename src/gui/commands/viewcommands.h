@@ -70,7 +70,6 @@ public:
     int openRereadDialog(bool startupMode);
     RereadDialog *rereadDialog() const { return m_reread; }
     QAction *rereadAction() const { return m_rereadAction; }
-    const TagEditServices &tagEditServices() const { return m_tagServices; }
     // refreshViews: every open search, browse and collection window re-reads its rows.
     void refreshViews();
     // listPresentVolumes after a mount-table change, then refreshTreesAfterDriveChange.

@@ -80,7 +80,6 @@ public:
     bool isFilling() const { return m_filling; }
     // Whether a click on a column header sorts (on by default).
     void setHeaderSorting(bool on);
-    bool headerSorting() const { return m_headerSorting; }
     // Called with the context menu before it opens, for a window's own entries.
     std::function<void(QMenu *menu)> contextMenuHook;
 
@@ -89,7 +88,6 @@ public:
     void findNextInList();
     // Searches for a text as the dialog's "&Find" does.
     bool findText(const QString &text);
-    FindState &findState() { return m_find; }
 
     // The "Set visible fields" dialog.
     void showColumnChooser();
