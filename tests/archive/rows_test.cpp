@@ -42,11 +42,12 @@ TEST_F(RowsTest, AppendedRowReadsBackCompletely)
     readRowComplete(out, q);
     in.id = id;
     const auto fields = [](const ArchiveRow &r) {
-        return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.mpegVersion,
-                               r.mpegLayer, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames, r.mpegEmphasis,
-                               r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer, r.copyright,
-                               r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter, r.mpegEncoder,
-                               r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded, r.fileDate);
+        return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.formatVersion,
+                               r.formatDetail, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames,
+                               r.formatFlags, r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer,
+                               r.copyright, r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter,
+                               r.mpegEncoder, r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded,
+                               r.fileDate);
     };
     EXPECT_TRUE(fields(in) == fields(out));
     EXPECT_TRUE(isZeroDate(out.fileDate));

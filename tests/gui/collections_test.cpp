@@ -99,7 +99,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         // The brief help stays out of the way.
         w->settingsStore().writeRegInt(keys::HINT_HIDE_COLLECTION, 1);
         w->settingsStore().writeRegInt(keys::HINT_HIDE_COLLECTIONS, 1);

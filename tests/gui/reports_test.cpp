@@ -62,7 +62,7 @@ protected:
         w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         // Four files on a fixed drive (100..400 KB, 60..240 s), one on a computer.
         for (int i = 0; i < artists().size(); ++i) {
             ArchiveRow r;

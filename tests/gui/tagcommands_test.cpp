@@ -40,7 +40,7 @@ protected:
         options.startOnShow = false;
         auto w = std::make_unique<MainWindow>(options);
         w->show();
-        w->formShow();
+        w->runStartup();
         return w;
     }
 

@@ -66,7 +66,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         return w;
     }
 

@@ -114,8 +114,8 @@ int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTe
     for (int32_t n : {rec.driveTypeNo, rec.format, rec.fileSize})
         q.bind(++i, int(n));
     q.bind(++i, rec.length);
-    for (int32_t n : {rec.mpegVersion, rec.mpegLayer, rec.mpegBitRate, rec.mpegFrequency, rec.channelMode,
-                      rec.mpegFrames, rec.mpegEmphasis})
+    for (int32_t n : {rec.formatVersion, rec.formatDetail, rec.mpegBitRate, rec.mpegFrequency, rec.channelMode,
+                      rec.mpegFrames, rec.formatFlags})
         q.bind(++i, int(n));
     for (bool flag : {rec.mpegCrc, rec.mpegCopyright, rec.mpegOriginal})
         q.bind(++i, flag ? 1 : 0);
@@ -239,13 +239,13 @@ void readStreamColumns(ArchiveRow &rec, const Statement &row)
 {
     rec.id = row.toInt(QStringLiteral("Id"));
     rec.format = row.toInt(QStringLiteral("dFormat"));
-    rec.mpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
-    rec.mpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
+    rec.formatVersion = row.toInt(QStringLiteral("dMPEGVersion"));
+    rec.formatDetail = row.toInt(QStringLiteral("dMPEGLayer"));
     rec.mpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
     rec.channelMode = row.toInt(QStringLiteral("dChannelMode"));
     rec.mpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
     rec.mpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
-    rec.mpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
+    rec.formatFlags = row.toInt(QStringLiteral("dMPEGEmphasis"));
     rec.driveLetter = QStringLiteral(" ");
     rec.mpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
     rec.mpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;

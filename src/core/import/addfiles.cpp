@@ -378,7 +378,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
             *error = QStringLiteral("Couldn't find disk identifier \"%1\": %2").arg(folder, medium.error);
         return false;
     }
-    const AddMediumText text{driveTypeText(medium.typeCode), medium.driveLetter, medium.label, medium.diskId};
+    const AddMediumText text{driveTypeText(medium.typeCode), medium.mountPoint, medium.label, medium.diskId};
     showAddProgress(progress, run.counts, &text);
 
     ScanOptions options;
@@ -466,7 +466,7 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         file.diskId = medium.diskId;
         file.driveTypeCode = medium.typeCode;
         file.driveLabel = medium.label;
-        file.driveLetter = medium.driveLetter;
+        file.mountPoint = medium.mountPoint;
         file.storedPath = medium.storedPath;
 
         session.begin();

@@ -415,8 +415,8 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
 
     row = ArchiveRow{};
     setRowFields(row, c, context.widths);
-    row.mpegLayer = clampInt(e.layer, kClampLarge);
-    row.mpegVersion = clampInt(e.version, kClampLarge);
+    row.formatDetail = clampInt(e.layer, kClampLarge);
+    row.formatVersion = clampInt(e.version, kClampLarge);
     row.mpegBitRate = clampInt(e.bitRate, kClampLarge);
     row.mpegFrequency = clampInt(e.sampleRate, kClampLarge);
     row.groupId = 1;
@@ -434,7 +434,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     row.mpegCrc = clampInt(e.crc, kClampSmall) != 0;
     row.mpegCopyright = clampInt(e.copyrightBit, kClampSmall) != 0;
     row.mpegOriginal = clampInt(e.originalBit, kClampSmall) != 0;
-    row.mpegEmphasis = clampInt(e.emphasis, kClampSmall);
+    row.formatFlags = clampInt(e.emphasis, kClampSmall);
     row.mpegEncoder = cutText(e.encoderText, 15);
     row.dateAdded = nowToTheSecond();
     row.fileDate = fileDate;

@@ -142,7 +142,7 @@ PathMedium mediumOfPath(const PresentVolumes &drives, const QString &path)
     m.storedPath = pathBelowMountPoint(drives, path);
     if (d.volume.sharePrefix.isEmpty()) {
         m.label = d.volume.label;
-        m.driveLetter = d.mountPoint;
+        m.mountPoint = d.mountPoint;
     }
     return m;
 }

@@ -48,7 +48,7 @@ QString pathBelowMountPoint(const PresentVolumes &drives, const QString &path);
 struct PathMedium {
     QString diskId; // empty when none could be formed; `error` says why
     QString label;
-    QString driveLetter; // the mount point; empty for a network file
+    QString mountPoint; // empty for a network file
     QString storedPath;
     int typeCode = DriveTypeUnknown;
     QString error;

@@ -95,7 +95,7 @@ void AddingProgressDialog::setPosition(qint64 position)
 
 void AddingProgressDialog::showMedium(const AddMediumText &medium)
 {
-    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    const QString values[] = {medium.typeText, medium.mountPoint, medium.diskId, medium.label};
     for (int i = 0; i < 4; ++i)
         m_values[i].second->setText(values[i]);
     if (mediumShown)

@@ -107,7 +107,7 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_collections->openBrowseWindow = [this] { return openBrowseWindow(); };
     m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
-    m_selDir = new AddFolderDialog(main.settingsStore(), &main);
+    m_addFolderDialog = new AddFolderDialog(main.settingsStore(), &main);
     m_archive = new ArchiveCommands(main);
     installHelpKey();
     buildActions();
@@ -496,15 +496,15 @@ SearchWindow *ViewCommands::openAddingWindow(SearchWindow::Mode mode, const AddR
 
 void ViewCommands::addFilesCommand()
 {
-    if (m_selDir->run() <= AddFolderDialog::Cancelled)
+    if (m_addFolderDialog->run() <= AddFolderDialog::Cancelled)
         return;
     AddRequest request;
-    request.masks = m_selDir->masks();
-    if (m_selDir->allDrives()) {
+    request.masks = m_addFolderDialog->masks();
+    if (m_addFolderDialog->allDrives()) {
         openAddingWindow(SearchWindow::AllDrivesMode, request);
     } else {
-        request.folder = m_selDir->folder();
-        request.subfolders = m_selDir->mode() == AddFolderDialog::FolderWithSubfolders;
+        request.folder = m_addFolderDialog->folder();
+        request.subfolders = m_addFolderDialog->mode() == AddFolderDialog::FolderWithSubfolders;
         openAddingWindow(SearchWindow::FolderMode, request);
     }
 }

@@ -52,7 +52,7 @@ public:
 
     const ViewContext &context() const { return m_context; }
     MediaState &media() { return m_media; }
-    AddFolderDialog *addFilesDialog() const { return m_selDir; }
+    AddFolderDialog *addFilesDialog() const { return m_addFolderDialog; }
 
     // openBrowseWindow: brings the browse window to the front, or creates it (one at most).
     BrowseWindow *openBrowseWindow();
@@ -161,7 +161,7 @@ private:
     TagEditServices m_tagServices;
     RereadDialog *m_reread = nullptr;
     QAction *m_rereadAction = nullptr;
-    AddFolderDialog *m_selDir;
+    AddFolderDialog *m_addFolderDialog;
     MountWatcher *m_watcher;
 
     QAction *m_addFiles = nullptr;

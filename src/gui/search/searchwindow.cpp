@@ -336,7 +336,7 @@ QString SearchWindow::addPanelText(const QString &caption) const
 
 void SearchWindow::showMedium(const AddMediumText &medium)
 {
-    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    const QString values[] = {medium.typeText, medium.mountPoint, medium.diskId, medium.label};
     for (int i = 0; i < 4; ++i)
         m_addValues[i].second->setText(values[i]);
 }

@@ -455,11 +455,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_options.startOnShow && !m_startRequested) {
         m_startRequested = true;
         // After the frame has been painted, so the user sees it while the archive opens.
-        QTimer::singleShot(0, this, &MainWindow::formShow);
+        QTimer::singleShot(0, this, &MainWindow::runStartup);
     }
 }
 
-void MainWindow::formShow()
+void MainWindow::runStartup()
 {
     if (m_startupDone)
         return;

@@ -127,7 +127,7 @@ public:
     SystemMessageWindow *systemMessageWindow() const { return m_systemMessage; }
 
     // The start-up sequence (runs once; later calls do nothing).
-    void formShow();
+    void runStartup();
     bool startupDone() const { return m_startupDone; }
 
 signals:
