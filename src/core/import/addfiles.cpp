@@ -363,7 +363,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
     addCandidates(progress, candidates, session, run, bar, nullptr);
 }
 
-bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)
 {
     QString real = QFileInfo(folder).canonicalFilePath();
@@ -383,7 +383,7 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
 
     ScanOptions options;
     options.masks = masks;
-    options.subfolders = subfolders;
+    options.subfolders = subfolders == Subfolders::Yes;
     if (scope == FolderScope::OneVolume) {
         options.stayOnVolume = true;
         options.excludedFolders = systemFolders();

@@ -56,7 +56,7 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     m_info.id = collectionId;
 
     m_list = new ResultList(context, this);
-    m_list->buildColumns(TopFlat, true);
+    m_list->buildColumns(TopFlat, PositionColumn::With);
     m_list->setDeleteCommand(DeleteCommand::CollectionMembers);
     // A drag of members keeps the files on absent media as their stored path.
     m_list->setDragPaths(DragPaths::KeepUnresolved);

@@ -504,7 +504,8 @@ void ViewCommands::addFilesCommand()
         openAddingWindow(SearchWindow::AllDrivesMode, request);
     } else {
         request.folder = m_addFolderDialog->folder();
-        request.subfolders = m_addFolderDialog->mode() == AddFolderDialog::FolderWithSubfolders;
+        request.subfolders = m_addFolderDialog->mode() == AddFolderDialog::FolderWithSubfolders ? Subfolders::Yes
+                                                                                                : Subfolders::No;
         openAddingWindow(SearchWindow::FolderMode, request);
     }
 }

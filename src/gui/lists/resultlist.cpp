@@ -248,9 +248,9 @@ void ResultList::setActiveDragSource(ResultList *list)
     listBeingDragged = list;
 }
 
-void ResultList::buildColumns(int topLevelKind, bool withPosition)
+void ResultList::buildColumns(int topLevelKind, PositionColumn position)
 {
-    m_model->setColumns(kolvane::buildColumns(topLevelKind, withPosition, m_context.settings));
+    m_model->setColumns(kolvane::buildColumns(topLevelKind, position, m_context.settings));
     m_sortModes = QList<int>(m_model->columns().size(), 0);
     m_view->setRootIsDecorated(topLevelKind != TopFlat);
     applyColumns();

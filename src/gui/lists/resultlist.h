@@ -63,7 +63,7 @@ public:
     const ViewContext &context() const { return m_context; }
 
     // buildColumns: the full column set for the top level, visibility from the settings.
-    void buildColumns(int topLevelKind, bool withPosition);
+    void buildColumns(int topLevelKind, PositionColumn position);
     // Shows or hides one column for this list only.
     void setColumnVisible(int section, bool visible);
     bool isColumnVisible(int section) const;

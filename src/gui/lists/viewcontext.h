@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace kolvane {
+enum class Subfolders;
 class AddProgress;
 class SettingsStore;
 } // namespace kolvane
@@ -37,7 +38,7 @@ struct ViewContext {
     // Adds files dropped on a window to the archive; returns the failure texts.
     std::function<QStringList(const QStringList &paths, QList<qint32> *addedIds)> addFiles;
     // Scans a folder and adds what it finds; false with the reason when the folder has no identity.
-    std::function<bool(const QString &folder, bool subfolders, const QStringList &masks, AddProgress &progress,
+    std::function<bool(const QString &folder, Subfolders subfolders, const QStringList &masks, AddProgress &progress,
                        QString *error, QList<qint32> *addedIds)>
         addFolder;
     // Scans every local volume and adds what it finds.

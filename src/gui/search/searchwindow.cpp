@@ -45,7 +45,7 @@ SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest req
     setWindowTitle(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Files added"));
 
     m_list = new ResultList(context, this);
-    m_list->buildColumns(TopFlat, false);
+    m_list->buildColumns(TopFlat, PositionColumn::Without);
     m_list->setDragPaths(DragPaths::ResolvableOnly);
 
     auto *toolBar = m_toolBar = new QToolBar(this);
