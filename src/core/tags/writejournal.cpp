@@ -40,13 +40,13 @@ WriteGroup::WriteGroup() : m_journal(threadJournal)
 WriteGroup::~WriteGroup()
 {
     if (m_journal && !m_done)
-        m_journal->endGroup(false);
+        m_journal->endGroup(WriteJournal::GroupEnd::Undo);
 }
 
 void WriteGroup::commit()
 {
     if (m_journal && !m_done)
-        m_journal->endGroup(true);
+        m_journal->endGroup(WriteJournal::GroupEnd::Keep);
     m_done = true;
 }
 

@@ -164,7 +164,7 @@ void SearchWindow::fitWindow()
     // style) replaces it.
     const int toolbar = m_toolBar->sizeHint().height();
     const int designed = advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight;
-    const int wanted = fittedClientHeight(maximized, advanced, m_searched, height(),
+    const int wanted = fittedClientHeight({maximized, advanced, m_searched, height()},
                                           toolbar + m_forms->criteriaHeight() - designed);
     if (wanted >= 0)
         resizeClientHeight(wanted);
