@@ -129,7 +129,7 @@ protected:
 
     CollectionWindow *openCollection(qint32 id)
     {
-        return commands().openCollectionWindow(id, CollectionOpenMode::Plain, false);
+        return commands().openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::No);
     }
 
     static void select(ResultList *list, const QList<int> &rows, const QModelIndex &parent = {})

@@ -272,9 +272,7 @@ void ViewCommands::installMenus()
             helpMenu = a->menu();
     }
     auto *reports = new ReportCommands(m_main, [this] { return activeResultWindow(); });
-    m_context.exportList = [this](ResultList &list, bool selectedOnly) {
-        exportResultList(&m_main, list, selectedOnly);
-    };
+    m_context.exportList = [this](ResultList &list, ExportedLines lines) { exportResultList(&m_main, list, lines); };
     auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
         QAction *a = menu->addAction(text);
         a->setStatusTip(hint);
@@ -321,7 +319,7 @@ void ViewCommands::installMenus()
             [this] { runCheckArchiveCommand(m_main, m_media, [this] { refreshViews(); }); });
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
     m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
-    connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
+    connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(RereadOpening::Menu); });
     maintenance->addAction(m_archive->packAction());
     maintenance->addAction(m_archive->emptyAction());
     tools->addAction(m_files->organizerAction());
@@ -530,7 +528,7 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
     openAddingWindow(SearchWindow::DroppedMode, request);
 }
 
-int ViewCommands::openRereadDialog(bool startupMode)
+int ViewCommands::openRereadDialog(RereadOpening opening)
 {
     if (!m_reread) {
         m_reread = new RereadDialog(m_tagServices, &m_main);
@@ -539,7 +537,7 @@ int ViewCommands::openRereadDialog(bool startupMode)
             m_main.updateFileCount();
         });
     }
-    m_reread->setStartupMode(startupMode);
+    m_reread->setStartupMode(opening == RereadOpening::Startup);
     return m_reread->exec();
 }
 

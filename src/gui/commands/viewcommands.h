@@ -65,9 +65,11 @@ public:
     void addFilesCommand();
     // Files dropped on the frame.
     void filesDroppedOnMain(const QStringList &paths);
+    // Where the re-read dialog is opened from: the menu, or the start-up after the file-date upgrade.
+    enum class RereadOpening { Menu, Startup };
     // "&Re-read tags": the re-read dialog (created once), in start-up mode after the file-date
     // upgrade. Returns the dialog's result.
-    int openRereadDialog(bool startupMode);
+    int openRereadDialog(RereadOpening opening);
     RereadDialog *rereadDialog() const { return m_reread; }
     QAction *rereadAction() const { return m_rereadAction; }
     // refreshViews: every open search, browse and collection window re-reads its rows.

@@ -27,7 +27,7 @@ class ExportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent = nullptr);
+    ExportDialog(ResultList &list, ExportedLines lines, QWidget *parent = nullptr);
 
     // The choices as the dialog shows them.
     bool toClipboard() const;
@@ -66,7 +66,7 @@ private:
     ExportPresetStore presetStore() const;
 
     ResultList &m_list;
-    bool m_selectedOnly;
+    ExportedLines m_lines;
     bool m_askReplace = true;
     QComboBox *m_format;
     QLineEdit *m_file;
@@ -87,6 +87,6 @@ private:
 };
 
 // "&Window" / "&Selection": the export dialog on the list, modal.
-void exportResultList(QWidget *parent, ResultList &list, bool selectedOnly);
+void exportResultList(QWidget *parent, ResultList &list, ExportedLines lines);
 
 } // namespace kolvane::gui

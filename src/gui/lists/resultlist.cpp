@@ -424,7 +424,7 @@ void ResultList::buildAddToCollectionMenu(QMenu *menu)
             return;
         }
         if (services->open)
-            services->open(*id, CollectionOpenMode::AfterAdding, true);
+            services->open(*id, CollectionOpenMode::AfterAdding, StoreTotals::Yes);
     };
     QAction *create = menu->addAction(QStringLiteral("New collection..."));
     create->setObjectName(QStringLiteral("NewCollectionAction"));
@@ -582,10 +582,11 @@ QMenu *ResultList::buildContextMenu()
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
     QAction *exportAll = exportMenu->addAction(QStringLiteral("&Window"));
     exportAll->setEnabled(bool(m_context.exportList));
-    connect(exportAll, &QAction::triggered, this, [this] { m_context.exportList(*this, false); });
+    connect(exportAll, &QAction::triggered, this, [this] { m_context.exportList(*this, ExportedLines::All); });
     QAction *exportSelected = exportMenu->addAction(QStringLiteral("&Selected items"));
     exportSelected->setEnabled(bool(m_context.exportList) && selected);
-    connect(exportSelected, &QAction::triggered, this, [this] { m_context.exportList(*this, true); });
+    connect(exportSelected, &QAction::triggered, this,
+            [this] { m_context.exportList(*this, ExportedLines::Selected); });
     menu->addSeparator();
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());

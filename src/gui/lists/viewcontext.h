@@ -15,6 +15,9 @@ class SettingsStore;
 
 namespace kolvane::gui {
 
+// Which lines of a list an export takes.
+enum class ExportedLines { All, Selected };
+
 class MediaState;
 class PlayerLauncher;
 class ResultList;
@@ -52,7 +55,7 @@ struct ViewContext {
     std::function<void(ResultList &list)> renameFiles;
     std::function<void(ResultList &list)> organizeFiles;
     // The export dialog on the list: every line, or the selected lines.
-    std::function<void(ResultList &list, bool selectedOnly)> exportList;
+    std::function<void(ResultList &list, ExportedLines lines)> exportList;
     // Plays and enqueues files in the desktop's player (the entries are disabled without it).
     PlayerLauncher *player = nullptr;
     // Removes the selected rows from the archive, or deletes their files from disk too; the

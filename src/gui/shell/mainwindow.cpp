@@ -268,7 +268,7 @@ void MainWindow::buildToolBar()
         const int id = m_collectionIds.value(index);
         m_collectionsCombo->setCurrentIndex(-1);
         if (m_views && id > 0)
-            m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, true);
+            m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::Yes);
     });
     collectionsLayout->addWidget(m_collectionsCombo, 1);
     collectionsLayout->addWidget(m_manageCollections);
@@ -609,7 +609,7 @@ void MainWindow::openBrowseAtStartup()
 
 void MainWindow::showReReadAtStartup()
 {
-    m_views->openRereadDialog(true);
+    m_views->openRereadDialog(ViewCommands::RereadOpening::Startup);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
