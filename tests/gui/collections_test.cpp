@@ -434,7 +434,7 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
     // A sortable collection sorted by a column: the lines in the order shown.
     setCollectionProperties(main->connection(), c, QStringLiteral("Party"), CollectionKind::Sortable);
     w->reload(CollectionWindow::StoreTotals::No);
-    w->resultList()->sortByColumn(0, true); // artist: Abba, Cher, Dido
+    w->resultList()->sortByColumn(0, ColumnSort::Ascending); // artist: Abba, Cher, Dido
     w->saveAsPlaylistAction()->trigger();
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:60,Abba - Waterloo"),
                                             mp3Path, QStringLiteral("#EXTINF:200,Dido - Thank You"), wavPath}));

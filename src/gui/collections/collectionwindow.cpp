@@ -423,7 +423,7 @@ void CollectionWindow::editProperties()
         // Back to position order.
         const int pos = sectionOfKind(m_list->model()->columns(), KindPosition);
         if (pos >= 0)
-            m_list->sortByColumn(pos, true);
+            m_list->sortByColumn(pos, ColumnSort::Ascending);
         m_list->view()->header()->setSortIndicatorShown(false);
     }
     updateCommands();
