@@ -450,7 +450,7 @@ bool ExportDialog::runExport()
         QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("%1 is a folder.").arg(path));
         return false;
     }
-    if (m_askReplace && info.exists()
+    if (info.exists()
         && QMessageBox::question(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

@@ -55,9 +55,6 @@ public:
     // Writes the export now; false (and the message shown) on failure or cancel.
     bool runExport();
 
-    // Whether existing files are replaced without asking (for the tests).
-    void setAskBeforeReplacing(bool ask) { m_askReplace = ask; }
-
 private:
     void formatChanged();
     void browse();
@@ -67,7 +64,6 @@ private:
 
     ResultList &m_list;
     ExportedLines m_lines;
-    bool m_askReplace = true;
     QComboBox *m_format;
     QLineEdit *m_file;
     QPushButton *m_browse;
