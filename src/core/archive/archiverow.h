@@ -23,6 +23,7 @@ struct ArchiveRow {
     //   MP3      MPEG version           layer                 emphasis
     //   WAV      format tag (1 = PCM)   block align (bytes)   0
     //   APE      version (3990 = 3.99)  peak level            format flags
+    //   Ogg      0                      0                     0
     int32_t formatVersion = 0;
     int32_t formatDetail = 0;
     int32_t mpegBitRate = 0;
