@@ -193,7 +193,7 @@ qint64 addLibrary(Connection &db, const MediaRowContext &media, const PresentVol
     AddSession session(db, media, drives);
     AddProgress progress;
     ScanResult run;
-    addFolder(libraryFolder(), true, masksOfFormats(int(AddFormat::All)), session, progress, run);
+    addFolder(libraryFolder(), Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run);
     return run.counts.added + run.counts.existing;
 }
 

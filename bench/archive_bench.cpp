@@ -75,8 +75,8 @@ ArchiveRow rowOf(int i)
     r.track = i % 12 + 1;
     r.fileSize = 2000 + i % 9000;
     r.driveTypeNo = 3;
-    r.mpegVersion = 1;
-    r.mpegLayer = 3;
+    r.formatVersion = 1;
+    r.formatDetail = 3;
     r.mpegBitRate = 128 + 32 * (i % 6);
     r.channelMode = 1;
     r.mpegFrequency = 44100;

@@ -103,7 +103,7 @@ void bmFlatListSortByArtist(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        list->sortByColumn(artist, false); // toggles: ascending, descending, ...
+        list->sortByColumn(artist, ColumnSort::Toggle); // toggles: ascending, descending, ...
         paint(w);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }

@@ -11,7 +11,6 @@
 #include "archive/archiverow.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
-#include "archive/rowsummary.h"
 #include "archive/statement.h"
 #include "search/searchrun.h"
 #include "search/searchstatement.h"
@@ -101,11 +100,11 @@ void bmFill(benchmark::State &state)
     Connection &c = archive();
     int rows = 0;
     for (auto _ : state) {
-        QList<RowSummary> records;
+        QList<ArchiveRow> records;
         QList<QStringList> texts;
         rows = runSearch(c, s, [&](const Statement &row) {
-                   RowSummary rec;
-                   readRow(rec, row, -1);
+                   ArchiveRow rec;
+                   readRowComplete(rec, row);
                    records.append(rec);
                    QStringList t;
                    for (int col = 3; col < 19; ++col)
@@ -148,10 +147,10 @@ void bmFirstRows(benchmark::State &state)
     for (auto _ : state) {
         Statement q(c, s.sql);
         bindSearchValues(q, s);
-        QList<RowSummary> records;
+        QList<ArchiveRow> records;
         for (rows = 0; rows < 100 && q.next(); ++rows) {
-            RowSummary rec;
-            readRow(rec, q, -1);
+            ArchiveRow rec;
+            readRowComplete(rec, q);
             records.append(rec);
         }
         benchmark::DoNotOptimize(records.size());

@@ -143,7 +143,7 @@ void bmSearchListSort(benchmark::State &state)
     const int kind = state.range(0) ? KindYear : KindArtist;
     const int section = sectionOfKind(list->model()->columns(), kind);
     for (auto _ : state) {
-        list->sortByColumn(section, false);
+        list->sortByColumn(section, ColumnSort::Toggle);
         paint(w);
     }
     state.counters["rows"] = list->model()->rowCount();

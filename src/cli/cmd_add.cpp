@@ -192,7 +192,7 @@ QString help()
 int runAdd(CliContext &ctx)
 {
     int formats = int(AddFormat::All);
-    const bool subfolders = !ctx.has("--no-subfolders");
+    const Subfolders subfolders = ctx.has("--no-subfolders") ? Subfolders::No : Subfolders::Yes;
     const bool allVolumes = ctx.has("--all-volumes");
     const QStringList &paths = ctx.args;
     if (ctx.has("--formats") && !parseFormats(ctx.value("--formats"), formats))

@@ -164,7 +164,7 @@ OutColumn outColumnOf(const QString &caption, const ColumnSpec &spec, const Moun
 QList<OutColumn> visibleColumns(const SettingsStore &settings, const MountedVolumes &volumes)
 {
     QList<OutColumn> columns;
-    for (const ListColumn &c : buildColumns(TopFlat, false, &settings)) {
+    for (const ListColumn &c : buildColumns(TopFlat, PositionColumn::Without, &settings)) {
         if (c.visible)
             columns.append(outColumnOf(c.caption, *columnSpec(c.kind), volumes));
     }

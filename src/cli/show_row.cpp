@@ -69,7 +69,7 @@ void addArchiveRowSection(const QString &path, ShowReport &report, const RowShow
     file.diskId = medium.diskId;
     file.driveTypeCode = medium.typeCode;
     file.driveLabel = medium.label;
-    file.driveLetter = medium.driveLetter;
+    file.mountPoint = medium.mountPoint;
     file.storedPath = medium.storedPath;
     file.sizeKb = int(QFileInfo(path).size() / 1024);
     ArchiveRow r;
@@ -79,7 +79,7 @@ void addArchiveRowSection(const QString &path, ShowReport &report, const RowShow
         report.sections.append(s);
         return;
     }
-    s.add(QStringLiteral("mount point"), medium.driveLetter);
+    s.add(QStringLiteral("mount point"), medium.mountPoint);
     s.add(QStringLiteral("dPath"), r.path);
     s.add(QStringLiteral("dDriveSerialNumber"), r.diskId);
     s.add(QStringLiteral("dDriveLabel"), r.driveLabel);
@@ -102,8 +102,8 @@ void addArchiveRowSection(const QString &path, ShowReport &report, const RowShow
     s.add(QStringLiteral("dCopyright"), r.copyright);
     s.add(QStringLiteral("dLanguage"), r.language);
     s.add(QStringLiteral("dLink"), r.link);
-    s.add(QStringLiteral("dMPEGVersion"), r.mpegVersion);
-    s.add(QStringLiteral("dMPEGLayer"), r.mpegLayer);
+    s.add(QStringLiteral("dMPEGVersion"), r.formatVersion);
+    s.add(QStringLiteral("dMPEGLayer"), r.formatDetail);
     s.add(QStringLiteral("dMPEGBitrate"), r.mpegBitRate);
     s.add(QStringLiteral("dMPEGFrequency"), r.mpegFrequency);
     s.add(QStringLiteral("dChannelMode"), r.channelMode);
@@ -112,7 +112,7 @@ void addArchiveRowSection(const QString &path, ShowReport &report, const RowShow
     s.add(QStringLiteral("dMPEGCRC"), r.mpegCrc);
     s.add(QStringLiteral("dMPEGCopyright"), r.mpegCopyright);
     s.add(QStringLiteral("dMPEGOriginal"), r.mpegOriginal);
-    s.add(QStringLiteral("dMPEGEmphasis"), r.mpegEmphasis);
+    s.add(QStringLiteral("dMPEGEmphasis"), r.formatFlags);
     s.add(QStringLiteral("dMPEGEncoder"), r.mpegEncoder);
     report.sections.append(s);
 }

@@ -24,8 +24,6 @@ public:
 
     int count() const { return m_rows; }
     bool isEmpty() const { return m_rows == 0; }
-    // Whether the last criterion still waits for its combine word.
-    bool pendingCombine() const { return m_pendingCombine; }
     const SearchGrid &grid() const { return m_grid; }
 
     // The grid's statement. The grid's own corrections ("<=" becomes "=", a number that is none

@@ -16,13 +16,13 @@ ArchiveRow sampleRow(int n, const QString &diskId)
     r.track = n % 20;
     r.fileSize = 3000 + n;
     r.driveTypeNo = 2;
-    r.mpegVersion = 1;
-    r.mpegLayer = 3;
+    r.formatVersion = 1;
+    r.formatDetail = 3;
     r.mpegBitRate = 192;
     r.channelMode = 1;
     r.mpegFrequency = 44100;
     r.mpegFrames = 7000 + n;
-    r.mpegEmphasis = 0;
+    r.formatFlags = 0;
     r.title = QStringLiteral("Title ") + s;
     r.artist = QStringLiteral("Artist ") + QString::number(n % 7);
     r.album = QStringLiteral("Album ") + QString::number(n % 11);

@@ -2,7 +2,6 @@
 
 #include "archive/archiverow.h"
 #include "archive/connection.h"
-#include "archive/rowsummary.h"
 
 #include <QString>
 

@@ -22,12 +22,10 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         openArchive(db, {dir.filePath(QStringLiteral("kolvane.db"))}, ui);
-        db.setContentsChangedHandler([this] { ++staleMarks; });
     }
     QTemporaryDir dir;
     Connection db;
     RecordingUi ui;
-    int staleMarks = 0;
 };
 
 TEST_F(RowsTest, AppendedRowReadsBackCompletely)
@@ -44,24 +42,16 @@ TEST_F(RowsTest, AppendedRowReadsBackCompletely)
     readRowComplete(out, q);
     in.id = id;
     const auto fields = [](const ArchiveRow &r) {
-        return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.mpegVersion,
-                               r.mpegLayer, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames, r.mpegEmphasis,
-                               r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer, r.copyright,
-                               r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter, r.mpegEncoder,
-                               r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded, r.fileDate);
+        return std::make_tuple(r.id, r.groupId, r.format, r.year, r.track, r.fileSize, r.driveTypeNo, r.formatVersion,
+                               r.formatDetail, r.mpegBitRate, r.channelMode, r.mpegFrequency, r.mpegFrames,
+                               r.formatFlags, r.title, r.artist, r.album, r.comment, r.genre, r.encoder, r.composer,
+                               r.copyright, r.language, r.link, r.path, r.diskId, r.driveLabel, r.driveLetter,
+                               r.mpegEncoder, r.mpegCrc, r.mpegCopyright, r.mpegOriginal, r.length, r.dateAdded,
+                               r.fileDate);
     };
     EXPECT_TRUE(fields(in) == fields(out));
     EXPECT_TRUE(isZeroDate(out.fileDate));
     EXPECT_EQ(out.driveLetter, QStringLiteral(" "));
-
-    RowSummary shortRec;
-    readRow(shortRec, q, -1);
-    EXPECT_EQ(shortRec.id, id);
-    EXPECT_EQ(shortRec.mpegFrames, in.mpegFrames);
-    EXPECT_EQ(shortRec.mpegCrc, in.mpegCrc);
-    EXPECT_EQ(shortRec.collectionId, -1);
-    EXPECT_EQ(shortRec.memberId, 0);
-    EXPECT_FALSE(shortRec.enabled);
 }
 
 TEST_F(RowsTest, AppendedRowsGetTheirIdsInOrderAndAConflictAddsNone)
@@ -105,26 +95,6 @@ TEST_F(RowsTest, FlagsAreTrueOnlyForOne)
     EXPECT_TRUE(r.mpegOriginal);
 }
 
-TEST_F(RowsTest, ReadRowOfACollectionJoinReadsTheMemberColumns)
-{
-    const int id = appendRow(db, sampleRow(1));
-    db.exec(QStringLiteral("insert into SubCollD (id, dSubCollectionId, dDataId, dPosition, dEnabled, dLogical) "
-                           "values (77, 5, %1, 3.5, 1, 0)")
-                .arg(id));
-    Statement q(db, QStringLiteral("select * from maindata, SubCollD where SubCollD.dDataId = maindata.id "
-                                   "and SubCollD.dSubCollectionId = 5"));
-    ASSERT_TRUE(q.next());
-    RowSummary r;
-    readRow(r, q, 5);
-    EXPECT_EQ(r.id, id);
-    EXPECT_EQ(r.dataId, id);
-    EXPECT_EQ(r.memberId, 77);
-    EXPECT_DOUBLE_EQ(r.position, 3.5);
-    EXPECT_TRUE(r.enabled);
-    EXPECT_EQ(r.logical, 0);
-    EXPECT_EQ(r.collectionId, 5);
-}
-
 TEST_F(RowsTest, FindRowByPathAndDiskIdWithOrWithoutDriveLetter)
 {
     EXPECT_EQ(getMaxId(db), 0);
@@ -143,24 +113,6 @@ TEST_F(RowsTest, FindRowByPathAndDiskIdWithOrWithoutDriveLetter)
     EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("aaaa0001")), -1);
     EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("CCCC0003")), -1);
     EXPECT_EQ(findRow(db, QStringLiteral("' or '1'='1"), QStringLiteral("' or '1'='1")), -1);
-}
-
-TEST_F(RowsTest, DeleteRowDeletesOneRowAndMarksPickListsStale)
-{
-    const int a = appendRow(db, sampleRow(1));
-    const int b = appendRow(db, sampleRow(2));
-    EXPECT_EQ(deleteRow(db, nullptr), 0);
-    EXPECT_EQ(staleMarks, 0);
-    RowSummary rec;
-    rec.id = a;
-    EXPECT_EQ(deleteRow(db, &rec), 0);
-    EXPECT_EQ(staleMarks, 1);
-    EXPECT_EQ(findRow(db, sampleRow(1).path, QStringLiteral("ABCD1234")), -1);
-    EXPECT_EQ(findRow(db, sampleRow(2).path, QStringLiteral("ABCD1234")), b);
-    // Ids only grow, also after the highest row is deleted.
-    rec.id = b;
-    deleteRow(db, &rec);
-    EXPECT_GT(appendRow(db, sampleRow(3)), b);
 }
 
 TEST(FullPath, RebuildsThePathFromThePresentVolumes)

@@ -79,33 +79,17 @@ TEST(ColumnCaptions, TwentyColumnsLookedUpIgnoringCase)
     ASSERT_EQ(columnCaptions().size(), 20);
     EXPECT_EQ(columnCaptions().first().caption, QStringLiteral("Album"));
     EXPECT_EQ(columnCaptions().last().column, QStringLiteral("dYear"));
-    EXPECT_EQ(kindOfCaption(QStringLiteral("bit RATE")), QStringLiteral("I"));
     EXPECT_EQ(columnOfCaption(QStringLiteral("filename")), QStringLiteral("dpath"));
-    EXPECT_EQ(kindOfCaption(QStringLiteral("Date Added")), QStringLiteral("D"));
-    EXPECT_EQ(kindOfCaption(QStringLiteral("Serialno (media)")), QStringLiteral("C"));
-    EXPECT_EQ(kindOfCaption(QStringLiteral("Nope")), QString());
     EXPECT_EQ(columnOfCaption(QString()), QString());
 }
 
-TEST(TextHelpers, ProperCaseZeroPadAndNames)
+TEST(TextHelpers, ProperCase)
 {
     EXPECT_EQ(properCase(QStringLiteral("hELLO wORLD")), QStringLiteral("Hello World"));
     EXPECT_EQ(properCase(QStringLiteral("ac/dc & the.band")), QStringLiteral("Ac/Dc & The.Band"));
     EXPECT_EQ(properCase(QStringLiteral("rock&roll")), QStringLiteral("Rock&Roll"));
     EXPECT_EQ(properCase(QStringLiteral("élan ÉTÉ")), QStringLiteral("Élan Été"));
     EXPECT_EQ(properCase(QString()), QString());
-
-    EXPECT_EQ(zeroPad(7, 3), QStringLiteral("007"));
-    EXPECT_EQ(zeroPad(12345, 3), QStringLiteral("123"));
-    EXPECT_EQ(zeroPad(42, 2), QStringLiteral("42"));
-
-    EXPECT_EQ(firstDotCut(QStringLiteral("a.b.c")), QStringLiteral("a"));
-    EXPECT_EQ(firstDotCut(QStringLiteral("abc")), QStringLiteral("abc"));
-    EXPECT_EQ(tagFormatName(QStringLiteral("/x.y/Song.mp3")), QStringLiteral("MP3"));
-    EXPECT_EQ(tagFormatName(QStringLiteral("a.Ogg")), QStringLiteral("OGG"));
-    EXPECT_EQ(tagFormatName(QStringLiteral("a.mac")), QStringLiteral("MAC"));
-    EXPECT_EQ(tagFormatName(QStringLiteral("a.wav")), QString());
-    EXPECT_EQ(tagFormatName(QStringLiteral("dir.mp3/noext")), QString());
 }
 
 TEST(TextHelpers, TimeTexts)
@@ -114,16 +98,9 @@ TEST(TextHelpers, TimeTexts)
     EXPECT_EQ(timeText(3723, colon), QStringLiteral("1:02:03"));
     EXPECT_EQ(timeText(360000, colon), QStringLiteral("100:00:00"));
     EXPECT_EQ(timeText(59, QLatin1Char('.')), QStringLiteral("0.00.59"));
-    EXPECT_EQ(minutesText(3723, colon), QStringLiteral("62:03"));
-    EXPECT_EQ(minutesText(5, colon), QStringLiteral("0:05"));
     EXPECT_EQ(clockText(3723), QStringLiteral("01:02:03"));
     EXPECT_EQ(clockText(86399), QStringLiteral("23:59:59"));
     EXPECT_FALSE(timeSeparator().isNull());
-
-    const QDateTime a(QDate(2020, 1, 1), QTime(12, 0, 0));
-    EXPECT_EQ(secondsBetween(a, a), 0.0);
-    EXPECT_DOUBLE_EQ(secondsBetween(a.addSecs(90), a), 90.0);
-    EXPECT_DOUBLE_EQ(secondsBetween(a, a.addMSecs(1500)), -1.5);
 }
 
 } // namespace

@@ -51,9 +51,9 @@ TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
         QStringList expected = c.leading + trailing;
         if (c.top == TopGenre)
             expected.removeAt(expected.lastIndexOf(QStringLiteral("Genre"))); // leads instead
-        EXPECT_EQ(captionsOf(defaultColumns(c.top, false)), expected) << c.top;
-        EXPECT_EQ(defaultColumns(c.top, false).size(), 22);
-        const auto withPos = defaultColumns(c.top, true);
+        EXPECT_EQ(captionsOf(defaultColumns(c.top, PositionColumn::Without)), expected) << c.top;
+        EXPECT_EQ(defaultColumns(c.top, PositionColumn::Without).size(), 22);
+        const auto withPos = defaultColumns(c.top, PositionColumn::With);
         ASSERT_EQ(withPos.size(), 23);
         EXPECT_EQ(withPos.last().caption, QStringLiteral("POS"));
         EXPECT_FALSE(withPos.last().choosable);
@@ -63,7 +63,7 @@ TEST(ListColumns, LeadingColumnsFollowTheTopLevel)
 TEST(ListColumns, FirstStartShowsTheInitialSet)
 {
     TempSettings s;
-    const auto cols = buildColumns(TopFlat, true, &s.store);
+    const auto cols = buildColumns(TopFlat, PositionColumn::With, &s.store);
     EXPECT_EQ(hiddenOf(cols), QStringList({"Copyright", "Encoder", "Language", "Link", "Track", "POS"}));
 }
 
@@ -74,7 +74,7 @@ TEST(ListColumns, ReadingStopsAtTheFirstMissingKey)
     for (const char *key :
          {"FIELD_ARTIST", "FIELD_TITLE", "FIELD_ALBUM", "FIELD_COMPOSER", "FIELD_YEAR", "FIELD_TRACK", "FIELD_GENRE"})
         s.store.writeRegInt(QString::fromLatin1(key), 0);
-    const auto cols = buildColumns(TopFlat, false, &s.store);
+    const auto cols = buildColumns(TopFlat, PositionColumn::Without, &s.store);
     EXPECT_EQ(hiddenOf(cols), QStringList({"Artist", "Title", "Album", "Composer", "Copyright", "Encoder", "Language",
                                            "Link", "Track", "Year"}));
 }
@@ -82,13 +82,13 @@ TEST(ListColumns, ReadingStopsAtTheFirstMissingKey)
 TEST(ListColumns, SavingWritesEveryKeyButFileDate)
 {
     TempSettings s;
-    auto cols = defaultColumns(TopFlat, false);
+    auto cols = defaultColumns(TopFlat, PositionColumn::Without);
     for (auto &c : cols)
         c.visible = false;
     ASSERT_TRUE(saveColumnVisibility(cols, s.store));
     for (const QString &key : visibilityReadingOrder())
         EXPECT_EQ(s.store.readRegInt(key), 0) << key.toStdString();
-    const auto again = buildColumns(TopFlat, false, &s.store);
+    const auto again = buildColumns(TopFlat, PositionColumn::Without, &s.store);
     EXPECT_EQ(hiddenOf(again).size(), 21); // File date has no key and shows again
     EXPECT_TRUE(again[sectionOfKind(again, KindFileDate)].visible);
 }

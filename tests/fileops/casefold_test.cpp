@@ -218,7 +218,7 @@ TEST_P(CaseFoldingMedia, NamesDifferingInCaseMakeOneFolderSpelledAsOnDisk)
         AddSession session(lib.db, media, lib.drives);
         AddProgress progress;
         ScanResult run;
-        ASSERT_TRUE(addFolder(base, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        ASSERT_TRUE(addFolder(base, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run));
         EXPECT_EQ(run.counts.added, 0);
     }
 }

@@ -229,7 +229,7 @@ TEST(Organize, RecordsTheTargetVolumeAmongTheKnownOnes)
     ASSERT_NE(it, known.cend());
     EXPECT_EQ(it->label, medium.label);
     EXPECT_FALSE(it->fileSystem.isEmpty());
-    EXPECT_EQ(it->lastMountPoint, medium.driveLetter);
+    EXPECT_EQ(it->lastMountPoint, medium.mountPoint);
     EXPECT_EQ(it->fileCount, 1);
 }
 

@@ -80,7 +80,8 @@ protected:
             AddSession session(lib.db, media, lib.drives);
             AddProgress progress;
             ScanResult run;
-            ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+            ASSERT_TRUE(
+                addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run));
             ASSERT_EQ(run.counts.added, kFiles);
         }
         // Hostile tags on most rows.

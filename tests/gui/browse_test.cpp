@@ -203,15 +203,15 @@ TEST_F(BrowseTest, SortingTogglesAndDatesSortAsDates)
     ResultList *list = w->resultList();
     ResultListModel *m = list->model();
     const int fileDate = sectionOfKind(m->columns(), KindFileDate);
-    list->sortByColumn(fileDate, false);
+    list->sortByColumn(fileDate, ColumnSort::Toggle);
     EXPECT_EQ(m->rowId(m->index(0, 0)), idAbba2);
     EXPECT_EQ(m->rowId(m->index(1, 0)), idAbba1);
-    list->sortByColumn(fileDate, false);
+    list->sortByColumn(fileDate, ColumnSort::Toggle);
     EXPECT_EQ(m->rowId(m->index(5, 0)), idAbba2);
     EXPECT_EQ(m->rowId(m->index(4, 0)), idAbba1);
 
     const int title = sectionOfKind(m->columns(), KindTitle);
-    list->sortByColumn(title, true);
+    list->sortByColumn(title, ColumnSort::Ascending);
     QStringList titles;
     for (int r = 0; r < m->rowCount(); ++r)
         titles.append(m->cellText(m->index(r, 0), title));
@@ -229,7 +229,7 @@ TEST_F(BrowseTest, SelectionSurvivesASort)
             row = r;
     list->view()->selectionModel()->select(m->index(row, 0),
                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    list->sortByColumn(sectionOfKind(m->columns(), KindTitle), false);
+    list->sortByColumn(sectionOfKind(m->columns(), KindTitle), ColumnSort::Toggle);
     EXPECT_EQ(list->collectSelectedIds(), QList<qint32>({idAcdc}));
 }
 
@@ -264,9 +264,9 @@ TEST_F(BrowseTest, SelectedGroupNodeStandsForAllItsFiles)
     sel->select(acdc, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(list->collectSelectedIds(), QList<qint32>({idAbba2, idAbba1, idAcdc}));
     // AC/DC's medium is absent: kept as its bare path only when asked.
-    EXPECT_EQ(list->collectSelectedPaths(false, true),
+    EXPECT_EQ(list->collectSelectedPaths(DragPaths::KeepUnresolved),
               QStringList({"/media/usb/m/abba2.mp3", "/media/usb/m/abba1.mp3", "/m/acdc.mp3"}));
-    EXPECT_EQ(list->collectSelectedPaths(false, false),
+    EXPECT_EQ(list->collectSelectedPaths(DragPaths::ResolvableOnly),
               QStringList({"/media/usb/m/abba2.mp3", "/media/usb/m/abba1.mp3"}));
 }
 
@@ -403,8 +403,8 @@ TEST_F(BrowseTest, FlatListSortsByArtistThroughTheArchiveWithoutTakingNewRows)
     late.diskId = QStringLiteral("AAAA0001");
     archive.add(late);
     const int artist = sectionOfKind(m->columns(), KindArtist);
-    list->sortByColumn(artist, false); // ascending
-    list->sortByColumn(artist, false); // descending
+    list->sortByColumn(artist, ColumnSort::Toggle); // ascending
+    list->sortByColumn(artist, ColumnSort::Toggle); // descending
     const QStringList descending = artists();
     EXPECT_EQ(descending.size(), 6);
     EXPECT_EQ(descending.first(), QStringLiteral("Net"));

@@ -99,7 +99,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         // The brief help stays out of the way.
         w->settingsStore().writeRegInt(keys::HINT_HIDE_COLLECTION, 1);
         w->settingsStore().writeRegInt(keys::HINT_HIDE_COLLECTIONS, 1);
@@ -129,7 +129,7 @@ protected:
 
     CollectionWindow *openCollection(qint32 id)
     {
-        return commands().openCollectionWindow(id, CollectionOpenMode::Plain, false);
+        return commands().openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::No);
     }
 
     static void select(ResultList *list, const QList<int> &rows, const QModelIndex &parent = {})
@@ -434,7 +434,7 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
     // A sortable collection sorted by a column: the lines in the order shown.
     setCollectionProperties(main->connection(), c, QStringLiteral("Party"), CollectionKind::Sortable);
     w->reload(CollectionWindow::StoreTotals::No);
-    w->resultList()->sortByColumn(0, true); // artist: Abba, Cher, Dido
+    w->resultList()->sortByColumn(0, ColumnSort::Ascending); // artist: Abba, Cher, Dido
     w->saveAsPlaylistAction()->trigger();
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:60,Abba - Waterloo"),
                                             mp3Path, QStringLiteral("#EXTINF:200,Dido - Thank You"), wavPath}));

@@ -191,7 +191,7 @@ TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
     w.show();
     {
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
-        w.formShow();
+        w.runStartup();
     }
     // A file archived in the main window's archive.
     const QString folder = QFileInfo(dir.path()).canonicalFilePath() + QStringLiteral("/music");

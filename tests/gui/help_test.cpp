@@ -133,7 +133,7 @@ TEST_F(HelpWindowTest, F1TheHelpButtonsAndContentsOpenTheirPages)
     auto w = makeWindow();
     {
         ScriptedModals welcome({ScriptedModals::press(QStringLiteral("&Cancel"))});
-        w->formShow();
+        w->runStartup();
     }
     // Help > Contents.
     QAction *contents = w->menuBar()->findChild<QAction *>(QStringLiteral("HelpContentsAction"));

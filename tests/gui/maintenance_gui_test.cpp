@@ -59,7 +59,7 @@ protected:
         main = std::make_unique<MainWindow>(options);
         main->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
-        main->formShow();
+        main->runStartup();
         main->views()->media().setVolumes({{QString::fromLatin1(kDisk), {}, QStringLiteral("/")}});
     }
     void TearDown() override

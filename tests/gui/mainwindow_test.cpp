@@ -45,7 +45,7 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
     {
         auto w = makeWindow();
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        w->formShow();
+        w->runStartup();
         EXPECT_TRUE(w->startupDone());
         EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Welcome to Kolvane")});
         EXPECT_FALSE(w->generalSettings().firstTimeUsage);
@@ -57,7 +57,7 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
     {
         auto w = makeWindow();
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        w->formShow();
+        w->runStartup();
         EXPECT_TRUE(answerer.captions.isEmpty()); // no welcome the second time
         w->close();
     }
@@ -67,12 +67,12 @@ TEST_F(MainWindowTest, StartupStepsInTheirOrder)
 {
     SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->formShow();
+    w->runStartup();
     EXPECT_EQ(steps,
               QStringList({QStringLiteral("Collecting info about local drives"),
                            QStringLiteral("Checking network connections"), QStringLiteral("Connecting to database")}));
     EXPECT_FALSE(w->initWindow()->isVisible());
-    w->formShow(); // runs once
+    w->runStartup(); // runs once
     EXPECT_EQ(steps.size(), 3);
 }
 
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
 {
     SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->formShow(); // reads the (empty) history
+    w->runStartup(); // reads the (empty) history
     QStringList closed;
     for (const char *title : {"first", "second", "third"}) {
         auto *label = new QLabel(QString::fromLatin1(title));
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
     // statements.
     SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
     auto w = makeWindow();
-    w->formShow();
+    w->runStartup();
     ASSERT_TRUE(w->connection().isOpen());
     bool connectionOpenAtChildDestruction = false;
     auto *child = new QLabel(QStringLiteral("list"));

@@ -16,7 +16,7 @@
 namespace kolvane::test {
 
 // A main window over a settings file, an archive folder and a temporary folder of its own.
-// The start-up sequence runs only when a test calls formShow(); the step texts it shows are
+// The start-up sequence runs only when a test calls runStartup(); the step texts it shows are
 // collected in `steps`.
 class MainWindowFixture : public ::testing::Test
 {

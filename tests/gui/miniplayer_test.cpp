@@ -211,7 +211,7 @@ TEST_F(MiniPlayerTest, PreviewSongsFollowsThePlaylistSelection)
     main.show();
     {
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
-        main.formShow();
+        main.runStartup();
     }
     const QString list = path(QStringLiteral("songs.m3u"));
     test::writeFile(list, "#EXTM3U\ntone.mp3\ntone.ogg\ntone.wav\n");

@@ -495,7 +495,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
-        w->formShow();
+        w->runStartup();
         return w;
     }
 

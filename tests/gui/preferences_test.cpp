@@ -48,7 +48,7 @@ protected:
     {
         auto w = makeWindow();
         ScriptedModals welcome({ScriptedModals::press(QStringLiteral("&Cancel"))}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         return w;
     }
 

@@ -62,7 +62,7 @@ protected:
         w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         // Four files on a fixed drive (100..400 KB, 60..240 s), one on a computer.
         for (int i = 0; i < artists().size(); ++i) {
             ArchiveRow r;
@@ -181,7 +181,7 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
         EXPECT_EQ(cancel.captions, QStringList{QStringLiteral("Export")});
     }
     {
-        ExportDialog dialog(*list, false, w.get());
+        ExportDialog dialog(*list, ExportedLines::All, w.get());
         auto *rows = dialog.findChild<QLabel *>(QStringLiteral("ExportRows"));
         ASSERT_TRUE(rows);
         EXPECT_EQ(rows->text(), QStringLiteral("4 lines of \"%1\"").arg(files->windowTitle()));
@@ -205,7 +205,7 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
                  {4, QStringLiteral("xlsx")}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind.toStdString());
-        ExportDialog dialog(*list, false, w.get());
+        ExportDialog dialog(*list, ExportedLines::All, w.get());
         dialog.setFormatIndex(c.formatIndex);
         const QString path = dir.filePath(QStringLiteral("list.") + c.kind);
         dialog.setFilePath(path);
@@ -223,7 +223,7 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
     }
 
     // Selection: the selected lines only; none selected, no records.
-    ExportDialog none(*list, true, w.get());
+    ExportDialog none(*list, ExportedLines::Selected, w.get());
     none.setFormatIndex(3);
     none.setFilePath(dir.filePath(QStringLiteral("none.json")));
     ASSERT_TRUE(none.runExport());
@@ -232,7 +232,7 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
     list->view()->selectionModel()->select(list->model()->index(3, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    ExportDialog some(*list, true, w.get());
+    ExportDialog some(*list, ExportedLines::Selected, w.get());
     some.setFormatIndex(0);
     some.setFilePath(dir.filePath(QStringLiteral("some.csv")));
     ASSERT_TRUE(some.runExport());
@@ -256,7 +256,7 @@ TEST_F(ReportsTest, ExportCommandsFollowTheActiveListAndWriteItsVisibleColumns)
 TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
 {
     ResultList *list = openFiles()->resultList();
-    ExportDialog clip(*list, false, w.get());
+    ExportDialog clip(*list, ExportedLines::All, w.get());
     clip.setFormatIndex(6);
     ASSERT_TRUE(clip.runExport());
     const QString text = QApplication::clipboard()->text();
@@ -264,7 +264,7 @@ TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
     EXPECT_TRUE(text.contains(QStringLiteral("\"He said \"\"hi\"\", twice\""))) << text.toStdString();
     EXPECT_EQ(text.count(QLatin1Char('\n')), 5);
 
-    ExportDialog pdf(*list, false, w.get());
+    ExportDialog pdf(*list, ExportedLines::All, w.get());
     pdf.setFormatIndex(5);
     const QString pdfPath = dir.filePath(QStringLiteral("list.pdf"));
     pdf.setFilePath(pdfPath);
@@ -275,7 +275,7 @@ TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
         EXPECT_TRUE(pdfText.contains(value)) << value.toStdString() << " not in\n" << pdfText.toStdString();
 
     // A file that cannot be written: told, and the dialog stays.
-    ExportDialog bad(*list, false, w.get());
+    ExportDialog bad(*list, ExportedLines::All, w.get());
     bad.setFormatIndex(0);
     bad.setFilePath(dir.filePath(QStringLiteral("no/such/folder/x.csv")));
     ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
@@ -292,7 +292,7 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
     const QString csv = dir.filePath(QStringLiteral("chosen.csv"));
     QStringList chosen;
     {
-        ExportDialog first(*list, false, w.get());
+        ExportDialog first(*list, ExportedLines::All, w.get());
         first.setPresetFolder(folder);
         first.setFormatIndex(0);
         first.setFilePath(csv);
@@ -318,7 +318,7 @@ TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
     }
 
     // A new dialog loads it through its button and the chooser.
-    ExportDialog second(*list, false, w.get());
+    ExportDialog second(*list, ExportedLines::All, w.get());
     second.setPresetFolder(folder);
     auto *load = second.findChild<QPushButton *>(QStringLiteral("LoadPresetButton"));
     ASSERT_TRUE(load);

@@ -25,11 +25,11 @@ TEST(TechPanel, ValuesByFormat)
 {
     ListRow mp3;
     mp3.format = 2;
-    mp3.mpegVersion = 3;
-    mp3.mpegLayer = 1;
+    mp3.formatVersion = 3;
+    mp3.formatDetail = 1;
     mp3.mpegFrequency = 44100;
     mp3.channelMode = 1;
-    mp3.mpegEmphasis = 7;
+    mp3.formatFlags = 7;
     mp3.mpegOriginal = true;
     mp3.length = 3.5;
     EXPECT_EQ(valueOf(mp3, QStringLiteral("MPEG type")), QStringLiteral("MPEG 1 Layer III"));
@@ -42,8 +42,8 @@ TEST(TechPanel, ValuesByFormat)
 
     ListRow wav;
     wav.format = 5;
-    wav.mpegVersion = 1;
-    wav.mpegLayer = 4;
+    wav.formatVersion = 1;
+    wav.formatDetail = 4;
     wav.mpegFrames = 176400;
     wav.channelMode = 2;
     EXPECT_EQ(valueOf(wav, QStringLiteral("Format")), QStringLiteral("Windows PCM"));
@@ -53,12 +53,12 @@ TEST(TechPanel, ValuesByFormat)
 
     ListRow ape;
     ape.format = 13;
-    ape.mpegVersion = 3990;
-    ape.mpegEmphasis = 4; // peak level present, 16 bits
-    ape.mpegLayer = 16384;
+    ape.formatVersion = 3990;
+    ape.formatFlags = 4; // peak level present, 16 bits
+    ape.formatDetail = 16384;
     EXPECT_EQ(valueOf(ape, QStringLiteral("Version")), QStringLiteral("3.99"));
     EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("50.00% - 16384"));
-    ape.mpegEmphasis = 0;
+    ape.formatFlags = 0;
     EXPECT_EQ(valueOf(ape, QStringLiteral("Peak level")), QStringLiteral("00.00% - 16384"));
 
     ListRow other;

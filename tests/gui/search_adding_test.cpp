@@ -35,7 +35,7 @@ protected:
         context.media = &media;
         context.maxId = [this] { return getMaxId(archive.connection()); };
         // Adds `files` rows, one per report, while the progress runs.
-        context.addFolder = [this](const QString &folder, bool, const QStringList &masks, AddProgress &progress,
+        context.addFolder = [this](const QString &folder, Subfolders, const QStringList &masks, AddProgress &progress,
                                    QString *, QList<qint32> *addedIds) {
             seenFolder = folder;
             seenMasks = masks;

@@ -33,7 +33,7 @@ protected:
         QDir().mkpath(archiveFolder());
         auto w = makeWindow();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         return w;
     }
 

@@ -536,7 +536,7 @@ TEST_F(SearchWindowTest, SortingWhileRowsArriveSortsTheWholeResult)
     bool sortedWhileFilling = false;
     QTimer::singleShot(0, w.get(), [&] {
         sortedWhileFilling = w->isSearching() && list->isFilling();
-        list->sortByColumn(title, true);
+        list->sortByColumn(title, ColumnSort::Ascending);
     });
     w->runSearch();
     EXPECT_TRUE(sortedWhileFilling);

@@ -45,7 +45,7 @@ protected:
     {
         auto w = makeWindow();
         answerer = std::make_unique<ModalAnswerer>(std::move(answers));
-        w->formShow();
+        w->runStartup();
         EXPECT_TRUE(w->startupDone());
         EXPECT_FALSE(w->initWindow()->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);

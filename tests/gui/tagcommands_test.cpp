@@ -40,7 +40,7 @@ protected:
         options.startOnShow = false;
         auto w = std::make_unique<MainWindow>(options);
         w->show();
-        w->formShow();
+        w->runStartup();
         return w;
     }
 
@@ -76,7 +76,8 @@ TEST_F(TagCommandsTest, RereadCommandOpensTheDialogAndAddingWaitsForARunningRere
     EXPECT_EQ(v->context().addFiles({dir.filePath(QStringLiteral("a.mp3"))}, nullptr), QStringList({busy}));
     QString error;
     RecordingProgress progress;
-    EXPECT_FALSE(v->context().addFolder(dir.path(), true, {QStringLiteral("*.mp3")}, progress, &error, nullptr));
+    EXPECT_FALSE(
+        v->context().addFolder(dir.path(), Subfolders::Yes, {QStringLiteral("*.mp3")}, progress, &error, nullptr));
     EXPECT_EQ(error, busy);
     v->context().addAllDrives({QStringLiteral("*.mp3")}, progress, nullptr);
     EXPECT_EQ(progress.messages, QStringList({busy}));

@@ -479,7 +479,7 @@ TEST_F(TagWindowsTest, ResultListEditsTheFocusedRowWithF11AndUpdatesRowAndItem)
     context.media = &media;
     context.tagEdit = &services;
     ResultList list(context);
-    list.buildColumns(TopFlat, false);
+    list.buildColumns(TopFlat, PositionColumn::Without);
     list.fillList({QStringLiteral("select id from maindata order by id")});
     list.show();
     ResultListModel *model = list.model();

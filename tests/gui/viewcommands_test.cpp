@@ -66,7 +66,7 @@ protected:
         auto w = std::make_unique<MainWindow>(options);
         w->show();
         ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}}); // first run's welcome
-        w->formShow();
+        w->runStartup();
         return w;
     }
 
@@ -186,7 +186,7 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     auto w = start();
     AddRequest request;
     request.folder = music;
-    request.subfolders = true;
+    request.subfolders = Subfolders::Yes;
     request.masks = {QStringLiteral("MP3")};
     SearchWindow *adding = w->views()->openAddingWindow(SearchWindow::FolderMode, request);
     adding->runAdding();
@@ -232,7 +232,7 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     auto w = start();
     ViewContext context = w->views()->context();
     int reported = 0;
-    context.addFolder = [&](const QString &, bool, const QStringList &, AddProgress &progress, QString *,
+    context.addFolder = [&](const QString &, Subfolders, const QStringList &, AddProgress &progress, QString *,
                             QList<qint32> *) {
         for (int i = 0; i < 20 && progress.isRunning(); ++i) {
             ++reported;
@@ -288,7 +288,8 @@ TEST_F(ViewCommandsTest, AddFilesCommandIsReenabledWhenTheRunEnds)
     };
     QString error;
     QList<qint32> ids;
-    EXPECT_TRUE(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, progress, &error, &ids));
+    EXPECT_TRUE(
+        w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, progress, &error, &ids));
     EXPECT_TRUE(switched);
     EXPECT_FALSE(enabledDuringRun);
     EXPECT_TRUE(addFiles->isEnabled());
@@ -312,8 +313,8 @@ TEST_F(ViewCommandsTest, AFolderAddedToANewArchiveNeedsNoIndexingAfterwards)
     AddProgress progress;
     QString error;
     QList<qint32> ids;
-    ASSERT_TRUE(
-        w->views()->context().addFolder(library, true, masksOfFormats(int(AddFormat::All)), progress, &error, &ids));
+    ASSERT_TRUE(w->views()->context().addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), progress,
+                                                &error, &ids));
     EXPECT_EQ(ids.size(), files);
     Statement queued(w->connection(), QStringLiteral("SELECT count(*) FROM maindata_text_pending"));
     ASSERT_TRUE(queued.next());
@@ -492,7 +493,8 @@ TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRe
     } progress;
     QString error;
     QList<qint32> ids;
-    EXPECT_THROW(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, progress, &error, &ids),
+    EXPECT_THROW(w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, progress, &error,
+                                                 &ids),
                  DatabaseError);
     const int kept = scalar(QStringLiteral("SELECT count(*) FROM maindata"));
     EXPECT_LT(kept, kFiles);
@@ -504,7 +506,7 @@ TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRe
     w->connection().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
     RecordingProgress second;
     ids.clear();
-    EXPECT_TRUE(w->views()->context().addFolder(music, true, {QStringLiteral("MP3")}, second, &error, &ids));
+    EXPECT_TRUE(w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, second, &error, &ids));
     EXPECT_EQ(ids.size(), kFiles - kept);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM maindata")), kFiles);
     w->close();

@@ -86,7 +86,7 @@ protected:
         ::unlink(bad.constData());
     }
 
-    ScanResult addFolder(CountingProgress &progress, bool subfolders = true)
+    ScanResult addFolder(CountingProgress &progress, Subfolders subfolders = Subfolders::Yes)
     {
         ScanResult run;
         AddSession session(db, media, drives);
@@ -211,7 +211,8 @@ TEST_F(AddFilesTest, AFileArchivedMeanwhileIsKeptOnceOnAVolumesFirstAdd)
     ScanResult run;
     {
         AddSession session(db, media, drives);
-        ASSERT_TRUE(kolvane::addFolder(many, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        ASSERT_TRUE(
+            kolvane::addFolder(many, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run));
     }
     EXPECT_GE(progress.archived, kFiles - int(kAppendBatch));
     EXPECT_EQ(run.counts.existing, progress.archived);
@@ -252,12 +253,6 @@ TEST_F(AddFilesTest, AddFileToArchiveResultCodesAndMessages)
     r = addFileToArchive(root + QStringLiteral("/missing.mp3"), session);
     EXPECT_EQ(r.code, -1);
     EXPECT_EQ(r.message, QStringLiteral("File not found \"") + root + QStringLiteral("/missing.mp3\""));
-    QStringList opened;
-    session.openPlaylist = [&](const QString &p) { opened.append(p); };
-    r = addFileToArchive(root + QStringLiteral("/list.M3U"), session);
-    EXPECT_EQ(r.code, -1);
-    EXPECT_EQ(r.message, QStringLiteral("Playlist \"") + root + QStringLiteral("/list.M3U\" opened"));
-    EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(rowCount(db), 1);
 }
 
@@ -279,7 +274,8 @@ TEST_F(AddFilesTest, FilesOnANetworkShareGetTheComputerAndTheirWholeNetworkPath)
     CountingProgress progress;
     ScanResult run;
     QString error;
-    ASSERT_TRUE(kolvane::addFolder(share, true, masksOfFormats(int(AddFormat::Mp3)), session, progress, run, &error))
+    ASSERT_TRUE(
+        kolvane::addFolder(share, Subfolders::Yes, masksOfFormats(int(AddFormat::Mp3)), session, progress, run, &error))
         << error.toStdString();
     EXPECT_EQ(run.counts.added, 1);
     ASSERT_FALSE(progress.media.isEmpty());

@@ -63,7 +63,7 @@ TEST_F(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
         AddSession session(db, media, drives);
         AddProgress progress;
         ScanResult run;
-        ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        ASSERT_TRUE(addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run));
         EXPECT_EQ(run.counts.found, 60);
         EXPECT_EQ(run.counts.added, 60);
         EXPECT_EQ(run.counts.invalid, 0);
@@ -105,7 +105,7 @@ TEST_F(GeneratedLibrary, EveryRowHoldsWhatTheScriptWrote)
     AddSession session(db, media, drives);
     AddProgress progress;
     ScanResult again;
-    ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, again));
+    ASSERT_TRUE(addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, again));
     EXPECT_EQ(again.counts.added, 0);
     EXPECT_EQ(again.counts.existing, 60);
 }
@@ -120,7 +120,7 @@ TEST_F(GeneratedLibrary, AddedToANewArchiveItsSearchIndexIsBuiltAlongside)
         session.buildTextIndexAlongside();
         AddProgress progress;
         ScanResult run;
-        ASSERT_TRUE(addFolder(library, true, masksOfFormats(int(AddFormat::All)), session, progress, run));
+        ASSERT_TRUE(addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress, run));
         EXPECT_EQ(run.counts.added, files);
         EXPECT_TRUE(session.installTextIndex());
     }

@@ -45,7 +45,7 @@ FoundFile candidate(const QString &path)
     f.driveTypeCode = 3;
     f.diskId = QStringLiteral("ABCD1234");
     f.driveLabel = QStringLiteral("Music disk");
-    f.driveLetter = QStringLiteral("/media/x");
+    f.mountPoint = QStringLiteral("/media/x");
     f.storedPath = QStringLiteral("/music/") + QFileInfo(path).fileName();
     return f;
 }
@@ -320,9 +320,9 @@ TEST_F(MediaFileTest, WavStoresItsHeaderInTheStreamColumns)
     ArchiveRow row;
     ASSERT_TRUE(buildFileRow(candidate(wav), contextWith(settingsWith()), row));
     EXPECT_EQ(row.format, 5);
-    EXPECT_EQ(row.mpegLayer, 4);    // block align
-    EXPECT_EQ(row.mpegVersion, 1);  // PCM format tag
-    EXPECT_EQ(row.mpegBitRate, 16); // bits per sample
+    EXPECT_EQ(row.wavBlockAlign(), 4);
+    EXPECT_EQ(row.wavFormatTag(), 1); // PCM
+    EXPECT_EQ(row.mpegBitRate, 16);   // bits per sample
     EXPECT_EQ(row.mpegFrequency, 44100);
     EXPECT_EQ(row.channelMode, 2);
     EXPECT_EQ(row.mpegFrames, 176400); // bytes per second

@@ -128,9 +128,9 @@ TEST_F(ConfirmationTest, BriefHelpHideValuesByKind)
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.kind));
         EXPECT_TRUE(shouldShowTip(store, c.kind));
-        tipClosed(store, c.kind, false);
+        tipClosed(store, c.kind, ShowTipAgain::Yes);
         EXPECT_TRUE(shouldShowTip(store, c.kind));
-        tipClosed(store, c.kind, true);
+        tipClosed(store, c.kind, ShowTipAgain::No);
         if (c.value) {
             EXPECT_EQ(tipHideSetting(c.kind), QString::fromLatin1(c.value));
             EXPECT_FALSE(shouldShowTip(store, c.kind));

@@ -170,7 +170,8 @@ TEST_F(RereadTest, ManyRowsKeepTheirOrderCancelAndUnchangedRowsAreNotWritten)
         ScanResult run;
         AddProgress adding;
         AddSession session(db, media, drives);
-        ASSERT_TRUE(kolvane::addFolder(many, false, masksOfFormats(int(AddFormat::All)), session, adding, run));
+        ASSERT_TRUE(
+            kolvane::addFolder(many, Subfolders::No, masksOfFormats(int(AddFormat::All)), session, adding, run));
         ASSERT_EQ(run.counts.added, to - from);
     };
     addCopies(0, 100);

@@ -70,7 +70,8 @@ protected:
         AddProgress progress;
         AddSession session(db, media, drives);
         QString error;
-        ASSERT_TRUE(kolvane::addFolder(root, true, masksOfFormats(int(AddFormat::All)), session, progress, run, &error))
+        ASSERT_TRUE(kolvane::addFolder(root, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), session, progress,
+                                       run, &error))
             << error.toStdString();
         session.commitIfDue(true);
         ASSERT_EQ(run.counts.added, 5);

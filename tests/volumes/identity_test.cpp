@@ -48,15 +48,9 @@ TEST(VolumeIdentity, DriveTypeTextsAndCodes)
                  {"Fixed", 3},
                  {"Remote", 4},
                  {"CDROM", 5},
-                 {"RamDisk", 6},
-                 {"fixed", 255},
-                 {"", 255}};
-    for (const auto &c : cases) {
-        EXPECT_EQ(codeOfDriveType(QString::fromLatin1(c.text)), c.code) << c.text;
-        if (c.code != 255) {
-            EXPECT_EQ(driveTypeText(c.code), QString::fromLatin1(c.text));
-        }
-    }
+                 {"RamDisk", 6}};
+    for (const auto &c : cases)
+        EXPECT_EQ(driveTypeText(c.code), QString::fromLatin1(c.text));
     EXPECT_EQ(driveTypeText(255), QString());
 }
 

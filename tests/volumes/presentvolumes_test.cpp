@@ -118,9 +118,7 @@ TEST_F(DriveListTest, ListsEveryVolumeWithAnIdentifierInMountPointOrder)
 
     // Two media with one serial: the first in mount-point order wins.
     EXPECT_EQ(findVolume(drives, QStringLiteral("ABCD0042")), 2);
-    EXPECT_EQ(mountPointOf(drives, QStringLiteral("ABCD0042")), usb);
     EXPECT_EQ(findVolume(drives, QStringLiteral("abcd0042")), -1); // exact comparison
-    EXPECT_EQ(mountPointOf(drives, QStringLiteral("00000000")), QStringLiteral("?"));
 }
 
 TEST_F(DriveListTest, MediumOfPathAndBackAgain)
@@ -153,10 +151,10 @@ TEST_F(DriveListTest, MediumOfPathAndBackAgain)
         // The stored row leads back to the same file.
         EXPECT_EQ(fullPath(drives, c.diskId, c.stored), c.path) << c.stored.toStdString();
     }
-    EXPECT_EQ(mediumOfPath(drives, usb + QStringLiteral("/a.mp3")).driveLetter, usb);
+    EXPECT_EQ(mediumOfPath(drives, usb + QStringLiteral("/a.mp3")).mountPoint, usb);
     EXPECT_EQ(mountPointOfPath(drives, usb + QStringLiteral("/a.mp3")), usb);
     EXPECT_EQ(mountPointOfPath(drives, m.p("mnt/share/a.mp3")), m.p("mnt/share"));
-    EXPECT_EQ(mediumOfPath(drives, m.p("mnt/share/a.mp3")).driveLetter, QString());
+    EXPECT_EQ(mediumOfPath(drives, m.p("mnt/share/a.mp3")).mountPoint, QString());
 
     // A network path as such: the computer, type Remote, the whole path.
     const PathMedium unc = mediumOfPath(drives, QStringLiteral("//SERVER/music/a.mp3"));

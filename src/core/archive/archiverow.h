@@ -17,13 +17,20 @@ struct ArchiveRow {
     int32_t track = 0;
     int32_t fileSize = 0; // kilobytes
     int32_t driveTypeNo = 0;
-    int32_t mpegVersion = 0;
-    int32_t mpegLayer = 0;
+    // Three values whose meaning depends on the format (columns dMPEGVersion, dMPEGLayer and
+    // dMPEGEmphasis); the accessors below name them for each format.
+    //            formatVersion          formatDetail          formatFlags
+    //   MP3      MPEG version           layer                 emphasis
+    //   WAV      format tag (1 = PCM)   block align (bytes)   0
+    //   APE      version (3990 = 3.99)  peak level            format flags
+    //   Ogg      0                      0                     0
+    int32_t formatVersion = 0;
+    int32_t formatDetail = 0;
     int32_t mpegBitRate = 0;
     int32_t channelMode = 0;
     int32_t mpegFrequency = 0;
     int32_t mpegFrames = 0;
-    int32_t mpegEmphasis = 0;
+    int32_t formatFlags = 0;
     QString title;
     QString artist;
     QString album;
@@ -47,6 +54,15 @@ struct ArchiveRow {
     QDateTime fileDate;
     qint64 fileModified = 0; // the file's modification time when it was last read, ms since the epoch; 0 unknown
     qint64 fileChanged = 0;  // its status-change time then (no program can set it back), ms; 0 unknown
+
+    int32_t mpegVersion() const { return formatVersion; }
+    int32_t mpegLayer() const { return formatDetail; }
+    int32_t mpegEmphasis() const { return formatFlags; }
+    int32_t wavFormatTag() const { return formatVersion; }
+    int32_t wavBlockAlign() const { return formatDetail; }
+    int32_t apeVersion() const { return formatVersion; }
+    int32_t apePeakLevel() const { return formatDetail; }
+    int32_t apeFormatFlags() const { return formatFlags; }
 };
 
 } // namespace kolvane

@@ -42,12 +42,6 @@ const QList<ColumnCaption> &columnCaptions()
     return captions;
 }
 
-QString kindOfCaption(const QString &caption)
-{
-    const ColumnCaption *c = find(caption);
-    return c ? QString(c->kind) : QString();
-}
-
 QString columnOfCaption(const QString &caption)
 {
     const ColumnCaption *c = find(caption);

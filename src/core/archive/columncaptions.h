@@ -16,9 +16,7 @@ struct ColumnCaption {
 // The twenty columns, in the order they are offered.
 const QList<ColumnCaption> &columnCaptions();
 
-// The kind ("C", "I" or "D") or the column of a caption, looked up ignoring case; empty when the
-// caption is not in the table.
-QString kindOfCaption(const QString &caption);
+// The column of a caption, looked up ignoring case; empty when the caption is not in the table.
 QString columnOfCaption(const QString &caption);
 
 } // namespace kolvane

@@ -115,8 +115,8 @@ int bindAppendedRow(Statement &q, int i, const ArchiveRow &rec, const AppendedTe
     for (int32_t n : {rec.driveTypeNo, rec.format, rec.fileSize})
         q.bind(++i, int(n));
     q.bind(++i, rec.length);
-    for (int32_t n : {rec.mpegVersion, rec.mpegLayer, rec.mpegBitRate, rec.mpegFrequency, rec.channelMode,
-                      rec.mpegFrames, rec.mpegEmphasis})
+    for (int32_t n : {rec.formatVersion, rec.formatDetail, rec.mpegBitRate, rec.mpegFrequency, rec.channelMode,
+                      rec.mpegFrames, rec.formatFlags})
         q.bind(++i, int(n));
     for (bool flag : {rec.mpegCrc, rec.mpegCopyright, rec.mpegOriginal})
         q.bind(++i, flag ? 1 : 0);
@@ -235,32 +235,20 @@ QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &r
     return ids;
 }
 
-int deleteRow(Connection &connection, const RowSummary *rec)
-{
-    if (!rec)
-        return 0;
-    Statement q(connection, QStringLiteral("delete from maindata where id = ?"));
-    q.bind(1, int(rec->id));
-    q.exec();
-    markPickListsStale(connection);
-    return 0;
-}
-
 namespace {
 
-// The columns that both records carry.
-template <typename Rec>
-void readSharedColumns(Rec &rec, const Statement &row)
+// The file's id and the values of its stream.
+void readStreamColumns(ArchiveRow &rec, const Statement &row)
 {
     rec.id = row.toInt(QStringLiteral("Id"));
     rec.format = row.toInt(QStringLiteral("dFormat"));
-    rec.mpegVersion = row.toInt(QStringLiteral("dMPEGVersion"));
-    rec.mpegLayer = row.toInt(QStringLiteral("dMPEGLayer"));
+    rec.formatVersion = row.toInt(QStringLiteral("dMPEGVersion"));
+    rec.formatDetail = row.toInt(QStringLiteral("dMPEGLayer"));
     rec.mpegBitRate = row.toInt(QStringLiteral("dMPEGBitRate"));
     rec.channelMode = row.toInt(QStringLiteral("dChannelMode"));
     rec.mpegFrequency = row.toInt(QStringLiteral("dMPEGFrequency"));
     rec.mpegFrames = row.toInt(QStringLiteral("dMPEGFrames"));
-    rec.mpegEmphasis = row.toInt(QStringLiteral("dMPEGEmphasis"));
+    rec.formatFlags = row.toInt(QStringLiteral("dMPEGEmphasis"));
     rec.driveLetter = QStringLiteral(" ");
     rec.mpegEncoder = row.toText(QStringLiteral("dMPEGEncoder"));
     rec.mpegCrc = row.toInt(QStringLiteral("dMPEGCRC")) == 1;
@@ -275,7 +263,7 @@ void readSharedColumns(Rec &rec, const Statement &row)
 
 void readRowComplete(ArchiveRow &rec, const Statement &row)
 {
-    readSharedColumns(rec, row);
+    readStreamColumns(rec, row);
     rec.groupId = row.toInt(QStringLiteral("dGroupId"));
     const int modified = row.columnIndex(QStringLiteral("dFileModified"));
     rec.fileModified = modified >= 0 ? row.toInt64(modified) : 0;
@@ -298,19 +286,6 @@ void readRowComplete(ArchiveRow &rec, const Statement &row)
     rec.path = row.toText(QStringLiteral("dPath"));
     rec.diskId = row.toText(QStringLiteral("dDriveSerialNumber"));
     rec.driveLabel = row.toText(QStringLiteral("dDriveLabel"));
-}
-
-void readRow(RowSummary &rec, const Statement &row, int collectionId)
-{
-    readSharedColumns(rec, row);
-    rec.collectionId = collectionId;
-    if (collectionId >= 0) {
-        rec.memberId = row.toInt(QStringLiteral("Id_1"));
-        rec.dataId = row.toInt(QStringLiteral("Id"));
-        rec.position = row.toDouble(QStringLiteral("dPosition"));
-        rec.enabled = true;
-        rec.logical = 0;
-    }
 }
 
 QString fullPath(const QString &path, const QString &diskId, const MountedVolumes &volumes)

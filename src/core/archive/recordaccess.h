@@ -2,7 +2,6 @@
 
 #include "archive/archiverow.h"
 #include "archive/mountedvolume.h"
-#include "archive/rowsummary.h"
 
 #include <QString>
 
@@ -72,16 +71,8 @@ private:
 QList<int> appendRows(Connection &connection, const QList<const ArchiveRow *> &rows,
                       const QList<const AppendedTexts *> &texts);
 
-// Deletes the row that a list line stands for and marks the pick lists stale; nothing happens
-// when rec is null. The caller removes the line from its list. Collection members of the row are
-// left alone. Always returns 0.
-int deleteRow(Connection &connection, const RowSummary *rec);
-
 // Fill a record from the current row of a select over `maindata` (columns by name, any case).
 void readRowComplete(ArchiveRow &rec, const Statement &row);
-// As readRowComplete for its fields; collectionId >= 0 also reads the member columns of a select
-// over `maindata` joined with `SubCollD` (Id_1, dPosition).
-void readRow(RowSummary &rec, const Statement &row, int collectionId);
 
 // The path of a file on this machine now, or an empty text when its medium is not present.
 // Local files: the mount point of the first present volume whose disk identifier equals diskId,

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include <cmath>
+#include <algorithm>
 
 namespace kolvane {
 
@@ -20,13 +20,6 @@ QString properCase(const QString &text)
             out[i] = out.at(i).toUpper();
     }
     return out;
-}
-
-QString zeroPad(int value, int width)
-{
-    if (width <= 0)
-        return QString();
-    return QString::number(value).left(width).rightJustified(width, QLatin1Char('0'));
 }
 
 QChar timeSeparator()
@@ -56,44 +49,10 @@ QString timeText(qint64 seconds, QChar separator)
     return QString::number(s / 3600) + separator + twoDigits(s / 60 % 60) + separator + twoDigits(s % 60);
 }
 
-QString minutesText(qint64 seconds, QChar separator)
-{
-    const qint64 s = std::max<qint64>(seconds, 0);
-    return QString::number(s / 60) + separator + twoDigits(s % 60);
-}
-
 QString clockText(qint64 seconds)
 {
     const qint64 s = ((seconds % 86400) + 86400) % 86400;
     return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits(s / 60 % 60) + QLatin1Char(':') + twoDigits(s % 60);
-}
-
-double secondsBetween(const QDateTime &first, const QDateTime &second)
-{
-    const qint64 ms = second.msecsTo(first);
-    if (std::llabs(ms) < 1)
-        return 0;
-    return double(ms) / 1000.0;
-}
-
-QString firstDotCut(const QString &text)
-{
-    const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    return dot < 0 ? text : text.left(dot);
-}
-
-QString tagFormatName(const QString &fileName)
-{
-    const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0 || dot < slash)
-        return QString();
-    const QString ext = fileName.mid(dot + 1).toUpper();
-    for (const char *known : {"MP3", "OGG", "APE", "MAC"}) {
-        if (ext == QLatin1String(known))
-            return ext;
-    }
-    return QString();
 }
 
 } // namespace kolvane

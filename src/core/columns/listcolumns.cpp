@@ -68,7 +68,7 @@ const ColumnSpec *columnSpec(int kind)
     return nullptr;
 }
 
-QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition)
+QList<ListColumn> defaultColumns(int topLevelKind, PositionColumn position)
 {
     QList<int> leading;
     switch (topLevelKind) {
@@ -93,7 +93,7 @@ QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition)
             continue;
         columns.append(makeColumn(kind));
     }
-    if (withPosition)
+    if (position == PositionColumn::With)
         columns.append(makeColumn(KindPosition));
     return columns;
 }
@@ -135,9 +135,9 @@ bool saveColumnVisibility(const QList<ListColumn> &columns, SettingsStore &setti
     return settings.writeValues(values, SettingsStore::writeFailureMessage(QStringLiteral("visible fields")));
 }
 
-QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings)
+QList<ListColumn> buildColumns(int topLevelKind, PositionColumn position, const SettingsStore *settings)
 {
-    QList<ListColumn> columns = defaultColumns(topLevelKind, withPosition);
+    QList<ListColumn> columns = defaultColumns(topLevelKind, position);
     if (settings)
         loadColumnVisibility(columns, *settings);
     return columns;

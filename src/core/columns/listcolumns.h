@@ -68,9 +68,12 @@ struct ColumnSpec {
 // The column description of a kind, or nullptr for an unknown kind.
 const ColumnSpec *columnSpec(int kind);
 
+// Whether a column set ends with the POS column (the members of a collection).
+enum class PositionColumn { Without, With };
+
 // The full column set for a top level, without reading any setting: the leading columns of the
-// top level, then the fixed order; POS at the end when withPosition.
-QList<ListColumn> defaultColumns(int topLevelKind, bool withPosition);
+// top level, then the fixed order; POS at the end with PositionColumn::With.
+QList<ListColumn> defaultColumns(int topLevelKind, PositionColumn position);
 
 // The FIELD_* keys in the order in which they are read.
 const QList<QString> &visibilityReadingOrder();
@@ -81,7 +84,7 @@ void loadColumnVisibility(QList<ListColumn> &columns, const SettingsStore &setti
 bool saveColumnVisibility(const QList<ListColumn> &columns, SettingsStore &settings);
 
 // defaultColumns followed by loadColumnVisibility.
-QList<ListColumn> buildColumns(int topLevelKind, bool withPosition, const SettingsStore *settings);
+QList<ListColumn> buildColumns(int topLevelKind, PositionColumn position, const SettingsStore *settings);
 
 // Index of the column of that kind, or -1.
 int sectionOfKind(const QList<ListColumn> &columns, int kind);

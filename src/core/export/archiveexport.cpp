@@ -12,7 +12,7 @@ namespace kolvane {
 QList<ArchiveExportColumn> visibleArchiveColumns(const SettingsStore &settings)
 {
     QList<ArchiveExportColumn> columns;
-    for (const ListColumn &c : buildColumns(TopFlat, false, &settings)) {
+    for (const ListColumn &c : buildColumns(TopFlat, PositionColumn::Without, &settings)) {
         if (!c.visible)
             continue;
         const ColumnSpec *spec = columnSpec(c.kind);

@@ -10,7 +10,6 @@
 #include "import/allvolumes.h"
 #include "import/folderwalk.h"
 #include "import/rowreader.h"
-#include "playlists/m3uplaylist.h"
 #include "volumes/volumeconflicts.h"
 
 #include <QFileInfo>
@@ -364,7 +363,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
     addCandidates(progress, candidates, session, run, bar, nullptr);
 }
 
-bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)
 {
     QString real = QFileInfo(folder).canonicalFilePath();
@@ -379,12 +378,12 @@ bool addFolder(const QString &folder, bool subfolders, const QStringList &masks,
             *error = QStringLiteral("Couldn't find disk identifier \"%1\": %2").arg(folder, medium.error);
         return false;
     }
-    const AddMediumText text{driveTypeText(medium.typeCode), medium.driveLetter, medium.label, medium.diskId};
+    const AddMediumText text{driveTypeText(medium.typeCode), medium.mountPoint, medium.label, medium.diskId};
     showAddProgress(progress, run.counts, &text);
 
     ScanOptions options;
     options.masks = masks;
-    options.subfolders = subfolders;
+    options.subfolders = subfolders == Subfolders::Yes;
     if (scope == FolderScope::OneVolume) {
         options.stayOnVolume = true;
         options.excludedFolders = systemFolders();
@@ -443,12 +442,7 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         const int format = formatOfFile(path);
         if (format == FormatUnknown) {
             result.code = AddFileRefused;
-            if (isPlaylistFile(path) && session.openPlaylist) {
-                session.openPlaylist(path);
-                result.message = QStringLiteral("Playlist ") + quoted(path) + QStringLiteral(" opened");
-            } else {
-                result.message = QStringLiteral("Invalid file extension ") + quoted(path);
-            }
+            result.message = QStringLiteral("Invalid file extension ") + quoted(path);
             return result;
         }
         const QFileInfo info(path);
@@ -472,7 +466,7 @@ AddFileResult addFileToArchive(const QString &path, AddSession &session)
         file.diskId = medium.diskId;
         file.driveTypeCode = medium.typeCode;
         file.driveLabel = medium.label;
-        file.driveLetter = medium.driveLetter;
+        file.mountPoint = medium.mountPoint;
         file.storedPath = medium.storedPath;
 
         session.begin();

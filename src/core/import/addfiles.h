@@ -35,8 +35,6 @@ public:
 
     // Appends a line to the error log (set by the program; nothing happens when unset).
     std::function<void(const QString &)> logError;
-    // Opens an ".m3u" file given to addFileToArchive as a playlist (the desktop sets it).
-    std::function<void(const QString &)> openPlaylist;
 
     // Begins a write transaction unless one is open.
     void begin();
@@ -97,11 +95,14 @@ void dropRowsNotKept(ScanResult &run, qint64 rowsLost);
 // stays on the folder's volume and out of the system folders (the scan of all volumes).
 enum class FolderScope { CrossVolumes, OneVolume };
 
+// Whether the scan of a folder takes its subfolders too.
+enum class Subfolders { No, Yes };
+
 // The adding mode for one folder: forms the folder's identity, shows it, walks the folder (with
 // its subfolders when wanted) on a thread of its own and adds the files as soon as they are
 // found, so memory does not grow with the size of the library. False, with `error`, when the
 // folder has no identity; engine errors propagate (the rows of earlier folders stay).
-bool addFolder(const QString &folder, bool subfolders, const QStringList &masks, AddSession &session,
+bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error = nullptr,
                FolderScope scope = FolderScope::CrossVolumes);
 

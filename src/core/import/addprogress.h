@@ -16,8 +16,8 @@ struct AddCounts {
 
 // The medium being scanned, as the progress window shows it.
 struct AddMediumText {
-    QString typeText;    // "Fixed", "Remote", ...
-    QString driveLetter; // the mount point; empty for a network folder
+    QString typeText;   // "Fixed", "Remote", ...
+    QString mountPoint; // empty for a network folder
     QString label;
     QString diskId;
 };

@@ -71,7 +71,8 @@ void addAllVolumes(const QStringList &masks, AddSession &session, AddProgress &p
         ScanResult run;
         QString error;
         try {
-            if (!addFolder(drive.mountPoint, true, masks, session, progress, run, &error, FolderScope::OneVolume)
+            if (!addFolder(drive.mountPoint, Subfolders::Yes, masks, session, progress, run, &error,
+                           FolderScope::OneVolume)
                 && !error.isEmpty()) {
                 noteInvalidFile(progress, run, drive.mountPoint, error);
             }

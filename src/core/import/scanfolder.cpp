@@ -251,7 +251,7 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             rec.driveTypeCode = medium.typeCode;
             rec.diskId = medium.diskId;
             rec.driveLabel = medium.label;
-            rec.driveLetter = medium.driveLetter;
+            rec.mountPoint = medium.mountPoint;
             rec.storedPath = joinPath(medium.storedPath, QString::fromUtf8(e.name));
             result.found.append(rec);
             ++result.counts.found;

@@ -365,22 +365,6 @@ int readFieldsAsAdded(const QString &path, const GeneralSettings &settings, TagF
     return TagNone;
 }
 
-bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info)
-{
-    FileSource source;
-    if (!source.open(path, FileSource::Prefetch::HeadAndTail))
-        return false;
-    Id3v2Tag v2;
-    Id3v1Tag v1;
-    ApeTag ape;
-    if (!v2.readFrom(source))
-        return false;
-    v1.readFrom(source);
-    ape.readFrom(source);
-    fillMp3Fields(v2, ape, v1, settings.mp3PrimaryTag, info);
-    return true;
-}
-
 bool readMediaFile(const QString &path, int format, const GeneralSettings &settings, TagFields &comment,
                    StreamInfo &encoder, QString *error)
 {
@@ -431,8 +415,8 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
 
     row = ArchiveRow{};
     setRowFields(row, c, context.widths);
-    row.mpegLayer = clampInt(e.layer, kClampLarge);
-    row.mpegVersion = clampInt(e.version, kClampLarge);
+    row.formatDetail = clampInt(e.layer, kClampLarge);
+    row.formatVersion = clampInt(e.version, kClampLarge);
     row.mpegBitRate = clampInt(e.bitRate, kClampLarge);
     row.mpegFrequency = clampInt(e.sampleRate, kClampLarge);
     row.groupId = 1;
@@ -450,7 +434,7 @@ bool buildFileRow(const FoundFile &file, const MediaRowContext &context, Archive
     row.mpegCrc = clampInt(e.crc, kClampSmall) != 0;
     row.mpegCopyright = clampInt(e.copyrightBit, kClampSmall) != 0;
     row.mpegOriginal = clampInt(e.originalBit, kClampSmall) != 0;
-    row.mpegEmphasis = clampInt(e.emphasis, kClampSmall);
+    row.formatFlags = clampInt(e.emphasis, kClampSmall);
     row.mpegEncoder = cutText(e.encoderText, 15);
     row.dateAdded = nowToTheSecond();
     row.fileDate = fileDate;

@@ -32,13 +32,6 @@ inline constexpr int kMaxStoredPathLength = 230;
 // be read).
 bool readTagFields(const QString &path, int tagType, TagFields &info);
 
-// The tag fields of an MP3 file as the archive takes them: the first present tag in the order the
-// setting MP3_PRIMARY_TAG gives (ID3v2, APE, ID3v1 by default; ID3v1, ID3v2, APE otherwise) fills
-// every field, except that an ID3v1 text which is only the ISO-8859-1 copy of the ID3v2 or APE
-// text ("?" for what it cannot hold, cut to its field) gives way to that text. Adding a file and
-// re-reading it follow the same rule. False when the file cannot be read.
-bool readMp3TagFields(const QString &path, const GeneralSettings &settings, TagFields &info);
-
 // The tag kinds a file's fields are read from when it is added, in the order they are tried: the
 // first one the file holds gives every field. Empty for a file without tags.
 QList<int> tagReadOrder(int format, const GeneralSettings &settings);

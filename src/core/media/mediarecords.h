@@ -37,8 +37,8 @@ struct FoundFile {
     int driveTypeCode = 0; // drive-type code of its volume
     QString diskId;        // 8 hex digits, or "//SERVER" for a network file
     QString driveLabel;
-    QString driveLetter; // the mount point of its volume; empty for a network file
-    QString storedPath;  // the path as the archive stores it (below the mount point, or //SERVER/share/...)
+    QString mountPoint; // of its volume; empty for a network file
+    QString storedPath; // the path as the archive stores it (below the mount point, or //SERVER/share/...)
 };
 
 // The stream fields; their meaning depends on the format (see appendFileRow).

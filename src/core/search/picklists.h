@@ -32,7 +32,6 @@ public:
     // Sets every stale flag.
     void markAllStale();
     bool isStale(int pickList) const { return m_caches.at(size_t(pickList)).stale; }
-    bool isFilled(int pickList) const { return m_caches.at(size_t(pickList)).filled; }
 
     // The texts of a column's pick list, reloading it first when it is stale and either
     // refreshStale (SEARCH_REFRESH_PICKLISTS) is true or it has never been filled. Reloading runs

@@ -24,12 +24,12 @@ SimpleValueEditor simpleValueEditor(int field)
     return SimpleValueEditor::None;
 }
 
-int fittedClientHeight(bool maximized, bool advanced, bool searched, int clientHeight, int toolbarHeight)
+int fittedClientHeight(const SearchWindowShape &window, int toolbarHeight)
 {
-    const int wanted = toolbarHeight + (advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight);
-    if (maximized)
+    const int wanted = toolbarHeight + (window.advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight);
+    if (window.maximized)
         return -1;
-    if ((!advanced && !searched) || (advanced && clientHeight < wanted))
+    if ((!window.advanced && !window.searched) || (window.advanced && window.clientHeight < wanted))
         return wanted;
     return -1;
 }

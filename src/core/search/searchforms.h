@@ -43,11 +43,19 @@ inline constexpr int kSimpleCriteriaHeight = 49;
 inline constexpr int kAdvancedCriteriaHeight = 143;
 inline constexpr int kSearchWindowHeightAfterFirstSearch = 400;
 
+// What fitting the search window to its form depends on.
+struct SearchWindowShape {
+    bool maximized = false;
+    bool advanced = false; // the advanced form shows
+    bool searched = false; // the window has searched at least once
+    int clientHeight = 0;
+};
+
 // Fitting the window after a form is shown: the client height that holds exactly the toolbar and
 // the criteria area of the form, or -1 to leave the height alone. The window is fitted when it is
 // not maximized and either the simple form shows and it has not searched yet, or the advanced form
 // shows and its client area is lower than toolbar plus criteria area.
-int fittedClientHeight(bool maximized, bool advanced, bool searched, int clientHeight, int toolbarHeight);
+int fittedClientHeight(const SearchWindowShape &window, int toolbarHeight);
 
 // Texts of the search window.
 inline constexpr char kSearchCaption[] = "Search";

@@ -29,9 +29,9 @@ bool shouldShowTip(const SettingsStore &store, TipKind kind)
     return !name || store.readRegInt(*name) != 1;
 }
 
-void tipClosed(SettingsStore &store, TipKind kind, bool dontShowAgain)
+void tipClosed(SettingsStore &store, TipKind kind, ShowTipAgain again)
 {
-    if (!dontShowAgain)
+    if (again == ShowTipAgain::Yes)
         return;
     if (const std::optional<QString> name = tipHideSetting(kind))
         store.writeRegInt(*name, 1);

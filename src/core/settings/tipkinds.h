@@ -24,7 +24,10 @@ std::optional<QString> tipHideSetting(TipKind kind);
 // Whether the brief help of this kind is to be shown: its hide value is not 1.
 bool shouldShowTip(const SettingsStore &store, TipKind kind);
 
-// The window closed: with the box checked, the kind's hide value becomes 1.
-void tipClosed(SettingsStore &store, TipKind kind, bool dontShowAgain);
+// Whether the user asked not to see a tip again (the box of the tips window).
+enum class ShowTipAgain { Yes, No };
+
+// The window closed: with ShowTipAgain::No, the kind's hide value becomes 1.
+void tipClosed(SettingsStore &store, TipKind kind, ShowTipAgain again);
 
 } // namespace kolvane

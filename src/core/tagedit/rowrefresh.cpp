@@ -47,8 +47,8 @@ bool storeRereadRow(Connection &connection, const ArchiveRow &row)
     values.bind(++i, int(row.track));
     values.bind(++i, int(row.fileSize));
     values.bind(++i, row.length);
-    for (int32_t n : {row.mpegVersion, row.mpegLayer, row.mpegBitRate, row.mpegFrequency, row.channelMode,
-                      row.mpegFrames, row.mpegEmphasis})
+    for (int32_t n : {row.formatVersion, row.formatDetail, row.mpegBitRate, row.mpegFrequency, row.channelMode,
+                      row.mpegFrames, row.formatFlags})
         values.bind(++i, int(n));
     for (bool flag : {row.mpegCrc, row.mpegCopyright, row.mpegOriginal})
         values.bind(++i, flag ? 1 : 0);
@@ -132,8 +132,8 @@ void bindValues(Statement &q, int &i, const ArchiveRow &row)
     q.bind(++i, int(row.track));
     q.bind(++i, int(row.fileSize));
     q.bind(++i, row.length);
-    for (int32_t n : {row.mpegVersion, row.mpegLayer, row.mpegBitRate, row.mpegFrequency, row.channelMode,
-                      row.mpegFrames, row.mpegEmphasis})
+    for (int32_t n : {row.formatVersion, row.formatDetail, row.mpegBitRate, row.mpegFrequency, row.channelMode,
+                      row.mpegFrames, row.formatFlags})
         q.bind(++i, int(n));
     for (bool flag : {row.mpegCrc, row.mpegCopyright, row.mpegOriginal})
         q.bind(++i, flag ? 1 : 0);

@@ -241,7 +241,7 @@ void undoGroup(const QList<Entry> &group, TagWriteRecovery &result)
 
 } // namespace
 
-void TagWriteJournal::endGroup(bool keep)
+void TagWriteJournal::endGroup(GroupEnd end)
 {
     const qint64 group = m_group;
     m_groupOpen = false;
@@ -249,7 +249,7 @@ void TagWriteJournal::endGroup(bool keep)
     if (group == 0)
         return;
     try {
-        if (!keep) {
+        if (end == GroupEnd::Undo) {
             TagWriteRecovery ignored;
             undoGroup(readEntries(m_connection, QStringLiteral("where dGroup = ?1"), group), ignored);
         }

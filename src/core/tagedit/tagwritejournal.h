@@ -25,7 +25,7 @@ public:
     bool beginRebuild(const QString &path, const QString &tempPath, const QByteArray &tempIdentity) override;
     void end() override;
     void beginGroup() override;
-    void endGroup(bool keep) override;
+    void endGroup(GroupEnd end) override;
 
 private:
     bool record(const QString &path, const QString &tempPath, qint64 offset, const QByteArray &before,

@@ -57,7 +57,6 @@ public:
     // Where the audio ends: before the ID3v1 record and APE tag at the end of the file. A stream
     // without a Xing/Info header gets its frame count and duration from the bytes in between.
     qint64 audioEnd() const { return m_audioEnd; }
-    QByteArray endEncoderText() const { return m_endEncoderText; }
     const VbrHeader &vbr() const { return m_vbr; }
     const MpegFrame &frame() const { return m_frame; }
     const Id3v1Tag &id3v1() const { return m_id3v1; }

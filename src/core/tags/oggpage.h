@@ -32,8 +32,6 @@ struct OggPage {
     QByteArray body;
 
     qint64 size() const { return kHeaderSize + lacing.size() + body.size(); }
-    // Whether the page's last packet ends on this page (its last lacing value is below 255).
-    bool lastPacketEnds() const { return !lacing.isEmpty() && quint8(lacing.back()) < 255; }
 
     // The page at `offset` of a buffer; false when no complete page begins there.
     static bool parse(const QByteArray &bytes, qsizetype offset, OggPage &page);

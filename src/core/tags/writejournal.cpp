@@ -16,11 +16,6 @@ ScopedWriteJournal::~ScopedWriteJournal()
     threadJournal = m_previous;
 }
 
-WriteJournal *currentWriteJournal()
-{
-    return threadJournal;
-}
-
 JournaledChange::JournaledChange(const QString &path, qint64 offset, const QByteArray &before, const QByteArray &after,
                                  qint64 oldSize, qint64 newSize)
     : m_journal(threadJournal)
@@ -45,13 +40,13 @@ WriteGroup::WriteGroup() : m_journal(threadJournal)
 WriteGroup::~WriteGroup()
 {
     if (m_journal && !m_done)
-        m_journal->endGroup(false);
+        m_journal->endGroup(WriteJournal::GroupEnd::Undo);
 }
 
 void WriteGroup::commit()
 {
     if (m_journal && !m_done)
-        m_journal->endGroup(true);
+        m_journal->endGroup(WriteJournal::GroupEnd::Keep);
     m_done = true;
 }
 

@@ -27,9 +27,10 @@ public:
     virtual void end() = 0;
     // Several changes to one file that must happen together: inside a group an ended change stays
     // recorded until the group ends, so that a group cut short is undone as a whole. A rebuild may
-    // only be the last change of a group. endGroup(false) undoes the group's changes now.
+    // only be the last change of a group. endGroup(GroupEnd::Undo) undoes the group's changes now.
+    enum class GroupEnd { Undo, Keep };
     virtual void beginGroup() {}
-    virtual void endGroup(bool keep) { (void)keep; }
+    virtual void endGroup(GroupEnd end) { (void)end; }
 };
 
 // A group of changes on the journal of the current thread (see WriteJournal::beginGroup): undone
@@ -60,9 +61,6 @@ public:
 private:
     WriteJournal *m_previous;
 };
-
-// The journal of the current thread, or null.
-WriteJournal *currentWriteJournal();
 
 // Journals one change for the writers: begin on construction (ok() false when the journal
 // refused it), end on destruction.

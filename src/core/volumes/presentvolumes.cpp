@@ -70,12 +70,6 @@ qsizetype findVolume(const PresentVolumes &drives, const QString &diskId)
     return -1;
 }
 
-QString mountPointOf(const PresentVolumes &drives, const QString &diskId)
-{
-    const qsizetype i = findVolume(drives, diskId);
-    return i < 0 ? QStringLiteral("?") : drives.at(i).mountPoint;
-}
-
 QString computerOfPath(const QString &path, ComputerName form)
 {
     if (!path.startsWith(QLatin1String("//")))
@@ -148,7 +142,7 @@ PathMedium mediumOfPath(const PresentVolumes &drives, const QString &path)
     m.storedPath = pathBelowMountPoint(drives, path);
     if (d.volume.sharePrefix.isEmpty()) {
         m.label = d.volume.label;
-        m.driveLetter = d.mountPoint;
+        m.mountPoint = d.mountPoint;
     }
     return m;
 }

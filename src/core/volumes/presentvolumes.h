@@ -27,9 +27,6 @@ PresentVolumes listPresentVolumes(const VolumeEnvironment &env = {});
 // Index of the first volume whose disk identifier equals `diskId` exactly; -1 when none.
 qsizetype findVolume(const PresentVolumes &drives, const QString &diskId);
 
-// The mount point of that volume; "?" when none.
-QString mountPointOf(const PresentVolumes &drives, const QString &diskId);
-
 // For a text beginning with "//": "//" and the computer name up to the next "/" (or the end);
 // without the leading "//" when `strip` is set. Any other text: empty.
 enum class ComputerName { KeepSlashes, Strip };
@@ -51,7 +48,7 @@ QString pathBelowMountPoint(const PresentVolumes &drives, const QString &path);
 struct PathMedium {
     QString diskId; // empty when none could be formed; `error` says why
     QString label;
-    QString driveLetter; // the mount point; empty for a network file
+    QString mountPoint; // empty for a network file
     QString storedPath;
     int typeCode = DriveTypeUnknown;
     QString error;

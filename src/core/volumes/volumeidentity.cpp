@@ -159,15 +159,6 @@ QString driveTypeText(int code)
     return {};
 }
 
-int codeOfDriveType(const QString &driveTypeText)
-{
-    for (const TypeName &t : kTypeNames) {
-        if (driveTypeText == QLatin1String(t.text))
-            return t.code;
-    }
-    return DriveTypeOther;
-}
-
 QString serialFromUuid(const QString &uuid, const QString &fsType)
 {
     const QString hex = hexDigitsOf(uuid);

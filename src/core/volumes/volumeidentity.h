@@ -23,9 +23,6 @@ enum DriveTypeCode : int {
 // The text shown for a drive-type code ("Removable", "Fixed", ...); empty for 255 and unknown codes.
 QString driveTypeText(int code);
 
-// The code of a drive-type text; 255 for any text that is not one of the seven.
-int codeOfDriveType(const QString &driveTypeText);
-
 // Where the volume layer looks for what it knows about devices. Tests point these at fixtures.
 struct VolumeEnvironment {
     QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");

@@ -95,7 +95,7 @@ void AddingProgressDialog::setPosition(qint64 position)
 
 void AddingProgressDialog::showMedium(const AddMediumText &medium)
 {
-    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    const QString values[] = {medium.typeText, medium.mountPoint, medium.diskId, medium.label};
     for (int i = 0; i < 4; ++i)
         m_values[i].second->setText(values[i]);
     if (mediumShown)
@@ -125,11 +125,6 @@ QString AddingProgressDialog::labelText(const QString &caption) const
             return pair.second->text();
     }
     return {};
-}
-
-QString AddingProgressDialog::taskText() const
-{
-    return m_task->text();
 }
 
 bool AddingProgressDialog::askYesNo(const QString &questionText)

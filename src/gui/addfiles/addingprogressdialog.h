@@ -41,7 +41,6 @@ public:
     QString labelText(const QString &caption) const;
     QPushButton *cancelButton() const { return m_cancel; }
     QProgressBar *progressBar() const { return m_bar; }
-    QString taskText() const;
 
 protected:
     bool askYesNo(const QString &questionText) override;

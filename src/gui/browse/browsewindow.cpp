@@ -134,7 +134,7 @@ void BrowseWindow::rebuildBrowse()
     const int kind = topLevelKind();
     ResultListModel *model = m_list->model();
     m_list->view()->setUpdatesEnabled(false);
-    m_list->buildColumns(kind, false);
+    m_list->buildColumns(kind, PositionColumn::Without);
     if (kind == TopFlat) {
         m_list->model()->setNodeStatement({});
         // Ordered through the archive's index of the artists' sort keys, so the first rows show at once.

@@ -22,6 +22,9 @@ namespace kolvane::gui {
 // totals) or otherwise.
 enum class CollectionOpenMode { Plain, AfterAdding };
 
+// Whether opening a collection that is open already makes its window store its totals.
+enum class StoreTotals { No, Yes };
+
 // Whether the brief help is shown although its kind was switched off (a button asked for it).
 enum class TipShow { IfWanted, Always };
 
@@ -39,9 +42,9 @@ struct CollectionServices {
     std::function<QList<CollectionEntry>()> list;
     // The new-collection dialog; the id of the collection made, or nullopt when cancelled.
     std::function<std::optional<qint32>(QWidget *parent)> create;
-    // Opens a collection's window, or brings an open one to the front and reloads it; `refresh`
-    // makes an open window store its totals.
-    std::function<void(qint32 id, CollectionOpenMode mode, bool refresh)> open;
+    // Opens a collection's window, or brings an open one to the front and reloads it; with
+    // StoreTotals::Yes an open window stores its totals.
+    std::function<void(qint32 id, CollectionOpenMode mode, StoreTotals totals)> open;
     // A collection created in the manager: its window opens at the right half of the frame, the
     // browse window (opened when needed) and an open search window share the left half.
     std::function<void(qint32 id)> openCreated;

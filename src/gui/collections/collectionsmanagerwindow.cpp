@@ -175,7 +175,7 @@ void CollectionsManagerWindow::newCollection()
     if (id && m_services->openCreated)
         m_services->openCreated(*id);
     else if (id && m_services->open)
-        m_services->open(*id, CollectionOpenMode::Plain, false);
+        m_services->open(*id, CollectionOpenMode::Plain, StoreTotals::No);
 }
 
 void CollectionsManagerWindow::openSelected()
@@ -183,7 +183,7 @@ void CollectionsManagerWindow::openSelected()
     if (!m_services || !m_services->open)
         return;
     for (qint32 id : selectedIds())
-        m_services->open(id, CollectionOpenMode::Plain, false);
+        m_services->open(id, CollectionOpenMode::Plain, StoreTotals::No);
 }
 
 void CollectionsManagerWindow::deleteSelected()

@@ -56,7 +56,7 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     m_info.id = collectionId;
 
     m_list = new ResultList(context, this);
-    m_list->buildColumns(TopFlat, true);
+    m_list->buildColumns(TopFlat, PositionColumn::With);
     m_list->setDeleteCommand(DeleteCommand::CollectionMembers);
     // A drag of members keeps the files on absent media as their stored path.
     m_list->setDragPaths(DragPaths::KeepUnresolved);
@@ -423,7 +423,7 @@ void CollectionWindow::editProperties()
         // Back to position order.
         const int pos = sectionOfKind(m_list->model()->columns(), KindPosition);
         if (pos >= 0)
-            m_list->sortByColumn(pos, true);
+            m_list->sortByColumn(pos, ColumnSort::Ascending);
         m_list->view()->header()->setSortIndicatorShown(false);
     }
     updateCommands();

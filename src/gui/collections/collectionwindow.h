@@ -59,7 +59,6 @@ public:
     void moveSelection(bool up);
     // "&Randomize list": the members in a random order.
     void randomize();
-    std::mt19937 &randomEngine() { return m_random; }
     // "Collection properties...": name and kind.
     void editProperties();
     // "Delete collection": asks, deletes, closes.

@@ -70,8 +70,9 @@ void reportStop(AddProgress &progress, const ScanResult &run)
 void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged,
                           std::function<bool(const QString &path)> openPlaylist)
 {
-    context.addFolder = [&main, &media, runsChanged](const QString &folder, bool subfolders, const QStringList &masks,
-                                                     AddProgress &progress, QString *error, QList<qint32> *addedIds) {
+    context.addFolder = [&main, &media, runsChanged](const QString &folder, Subfolders subfolders,
+                                                     const QStringList &masks, AddProgress &progress, QString *error,
+                                                     QList<qint32> *addedIds) {
         const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
         if (!claim.acquired()) {
             if (error)

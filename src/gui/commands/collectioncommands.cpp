@@ -51,8 +51,8 @@ CollectionCommands::CollectionCommands(MainWindow &main, const ViewContext &cont
         return out;
     };
     m_services.create = [this](QWidget *parent) { return createCollection(parent); };
-    m_services.open = [this](qint32 id, CollectionOpenMode mode, bool refresh) {
-        openCollectionWindow(id, mode, refresh);
+    m_services.open = [this](qint32 id, CollectionOpenMode mode, StoreTotals totals) {
+        openCollectionWindow(id, mode, totals);
     };
     m_services.openCreated = [this](qint32 id) { openCreatedCollection(id); };
     m_services.collectionsChanged = [this] { refreshCollectionsViews(); };
@@ -109,11 +109,11 @@ CollectionWindow *CollectionCommands::findCollectionWindow(qint32 id) const
     return nullptr;
 }
 
-CollectionWindow *CollectionCommands::openCollectionWindow(qint32 id, CollectionOpenMode mode, bool refresh)
+CollectionWindow *CollectionCommands::openCollectionWindow(qint32 id, CollectionOpenMode mode, StoreTotals totals)
 {
     if (CollectionWindow *existing = findCollectionWindow(id)) {
         bringToFront(m_main, existing);
-        if (refresh || mode == CollectionOpenMode::AfterAdding)
+        if (totals == StoreTotals::Yes || mode == CollectionOpenMode::AfterAdding)
             existing->reload(CollectionWindow::StoreTotals::Yes);
         return existing;
     }
@@ -128,7 +128,7 @@ CollectionWindow *CollectionCommands::openCreatedCollection(qint32 id)
     // A maximized or minimized active window first goes back to its normal size.
     if (QMdiSubWindow *active = area->activeSubWindow(); active && (active->isMaximized() || active->isMinimized()))
         active->showNormal();
-    CollectionWindow *collection = openCollectionWindow(id, CollectionOpenMode::Plain, false);
+    CollectionWindow *collection = openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::No);
     QWidget *browse = openBrowseWindow ? openBrowseWindow() : nullptr;
     QMdiSubWindow *search = nullptr;
     QMdiSubWindow *browseSub = nullptr;

@@ -35,7 +35,7 @@ public:
 
     // Opens a collection's window, or brings the open one to the front and reloads it (storing
     // the totals when `refresh`, or when it was opened after adding).
-    CollectionWindow *openCollectionWindow(qint32 id, CollectionOpenMode mode, bool refresh);
+    CollectionWindow *openCollectionWindow(qint32 id, CollectionOpenMode mode, StoreTotals totals);
     CollectionWindow *findCollectionWindow(qint32 id) const;
     QList<CollectionWindow *> collectionWindows() const;
     // Opens a collection just created in the manager and arranges the windows: the collection

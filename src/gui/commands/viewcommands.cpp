@@ -107,7 +107,7 @@ ViewCommands::ViewCommands(MainWindow &main) : QObject(&main), m_main(main)
     m_collections->openBrowseWindow = [this] { return openBrowseWindow(); };
     m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
 
-    m_selDir = new AddFolderDialog(main.settingsStore(), &main);
+    m_addFolderDialog = new AddFolderDialog(main.settingsStore(), &main);
     m_archive = new ArchiveCommands(main);
     installHelpKey();
     buildActions();
@@ -272,9 +272,7 @@ void ViewCommands::installMenus()
             helpMenu = a->menu();
     }
     auto *reports = new ReportCommands(m_main, [this] { return activeResultWindow(); });
-    m_context.exportList = [this](ResultList &list, bool selectedOnly) {
-        exportResultList(&m_main, list, selectedOnly);
-    };
+    m_context.exportList = [this](ResultList &list, ExportedLines lines) { exportResultList(&m_main, list, lines); };
     auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
         QAction *a = menu->addAction(text);
         a->setStatusTip(hint);
@@ -321,7 +319,7 @@ void ViewCommands::installMenus()
             [this] { runCheckArchiveCommand(m_main, m_media, [this] { refreshViews(); }); });
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
     m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
-    connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(false); });
+    connect(m_rereadAction, &QAction::triggered, this, [this] { openRereadDialog(RereadOpening::Menu); });
     maintenance->addAction(m_archive->packAction());
     maintenance->addAction(m_archive->emptyAction());
     tools->addAction(m_files->organizerAction());
@@ -496,15 +494,16 @@ SearchWindow *ViewCommands::openAddingWindow(SearchWindow::Mode mode, const AddR
 
 void ViewCommands::addFilesCommand()
 {
-    if (m_selDir->run() <= AddFolderDialog::Cancelled)
+    if (m_addFolderDialog->run() <= AddFolderDialog::Cancelled)
         return;
     AddRequest request;
-    request.masks = m_selDir->masks();
-    if (m_selDir->allDrives()) {
+    request.masks = m_addFolderDialog->masks();
+    if (m_addFolderDialog->allDrives()) {
         openAddingWindow(SearchWindow::AllDrivesMode, request);
     } else {
-        request.folder = m_selDir->folder();
-        request.subfolders = m_selDir->mode() == AddFolderDialog::FolderWithSubfolders;
+        request.folder = m_addFolderDialog->folder();
+        request.subfolders = m_addFolderDialog->mode() == AddFolderDialog::FolderWithSubfolders ? Subfolders::Yes
+                                                                                                : Subfolders::No;
         openAddingWindow(SearchWindow::FolderMode, request);
     }
 }
@@ -529,7 +528,7 @@ void ViewCommands::filesDroppedOnMain(const QStringList &paths)
     openAddingWindow(SearchWindow::DroppedMode, request);
 }
 
-int ViewCommands::openRereadDialog(bool startupMode)
+int ViewCommands::openRereadDialog(RereadOpening opening)
 {
     if (!m_reread) {
         m_reread = new RereadDialog(m_tagServices, &m_main);
@@ -538,7 +537,7 @@ int ViewCommands::openRereadDialog(bool startupMode)
             m_main.updateFileCount();
         });
     }
-    m_reread->setStartupMode(startupMode);
+    m_reread->setStartupMode(opening == RereadOpening::Startup);
     return m_reread->exec();
 }
 

@@ -52,7 +52,7 @@ public:
 
     const ViewContext &context() const { return m_context; }
     MediaState &media() { return m_media; }
-    AddFolderDialog *addFilesDialog() const { return m_selDir; }
+    AddFolderDialog *addFilesDialog() const { return m_addFolderDialog; }
 
     // openBrowseWindow: brings the browse window to the front, or creates it (one at most).
     BrowseWindow *openBrowseWindow();
@@ -65,12 +65,13 @@ public:
     void addFilesCommand();
     // Files dropped on the frame.
     void filesDroppedOnMain(const QStringList &paths);
+    // Where the re-read dialog is opened from: the menu, or the start-up after the file-date upgrade.
+    enum class RereadOpening { Menu, Startup };
     // "&Re-read tags": the re-read dialog (created once), in start-up mode after the file-date
     // upgrade. Returns the dialog's result.
-    int openRereadDialog(bool startupMode);
+    int openRereadDialog(RereadOpening opening);
     RereadDialog *rereadDialog() const { return m_reread; }
     QAction *rereadAction() const { return m_rereadAction; }
-    const TagEditServices &tagEditServices() const { return m_tagServices; }
     // refreshViews: every open search, browse and collection window re-reads its rows.
     void refreshViews();
     // listPresentVolumes after a mount-table change, then refreshTreesAfterDriveChange.
@@ -162,7 +163,7 @@ private:
     TagEditServices m_tagServices;
     RereadDialog *m_reread = nullptr;
     QAction *m_rereadAction = nullptr;
-    AddFolderDialog *m_selDir;
+    AddFolderDialog *m_addFolderDialog;
     MountWatcher *m_watcher;
 
     QAction *m_addFiles = nullptr;

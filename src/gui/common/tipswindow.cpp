@@ -96,7 +96,7 @@ QString TipsWindow::bodyText() const
 
 void TipsWindow::done(int result)
 {
-    tipClosed(m_store, m_kind, m_dontShow->isChecked());
+    tipClosed(m_store, m_kind, m_dontShow->isChecked() ? ShowTipAgain::No : ShowTipAgain::Yes);
     QDialog::done(result);
 }
 

@@ -80,8 +80,8 @@ QString windowCaption(const QWidget &list)
 
 } // namespace
 
-ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
-    : QDialog(parent), m_list(list), m_selectedOnly(selectedOnly)
+ExportDialog::ExportDialog(ResultList &list, ExportedLines lines, QWidget *parent)
+    : QDialog(parent), m_list(list), m_lines(lines)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(QStringLiteral("Export"));
@@ -136,11 +136,12 @@ ExportDialog::ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent)
     optionsForm->addRow(QStringLiteral("&Separator:"), m_separator);
     optionsForm->addRow(m_crlf);
 
-    const int lines = int(exportLines(list, selectedOnly).size());
+    const int lineCount = int(exportLines(list, lines).size());
     const QString caption = windowCaption(list);
     m_caption = caption;
-    m_rows = new QLabel(selectedOnly ? QStringLiteral("%1 selected lines of \"%2\"").arg(lines).arg(caption)
-                                     : QStringLiteral("%1 lines of \"%2\"").arg(lines).arg(caption));
+    m_rows = new QLabel(lines == ExportedLines::Selected
+                            ? QStringLiteral("%1 selected lines of \"%2\"").arg(lineCount).arg(caption)
+                            : QStringLiteral("%1 lines of \"%2\"").arg(lineCount).arg(caption));
     m_rows->setObjectName(QStringLiteral("ExportRows"));
     m_rows->setWordWrap(true);
 
@@ -417,7 +418,7 @@ bool ExportDialog::runExport()
         QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Choose at least one column to export."));
         return false;
     }
-    const QList<QModelIndex> lines = exportLines(m_list, m_selectedOnly);
+    const QList<QModelIndex> lines = exportLines(m_list, m_lines);
     ExportOptions o = options();
     if (toClipboard()) {
         // Tab-separated text for every program, and an HTML table for those that take one.
@@ -449,7 +450,7 @@ bool ExportDialog::runExport()
         QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("%1 is a folder.").arg(path));
         return false;
     }
-    if (m_askReplace && info.exists()
+    if (info.exists()
         && QMessageBox::question(this, QStringLiteral("Export"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -478,9 +479,9 @@ bool ExportDialog::runExport()
     return true;
 }
 
-void exportResultList(QWidget *parent, ResultList &list, bool selectedOnly)
+void exportResultList(QWidget *parent, ResultList &list, ExportedLines lines)
 {
-    ExportDialog dialog(list, selectedOnly, parent);
+    ExportDialog dialog(list, lines, parent);
     dialog.exec();
 }
 

@@ -27,7 +27,7 @@ class ExportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ExportDialog(ResultList &list, bool selectedOnly, QWidget *parent = nullptr);
+    ExportDialog(ResultList &list, ExportedLines lines, QWidget *parent = nullptr);
 
     // The choices as the dialog shows them.
     bool toClipboard() const;
@@ -55,9 +55,6 @@ public:
     // Writes the export now; false (and the message shown) on failure or cancel.
     bool runExport();
 
-    // Whether existing files are replaced without asking (for the tests).
-    void setAskBeforeReplacing(bool ask) { m_askReplace = ask; }
-
 private:
     void formatChanged();
     void browse();
@@ -66,8 +63,7 @@ private:
     ExportPresetStore presetStore() const;
 
     ResultList &m_list;
-    bool m_selectedOnly;
-    bool m_askReplace = true;
+    ExportedLines m_lines;
     QComboBox *m_format;
     QLineEdit *m_file;
     QPushButton *m_browse;
@@ -87,6 +83,6 @@ private:
 };
 
 // "&Window" / "&Selection": the export dialog on the list, modal.
-void exportResultList(QWidget *parent, ResultList &list, bool selectedOnly);
+void exportResultList(QWidget *parent, ResultList &list, ExportedLines lines);
 
 } // namespace kolvane::gui

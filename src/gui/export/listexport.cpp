@@ -25,9 +25,9 @@ ListTable listTable(const ResultList &list)
     return table;
 }
 
-QList<QModelIndex> exportLines(const ResultList &list, bool selectedOnly)
+QList<QModelIndex> exportLines(const ResultList &list, ExportedLines which)
 {
-    if (selectedOnly)
+    if (which == ExportedLines::Selected)
         return list.selectedInListOrder();
     QList<QModelIndex> lines;
     const ResultListModel *model = list.model();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/tableexport.h"
+#include "lists/viewcontext.h"
 
 #include <functional>
 
@@ -19,7 +20,7 @@ ListTable listTable(const ResultList &list);
 
 // The lines of the list in list order: every shown line (top-level lines and the lines of
 // expanded nodes), or the selected lines only. A node's line holds its caption.
-QList<QModelIndex> exportLines(const ResultList &list, bool selectedOnly);
+QList<QModelIndex> exportLines(const ResultList &list, ExportedLines which);
 
 // The record of one line.
 ExportRow listRecord(const ResultList &list, const ListTable &table, const QModelIndex &line);

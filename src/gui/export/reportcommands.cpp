@@ -21,11 +21,11 @@ ReportCommands::ReportCommands(MainWindow &main, std::function<ResultWindow *()>
     m_exportWindow = new QAction(QStringLiteral("&Window"), this);
     m_exportWindow->setObjectName(QStringLiteral("ExportWindowAction"));
     m_exportWindow->setStatusTip(QStringLiteral("Export data"));
-    connect(m_exportWindow, &QAction::triggered, this, [this] { exportActiveList(false); });
+    connect(m_exportWindow, &QAction::triggered, this, [this] { exportActiveList(ExportedLines::All); });
     m_exportSelection = new QAction(QStringLiteral("&Selection"), this);
     m_exportSelection->setObjectName(QStringLiteral("ExportSelectionAction"));
     m_exportSelection->setStatusTip(QStringLiteral("Export data"));
-    connect(m_exportSelection, &QAction::triggered, this, [this] { exportActiveList(true); });
+    connect(m_exportSelection, &QAction::triggered, this, [this] { exportActiveList(ExportedLines::Selected); });
     connect(main.mdiArea(), &QMdiArea::subWindowActivated, this, &ReportCommands::updateActions);
     updateActions();
 }
@@ -54,12 +54,12 @@ SummaryWindow *ReportCommands::openSummaryWindow()
     return summary;
 }
 
-void ReportCommands::exportActiveList(bool selectedOnly)
+void ReportCommands::exportActiveList(ExportedLines lines)
 {
     ResultWindow *active = m_activeList();
     if (!active || active->windowTag() < 100 || !active->resultList())
         return;
-    exportResultList(&m_main, *active->resultList(), selectedOnly);
+    exportResultList(&m_main, *active->resultList(), lines);
 }
 
 } // namespace kolvane::gui

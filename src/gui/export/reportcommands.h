@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lists/viewcontext.h"
+
 #include <QObject>
 
 #include <functional>
@@ -27,7 +29,7 @@ public:
     // Brings the summary window to the front, or opens it; there is at most one.
     SummaryWindow *openSummaryWindow();
     // The export dialog on the active list; nothing without one.
-    void exportActiveList(bool selectedOnly);
+    void exportActiveList(ExportedLines lines);
 
 private:
     void updateActions();

@@ -78,7 +78,7 @@ void ResultTreeView::startDrag(Qt::DropActions)
 {
     if (!selectionModel() || !selectionModel()->hasSelection())
         return;
-    const QStringList paths = m_list->collectSelectedPaths(false, m_list->dragPaths() == DragPaths::KeepUnresolved);
+    const QStringList paths = m_list->collectSelectedPaths(m_list->dragPaths());
     if (paths.isEmpty())
         return;
     QList<QUrl> urls;
@@ -159,7 +159,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     m_view->header()->setSortIndicatorShown(false);
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) {
         if (m_headerSorting)
-            sortByColumn(s, false);
+            sortByColumn(s, ColumnSort::Toggle);
     });
     connect(m_view, &QTreeView::collapsed, this, [this](const QModelIndex &idx) {
         if (m_model->isGroup(idx))
@@ -248,9 +248,9 @@ void ResultList::setActiveDragSource(ResultList *list)
     listBeingDragged = list;
 }
 
-void ResultList::buildColumns(int topLevelKind, bool withPosition)
+void ResultList::buildColumns(int topLevelKind, PositionColumn position)
 {
-    m_model->setColumns(kolvane::buildColumns(topLevelKind, withPosition, m_context.settings));
+    m_model->setColumns(kolvane::buildColumns(topLevelKind, position, m_context.settings));
     m_sortModes = QList<int>(m_model->columns().size(), 0);
     m_view->setRootIsDecorated(topLevelKind != TopFlat);
     applyColumns();
@@ -302,12 +302,12 @@ int ResultList::fillList(const ListQuery &statement)
     return m_model->fillList(statement);
 }
 
-void ResultList::sortByColumn(int section, bool forceAscending)
+void ResultList::sortByColumn(int section, ColumnSort sort)
 {
     if (section < 0 || section >= m_sortModes.size())
         return;
     int &mode = m_sortModes[section];
-    mode = (forceAscending || mode != 1) ? 1 : 2;
+    mode = (sort == ColumnSort::Ascending || mode != 1) ? 1 : 2;
     const Qt::SortOrder order = mode == 1 ? Qt::AscendingOrder : Qt::DescendingOrder;
     m_view->header()->setSortIndicatorShown(true);
     m_view->header()->setSortIndicator(section, order);
@@ -424,7 +424,7 @@ void ResultList::buildAddToCollectionMenu(QMenu *menu)
             return;
         }
         if (services->open)
-            services->open(*id, CollectionOpenMode::AfterAdding, true);
+            services->open(*id, CollectionOpenMode::AfterAdding, StoreTotals::Yes);
     };
     QAction *create = menu->addAction(QStringLiteral("New collection..."));
     create->setObjectName(QStringLiteral("NewCollectionAction"));
@@ -480,28 +480,14 @@ QList<qint32> ResultList::collectSelectedIds() const
     return ids;
 }
 
-QStringList ResultList::collectSelectedPaths(bool allItems, bool keepUnresolved) const
+QStringList ResultList::collectSelectedPaths(DragPaths unresolved) const
 {
-    QList<qint32> ids;
-    if (allItems) {
-        for (int pos = 0, n = m_model->itemCount(); pos < n; ++pos) {
-            const QModelIndex idx = m_model->indexAtListPosition(pos);
-            if (m_model->isGroup(idx)) {
-                if (const std::optional<ListQuery> st = m_model->nodeStatement(idx))
-                    ids.append(m_context.rows->selectIds(*st));
-            } else {
-                ids.append(m_model->rowId(idx));
-            }
-        }
-    } else {
-        ids = collectSelectedIds();
-    }
     QStringList paths;
-    for (const ListRow &r : m_context.rows->readRows(ids)) {
+    for (const ListRow &r : m_context.rows->readRows(collectSelectedIds())) {
         const QString full = m_context.media ? m_context.media->fullPath(r.path, r.diskId) : QString();
         if (!full.isEmpty())
             paths.append(full);
-        else if (keepUnresolved)
+        else if (unresolved == DragPaths::KeepUnresolved)
             paths.append(r.path);
     }
     return paths;
@@ -582,10 +568,11 @@ QMenu *ResultList::buildContextMenu()
     QMenu *exportMenu = menu->addMenu(QStringLiteral("Export"));
     QAction *exportAll = exportMenu->addAction(QStringLiteral("&Window"));
     exportAll->setEnabled(bool(m_context.exportList));
-    connect(exportAll, &QAction::triggered, this, [this] { m_context.exportList(*this, false); });
+    connect(exportAll, &QAction::triggered, this, [this] { m_context.exportList(*this, ExportedLines::All); });
     QAction *exportSelected = exportMenu->addAction(QStringLiteral("&Selected items"));
     exportSelected->setEnabled(bool(m_context.exportList) && selected);
-    connect(exportSelected, &QAction::triggered, this, [this] { m_context.exportList(*this, true); });
+    connect(exportSelected, &QAction::triggered, this,
+            [this] { m_context.exportList(*this, ExportedLines::Selected); });
     menu->addSeparator();
     QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());

@@ -44,6 +44,9 @@ struct FindState {
 // How a window's drag collects its files.
 enum class DragPaths { ResolvableOnly, KeepUnresolved };
 
+// How a sort by a column orders: ascending, or the other way than the last sort by it.
+enum class ColumnSort { Toggle, Ascending };
+
 // What the Del key and the delete entries do in a window: nothing, remove rows from the archive
 // (with "from disk" too), or remove lines from a collection.
 enum class DeleteCommand { None, ArchiveRows, CollectionMembers };
@@ -63,7 +66,7 @@ public:
     const ViewContext &context() const { return m_context; }
 
     // buildColumns: the full column set for the top level, visibility from the settings.
-    void buildColumns(int topLevelKind, bool withPosition);
+    void buildColumns(int topLevelKind, PositionColumn position);
     // Shows or hides one column for this list only.
     void setColumnVisible(int section, bool visible);
     bool isColumnVisible(int section) const;
@@ -71,16 +74,16 @@ public:
     // fillList at the top level.
     int fillList(const ListQuery &statement);
 
-    // sortByColumn with the section's own ascending/descending toggle. While the list fills, the
-    // header shows the order at once and the rows are sorted when the last of them has arrived.
-    void sortByColumn(int section, bool forceAscending);
+    // Sorts by a section: ascending, or with the section's own ascending/descending toggle. While
+    // the list fills, the header shows the order at once and the rows are sorted when the last of
+    // them has arrived.
+    void sortByColumn(int section, ColumnSort sort);
     // Rows are still arriving (a search lists them in chunks); ending the filling applies a sort
     // asked for meanwhile.
     void setFilling(bool filling);
     bool isFilling() const { return m_filling; }
     // Whether a click on a column header sorts (on by default).
     void setHeaderSorting(bool on);
-    bool headerSorting() const { return m_headerSorting; }
     // Called with the context menu before it opens, for a window's own entries.
     std::function<void(QMenu *menu)> contextMenuHook;
 
@@ -89,7 +92,6 @@ public:
     void findNextInList();
     // Searches for a text as the dialog's "&Find" does.
     bool findText(const QString &text);
-    FindState &findState() { return m_find; }
 
     // The "Set visible fields" dialog.
     void showColumnChooser();
@@ -103,9 +105,9 @@ public:
     QList<ListEntry> selectedEntries() const;
     // The selected items in list order.
     QList<QModelIndex> selectedInListOrder() const;
-    // Full paths of the selected (or all) items; files on absent media as their bare path
-    // when keepUnresolved, else left out.
-    QStringList collectSelectedPaths(bool allItems, bool keepUnresolved) const;
+    // Full paths of the selected items; files on absent media as their bare path with
+    // DragPaths::KeepUnresolved, else left out.
+    QStringList collectSelectedPaths(DragPaths unresolved) const;
     // The full path of a file item now, or empty.
     QString itemFullPath(const QModelIndex &index) const;
 

@@ -403,10 +403,10 @@ QModelIndex ResultListModel::indexAtListPosition(int position) const
     return {};
 }
 
-int ResultListModel::effectiveKind(int column, bool child) const
+int ResultListModel::effectiveKind(int column, LineLevel level) const
 {
     if (column == 0)
-        return child ? KindTitle : KindArtist;
+        return level == LineLevel::Child ? KindTitle : KindArtist;
     return column < m_columns.size() ? m_columns[column].kind : 0;
 }
 
@@ -436,7 +436,8 @@ QString ResultListModel::cellText(const QModelIndex &idx, int column) const
     if (!list)
         return {};
     const ListRow *r = record(*list, idx.row());
-    return r ? lineText(idx, *r, effectiveKind(column, idx.internalId() != 0)) : QString();
+    return r ? lineText(idx, *r, effectiveKind(column, idx.internalId() != 0 ? LineLevel::Child : LineLevel::Top))
+             : QString();
 }
 
 QString ResultListModel::lineText(const QModelIndex &idx, const ListRow &r, int kind) const
@@ -462,17 +463,18 @@ int ResultListModel::findText(const QString &text, int from, const std::function
     return -1;
 }
 
-void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
+void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, LineLevel level, SortSource source,
                               QList<int> &newPositionOfOld, const QList<EntryExtra> *extras)
 {
-    const int kind = effectiveKind(column, child);
+    const int kind = effectiveKind(column, level);
     const ColumnSpec *spec = columnSpec(kind);
     const SortType type = (column == 0 || !spec) ? SortType::Text : m_columns[column].sortType;
     const qsizetype n = ids.size();
     std::vector<SortKey> keys(static_cast<size_t>(n));
 
     const bool indexed = kind == KindArtist || kind == KindAlbum || kind == KindGenre;
-    if (!child && wholeStatement && indexed && !m_topStatement->unorderedSql.isEmpty()) {
+    if (level == LineLevel::Top && source == SortSource::WholeStatement && indexed
+        && !m_topStatement->unorderedSql.isEmpty()) {
         // The archive keeps these columns' upper-cased sort keys in an index: it returns the rows in order.
         const QString column = sortkeys::keyColumnOf(QString::fromLatin1(spec->archiveColumn));
         ListQuery ordered = *m_topStatement;
@@ -520,17 +522,17 @@ void ResultListModel::sortIds(QList<qint32> &ids, int column, Qt::SortOrder orde
         // Positions belong to the lines.
         for (qsizetype i = 0; i < n; ++i)
             keys[size_t(i)].number = (*extras)[i].position;
-    } else if (!child && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
+    } else if (level == LineLevel::Top && spec && (spec->archiveColumn || kind == KindDriveLetter)) {
         // Large lists: read only the sorted column of every row.
         const QString column = QString::fromLatin1(spec->archiveColumn ? spec->archiveColumn : "dDriveSerialNumber");
         ListQuery unordered;
-        if (wholeStatement) {
+        if (source == SortSource::WholeStatement) {
             unordered = *m_topStatement;
             if (!unordered.unorderedSql.isEmpty())
                 unordered.sql = unordered.unorderedSql;
         }
-        const IdValues values = wholeStatement ? m_source->columnOf(unordered, column)
-                                               : m_source->columnOfIds(ids, column);
+        const IdValues values = source == SortSource::WholeStatement ? m_source->columnOf(unordered, column)
+                                                                     : m_source->columnOfIds(ids, column);
         qint32 maxId = 0;
         for (qint32 id : ids)
             maxId = std::max(maxId, id);
@@ -623,7 +625,9 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
 
     if (m_groups.isEmpty()) {
         const bool entries = m_topExtras.size() == m_topIds.size() && !m_topExtras.isEmpty();
-        sortIds(m_topIds, column, order, false, m_topStatement.has_value(), topMap, entries ? &m_topExtras : nullptr);
+        sortIds(m_topIds, column, order, LineLevel::Top,
+                m_topStatement.has_value() ? SortSource::WholeStatement : SortSource::ReadRows, topMap,
+                entries ? &m_topExtras : nullptr);
         if (entries) {
             QList<EntryExtra> sortedExtras(m_topExtras.size());
             for (qsizetype i = 0; i < m_topExtras.size(); ++i)
@@ -653,7 +657,7 @@ void ResultListModel::sort(int column, Qt::SortOrder order)
         }
         for (int g = 0; g < m_groups.size(); ++g) {
             if (m_groups[g].children.size() > 1)
-                sortIds(m_groups[g].children, column, order, true, false, childMaps[g]);
+                sortIds(m_groups[g].children, column, order, LineLevel::Child, SortSource::ReadRows, childMaps[g]);
         }
     }
 

@@ -130,10 +130,14 @@ private:
 
     const QList<qint32> *listOf(const QModelIndex &index) const;
     const ListRow *record(const QList<qint32> &list, int row) const;
-    int effectiveKind(int column, bool child) const;
+    // A top-level line or a line below a node.
+    enum class LineLevel { Top, Child };
+    // Whether a sort may order the ids by the whole statement in the engine or only the rows read.
+    enum class SortSource { ReadRows, WholeStatement };
+    int effectiveKind(int column, LineLevel level) const;
     QString textOf(const ListRow &r, int kind) const;
     QVariant sortValue(const ListRow &r, int kind) const;
-    void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, bool child, bool wholeStatement,
+    void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, LineLevel level, SortSource source,
                  QList<int> &newPositionOfOld, const QList<EntryExtra> *extras = nullptr);
     QString lineText(const QModelIndex &index, const ListRow &r, int kind) const;
 

@@ -59,7 +59,7 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
     switch (r.format) {
     case 2:
         captions = kMpegCaptions;
-        values = {tags::mpegVersionName(r.mpegVersion) + QLatin1Char(' ') + tags::mpegLayerName(r.mpegLayer),
+        values = {tags::mpegVersionName(r.mpegVersion()) + QLatin1Char(' ') + tags::mpegLayerName(r.mpegLayer()),
                   QString::number(r.mpegBitRate),
                   hz(r.mpegFrequency),
                   tags::channelModeName(r.channelMode),
@@ -68,18 +68,18 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
                   yesNo(r.mpegOriginal),
                   yesNo(r.mpegCopyright),
                   yesNo(r.mpegCrc),
-                  tags::emphasisName(r.mpegEmphasis),
+                  tags::emphasisName(r.mpegEmphasis()),
                   r.mpegEncoder};
         break;
     case 5:
         captions = kWavCaptions;
-        values = {tags::wavFormatName(r.mpegVersion),
+        values = {tags::wavFormatName(r.wavFormatTag()),
                   QString::number(r.mpegBitRate),
                   hz(r.mpegFrequency),
                   tags::wavChannelName(r.channelMode),
                   seconds(r.length),
                   QString::number(r.mpegFrames),
-                  QString::number(r.mpegLayer) + QStringLiteral(" bytes")};
+                  QString::number(r.wavBlockAlign()) + QStringLiteral(" bytes")};
         break;
     case 11:
         captions = kOggCaptions;
@@ -88,15 +88,15 @@ QList<QPair<QString, QString>> techPanelValues(const ListRow &r)
         break;
     case 13:
         captions = kMonkeyCaptions;
-        values = {tags::monkeyVersionText(r.mpegVersion),
+        values = {tags::monkeyVersionText(r.apeVersion()),
                   QString::number(r.mpegBitRate),
                   hz(r.mpegFrequency),
                   tags::wavChannelName(r.channelMode),
                   seconds(r.length),
                   r.mpegEncoder,
                   QString::number(r.mpegFrames),
-                  QString::asprintf("%05.2f", monkeyPeakPercent(r.mpegEmphasis, r.mpegLayer)) + QStringLiteral("% - ")
-                      + QString::number(r.mpegLayer)};
+                  QString::asprintf("%05.2f", monkeyPeakPercent(r.apeFormatFlags(), r.apePeakLevel()))
+                      + QStringLiteral("% - ") + QString::number(r.apePeakLevel())};
         break;
     default:
         return {};

@@ -8,11 +8,15 @@
 #include <functional>
 
 namespace kolvane {
+enum class Subfolders;
 class AddProgress;
 class SettingsStore;
 } // namespace kolvane
 
 namespace kolvane::gui {
+
+// Which lines of a list an export takes.
+enum class ExportedLines { All, Selected };
 
 class MediaState;
 class PlayerLauncher;
@@ -37,7 +41,7 @@ struct ViewContext {
     // Adds files dropped on a window to the archive; returns the failure texts.
     std::function<QStringList(const QStringList &paths, QList<qint32> *addedIds)> addFiles;
     // Scans a folder and adds what it finds; false with the reason when the folder has no identity.
-    std::function<bool(const QString &folder, bool subfolders, const QStringList &masks, AddProgress &progress,
+    std::function<bool(const QString &folder, Subfolders subfolders, const QStringList &masks, AddProgress &progress,
                        QString *error, QList<qint32> *addedIds)>
         addFolder;
     // Scans every local volume and adds what it finds.
@@ -51,7 +55,7 @@ struct ViewContext {
     std::function<void(ResultList &list)> renameFiles;
     std::function<void(ResultList &list)> organizeFiles;
     // The export dialog on the list: every line, or the selected lines.
-    std::function<void(ResultList &list, bool selectedOnly)> exportList;
+    std::function<void(ResultList &list, ExportedLines lines)> exportList;
     // Plays and enqueues files in the desktop's player (the entries are disabled without it).
     PlayerLauncher *player = nullptr;
     // Removes the selected rows from the archive, or deletes their files from disk too; the

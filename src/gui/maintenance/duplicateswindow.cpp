@@ -43,7 +43,7 @@ DuplicatesWindow::DuplicatesWindow(const ViewContext &context, Connection &conne
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_list = new ResultList(m_context, this);
-    m_list->buildColumns(TopFlat, false);
+    m_list->buildColumns(TopFlat, PositionColumn::Without);
     m_list->setDeleteCommand(DeleteCommand::ArchiveRows);
     m_list->setHeaderSorting(false);
     m_list->model()->setGroupColouring(true);

@@ -275,13 +275,6 @@ QStringList PreferencesDialog::pageNames() const
     return names;
 }
 
-void PreferencesDialog::selectPage(const QString &name)
-{
-    const QList<QTreeWidgetItem *> found = m_tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-    if (!found.isEmpty())
-        m_tree->setCurrentItem(found.first());
-}
-
 QString PreferencesDialog::currentPageName() const
 {
     QWidget *page = m_pages->currentWidget();

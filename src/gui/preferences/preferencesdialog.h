@@ -46,12 +46,9 @@ public:
 
     // Fills the pages, shows "General" and runs the dialog; true when closed with "&Ok".
     bool run();
-    bool okPressed() const { return m_ok; }
 
     // The page names of the tree, in order ("Formats" has no page of its own).
     QStringList pageNames() const;
-    // Shows the page of a tree entry by its text.
-    void selectPage(const QString &name);
     QString currentPageName() const;
 
     // "change..." of a field-size row, by its caption ("Artist", "Album", ...).

@@ -45,7 +45,7 @@ SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest req
     setWindowTitle(mode == SearchMode ? QStringLiteral("Search") : QStringLiteral("Files added"));
 
     m_list = new ResultList(context, this);
-    m_list->buildColumns(TopFlat, false);
+    m_list->buildColumns(TopFlat, PositionColumn::Without);
     m_list->setDragPaths(DragPaths::ResolvableOnly);
 
     auto *toolBar = m_toolBar = new QToolBar(this);
@@ -164,7 +164,7 @@ void SearchWindow::fitWindow()
     // style) replaces it.
     const int toolbar = m_toolBar->sizeHint().height();
     const int designed = advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight;
-    const int wanted = fittedClientHeight(maximized, advanced, m_searched, height(),
+    const int wanted = fittedClientHeight({maximized, advanced, m_searched, height()},
                                           toolbar + m_forms->criteriaHeight() - designed);
     if (wanted >= 0)
         resizeClientHeight(wanted);
@@ -336,7 +336,7 @@ QString SearchWindow::addPanelText(const QString &caption) const
 
 void SearchWindow::showMedium(const AddMediumText &medium)
 {
-    const QString values[] = {medium.typeText, medium.driveLetter, medium.diskId, medium.label};
+    const QString values[] = {medium.typeText, medium.mountPoint, medium.diskId, medium.label};
     for (int i = 0; i < 4; ++i)
         m_addValues[i].second->setText(values[i]);
 }

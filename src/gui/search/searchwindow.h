@@ -1,6 +1,7 @@
 #pragma once
 
 #include "addfiles/addingprogressdialog.h"
+#include "import/addfiles.h"
 #include "import/addprogress.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -20,7 +21,7 @@ class SearchFormsWidget;
 // What an adding window adds: a folder, all local volumes (masks only) or dropped files.
 struct AddRequest {
     QString folder;
-    bool subfolders = true;
+    Subfolders subfolders = Subfolders::Yes;
     QStringList masks;
     QStringList droppedFiles;
 };

@@ -268,7 +268,7 @@ void MainWindow::buildToolBar()
         const int id = m_collectionIds.value(index);
         m_collectionsCombo->setCurrentIndex(-1);
         if (m_views && id > 0)
-            m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, true);
+            m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::Yes);
     });
     collectionsLayout->addWidget(m_collectionsCombo, 1);
     collectionsLayout->addWidget(m_manageCollections);
@@ -455,11 +455,11 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_options.startOnShow && !m_startRequested) {
         m_startRequested = true;
         // After the frame has been painted, so the user sees it while the archive opens.
-        QTimer::singleShot(0, this, &MainWindow::formShow);
+        QTimer::singleShot(0, this, &MainWindow::runStartup);
     }
 }
 
-void MainWindow::formShow()
+void MainWindow::runStartup()
 {
     if (m_startupDone)
         return;
@@ -609,7 +609,7 @@ void MainWindow::openBrowseAtStartup()
 
 void MainWindow::showReReadAtStartup()
 {
-    m_views->openRereadDialog(true);
+    m_views->openRereadDialog(ViewCommands::RereadOpening::Startup);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

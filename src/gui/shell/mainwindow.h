@@ -88,8 +88,6 @@ public:
     void fillCollectionsCombo();
     // The search window's six cached pick lists; every change of the archive marks them stale.
     SearchPickLists &pickLists() { return m_pickLists; }
-    // The time-out of one ping (kolvane.ini), read when the archive is connected.
-    int pingTimeoutMs() const { return m_pingTimeoutMs; }
     // Whether the user asked at start-up to re-read every tag (after the file-date upgrade).
     bool rereadRequestedAtStartup() const { return m_rereadAtStartup; }
 
@@ -129,7 +127,7 @@ public:
     SystemMessageWindow *systemMessageWindow() const { return m_systemMessage; }
 
     // The start-up sequence (runs once; later calls do nothing).
-    void formShow();
+    void runStartup();
     bool startupDone() const { return m_startupDone; }
 
 signals:

@@ -13,7 +13,7 @@ VolumeFilesWindow::VolumeFilesWindow(const ViewContext &context, const QString &
     setWindowTitle(label.trimmed().isEmpty() ? QStringLiteral("Files of %1").arg(diskId)
                                              : QStringLiteral("Files of %1 (%2)").arg(label.trimmed(), diskId));
     m_list = new ResultList(context, this);
-    m_list->buildColumns(TopFlat, false);
+    m_list->buildColumns(TopFlat, PositionColumn::Without);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
