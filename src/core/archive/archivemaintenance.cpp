@@ -15,11 +15,6 @@ namespace kolvane {
 // once, and statements that windows keep on the connection are prepared again by SQLite when they
 // next run. Reconnecting would strand those statements on the old handle.
 
-void connectArchive(Connection &connection, const QString &archivePath)
-{
-    connection.open(archivePath, Connection::OpenMode::ReadWrite);
-}
-
 void reconnect(Connection &connection)
 {
     connection.reconnect();

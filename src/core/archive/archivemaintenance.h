@@ -14,8 +14,6 @@ class Connection;
 // (archiveopen.h), which runs these with the repair (archiverepair.h) and the upgrades
 // (archiveupgrades.h) in the order start-up needs.
 
-// Connects to the archive file (read-write).
-void connectArchive(Connection &connection, const QString &archivePath);
 // Closes and connects the archive again.
 void reconnect(Connection &connection);
 

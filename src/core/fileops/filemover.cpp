@@ -152,18 +152,6 @@ QString nearestExistingFolder(const QString &path)
     return {};
 }
 
-dev_t deviceOfPath(const QString &path)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        return st.st_dev;
-    const QString folder = nearestExistingFolder(path);
-    if (!folder.isEmpty() && ::stat(QFile::encodeName(folder).constData(), &st) == 0)
-        return st.st_dev;
-    return 0;
-}
-
 namespace {
 
 // The mount id and device of a path or of its nearest existing folder; false when neither exists.

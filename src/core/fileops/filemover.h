@@ -25,9 +25,6 @@ int copyThroughTemporary(const QString &from, const QString &temp, const QString
 // back at `from` when that was possible.
 int renameThroughTemporary(const QString &from, const QString &temp, const QString &to);
 
-// The device of a path, or of its nearest existing folder above when the path does not exist.
-dev_t deviceOfPath(const QString &path);
-
 // Whether two paths (or their nearest existing folders) lie on one mount, so that rename() can
 // move between them: two mounts of one file system (a bind mount) have one device, yet rename()
 // between them fails with EXDEV.

@@ -336,7 +336,7 @@ void MainWindow::fillCollectionsCombo()
 void MainWindow::setFileCount(int count)
 {
     m_fileCount = count;
-    m_fileCountPanel->setText(QStringLiteral("Files in archive: ") + QString::number(count));
+    m_fileCountPanel->setText(fileCountText(count));
 }
 
 QString MainWindow::fileCountPanelText() const
