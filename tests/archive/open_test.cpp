@@ -259,29 +259,11 @@ TEST(ArchiveOpen, ForeignAndCutShortFilesAreRefusedWithoutAWrite)
     }
 }
 
-// Root writes whatever the permissions say, so read-only places are made with the mounts of a
-// private mount namespace.
-bool havePrivateMounts()
-{
-    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
-           && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-// Writes a file until the disk is full.
-void fillDisk(const QString &folder)
-{
-    QFile filler(folder + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-}
-
 // An archive that cannot be written: a reader opens it read-only and reads every row, nothing
 // beside it or in it changes; a writer is told that it is read-only (or the disk full) and why.
 TEST(ArchiveOpen, AnArchiveThatCannotBeWrittenIsReadAsItIsAndWritersAreToldWhy)
 {
-    if (!havePrivateMounts())
+    if (!enterPrivateMountNamespace())
         GTEST_SKIP() << "needs root to mount read-only and full file systems in a private mount namespace";
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source"));

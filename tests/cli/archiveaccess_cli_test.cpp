@@ -35,23 +35,6 @@ QStringList filesIn(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Root writes whatever the permissions say, so read-only places are made with the mounts of a
-// private mount namespace (kolvane-cli, started from here, sees them too).
-bool havePrivateMounts()
-{
-    return ::geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0
-           && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
-void fillDisk(const QString &folder)
-{
-    QFile filler(folder + QStringLiteral("/filler"));
-    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-}
-
 class CliArchiveAccess : public ::testing::Test
 {
 protected:
@@ -194,7 +177,7 @@ TEST_F(CliArchiveAccess, EveryCommandRefusesWhatIsNoArchiveInTheSameWords)
 // full) and why, with the exit status of every archive error.
 TEST_F(CliArchiveAccess, ReadingCommandsWorkWhereTheArchiveCannotBeWrittenAndWritersSayWhy)
 {
-    if (!havePrivateMounts())
+    if (!enterPrivateMountNamespace())
         GTEST_SKIP() << "needs root to mount read-only and full file systems in a private mount namespace";
     const QString source = root + QStringLiteral("/source");
     const QString bound = root + QStringLiteral("/bound");

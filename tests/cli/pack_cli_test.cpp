@@ -87,8 +87,7 @@ TEST(CliPack, FailsWithoutChangeWhileAnotherProgramReadsTheArchive)
 // disk is full (not that another program holds the archive), and no row is lost.
 TEST(CliPack, AFullDiskIsSaidAndNoRowIsLost)
 {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
-        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!enterPrivateMountNamespace())
         GTEST_SKIP() << "needs root to mount a small file system in a private mount namespace";
     QTemporaryDir dir;
     const QString small = dir.filePath(QStringLiteral("small"));

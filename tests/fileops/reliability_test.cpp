@@ -37,11 +37,6 @@ namespace {
 constexpr int kFiles = 300;
 
 // Mounts a tmpfs on `folder` in a mount namespace of this process alone (root only).
-bool enterPrivateMountNamespace()
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}
-
 bool mountPrivateTmpfs(const QString &folder)
 {
     return enterPrivateMountNamespace()

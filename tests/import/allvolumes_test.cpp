@@ -73,8 +73,7 @@ TEST(AllVolumesTest, EachLocalVolumeOnceAndNoSystemOrNetworkMount)
 // nor an excluded folder (found by path, also when it is a plain folder); a folder scan does.
 TEST(AllVolumesTest, ScanOfOneVolumeNeverLeavesIt)
 {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
-        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!enterPrivateMountNamespace())
         GTEST_SKIP() << "needs root to mount a filesystem in a private mount namespace";
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());

@@ -286,8 +286,7 @@ TEST_F(CliAddTest, UnreadableFileIsInvalidAndTheOthersAreAdded)
 // run adds the rest.
 TEST_F(CliAddTest, FullDiskCountsOnlyKeptRowsAndASecondRunAddsTheRest)
 {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
-        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (!enterPrivateMountNamespace())
         GTEST_SKIP() << "needs root to mount a small filesystem in a private mount namespace";
     const QString small = tmp.filePath(QStringLiteral("small"));
     ASSERT_TRUE(QDir().mkpath(small));

@@ -29,4 +29,12 @@ RunResult runProgram(const QString &program, const QStringList &args, int timeou
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);
 
+// Root writes whatever the permissions say, so read-only and full places are made with mounts in
+// a mount namespace of this process alone (the programs it starts see them too). False when not
+// root or when the namespace cannot be made.
+bool enterPrivateMountNamespace();
+
+// Writes the file "filler" in `folder` until its disk is full.
+void fillDisk(const QString &folder);
+
 } // namespace kolvane::test
