@@ -126,8 +126,13 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
         const char *caption;
     };
     const QList<Case> cases = {
-        {"Artist", "Contains", QStringLiteral("beat"), {}, {1, 2}, "\"Artist Contains \" - found 2 rows"},
-        {"Artist", "Exact match", QStringLiteral("the beatles"), {}, {1}, "\"Artist Exact match \" - found 1 rows"},
+        {"Artist", "Contains", QStringLiteral("beat"), {}, {1, 2}, "\"Artist Contains beat\" - found 2 rows"},
+        {"Artist",
+         "Exact match",
+         QStringLiteral("the beatles"),
+         {},
+         {1},
+         "\"Artist Exact match the beatles\" - found 1 rows"},
         {"Artist", "Exact match", QStringLiteral("Abba"), {}, {3}, "\"Artist Exact match Abba\" - found 1 rows"},
         {"Title", "Contains", QStringLiteral("n't"), {}, {2}, "\"Title Contains n't\" - found 1 rows"},
         {"Title", "Contains", QStringLiteral("100%"), {}, {4}, "\"Title Contains 100%\" - found 1 rows"},
@@ -394,6 +399,28 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
 }
 
+TEST_F(SearchWindowTest, TheCaptionShowsTheTypedValueAlsoAfterRestoringFromTheHistory)
+{
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    choose(forms, QStringLiteral("Artist"), QStringLiteral("Contains"));
+    forms->pickListBox()->setEditText(QStringLiteral("beat")); // no entry of the pick list
+    forms->simpleSearchButton()->click();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
+    choose(forms, QStringLiteral("Title"), QStringLiteral("Contains"));
+    forms->textEdit()->setText(QStringLiteral("n't"));
+    forms->simpleSearchButton()->click();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains n't\" - found 1 rows"));
+
+    const auto entries = history.menuEntries();
+    ASSERT_EQ(entries.size(), 2);
+    ASSERT_TRUE(w->restoreSearch(entries[0].slot));
+    EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("BEAT"));
+    w->runSearch();
+    EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 2}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains BEAT\" - found 2 rows"));
+}
+
 TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
 {
     for (int i = 0; i < 120; ++i)
@@ -413,7 +440,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     archive.exec(QStringLiteral("update maindata set dArtist = 'Other' where id = 6"));
     w->filesChanged();
     EXPECT_EQ(w->listedIds().size(), 115);
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match \" - found 115 rows"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match many\" - found 115 rows"));
 }
 
 TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
@@ -514,7 +541,7 @@ TEST_F(SearchWindowTest, ANewSearchReplacesTheRunningOne)
     ASSERT_EQ(ids.size(), 300);
     for (qint32 id : ids)
         ASSERT_EQ((id - 5) % 2, 1) << id; // ids 6, 8, ... are the "Odd" rows (1 to 4 are the fixture's)
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match \" - found 300 rows"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match odd\" - found 300 rows"));
     EXPECT_EQ(captionRefreshes, 1); // only the search that ended named its rows
     // Both searches went into the history, the replacing one last.
     const auto entries = history.menuEntries();
@@ -592,9 +619,7 @@ TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
             ids << row.toObject().value(QStringLiteral("Id")).toInt();
         EXPECT_FALSE(ids.isEmpty());
         EXPECT_EQ(sorted(ids), sorted(w->listedIds()));
-        if (c.args.first() == QStringLiteral("--where")) {
-            EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), w->windowTitle());
-        }
+        EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), w->windowTitle());
     }
 }
 

@@ -387,8 +387,8 @@ QString SearchFormsWidget::shownValue() const
 {
     switch (m_model->valueEditor()) {
     case SimpleValueEditor::PickList:
-        return m_pickList->findText(m_pickList->currentText(), Qt::MatchExactly) >= 0 ? m_pickList->currentText()
-                                                                                      : QString();
+        // The value as typed, whether or not the list holds it, as the command line shows it.
+        return m_pickList->currentText();
     case SimpleValueEditor::Text:
         return m_text->text();
     case SimpleValueEditor::Number:
