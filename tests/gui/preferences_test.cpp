@@ -17,6 +17,7 @@
 #include "settings/settingsstore.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
+#include "shell/systemmessagewindow.h"
 #include "tagedit/reread.h"
 
 #include <QAction>
@@ -337,6 +338,32 @@ TEST_F(PreferencesTest, PackingClosesTheWindowsAndIsRefusedWhenOneStaysOpen)
     Statement freePages(w->connection(), QStringLiteral("PRAGMA freelist_count"));
     ASSERT_TRUE(freePages.next());
     EXPECT_EQ(freePages.toInt(0), 0);
+    w->close();
+}
+
+TEST_F(PreferencesTest, PackingClosesItsMessageWindowBeforeTellingTheResult)
+{
+    auto w = start();
+    for (int i = 1; i <= 20; ++i)
+        appendRow(w->connection(), kolvane::test::sampleRow(i));
+    w->connection().exec(QStringLiteral("delete from maindata where id > 10"));
+    // The stay-on-top message window must not cover the result box and its OK button.
+    QStringList texts;
+    std::optional<bool> messageWindowShownWithResult;
+    const ScriptedModals::Step pressOk = ScriptedModals::press(QStringLiteral("OK"), &texts);
+    {
+        ScriptedModals answers({ScriptedModals::press(QStringLiteral("&Yes"), &texts), [&](QWidget *modal) {
+                                    messageWindowShownWithResult = w->systemMessageWindow()->isVisible();
+                                    pressOk(modal);
+                                }});
+        EXPECT_TRUE(w->views()->archiveCommands()->packDatabase());
+        EXPECT_EQ(answers.remaining(), 0);
+    }
+    EXPECT_EQ(texts.value(1), QStringLiteral("Database packed successfully."));
+    ASSERT_TRUE(messageWindowShownWithResult.has_value());
+    EXPECT_FALSE(*messageWindowShownWithResult);
+    EXPECT_EQ(w->systemMessageWindow()->text(), QStringLiteral("Packing database")); // it was shown
+    EXPECT_FALSE(w->systemMessageWindow()->isVisible());
     w->close();
 }
 

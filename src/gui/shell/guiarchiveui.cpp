@@ -22,23 +22,34 @@ void GuiArchiveUi::hideSystemMessage()
     m_messageWindow->hide();
 }
 
+// The stay-on-top message window would cover a message box of the same run and its buttons.
+void GuiArchiveUi::closeSystemMessage()
+{
+    if (m_messageWindow->isVisible())
+        m_messageWindow->hide();
+}
+
 bool GuiArchiveUi::askYesNo(const QString &question)
 {
+    closeSystemMessage();
     return gui::askYesNo(m_parent, question);
 }
 
 void GuiArchiveUi::showError(const QString &text)
 {
+    closeSystemMessage();
     showErrorBox(m_parent, text);
 }
 
 void GuiArchiveUi::showInformation(const QString &text)
 {
+    closeSystemMessage();
     showInformationBox(m_parent, text);
 }
 
 void GuiArchiveUi::showMessage(const QString &text)
 {
+    closeSystemMessage();
     showPlainBox(m_parent, text);
 }
 

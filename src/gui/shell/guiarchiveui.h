@@ -37,6 +37,8 @@ public:
     void refreshArchiveWindows() override;
 
 private:
+    void closeSystemMessage();
+
     QWidget *m_parent;
     SystemMessageWindow *m_messageWindow;
     Hooks m_hooks;
