@@ -100,7 +100,7 @@ TEST_F(PreferencesTest, AFreshProfileConfirmedUnchangedKeepsEveryEffect)
         shown = d.currentPageName();
     }));
     EXPECT_EQ(pages, (QStringList{"General", "Confirmations", "Formats", "MP3", "Ogg Vorbis", "Monkey's Audio",
-                                  "File Organizer", "Adjust field sizes"}));
+                                  "File Organizer", "Player", "Adjust field sizes"}));
     EXPECT_EQ(shown, QStringLiteral("General"));
     EXPECT_EQ(w->generalSettings(), before);
     SettingsStore store(settingsFile());
@@ -179,6 +179,35 @@ TEST_F(PreferencesTest, OkAppliesAtOnceCancelWritesNothingAndAnIllegalCharacterI
     }));
     EXPECT_EQ(w->generalSettings().diskOrgReplaceWithCharacter, QLatin1Char('-'));
     EXPECT_TRUE(w->generalSettings().diskOrgReplaceIllegalCharacters);
+    w->close();
+}
+
+TEST_F(PreferencesTest, ThePlayerPageShowsTheStoredEnqueueCommandAndOkStoresAnEditedOne)
+{
+    SettingsStore(settingsFile()).writeRegString(keys::PLAYER_ENQUEUE_COMMAND, QStringLiteral("qmmp --enqueue %f"));
+    auto w = start();
+
+    QString shown;
+    bool onPage = false;
+    ASSERT_FALSE(runPreferences(
+        *w,
+        [&](PreferencesDialog &d) {
+            auto *edit = child<QLineEdit>(d, "EnqueueCommandEdit");
+            shown = edit->text();
+            onPage = child<QWidget>(d, "Player")->isAncestorOf(edit);
+            edit->setText(QStringLiteral("other"));
+        },
+        QStringLiteral("&Cancel")));
+    EXPECT_EQ(shown, QStringLiteral("qmmp --enqueue %f"));
+    EXPECT_TRUE(onPage);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegString(keys::PLAYER_ENQUEUE_COMMAND),
+              QStringLiteral("qmmp --enqueue %f"));
+
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        child<QLineEdit>(d, "EnqueueCommandEdit")->setText(QStringLiteral("vlc --one-instance --playlist-enqueue %f"));
+    }));
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegString(keys::PLAYER_ENQUEUE_COMMAND),
+              QStringLiteral("vlc --one-instance --playlist-enqueue %f"));
     w->close();
 }
 

@@ -93,6 +93,7 @@ PreferencesDialog::PreferencesDialog(PreferencesServices services, QWidget *pare
     m_oggTag->setObjectName(QStringLiteral("OggTagCombo"));
     m_macTag->setObjectName(QStringLiteral("MacTagCombo"));
     addPage(QStringLiteral("File Organizer"), buildOrganizerPage());
+    addPage(QStringLiteral("Player"), buildPlayerPage());
     addPage(QStringLiteral("Adjust field sizes"), buildFieldSizePage());
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &PreferencesDialog::treeSelectionChanged);
@@ -229,6 +230,26 @@ QWidget *PreferencesDialog::buildOrganizerPage()
     return page;
 }
 
+QWidget *PreferencesDialog::buildPlayerPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(QStringLiteral("Enqueue command (%f for the file):"), page);
+    m_enqueueCommand = new QLineEdit(page);
+    m_enqueueCommand->setObjectName(QStringLiteral("EnqueueCommandEdit"));
+    m_enqueueCommand->setPlaceholderText(QStringLiteral("audacious --enqueue %f"));
+    label->setBuddy(m_enqueueCommand);
+    layout->addWidget(label);
+    layout->addWidget(m_enqueueCommand);
+    layout->addWidget(wrappedLabel(QStringLiteral("The command that adds a file to your player's play queue. Without "
+                                                  "%f the file is added at the end. Leave it empty to use the first "
+                                                  "installed of audacious, vlc, rhythmbox-client, qmmp and "
+                                                  "clementine."),
+                                   page));
+    layout->addStretch(1);
+    return page;
+}
+
 QWidget *PreferencesDialog::buildFieldSizePage()
 {
     auto *page = new QWidget(this);
@@ -325,6 +346,7 @@ void PreferencesDialog::fillFromSettings()
     m_delete->setChecked(deleteIllegal);
     const QString stored = store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER);
     m_replaceWith->setEditText(stored.isEmpty() ? QStringLiteral(" ") : stored.left(1));
+    m_enqueueCommand->setText(store.readRegString(keys::PLAYER_ENQUEUE_COMMAND));
 
     const ColumnWidths widths = m_services.widths ? m_services.widths() : ColumnWidths{};
     for (const FieldRow &field : kFieldRows)
@@ -358,6 +380,7 @@ void PreferencesDialog::accept()
         {keys::MAC_PRIMARY_TAG, m_macTag->currentIndex()},
         {keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS, int(m_repairNames->isChecked())},
         {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, m_replace->isChecked() ? 0 : 1},
+        {keys::PLAYER_ENQUEUE_COMMAND, m_enqueueCommand->text().trimmed()},
     };
     // The replacement character is stored only when it may stand in a file name; otherwise the
     // stored one stays.

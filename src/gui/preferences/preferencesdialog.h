@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -66,6 +67,7 @@ private:
     QWidget *buildConfirmationsPage();
     QWidget *buildFormatPage(const QStringList &items, const QString &note, QComboBox *&combo);
     QWidget *buildOrganizerPage();
+    QWidget *buildPlayerPage();
     QWidget *buildFieldSizePage();
     void addPage(const QString &name, QWidget *page, QTreeWidgetItem *parentItem = nullptr);
     void fillFromSettings();
@@ -94,6 +96,7 @@ private:
     QRadioButton *m_replace = nullptr;
     QRadioButton *m_delete = nullptr;
     QComboBox *m_replaceWith = nullptr;
+    QLineEdit *m_enqueueCommand = nullptr;
     QMap<QString, QLabel *> m_widthLabels; // by caption
 };
 
