@@ -211,6 +211,59 @@ TEST_F(PreferencesTest, ThePlayerPageShowsTheStoredEnqueueCommandAndOkStoresAnEd
     w->close();
 }
 
+TEST_F(PreferencesTest, TheFormatsPageListsTheFourFormatsAndATickChangesTheStoredScanChoice)
+{
+    {
+        SettingsStore store(settingsFile());
+        store.writeValues({{keys::ADD_FILES_FORMATS_ALL, 0},
+                           {keys::ADD_FILES_FORMATS_MP3, 1},
+                           {keys::ADD_FILES_FORMATS_OGG, 0},
+                           {keys::ADD_FILES_FORMATS_MONKEY, 1},
+                           {keys::ADD_FILES_FORMATS_WAVE, 0}},
+                          QString());
+    }
+    auto w = start();
+    const char *names[] = {"ScanMp3Box", "ScanOggBox", "ScanMonkeyBox", "ScanWaveBox"};
+    QStringList texts;
+    QList<bool> ticks;
+    bool onPage = false;
+    ASSERT_FALSE(runPreferences(
+        *w,
+        [&](PreferencesDialog &d) {
+            for (const char *name : names) {
+                auto *box = child<QCheckBox>(d, name);
+                texts << box->text();
+                ticks << box->isChecked();
+            }
+            onPage = child<QWidget>(d, "Formats")->isAncestorOf(child<QCheckBox>(d, "ScanOggBox"));
+            child<QCheckBox>(d, "ScanOggBox")->setChecked(true);
+        },
+        QStringLiteral("&Cancel")));
+    EXPECT_EQ(texts, (QStringList{"MP3 (.mp3)", "Ogg Vorbis (.ogg)", "Monkey's Audio (.ape, .mac)", "WAV (.wav)"}));
+    EXPECT_EQ(ticks, (QList<bool>{true, false, true, false}));
+    EXPECT_TRUE(onPage);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::ADD_FILES_FORMATS_OGG), 0);
+
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        child<QCheckBox>(d, "ScanOggBox")->setChecked(true);
+        child<QCheckBox>(d, "ScanMp3Box")->setChecked(false);
+    }));
+    SettingsStore store(settingsFile());
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_MP3), 0);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_OGG), 1);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_MONKEY), 1);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_WAVE), 0);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_ALL), 0);
+
+    // Every format ticked is the add dialog's "All formats".
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        for (const char *name : names)
+            child<QCheckBox>(d, name)->setChecked(true);
+    }));
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::ADD_FILES_FORMATS_ALL), 1);
+    w->close();
+}
+
 TEST_F(PreferencesTest, AFieldSizeChangesAtOnceBehindItsQuestionAndWaitsForRuns)
 {
     auto w = start();

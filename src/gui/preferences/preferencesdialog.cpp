@@ -46,6 +46,20 @@ QString columnOfCaption(const QString &caption)
     return {};
 }
 
+// The formats a scan can look for, with the settings the add dialog keeps its choice in.
+struct ScanFormat {
+    const char *caption;
+    const char *objectName;
+    QLatin1String key;
+};
+
+constexpr ScanFormat kScanFormats[] = {
+    {"MP3 (.mp3)", "ScanMp3Box", keys::ADD_FILES_FORMATS_MP3},
+    {"Ogg Vorbis (.ogg)", "ScanOggBox", keys::ADD_FILES_FORMATS_OGG},
+    {"Monkey's Audio (.ape, .mac)", "ScanMonkeyBox", keys::ADD_FILES_FORMATS_MONKEY},
+    {"WAV (.wav)", "ScanWaveBox", keys::ADD_FILES_FORMATS_WAVE},
+};
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -89,6 +103,10 @@ PreferencesDialog::PreferencesDialog(PreferencesServices services, QWidget *pare
             buildFormatPage({QStringLiteral("APE 1.0"), QStringLiteral("ID3 V1"), QStringLiteral("ID3 V2")}, {},
                             m_macTag),
             formats);
+    QWidget *formatsPage = buildScanFormatsPage();
+    formatsPage->setObjectName(QStringLiteral("Formats"));
+    m_pages->addWidget(formatsPage);
+    m_pageByName.insert(QStringLiteral("Formats"), formatsPage);
     m_mp3Tag->setObjectName(QStringLiteral("Mp3TagCombo"));
     m_oggTag->setObjectName(QStringLiteral("OggTagCombo"));
     m_macTag->setObjectName(QStringLiteral("MacTagCombo"));
@@ -181,6 +199,23 @@ QWidget *PreferencesDialog::buildFormatPage(const QStringList &items, const QStr
     layout->addWidget(combo);
     if (!note.isEmpty())
         layout->addWidget(wrappedLabel(note, page));
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *PreferencesDialog::buildScanFormatsPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(wrappedLabel(QStringLiteral("The formats Kolvane reads. Searching for files to add looks for "
+                                                  "the ticked ones:"),
+                                   page));
+    for (const ScanFormat &format : kScanFormats) {
+        auto *box = new QCheckBox(QString::fromLatin1(format.caption), page);
+        box->setObjectName(QString::fromLatin1(format.objectName));
+        layout->addWidget(box);
+        m_scanFormats.append(box);
+    }
     layout->addStretch(1);
     return page;
 }
@@ -309,7 +344,6 @@ void PreferencesDialog::treeSelectionChanged()
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
         return;
     }
-    // An entry without a page of its own ("Formats") shows an empty page area.
     m_pages->setCurrentWidget(m_pageByName.value(selected.first()->text(0), m_emptyPage));
 }
 
@@ -347,6 +381,21 @@ void PreferencesDialog::fillFromSettings()
     const QString stored = store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER);
     m_replaceWith->setEditText(stored.isEmpty() ? QStringLiteral(" ") : stored.left(1));
     m_enqueueCommand->setText(store.readRegString(keys::PLAYER_ENQUEUE_COMMAND));
+    // As the add dialog shows them: "All formats" ticks every format, and so does a profile that
+    // never chose.
+    const std::optional<int> all = store.readInt(keys::ADD_FILES_FORMATS_ALL);
+    bool anyStored = all.has_value();
+    QList<std::optional<int>> single;
+    for (const ScanFormat &format : kScanFormats) {
+        single.append(store.readInt(format.key));
+        anyStored = anyStored || single.last().has_value();
+    }
+    m_scanFormatsShown.clear();
+    for (qsizetype i = 0; i < m_scanFormats.size(); ++i) {
+        const bool ticked = !anyStored || all == 1 || single[i] == 1;
+        m_scanFormats[i]->setChecked(ticked);
+        m_scanFormatsShown.append(ticked);
+    }
 
     const ColumnWidths widths = m_services.widths ? m_services.widths() : ColumnWidths{};
     for (const FieldRow &field : kFieldRows)
@@ -382,6 +431,15 @@ void PreferencesDialog::accept()
         {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, m_replace->isChecked() ? 0 : 1},
         {keys::PLAYER_ENQUEUE_COMMAND, m_enqueueCommand->text().trimmed()},
     };
+    // The scan choice is written only when changed here; every format ticked is "All formats".
+    QList<bool> ticked;
+    for (QCheckBox *box : m_scanFormats)
+        ticked.append(box->isChecked());
+    if (ticked != m_scanFormatsShown) {
+        for (qsizetype i = 0; i < m_scanFormats.size(); ++i)
+            values.append({kScanFormats[i].key, int(ticked[i])});
+        values.append({keys::ADD_FILES_FORMATS_ALL, int(!ticked.contains(false))});
+    }
     // The replacement character is stored only when it may stand in a file name; otherwise the
     // stored one stays.
     const QString replacement = m_replaceWith->currentText();
