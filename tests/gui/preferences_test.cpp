@@ -1,11 +1,13 @@
 // The preferences dialog with its field sizes, and the commands "&Pack database" and
 // "&Empty database" of the main window.
+#include "addfiles/addfolderdialog.h"
 #include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
 #include "commands/viewcommands.h"
 #include "common/archiveruns.h"
+#include "import/scanfolder.h"
 #include "mainwindowfixture.h"
 #include "preferences/archivecommands.h"
 #include "preferences/fieldsizedialog.h"
@@ -254,6 +256,15 @@ TEST_F(PreferencesTest, TheFormatsPageListsTheFourFormatsAndATickChangesTheStore
     EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_MONKEY), 1);
     EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_WAVE), 0);
     EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_ALL), 0);
+    // The add dialog, made before, looks for the new choice.
+    AddFolderDialog *add = w->views()->addFilesDialog();
+    QStringList masks;
+    QTimer::singleShot(0, add, [add, &masks] {
+        masks = add->masks();
+        add->reject();
+    });
+    add->run();
+    EXPECT_EQ(masks, masksOfFormats(int(AddFormat::Ogg) | int(AddFormat::Monkey)));
 
     // Every format ticked is the add dialog's "All formats".
     ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
