@@ -1,11 +1,13 @@
 // The preferences dialog with its field sizes, and the commands "&Pack database" and
 // "&Empty database" of the main window.
+#include "addfiles/addfolderdialog.h"
 #include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
 #include "archivetestutil.h"
 #include "commands/viewcommands.h"
 #include "common/archiveruns.h"
+#include "import/scanfolder.h"
 #include "mainwindowfixture.h"
 #include "preferences/archivecommands.h"
 #include "preferences/fieldsizedialog.h"
@@ -101,7 +103,7 @@ TEST_F(PreferencesTest, AFreshProfileConfirmedUnchangedKeepsEveryEffect)
         shown = d.currentPageName();
     }));
     EXPECT_EQ(pages, (QStringList{"General", "Confirmations", "Formats", "MP3", "Ogg Vorbis", "Monkey's Audio",
-                                  "File Organizer", "Adjust field sizes"}));
+                                  "File Organizer", "Player", "Adjust field sizes"}));
     EXPECT_EQ(shown, QStringLiteral("General"));
     EXPECT_EQ(w->generalSettings(), before);
     SettingsStore store(settingsFile());
@@ -180,6 +182,97 @@ TEST_F(PreferencesTest, OkAppliesAtOnceCancelWritesNothingAndAnIllegalCharacterI
     }));
     EXPECT_EQ(w->generalSettings().diskOrgReplaceWithCharacter, QLatin1Char('-'));
     EXPECT_TRUE(w->generalSettings().diskOrgReplaceIllegalCharacters);
+    w->close();
+}
+
+TEST_F(PreferencesTest, ThePlayerPageShowsTheStoredEnqueueCommandAndOkStoresAnEditedOne)
+{
+    SettingsStore(settingsFile()).writeRegString(keys::PLAYER_ENQUEUE_COMMAND, QStringLiteral("qmmp --enqueue %f"));
+    auto w = start();
+
+    QString shown;
+    bool onPage = false;
+    ASSERT_FALSE(runPreferences(
+        *w,
+        [&](PreferencesDialog &d) {
+            auto *edit = child<QLineEdit>(d, "EnqueueCommandEdit");
+            shown = edit->text();
+            onPage = child<QWidget>(d, "Player")->isAncestorOf(edit);
+            edit->setText(QStringLiteral("other"));
+        },
+        QStringLiteral("&Cancel")));
+    EXPECT_EQ(shown, QStringLiteral("qmmp --enqueue %f"));
+    EXPECT_TRUE(onPage);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegString(keys::PLAYER_ENQUEUE_COMMAND),
+              QStringLiteral("qmmp --enqueue %f"));
+
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        child<QLineEdit>(d, "EnqueueCommandEdit")->setText(QStringLiteral("vlc --one-instance --playlist-enqueue %f"));
+    }));
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegString(keys::PLAYER_ENQUEUE_COMMAND),
+              QStringLiteral("vlc --one-instance --playlist-enqueue %f"));
+    w->close();
+}
+
+TEST_F(PreferencesTest, TheFormatsPageListsTheFourFormatsAndATickChangesTheStoredScanChoice)
+{
+    {
+        SettingsStore store(settingsFile());
+        store.writeValues({{keys::ADD_FILES_FORMATS_ALL, 0},
+                           {keys::ADD_FILES_FORMATS_MP3, 1},
+                           {keys::ADD_FILES_FORMATS_OGG, 0},
+                           {keys::ADD_FILES_FORMATS_MONKEY, 1},
+                           {keys::ADD_FILES_FORMATS_WAVE, 0}},
+                          QString());
+    }
+    auto w = start();
+    const char *names[] = {"ScanMp3Box", "ScanOggBox", "ScanMonkeyBox", "ScanWaveBox"};
+    QStringList texts;
+    QList<bool> ticks;
+    bool onPage = false;
+    ASSERT_FALSE(runPreferences(
+        *w,
+        [&](PreferencesDialog &d) {
+            for (const char *name : names) {
+                auto *box = child<QCheckBox>(d, name);
+                texts << box->text();
+                ticks << box->isChecked();
+            }
+            onPage = child<QWidget>(d, "Formats")->isAncestorOf(child<QCheckBox>(d, "ScanOggBox"));
+            child<QCheckBox>(d, "ScanOggBox")->setChecked(true);
+        },
+        QStringLiteral("&Cancel")));
+    EXPECT_EQ(texts, (QStringList{"MP3 (.mp3)", "Ogg Vorbis (.ogg)", "Monkey's Audio (.ape, .mac)", "WAV (.wav)"}));
+    EXPECT_EQ(ticks, (QList<bool>{true, false, true, false}));
+    EXPECT_TRUE(onPage);
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::ADD_FILES_FORMATS_OGG), 0);
+
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        child<QCheckBox>(d, "ScanOggBox")->setChecked(true);
+        child<QCheckBox>(d, "ScanMp3Box")->setChecked(false);
+    }));
+    SettingsStore store(settingsFile());
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_MP3), 0);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_OGG), 1);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_MONKEY), 1);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_WAVE), 0);
+    EXPECT_EQ(store.readRegInt(keys::ADD_FILES_FORMATS_ALL), 0);
+    // The add dialog, made before, looks for the new choice.
+    AddFolderDialog *add = w->views()->addFilesDialog();
+    QStringList masks;
+    QTimer::singleShot(0, add, [add, &masks] {
+        masks = add->masks();
+        add->reject();
+    });
+    add->run();
+    EXPECT_EQ(masks, masksOfFormats(int(AddFormat::Ogg) | int(AddFormat::Monkey)));
+
+    // Every format ticked is the add dialog's "All formats".
+    ASSERT_TRUE(runPreferences(*w, [&](PreferencesDialog &d) {
+        for (const char *name : names)
+            child<QCheckBox>(d, name)->setChecked(true);
+    }));
+    EXPECT_EQ(SettingsStore(settingsFile()).readRegInt(keys::ADD_FILES_FORMATS_ALL), 1);
     w->close();
 }
 

@@ -95,11 +95,21 @@ AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDi
         reject();
     });
 
+    restoreChoices();
+}
+
+void AddFolderDialog::restoreChoices()
+{
     // The stored choices; an absent value leaves the control as it is.
     if (const std::optional<int> type = m_settings.readInt(QStringLiteral("ADDFILES_SEARCHTYPE")))
         (*type == 0 ? m_all : m_folderRadio)->setChecked(true);
     if (const std::optional<int> sub = m_settings.readInt(QStringLiteral("ADDFILES_INCLUDE_SUB")))
         m_sub->setChecked(*sub == 1);
+    restoreFormats();
+}
+
+void AddFolderDialog::restoreFormats()
+{
     bool anyStored = false;
     for (int i = 0; i < 5; ++i) {
         const std::optional<int> v = m_settings.readInt(key(kFormatKeys[i]));
@@ -109,12 +119,13 @@ AddFolderDialog::AddFolderDialog(SettingsStore &settings, QWidget *parent) : QDi
     // A first run accepts every format, so that the first scan finds files.
     if (!anyStored)
         m_formats[0]->setChecked(true);
-    updateEnabling();
 }
 
 int AddFolderDialog::run()
 {
     m_mode = Cancelled;
+    // Read again at every showing: the preferences change them too.
+    restoreFormats();
     updateEnabling();
     m_edit->setText(m_settings.readRegString(QStringLiteral("SEARCH_PATH")));
     exec();

@@ -49,6 +49,8 @@ public:
     std::function<QString(QWidget *, const QString &)> chooseFolder;
 
 private:
+    void restoreChoices();
+    void restoreFormats();
     void updateEnabling();
     void searchClicked();
 

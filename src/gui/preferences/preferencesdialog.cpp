@@ -46,6 +46,20 @@ QString columnOfCaption(const QString &caption)
     return {};
 }
 
+// The formats a scan can look for, with the settings the add dialog keeps its choice in.
+struct ScanFormat {
+    const char *caption;
+    const char *objectName;
+    QLatin1String key;
+};
+
+constexpr ScanFormat kScanFormats[] = {
+    {"MP3 (.mp3)", "ScanMp3Box", keys::ADD_FILES_FORMATS_MP3},
+    {"Ogg Vorbis (.ogg)", "ScanOggBox", keys::ADD_FILES_FORMATS_OGG},
+    {"Monkey's Audio (.ape, .mac)", "ScanMonkeyBox", keys::ADD_FILES_FORMATS_MONKEY},
+    {"WAV (.wav)", "ScanWaveBox", keys::ADD_FILES_FORMATS_WAVE},
+};
+
 QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -89,10 +103,15 @@ PreferencesDialog::PreferencesDialog(PreferencesServices services, QWidget *pare
             buildFormatPage({QStringLiteral("APE 1.0"), QStringLiteral("ID3 V1"), QStringLiteral("ID3 V2")}, {},
                             m_macTag),
             formats);
+    QWidget *formatsPage = buildScanFormatsPage();
+    formatsPage->setObjectName(QStringLiteral("Formats"));
+    m_pages->addWidget(formatsPage);
+    m_pageByName.insert(QStringLiteral("Formats"), formatsPage);
     m_mp3Tag->setObjectName(QStringLiteral("Mp3TagCombo"));
     m_oggTag->setObjectName(QStringLiteral("OggTagCombo"));
     m_macTag->setObjectName(QStringLiteral("MacTagCombo"));
     addPage(QStringLiteral("File Organizer"), buildOrganizerPage());
+    addPage(QStringLiteral("Player"), buildPlayerPage());
     addPage(QStringLiteral("Adjust field sizes"), buildFieldSizePage());
     m_tree->expandAll();
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &PreferencesDialog::treeSelectionChanged);
@@ -184,6 +203,23 @@ QWidget *PreferencesDialog::buildFormatPage(const QStringList &items, const QStr
     return page;
 }
 
+QWidget *PreferencesDialog::buildScanFormatsPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(wrappedLabel(QStringLiteral("The formats Kolvane reads. Searching for files to add looks for "
+                                                  "the ticked ones:"),
+                                   page));
+    for (const ScanFormat &format : kScanFormats) {
+        auto *box = new QCheckBox(QString::fromLatin1(format.caption), page);
+        box->setObjectName(QString::fromLatin1(format.objectName));
+        layout->addWidget(box);
+        m_scanFormats.append(box);
+    }
+    layout->addStretch(1);
+    return page;
+}
+
 QWidget *PreferencesDialog::buildOrganizerPage()
 {
     auto *page = new QWidget(this);
@@ -226,6 +262,26 @@ QWidget *PreferencesDialog::buildOrganizerPage()
     layout->addStretch(1);
     connect(m_repairNames, &QCheckBox::toggled, this, &PreferencesDialog::updateEnabling);
     connect(m_replace, &QRadioButton::toggled, this, &PreferencesDialog::updateEnabling);
+    return page;
+}
+
+QWidget *PreferencesDialog::buildPlayerPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(QStringLiteral("Enqueue command (%f for the file):"), page);
+    m_enqueueCommand = new QLineEdit(page);
+    m_enqueueCommand->setObjectName(QStringLiteral("EnqueueCommandEdit"));
+    m_enqueueCommand->setPlaceholderText(QStringLiteral("audacious --enqueue %f"));
+    label->setBuddy(m_enqueueCommand);
+    layout->addWidget(label);
+    layout->addWidget(m_enqueueCommand);
+    layout->addWidget(wrappedLabel(QStringLiteral("The command that adds a file to your player's play queue. Without "
+                                                  "%f the file is added at the end. Leave it empty to use the first "
+                                                  "installed of audacious, vlc, rhythmbox-client, qmmp and "
+                                                  "clementine."),
+                                   page));
+    layout->addStretch(1);
     return page;
 }
 
@@ -288,7 +344,6 @@ void PreferencesDialog::treeSelectionChanged()
         m_tree->setCurrentItem(m_tree->topLevelItem(0));
         return;
     }
-    // An entry without a page of its own ("Formats") shows an empty page area.
     m_pages->setCurrentWidget(m_pageByName.value(selected.first()->text(0), m_emptyPage));
 }
 
@@ -325,6 +380,22 @@ void PreferencesDialog::fillFromSettings()
     m_delete->setChecked(deleteIllegal);
     const QString stored = store.readRegString(keys::DISKORG_REPLACE_WITH_CHARACTER);
     m_replaceWith->setEditText(stored.isEmpty() ? QStringLiteral(" ") : stored.left(1));
+    m_enqueueCommand->setText(store.readRegString(keys::PLAYER_ENQUEUE_COMMAND));
+    // As the add dialog shows them: "All formats" ticks every format, and so does a profile that
+    // never chose.
+    const std::optional<int> all = store.readInt(keys::ADD_FILES_FORMATS_ALL);
+    bool anyStored = all.has_value();
+    QList<std::optional<int>> single;
+    for (const ScanFormat &format : kScanFormats) {
+        single.append(store.readInt(format.key));
+        anyStored = anyStored || single.last().has_value();
+    }
+    m_scanFormatsShown.clear();
+    for (qsizetype i = 0; i < m_scanFormats.size(); ++i) {
+        const bool ticked = !anyStored || all == 1 || single[i] == 1;
+        m_scanFormats[i]->setChecked(ticked);
+        m_scanFormatsShown.append(ticked);
+    }
 
     const ColumnWidths widths = m_services.widths ? m_services.widths() : ColumnWidths{};
     for (const FieldRow &field : kFieldRows)
@@ -358,7 +429,17 @@ void PreferencesDialog::accept()
         {keys::MAC_PRIMARY_TAG, m_macTag->currentIndex()},
         {keys::DISKORG_REPLACE_DELETE_ILLEGAL_CHARACTERS, int(m_repairNames->isChecked())},
         {keys::DISKORG_DELETE_ILLEGAL_CHARACTERS, m_replace->isChecked() ? 0 : 1},
+        {keys::PLAYER_ENQUEUE_COMMAND, m_enqueueCommand->text().trimmed()},
     };
+    // The scan choice is written only when changed here; every format ticked is "All formats".
+    QList<bool> ticked;
+    for (QCheckBox *box : m_scanFormats)
+        ticked.append(box->isChecked());
+    if (ticked != m_scanFormatsShown) {
+        for (qsizetype i = 0; i < m_scanFormats.size(); ++i)
+            values.append({kScanFormats[i].key, int(ticked[i])});
+        values.append({keys::ADD_FILES_FORMATS_ALL, int(!ticked.contains(false))});
+    }
     // The replacement character is stored only when it may stand in a file name; otherwise the
     // stored one stays.
     const QString replacement = m_replaceWith->currentText();

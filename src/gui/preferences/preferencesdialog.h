@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -47,7 +48,7 @@ public:
     // Fills the pages, shows "General" and runs the dialog; true when closed with "&Ok".
     bool run();
 
-    // The page names of the tree, in order ("Formats" has no page of its own).
+    // The page names of the tree, in order.
     QStringList pageNames() const;
     QString currentPageName() const;
 
@@ -65,7 +66,9 @@ private:
     QWidget *buildGeneralPage();
     QWidget *buildConfirmationsPage();
     QWidget *buildFormatPage(const QStringList &items, const QString &note, QComboBox *&combo);
+    QWidget *buildScanFormatsPage();
     QWidget *buildOrganizerPage();
+    QWidget *buildPlayerPage();
     QWidget *buildFieldSizePage();
     void addPage(const QString &name, QWidget *page, QTreeWidgetItem *parentItem = nullptr);
     void fillFromSettings();
@@ -94,6 +97,9 @@ private:
     QRadioButton *m_replace = nullptr;
     QRadioButton *m_delete = nullptr;
     QComboBox *m_replaceWith = nullptr;
+    QLineEdit *m_enqueueCommand = nullptr;
+    QList<QCheckBox *> m_scanFormats;      // MP3, Ogg Vorbis, Monkey's Audio, WAV
+    QList<bool> m_scanFormatsShown;        // as filled from the settings
     QMap<QString, QLabel *> m_widthLabels; // by caption
 };
 
