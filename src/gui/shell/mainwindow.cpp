@@ -169,7 +169,7 @@ void MainWindow::buildActions()
     m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
     connect(m_exit, &QAction::triggered, this, &QWidget::close);
 
-    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("&Cascade"), this);
+    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("Ca&scade"), this);
     m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
     connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
 
@@ -207,7 +207,7 @@ void MainWindow::buildActions()
         }
     });
 
-    m_closeAll = new QAction(QStringLiteral("Close &all"), this);
+    m_closeAll = new QAction(QStringLiteral("Close a&ll"), this);
     m_closeAll->setStatusTip(QStringLiteral("Close all windows"));
     connect(m_closeAll, &QAction::triggered, this, &MainWindow::closeAllChildWindows);
 
