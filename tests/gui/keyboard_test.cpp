@@ -110,3 +110,67 @@ TEST_F(KeyboardTest, EveryMenuItemHasAMnemonicOfItsOwn)
     EXPECT_EQ(w->menuBar()->actions().at(3)->text(), QStringLiteral("&Tools"));
     w->close();
 }
+
+namespace {
+
+// A key press as the focused widget of the window receives it, shortcuts first.
+void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+QAction *windowMenuAction(MainWindow &w, const QString &text)
+{
+    for (QAction *m : w.menuBar()->actions())
+        if (m->text() == QStringLiteral("&Window") && m->menu())
+            for (QAction *a : m->menu()->actions())
+                if (a->text() == text)
+                    return a;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(KeyboardTest, CloseInTheWindowMenuAndCtrlF4AndCtrlWCloseTheActiveWindow)
+{
+    auto w = start();
+    QAction *close = windowMenuAction(*w, QStringLiteral("&Close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)));
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close))
+        EXPECT_TRUE(close->shortcuts().contains(key)) << key.toString().toStdString();
+
+    w->views()->browseAction()->trigger();
+    w->views()->openVolumesWindow();
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 2);
+    QMdiSubWindow *volumes = w->mdiArea()->activeSubWindow();
+    ASSERT_NE(volumes, nullptr);
+    QMdiSubWindow *browse = w->mdiArea()->subWindowList().at(0) == volumes ? w->mdiArea()->subWindowList().at(1)
+                                                                           : w->mdiArea()->subWindowList().at(0);
+    w->activateWindow();
+    for (int i = 0; i < 10 && QApplication::activeWindow() != w.get(); ++i)
+        QCoreApplication::processEvents(); // the platform's activation arrives as an event
+    ASSERT_EQ(QApplication::activeWindow(), w.get());
+
+    pressKey(w.get(), Qt::Key_F4, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(w->mdiArea()->subWindowList().at(0), browse);
+
+    w->mdiArea()->setActiveSubWindow(browse);
+    pressKey(w.get(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+
+    // From the menu too.
+    w->views()->browseAction()->trigger();
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    close->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+    w->close();
+}
