@@ -3,6 +3,7 @@
 #include "browse/browsewindow.h"
 #include "commands/viewcommands.h"
 #include "lists/resultlist.h"
+#include "lists/resultwindow.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -172,5 +174,36 @@ TEST_F(KeyboardTest, CloseInTheWindowMenuAndCtrlF4AndCtrlWCloseTheActiveWindow)
     close->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+    w->close();
+}
+
+TEST_F(KeyboardTest, ShiftF10AndTheMenuKeyOpenTheListsContextMenu)
+{
+    auto w = start();
+    w->views()->browseAction()->trigger();
+    ResultWindow *browse = w->views()->activeResultWindow();
+    ASSERT_NE(browse, nullptr);
+    ResultList *list = browse->resultList();
+    w->activateWindow();
+    for (int i = 0; i < 10 && QApplication::activeWindow() != w.get(); ++i)
+        QCoreApplication::processEvents(); // the platform's activation arrives as an event
+    ASSERT_EQ(QApplication::activeWindow(), w.get());
+    list->view()->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), list->view());
+
+    for (const auto &[key, modifiers] : {std::pair{int(Qt::Key_F10), Qt::KeyboardModifiers(Qt::ShiftModifier)},
+                                         std::pair{int(Qt::Key_Menu), Qt::KeyboardModifiers()}}) {
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr);
+        pressKey(w.get(), key, modifiers);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << key;
+        EXPECT_EQ(menu->parent(), list) << key; // the list's own menu
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Explore (Ctrl-e)"))) << key;
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     w->close();
 }

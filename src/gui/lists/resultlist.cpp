@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -231,6 +232,17 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     updateActions();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
+    // The desktop's context-menu keys open the same menu at the current item.
+    for (const QKeySequence &key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        new QShortcut(
+            key, m_view,
+            [this] {
+                const QRect item = m_view->visualRect(m_view->currentIndex());
+                const bool shown = item.isValid() && m_view->viewport()->rect().intersects(item);
+                showContextMenu(shown ? item.center() : QPoint(0, 0));
+            },
+            Qt::WidgetShortcut);
+    }
     connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
 }
 
