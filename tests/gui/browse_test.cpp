@@ -309,9 +309,9 @@ TEST_F(BrowseTest, ViewColumnsMenuTogglesForThisListOnly)
     list->buildViewColumnsMenu(&menu);
     const QList<QAction *> actions = menu.actions();
     ASSERT_EQ(actions.size(), 2 + 22);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Set..."));
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("&Set..."));
     QAction *artist = actions[2];
-    EXPECT_EQ(artist->text(), QStringLiteral("Artist"));
+    EXPECT_EQ(artist->text(), QStringLiteral("&Artist"));
     EXPECT_TRUE(artist->isChecked());
     artist->trigger();
     EXPECT_FALSE(list->isColumnVisible(0));

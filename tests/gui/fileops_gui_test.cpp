@@ -207,7 +207,7 @@ TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
     ASSERT_NE(files, nullptr);
     QMenu *tools = nullptr;
     for (QAction *a : w.menuBar()->actions())
-        if (a->text() == QStringLiteral("Tools"))
+        if (a->text() == QStringLiteral("&Tools"))
             tools = a->menu();
     ASSERT_NE(tools, nullptr);
     EXPECT_TRUE(tools->actions().contains(files->organizerAction()));

@@ -87,7 +87,7 @@ QStringList menuTitles(MainWindow &w)
 TEST_F(ViewCommandsTest, MenusAndEnablingFollowTheActiveWindow)
 {
     auto w = start();
-    EXPECT_EQ(menuTitles(*w), QStringList({"&File", "&Edit", "&Archive", "Tools", "&Window", "&Help"}));
+    EXPECT_EQ(menuTitles(*w), QStringList({"&File", "&Edit", "&Archive", "&Tools", "&Window", "&Help"}));
     ViewCommands *v = w->views();
     EXPECT_FALSE(v->viewFieldsAction()->isEnabled());
     EXPECT_FALSE(v->findAction()->isEnabled());

@@ -140,7 +140,7 @@ void ViewCommands::buildActions()
         return a;
     };
     m_addFiles = make(style->standardIcon(QStyle::SP_DirOpenIcon),
-                      QStringLiteral("&Search for and add MP3 files to the archive"),
+                      QStringLiteral("Search for and &add MP3 files to the archive"),
                       QStringLiteral("Search for and add MP3 files to the archive"));
     m_addFiles->setObjectName(QStringLiteral("AddFilesAction"));
     connect(m_addFiles, &QAction::triggered, this, &ViewCommands::addFilesCommand);
@@ -166,7 +166,7 @@ void ViewCommands::buildActions()
                               [this](int slot) { restoreSearchFromHistory(slot); });
     });
 
-    m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("View fields"),
+    m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&View fields"),
                         QStringLiteral("Set fields to show"));
     m_viewFields->setObjectName(QStringLiteral("ViewFieldsAction"));
     connect(m_viewFields, &QAction::triggered, this, [this] {
@@ -201,7 +201,7 @@ void ViewCommands::buildActions()
     for (QAction *a : {m_cut, m_copy, m_paste})
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
-    m_selectAll = make({}, QStringLiteral("Select all"), QStringLiteral("Select all lines"));
+    m_selectAll = make({}, QStringLiteral("Select &all"), QStringLiteral("Select all lines"));
     m_selectAll->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     connect(m_selectAll, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
@@ -209,7 +209,7 @@ void ViewCommands::buildActions()
         else if (PlaylistWindow *p = activePlaylistWindow())
             p->selectAll();
     });
-    m_find = make({}, QStringLiteral("Find (Ctrl-f)"), QStringLiteral("Find text"));
+    m_find = make({}, QStringLiteral("&Find (Ctrl-f)"), QStringLiteral("Find text"));
     m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     connect(m_find, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
@@ -283,7 +283,7 @@ void ViewCommands::installMenus()
 
     if (fileMenu) {
         QAction *exit = fileMenu->actions().value(0);
-        auto *exportMenu = new QMenu(QStringLiteral("Export"), fileMenu);
+        auto *exportMenu = new QMenu(QStringLiteral("&Export"), fileMenu);
         exportMenu->addAction(reports->exportWindowAction());
         exportMenu->addAction(reports->exportSelectionAction());
         fileMenu->insertMenu(exit, exportMenu);
@@ -308,7 +308,7 @@ void ViewCommands::installMenus()
     archive->addSeparator();
     archive->addAction(m_collections->manageAction());
 
-    auto *tools = new QMenu(QStringLiteral("Tools"), bar);
+    auto *tools = new QMenu(QStringLiteral("&Tools"), bar);
     tools->addAction(reports->summaryAction());
     QMenu *playlist = tools->addMenu(QStringLiteral("&Playlist"));
     m_playlists->installMenu(playlist);
@@ -325,7 +325,7 @@ void ViewCommands::installMenus()
     tools->addAction(m_files->organizerAction());
     tools->addAction(m_files->undoAction());
     connect(tools, &QMenu::aboutToShow, m_files, &FileCommands::updateUndoAction);
-    QAction *duplicates = tools->addAction(QStringLiteral("Find duplicates"));
+    QAction *duplicates = tools->addAction(QStringLiteral("Find &duplicates"));
     duplicates->setObjectName(QStringLiteral("FindDuplicatesAction"));
     duplicates->setStatusTip(QStringLiteral("Search for duplicate files"));
     connect(duplicates, &QAction::triggered, this, [this] { openDuplicatesWindow(m_main, m_context); });

@@ -29,7 +29,7 @@ FileCommands::FileCommands(MainWindow &main, std::function<void()> refreshViews,
         ResultWindow *w = m_activeResultWindow ? m_activeResultWindow() : nullptr;
         openOrganizer(w && w->windowTag() != TagDuplicates ? w->resultList() : nullptr);
     });
-    m_undo = new QAction(QStringLiteral("Undo last file operation"), this);
+    m_undo = new QAction(QStringLiteral("&Undo last file operation"), this);
     m_undo->setStatusTip(QStringLiteral("Move the files of the last rename or File Organizer run back"));
     connect(m_undo, &QAction::triggered, this, &FileCommands::undoLast);
 }

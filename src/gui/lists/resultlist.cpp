@@ -23,16 +23,19 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 namespace kolvane::gui {
 
@@ -229,6 +232,17 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     updateActions();
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultList::showContextMenu);
+    // The desktop's context-menu keys open the same menu at the current item.
+    for (const QKeySequence &key : {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        new QShortcut(
+            key, m_view,
+            [this] {
+                const QRect item = m_view->visualRect(m_view->currentIndex());
+                const bool shown = item.isValid() && m_view->viewport()->rect().intersects(item);
+                showContextMenu(shown ? item.center() : QPoint(0, 0));
+            },
+            Qt::WidgetShortcut);
+    }
     connect(m_view, &ResultTreeView::filesDropped, this, &ResultList::filesDropped);
 }
 
@@ -391,16 +405,78 @@ void ResultList::showColumnChooser()
         saveColumnVisibility(m_model->columns(), *m_context.settings);
 }
 
+namespace {
+
+// The captions with an '&' before a character of each, no character twice and none of `taken`:
+// each caption keeps its earliest letter that leaves one for every other caption; where the
+// letters run out (more captions than letters in them), a mark such as '.' or ':' serves.
+QStringList withMnemonics(const QStringList &captions, const QString &taken)
+{
+    QList<qsizetype> positionOf(captions.size(), -1);
+    QHash<QChar, qsizetype> ownerOf;
+    std::function<bool(qsizetype, QList<bool> &)> place = [&](qsizetype item, QList<bool> &visited) {
+        const QString &caption = captions.at(item);
+        // Letters and digits first, then the other marks a key gives ('.', ':', '(').
+        QList<qsizetype> candidates;
+        for (qsizetype i = 0; i < caption.size(); ++i)
+            if (caption.at(i).isLetterOrNumber())
+                candidates << i;
+        for (qsizetype i = 0; i < caption.size(); ++i)
+            if (!caption.at(i).isLetterOrNumber() && !caption.at(i).isSpace() && caption.at(i) != QLatin1Char('&'))
+                candidates << i;
+        for (qsizetype i : candidates) {
+            const QChar c = caption.at(i).toLower();
+            if (taken.contains(c))
+                continue;
+            const auto owner = ownerOf.constFind(c);
+            if (owner != ownerOf.constEnd() && (owner.value() == item || visited.at(owner.value())))
+                continue;
+            if (owner != ownerOf.constEnd()) {
+                visited[owner.value()] = true;
+                if (!place(owner.value(), visited))
+                    continue;
+            }
+            if (positionOf.at(item) >= 0)
+                ownerOf.remove(caption.at(positionOf.at(item)).toLower());
+            positionOf[item] = i;
+            ownerOf.insert(c, item);
+            return true;
+        }
+        return false;
+    };
+    for (qsizetype item = 0; item < captions.size(); ++item) {
+        QList<bool> visited(captions.size(), false);
+        visited[item] = true;
+        place(item, visited);
+    }
+    QStringList out;
+    for (qsizetype item = 0; item < captions.size(); ++item) {
+        QString text = captions.at(item);
+        if (positionOf.at(item) >= 0)
+            text.insert(positionOf.at(item), QLatin1Char('&'));
+        out << text;
+    }
+    return out;
+}
+
+} // namespace
+
 void ResultList::buildViewColumnsMenu(QMenu *menu)
 {
     menu->clear();
-    menu->addAction(QStringLiteral("Set..."), this, &ResultList::showColumnChooser);
+    menu->addAction(QStringLiteral("&Set..."), this, &ResultList::showColumnChooser);
     menu->addSeparator();
     const QList<ListColumn> &cols = m_model->columns();
+    QStringList captions;
+    for (const ListColumn &c : cols)
+        if (c.choosable)
+            captions << c.caption;
+    const QStringList texts = withMnemonics(captions, QStringLiteral("s"));
+    qsizetype next = 0;
     for (int i = 0; i < cols.size(); ++i) {
         if (!cols[i].choosable)
             continue;
-        QAction *a = menu->addAction(cols[i].caption);
+        QAction *a = menu->addAction(texts.at(next++));
         a->setCheckable(true);
         a->setChecked(cols[i].visible);
         connect(a, &QAction::toggled, this, [this, i](bool on) { setColumnVisible(i, on); });

@@ -15,7 +15,7 @@ namespace kolvane::gui {
 ArchiveCommands::ArchiveCommands(MainWindow &main)
     : QObject(&main),
       m_main(main),
-      m_preferences(new QAction(QStringLiteral("Preferences..."), this)),
+      m_preferences(new QAction(QStringLiteral("&Preferences..."), this)),
       m_pack(new QAction(QStringLiteral("&Pack database"), this)),
       m_empty(new QAction(QStringLiteral("&Empty database"), this))
 {

@@ -169,7 +169,7 @@ void MainWindow::buildActions()
     m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
     connect(m_exit, &QAction::triggered, this, &QWidget::close);
 
-    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("&Cascade"), this);
+    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("Ca&scade"), this);
     m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
     connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
 
@@ -207,7 +207,19 @@ void MainWindow::buildActions()
         }
     });
 
-    m_closeAll = new QAction(QStringLiteral("Close &all"), this);
+    // Closes the active child window: the desktop's Close keys and Ctrl+F4.
+    m_closeWindow = new QAction(QStringLiteral("&Close"), this);
+    m_closeWindow->setObjectName(QStringLiteral("CloseWindowAction"));
+    m_closeWindow->setStatusTip(QStringLiteral("Close the active window"));
+    QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+    const QKeySequence ctrlF4(Qt::CTRL | Qt::Key_F4);
+    if (!closeKeys.contains(ctrlF4))
+        closeKeys << ctrlF4;
+    m_closeWindow->setShortcuts(closeKeys);
+    connect(m_closeWindow, &QAction::triggered, m_mdi, &QMdiArea::closeActiveSubWindow);
+    addAction(m_closeWindow);
+
+    m_closeAll = new QAction(QStringLiteral("Close a&ll"), this);
     m_closeAll->setStatusTip(QStringLiteral("Close all windows"));
     connect(m_closeAll, &QAction::triggered, this, &MainWindow::closeAllChildWindows);
 
@@ -228,6 +240,7 @@ void MainWindow::buildMenus()
     window->addAction(m_minimizeAll);
     window->addAction(m_arrangeAll);
     window->addSeparator();
+    window->addAction(m_closeWindow);
     window->addAction(m_closeAll);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -405,6 +418,17 @@ QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
     const QSize size = childWindowSize(content);
     QMdiSubWindow *window = m_mdi->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The Window menu's Close holds the close keys; each child's own system menu giving them too
+    // would make them ambiguous as soon as two windows are open.
+    if (QMenu *system = window->systemMenu()) {
+        for (QAction *a : system->actions())
+            for (const QKeySequence &key : m_closeWindow->shortcuts())
+                if (a->shortcuts().contains(key)) {
+                    QList<QKeySequence> keys = a->shortcuts();
+                    keys.removeAll(key);
+                    a->setShortcuts(keys);
+                }
+    }
     if (!content->objectName().isEmpty()) {
         new WindowSizeMemory(m_store, window);
         if (size.width() >= kMinimumChildWidth && size.height() >= kMinimumChildHeight) {

@@ -194,6 +194,7 @@ private:
     QAction *m_tileVertically = nullptr;
     QAction *m_minimizeAll = nullptr;
     QAction *m_arrangeAll = nullptr;
+    QAction *m_closeWindow = nullptr;
     QAction *m_closeAll = nullptr;
     QAction *m_aboutAction = nullptr;
 };
