@@ -289,36 +289,19 @@ void XlsxSheetWriter::addText(int column, const QString &text, bool bold)
 
 void XlsxSheetWriter::addNumber(int column, double value)
 {
-    if (!std::isfinite(value))
-        return;
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    cellStart(column, "");
-    m_sheet += "<v>";
-    m_sheet.append(digits, end - digits);
-    m_sheet += "</v></c>";
+    if (std::isfinite(value))
+        numberCell(column, "", value);
 }
 
 void XlsxSheetWriter::addInteger(int column, qint64 value)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    cellStart(column, "");
-    m_sheet += "<v>";
-    m_sheet.append(digits, end - digits);
-    m_sheet += "</v></c>";
+    numberCell(column, "", value);
 }
 
 void XlsxSheetWriter::addDate(int column, const QDate &date)
 {
-    if (!date.isValid())
-        return;
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, excelDay(date)).ptr;
-    cellStart(column, " s=\"2\"");
-    m_sheet += "<v>";
-    m_sheet.append(digits, end - digits);
-    m_sheet += "</v></c>";
+    if (date.isValid())
+        numberCell(column, " s=\"2\"", excelDay(date));
 }
 
 void XlsxSheetWriter::addDateTime(int column, const QDateTime &dateTime)
@@ -327,9 +310,15 @@ void XlsxSheetWriter::addDateTime(int column, const QDateTime &dateTime)
         return;
     const QTime t = dateTime.time();
     const double value = double(excelDay(dateTime.date())) + (t.hour() * 3600 + t.minute() * 60 + t.second()) / 86400.0;
+    numberCell(column, " s=\"3\"", value);
+}
+
+template <typename Number>
+void XlsxSheetWriter::numberCell(int column, const char *attributes, Number value)
+{
     char digits[32];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    cellStart(column, " s=\"3\"");
+    cellStart(column, attributes);
     m_sheet += "<v>";
     m_sheet.append(digits, end - digits);
     m_sheet += "</v></c>";

@@ -64,6 +64,9 @@ private:
     };
 
     void cellStart(int column, const char *attributes);
+    // A cell of a number (or a date as its day number) with the given style attributes.
+    template <typename Number>
+    void numberCell(int column, const char *attributes, Number value);
     void flushSheet(bool last);
     bool writeReady(size_t keep);
     bool writeBytes(const QByteArray &bytes);
