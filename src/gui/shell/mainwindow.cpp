@@ -14,6 +14,7 @@
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
+#include "common/backgroundtask.h"
 #include "common/confirmdialog.h"
 #include "common/messageboxes.h"
 #include "common/tipswindow.h"
@@ -638,6 +639,23 @@ void MainWindow::showReReadAtStartup()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Quitting cancels every long operation; the program closes once the last has stopped.
+    BackgroundTasks &tasks = BackgroundTasks::instance();
+    if (tasks.anyRunning()) {
+        event->ignore();
+        tasks.cancelAll();
+        if (!m_closeWhenTasksEnd) {
+            m_closeWhenTasksEnd = true;
+            connect(
+                &tasks, &BackgroundTasks::allFinished, this,
+                [this] {
+                    m_closeWhenTasksEnd = false;
+                    close();
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
     if (!closeAllChildWindows()) {
         event->ignore();
         // A window in the middle of a run (adding files, a search) takes the close as a cancel and

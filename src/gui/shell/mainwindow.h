@@ -162,6 +162,7 @@ private:
     bool m_searchHistoryLoaded = false;
     QList<int> m_collectionIds;
     Connection m_connection;
+    bool m_closeWhenTasksEnd = false;             // quitting waits for the running operations to stop
     SearchIndexCatchUp *m_indexCatchUp = nullptr; // indexes queued rows for search while idle
     std::unique_ptr<GuiArchiveUi> m_archiveUi;
     ColumnWidths m_columnWidths;
