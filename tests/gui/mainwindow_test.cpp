@@ -1,3 +1,4 @@
+#include "common/backgroundtask.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "settings/confirmation.h"
@@ -10,14 +11,17 @@
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace kolvane;
@@ -140,6 +144,29 @@ TEST_F(MainWindowTest, ClosingClosesChildWindowsLastFirstAndSavesTheSearchHistor
     ASSERT_TRUE(stored);
     EXPECT_EQ(SearchHistory::fromBytes(*stored), w->searchHistory());
     EXPECT_TRUE(w->searchHistory().isUsed(4));
+}
+
+TEST_F(MainWindowTest, QuittingCancelsARunningOperationAndClosesWhenItHasStopped)
+{
+    SettingsStore(settingsFile()).writeRegInt(keys::FIRST_TIME_USAGE, 0);
+    auto w = makeWindow();
+    w->runStartup();
+    BackgroundTask task;
+    std::atomic<bool> stopped{false};
+    task.start([&](BackgroundTask &self) {
+        auto own = self.openConnectionLike(w->connection());
+        while (self.checkpoint())
+            QThread::msleep(5);
+        stopped = true;
+    });
+    EXPECT_FALSE(w->close()) << "the close waits for the operation";
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(task.isCancelRequested());
+    QDeadlineTimer deadline(10000);
+    while (w->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(stopped.load());
+    EXPECT_FALSE(w->isVisible()) << "closed once the operation stopped";
 }
 
 TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
