@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QStyle>
 
 #include <algorithm>
@@ -52,6 +53,15 @@ SortKey keyOf(const QVariant &value, SortType type)
 }
 
 } // namespace
+
+QColor ResultListModel::placeholderTextColour()
+{
+    // Lines keep their light backgrounds under a dark theme too, whose placeholder text is light.
+    const QColor placeholder = QGuiApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+    if (placeholder.alpha() == 255 && placeholder.lightness() <= 160)
+        return placeholder;
+    return QColor(128, 128, 128);
+}
 
 ResultListModel::ResultListModel(RowSource *source, const MediaState *media, QObject *parent)
     : QAbstractItemModel(parent), m_source(source), m_media(media), m_cache(kCacheRows)
@@ -448,6 +458,25 @@ QString ResultListModel::lineText(const QModelIndex &idx, const ListRow &r, int 
     return textOf(r, kind);
 }
 
+std::optional<QString> ResultListModel::standIn(const QModelIndex &idx) const
+{
+    if (isGroup(idx)) {
+        if (idx.column() == 0 && m_groups[idx.row()].caption.isEmpty() && !m_emptyGroupText.isEmpty())
+            return m_emptyGroupText;
+        return std::nullopt;
+    }
+    const LineLevel level = idx.internalId() != 0 ? LineLevel::Child : LineLevel::Top;
+    if (effectiveKind(idx.column(), level) != KindTitle)
+        return std::nullopt;
+    const QList<qint32> *list = listOf(idx);
+    const ListRow *r = list ? record(*list, idx.row()) : nullptr;
+    if (!r || !textOf(*r, KindTitle).isEmpty())
+        return std::nullopt;
+    // A file without a title goes by its file name.
+    const QString name = r->path.section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
 int ResultListModel::findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const
 {
     const QString needle = text.toUpper();
@@ -739,6 +768,8 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        if (const std::optional<QString> text = standIn(idx))
+            return *text;
         return cellText(idx, idx.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(m_columns[idx.column()].alignment | Qt::AlignVCenter));
@@ -758,6 +789,8 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         return m_media->isAvailable(r->path, r->diskId) ? availableColour() : unavailableColour();
     }
     case Qt::ForegroundRole:
+        if (standIn(idx))
+            return placeholderTextColour();
         // Rows have light backgrounds of their own: keep their text dark under any theme.
         return isGroup(idx) ? QVariant() : QVariant(QColor(Qt::black));
     case Qt::DecorationRole: {

@@ -27,6 +27,9 @@ class ResultListModel : public QAbstractItemModel
 public:
     static constexpr QColor availableColour() { return QColor(232, 255, 232); }
     static constexpr QColor unavailableColour() { return QColor(255, 215, 215); }
+    // The grey of texts that stand in for an empty value (the file name of a line without a
+    // title), from the palette's placeholder text, readable on the lines' light backgrounds.
+    static QColor placeholderTextColour();
 
     ResultListModel(RowSource *source, const MediaState *media, QObject *parent = nullptr);
 
@@ -58,6 +61,8 @@ public:
     // The select that lists a group node's files; set by the browse window.
     void setNodeStatement(std::function<ListQuery(const QString &caption)> f) { m_nodeStatement = std::move(f); }
     std::optional<ListQuery> nodeStatement(const QModelIndex &group) const;
+    // What a group node of the empty value shows ("(no artist)"); its caption stays empty.
+    void setEmptyGroupText(const QString &text) { m_emptyGroupText = text; }
 
     bool isGroup(const QModelIndex &index) const;
     QString groupCaption(const QModelIndex &index) const;
@@ -140,6 +145,8 @@ private:
     void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, LineLevel level, SortSource source,
                  QList<int> &newPositionOfOld, const QList<EntryExtra> *extras = nullptr);
     QString lineText(const QModelIndex &index, const ListRow &r, int kind) const;
+    // The text shown in place of an empty value (a group node's, a title's), or nullopt.
+    std::optional<QString> standIn(const QModelIndex &index) const;
 
     RowSource *m_source;
     const MediaState *m_media;
@@ -150,6 +157,7 @@ private:
     QList<Group> m_groups;
     std::optional<ListQuery> m_topStatement; // the one select the top level was filled from
     std::function<ListQuery(const QString &)> m_nodeStatement;
+    QString m_emptyGroupText;
     mutable QCache<qint32, ListRow> m_cache;
     bool m_groupColouring = false;
     bool m_checkable = false;
