@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -275,6 +277,81 @@ TEST_F(CollectionWindowsTest, MovingUpAndDownInOrderedCollectionsAndTheMessageIn
         "Can't move items in a sortable collection. Open \"Edit properties\" to change collection behavior.")));
     list->view()->header()->sectionClicked(0);
     EXPECT_EQ(rowIdsOf(list), QList<qint32>({r1, r2, r3})); // by artist A, B, C
+}
+
+// Lines dragged within an ordered collection's list go where they are dropped, and the new
+// order is stored; lines dragged from another collection's window become members.
+TEST_F(CollectionWindowsTest, DraggingLinesReordersAnOrderedCollection)
+{
+    QList<qint32> r;
+    for (const char *artist : {"A", "B", "C", "D"})
+        r << addRow(QString::fromLatin1(artist), QStringLiteral("Song"));
+    const qint32 c = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
+    addToCollection(main->connection(), c, r);
+    CollectionWindow *w = openCollection(c);
+    ResultList *list = w->resultList();
+    QCoreApplication::processEvents(); // laid out
+    auto storedRows = [&] {
+        QList<qint32> rows;
+        for (const CollectionMember &m : collectionMembers(main->connection(), c))
+            rows << m.rowId;
+        return rows;
+    };
+
+    // The drag the list starts (its lines and their files), dropped on the upper or lower part of a line.
+    auto drag = [&](ResultList *from, int line, bool upperPart) {
+        std::unique_ptr<QMimeData> mime(from->model()->mimeData(from->view()->selectionModel()->selectedRows()));
+        if (!mime)
+            mime = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString &p : from->collectSelectedPaths(DragPaths::KeepUnresolved))
+            urls << QUrl::fromLocalFile(p);
+        mime->setUrls(urls);
+        QWidget *viewport = list->view()->viewport();
+        const QRect rect = list->view()->visualRect(list->model()->index(line, 0));
+        const QPoint at(rect.center().x(), upperPart ? rect.top() + 1 : rect.bottom() - 1);
+        ResultList::setActiveDragSource(from);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        ResultList::setActiveDragSource(nullptr);
+    };
+
+    select(list, {0, 1});
+    drag(list, 3, false); // below the last line
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[2], r[3], r[0], r[1]}));
+    EXPECT_EQ(storedRows(), rowIdsOf(list));
+    EXPECT_EQ(storedPositions(c), QList<double>({1, 2, 3, 4}));
+    EXPECT_EQ(list->view()->selectionModel()->selectedRows().size(), 2); // the moved lines stay selected
+    EXPECT_TRUE(list->view()->selectionModel()->isRowSelected(2, {}));
+    EXPECT_TRUE(list->view()->selectionModel()->isRowSelected(3, {}));
+
+    select(list, {3});
+    drag(list, 0, true); // above the first line
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[1], r[2], r[3], r[0]}));
+    EXPECT_EQ(storedRows(), rowIdsOf(list));
+    EXPECT_EQ(list->model()->rowCount(), 4); // moved, not added
+
+    // Lines of another collection's window are files to add, not lines to move.
+    const qint32 other = createCollection(main->connection(), QStringLiteral("Other"), CollectionKind::Ordered);
+    addToCollection(main->connection(), other, {r[0]});
+    CollectionWindow *source = openCollection(other);
+    select(source->resultList(), {0});
+    drag(source->resultList(), 0, true);
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[1], r[2], r[3], r[0], r[0]}));
+    EXPECT_EQ(rowIdsOf(source->resultList()), QList<qint32>({r[0]}));
+
+    // A sortable collection keeps its members where they are.
+    setCollectionProperties(main->connection(), c, QStringLiteral("Car"), CollectionKind::Sortable);
+    w->reload(CollectionWindow::StoreTotals::No);
+    const QList<qint32> before = storedRows();
+    select(list, {0});
+    drag(list, 4, false);
+    EXPECT_EQ(storedRows(), before);
+    EXPECT_EQ(rowIdsOf(list), before);
 }
 
 TEST_F(CollectionWindowsTest, DropsFromArchiveWindowsAddMembersAndOtherDropsGiveTheMessage)

@@ -7,7 +7,10 @@
 #include "columns/columncells.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QIODevice>
+#include <QMimeData>
 #include <QPalette>
 #include <QStyle>
 
@@ -864,6 +867,63 @@ bool ResultListModel::setData(const QModelIndex &idx, const QVariant &value, int
 QStringList ResultListModel::mimeTypes() const
 {
     return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *ResultListModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_internalMove || !m_groups.isEmpty())
+        return nullptr;
+    QList<int> lines;
+    for (const QModelIndex &i : indexes) {
+        if (i.isValid() && !i.parent().isValid() && i.row() < m_topIds.size())
+            lines.append(i.row());
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (lines.isEmpty())
+        return nullptr;
+    // The lines belong to this list only: the model's address tells it from any other list's.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(quintptr(this)) << lines;
+    auto *mime = new QMimeData;
+    mime->setData(linesMimeType(), bytes);
+    return mime;
+}
+
+namespace {
+// The lines a drag of this model carries, or none.
+QList<int> linesOf(const QMimeData *data, const void *model)
+{
+    if (!data || !data->hasFormat(ResultListModel::linesMimeType()))
+        return {};
+    QDataStream in(data->data(ResultListModel::linesMimeType()));
+    quint64 owner = 0;
+    QList<int> lines;
+    in >> owner >> lines;
+    if (in.status() != QDataStream::Ok || owner != quint64(quintptr(model)))
+        return {};
+    return lines;
+}
+} // namespace
+
+bool ResultListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent) const
+{
+    return m_internalMove && m_groups.isEmpty() && !parent.isValid() && !linesOf(data, this).isEmpty();
+}
+
+bool ResultListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    QList<int> lines = linesOf(data, this);
+    const int count = rowCount();
+    lines.removeIf([count](int line) { return line < 0 || line >= count; });
+    if (lines.isEmpty())
+        return false;
+    emit linesDropped(lines, row < 0 || row > count ? count : row);
+    return true;
 }
 
 } // namespace kolvane::gui

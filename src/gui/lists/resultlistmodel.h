@@ -118,6 +118,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
+    // Lines of a flat list dragged to another place of the same list (an ordered collection):
+    // the drag carries the lines, and dropping them emits linesDropped.
+    void setInternalMove(bool on) { m_internalMove = on; }
+    bool internalMove() const { return m_internalMove; }
+    static QString linesMimeType() { return QStringLiteral("application/x-kolvane-list-lines"); }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+signals:
+    // Top-level lines (in list order) dropped before the line `before` (rowCount(): at the end).
+    void linesDropped(const QList<int> &lines, int before);
 
 private:
     // What a line of a list of entries carries beyond its row id.
@@ -161,6 +176,7 @@ private:
     mutable QCache<qint32, ListRow> m_cache;
     bool m_groupColouring = false;
     bool m_checkable = false;
+    bool m_internalMove = false;
 };
 
 } // namespace kolvane::gui
