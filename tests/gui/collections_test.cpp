@@ -34,10 +34,12 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,15 @@ protected:
     }
 
     CollectionCommands &commands() { return *main->views()->collectionCommands(); }
+
+    // Takes an entry from the open list of the collections box with Return.
+    static void chooseInBox(QComboBox *box, int index)
+    {
+        box->showPopup();
+        box->view()->setCurrentIndex(box->model()->index(index, 0));
+        QTest::keyClick(box->view()->window()->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
 
     CollectionWindow *openCollection(qint32 id)
     {
@@ -405,10 +416,10 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Car"));
 
-    emit combo->activated(1);
+    chooseInBox(combo, 1);
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_EQ(readCollection(main->connection(), c)->files, 0); // the first opening stores nothing
-    emit combo->activated(1);
+    chooseInBox(combo, 1);
     EXPECT_EQ(commands().collectionWindows().size(), 1);
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     const CollectionInfo info = *readCollection(main->connection(), c);
@@ -442,6 +453,68 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
     EXPECT_EQ(combo->count(), 1);
     EXPECT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(rowCount(QStringLiteral("maindata")), 1);
+}
+
+// Keys go through the window system's path (the shortcut map, then the widget focused when they
+// arrive): moving in the collections box only chooses; Return opens the chosen collection, in
+// the closed box and in its open list, and nothing plays.
+TEST_F(CollectionWindowsTest, ReturnInTheCollectionsBoxOpensTheChosenCollectionAndPlaysNothing)
+{
+    const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    const qint32 apple = createCollection(main->connection(), QStringLiteral("Apple"), CollectionKind::Ordered);
+    const qint32 car = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
+    createCollection(main->connection(), QStringLiteral("Zoo"), CollectionKind::Ordered);
+    addToCollection(main->connection(), apple, {a});
+    addToCollection(main->connection(), car, {a});
+    main->fillCollectionsCombo();
+    auto *combo = main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"));
+    main->activateWindow();
+    combo->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(combo->hasFocus());
+    auto openIds = [&] {
+        QList<qint32> ids;
+        for (CollectionWindow *w : commands().collectionWindows())
+            ids << w->collectionId();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds(), QList<qint32>());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Zoo"));
+    QTest::keyClick(main->windowHandle(), Qt::Key_Up);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds(), QList<qint32>({car}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    // In the open list: the highlighted entry.
+    combo->setFocus();
+    chooseInBox(combo, 0);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(openIds(), QList<qint32>({apple, car}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    // A click on an entry of the open list.
+    combo->showPopup();
+    const QRect zoo = combo->view()->visualRect(combo->model()->index(2, 0));
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, zoo.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds().size(), 3);
+
+    // Return in the closed box with nothing chosen opens nothing.
+    combo->setFocus();
+    QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds().size(), 3);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(CollectionWindowsTest, AddToNewCollectionFromTheContextMenuCreatesAddsAndOpens)
