@@ -866,6 +866,8 @@ bool ResultListModel::setData(const QModelIndex &idx, const QVariant &value, int
 
 QStringList ResultListModel::mimeTypes() const
 {
+    if (m_internalMove)
+        return {QStringLiteral("text/uri-list"), linesMimeType()};
     return {QStringLiteral("text/uri-list")};
 }
 
