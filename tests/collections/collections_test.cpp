@@ -211,6 +211,38 @@ TEST(MemberOrderTest, MovingASelectedBlockUpAndDown)
     }
 }
 
+// A drag puts the selected lines, in their order, before the line it is dropped on; the lines
+// take the positions the list had, in the new order.
+TEST(MemberOrderTest, DraggedLinesGoBeforeTheLineTheyAreDroppedOn)
+{
+    struct Case {
+        const char *what;
+        QSet<int> selected;
+        int before;
+        QList<qint32> rows;
+        QSet<int> selectedAfter;
+        bool moved;
+    };
+    const QList<Case> cases = {
+        {"block of two to the end", {0, 1}, 4, {3, 4, 1, 2}, {2, 3}, true},
+        {"last to the top", {3}, 0, {4, 1, 2, 3}, {0}, true},
+        {"two apart gather", {0, 3}, 2, {2, 1, 4, 3}, {1, 2}, true},
+        {"onto itself", {1, 2}, 2, {1, 2, 3, 4}, {1, 2}, false},
+        {"just after itself", {1}, 2, {1, 2, 3, 4}, {1}, false},
+        {"beyond the end", {0}, 9, {2, 3, 4, 1}, {3}, true},
+        {"nothing selected", {}, 0, {1, 2, 3, 4}, {}, false},
+    };
+    for (const Case &c : cases) {
+        // Positions with gaps, as deleting members leaves them.
+        QList<CollectionMember> m = {{101, 1, 1}, {102, 2, 3}, {103, 3, 7}, {104, 4, 10}};
+        QSet<int> selected = c.selected;
+        EXPECT_EQ(moveSelectedTo(m, selected, c.before), c.moved) << c.what;
+        EXPECT_EQ(rowsOf(m), c.rows) << c.what;
+        EXPECT_EQ(positionsOf(m), (QList<double>{1, 3, 7, 10})) << c.what;
+        EXPECT_EQ(selected, c.selectedAfter) << c.what;
+    }
+}
+
 TEST(MemberOrderTest, ShuffleGivesAPermutationAndEveryOrderCanCome)
 {
     std::mt19937 random(7);

@@ -113,6 +113,89 @@ TEST_F(BrowseTest, ArtistNodesFoldCaseAndExpandToTheirFiles)
     EXPECT_FALSE(w->resultList()->isColumnVisible(title));
 }
 
+// Null and empty values stand under one node that names what is missing; the node keeps the
+// empty value itself for its statement and for exports.
+TEST_F(BrowseTest, EmptyValuesGatherUnderANodeThatSaysWhatIsMissing)
+{
+    archive.exec(QStringLiteral("update maindata set dAlbum = null where id = %1").arg(idAcdc));
+    archive.exec(QStringLiteral("update maindata set dAlbum = '' where id = %1").arg(idNet));
+    archive.exec(QStringLiteral("update maindata set dGenre = '' where id = %1").arg(idAbba1));
+    archive.exec(QStringLiteral("update maindata set dGenre = null where id = %1").arg(idNoArtist1));
+    const struct {
+        int topLevel;
+        const char *shown;
+        QList<qint32> rows; // in the node's order
+    } cases[] = {
+        {0, "(no artist)", {idNoArtist2, idNoArtist1}}, // by title: Alpha, Zeta
+        {1, "(no album)", {idNet, idAcdc}},             // by title: Remote song, Thunderstruck
+        {2, "(no genre)", {idNoArtist1, idAbba1}},      // by artist: (empty), ABBA
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        auto w = open(c.topLevel);
+        ResultListModel *m = w->resultList()->model();
+        int emptyNodes = 0;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex node = m->index(r, 0);
+            const bool empty = m->groupCaption(node).isEmpty();
+            emptyNodes += empty ? 1 : 0;
+            EXPECT_EQ(m->data(node, Qt::DisplayRole).toString() == QLatin1String(c.shown), empty);
+        }
+        EXPECT_EQ(emptyNodes, 1);
+        const QModelIndex node = nodeNamed(m, QString());
+        EXPECT_EQ(m->cellText(node, 0), QString());
+        m->loadChildren(node);
+        QList<qint32> rows;
+        for (int r = 0; r < m->rowCount(node); ++r)
+            rows << m->rowId(m->index(r, 0, node));
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+// A file without a title shows its file name in grey where the title would be; sorting, find and
+// exports keep the empty title.
+TEST_F(BrowseTest, AnEmptyTitleShowsTheFileNameInGrey)
+{
+    archive.exec(QStringLiteral("update maindata set dTitle = '' where id = %1").arg(idNoArtist1));
+    archive.exec(QStringLiteral("update maindata set dTitle = null where id = %1").arg(idAbba1));
+    // In the tree the first column of the files is their title.
+    auto tree = open(0);
+    ResultListModel *m = tree->resultList()->model();
+    const QModelIndex none = nodeNamed(m, QString());
+    m->loadChildren(none);
+    ASSERT_EQ(m->rowCount(none), 2);
+    const QModelIndex untitled = m->index(0, 0, none); // the empty title sorts before "Alpha"
+    const QModelIndex titled = m->index(1, 0, none);
+    ASSERT_EQ(m->rowId(untitled), idNoArtist1);
+    EXPECT_EQ(m->data(untitled, Qt::DisplayRole).toString(), QStringLiteral("z.mp3"));
+    EXPECT_EQ(m->cellText(untitled, 0), QString());
+    EXPECT_EQ(m->data(titled, Qt::DisplayRole).toString(), QStringLiteral("Alpha"));
+    const QColor normal = m->data(titled, Qt::ForegroundRole).value<QColor>();
+    const QColor grey = m->data(untitled, Qt::ForegroundRole).value<QColor>();
+    EXPECT_EQ(grey, ResultListModel::placeholderTextColour());
+    EXPECT_NE(grey, normal);
+
+    // In the flat list, in the Title column; the other columns of the line keep their colour.
+    auto flat = open(3);
+    ResultList *list = flat->resultList();
+    m = list->model();
+    const int title = sectionOfKind(m->columns(), KindTitle);
+    const int artist = sectionOfKind(m->columns(), KindArtist);
+    list->sortByColumn(title, ColumnSort::Ascending);
+    QStringList shown;
+    QStringList real;
+    for (int r = 0; r < m->rowCount(); ++r) {
+        shown << m->data(m->index(r, title), Qt::DisplayRole).toString();
+        real << m->cellText(m->index(r, 0), title);
+    }
+    // Null and empty titles sort first.
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.begin() + 2), QSet<QString>({"abba1.mp3", "z.mp3"}));
+    EXPECT_EQ(shown.mid(2), QStringList({"Alpha", "Dancing Queen", "Remote song", "Thunderstruck"}));
+    EXPECT_EQ(real.mid(0, 2), QStringList({"", ""}));
+    EXPECT_EQ(m->data(m->index(0, title), Qt::ForegroundRole).value<QColor>(), grey);
+    EXPECT_EQ(m->data(m->index(0, artist), Qt::ForegroundRole).value<QColor>(), normal);
+}
+
 TEST_F(BrowseTest, CollapseDropsChildrenAndReExpandReadsTheArchiveAgain)
 {
     auto w = open(0);

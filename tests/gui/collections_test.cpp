@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -30,12 +31,15 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +130,15 @@ protected:
     }
 
     CollectionCommands &commands() { return *main->views()->collectionCommands(); }
+
+    // Takes an entry from the open list of the collections box with Return.
+    static void chooseInBox(QComboBox *box, int index)
+    {
+        box->showPopup();
+        box->view()->setCurrentIndex(box->model()->index(index, 0));
+        QTest::keyClick(box->view()->window()->windowHandle(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
 
     CollectionWindow *openCollection(qint32 id)
     {
@@ -277,6 +290,81 @@ TEST_F(CollectionWindowsTest, MovingUpAndDownInOrderedCollectionsAndTheMessageIn
     EXPECT_EQ(rowIdsOf(list), QList<qint32>({r1, r2, r3})); // by artist A, B, C
 }
 
+// Lines dragged within an ordered collection's list go where they are dropped, and the new
+// order is stored; lines dragged from another collection's window become members.
+TEST_F(CollectionWindowsTest, DraggingLinesReordersAnOrderedCollection)
+{
+    QList<qint32> r;
+    for (const char *artist : {"A", "B", "C", "D"})
+        r << addRow(QString::fromLatin1(artist), QStringLiteral("Song"));
+    const qint32 c = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
+    addToCollection(main->connection(), c, r);
+    CollectionWindow *w = openCollection(c);
+    ResultList *list = w->resultList();
+    QCoreApplication::processEvents(); // laid out
+    auto storedRows = [&] {
+        QList<qint32> rows;
+        for (const CollectionMember &m : collectionMembers(main->connection(), c))
+            rows << m.rowId;
+        return rows;
+    };
+
+    // The drag the list starts (its lines and their files), dropped on the upper or lower part of a line.
+    auto drag = [&](ResultList *from, int line, bool upperPart) {
+        std::unique_ptr<QMimeData> mime(from->model()->mimeData(from->view()->selectionModel()->selectedRows()));
+        if (!mime)
+            mime = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString &p : from->collectSelectedPaths(DragPaths::KeepUnresolved))
+            urls << QUrl::fromLocalFile(p);
+        mime->setUrls(urls);
+        QWidget *viewport = list->view()->viewport();
+        const QRect rect = list->view()->visualRect(list->model()->index(line, 0));
+        const QPoint at(rect.center().x(), upperPart ? rect.top() + 1 : rect.bottom() - 1);
+        ResultList::setActiveDragSource(from);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
+        ResultList::setActiveDragSource(nullptr);
+    };
+
+    select(list, {0, 1});
+    drag(list, 3, false); // below the last line
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[2], r[3], r[0], r[1]}));
+    EXPECT_EQ(storedRows(), rowIdsOf(list));
+    EXPECT_EQ(storedPositions(c), QList<double>({1, 2, 3, 4}));
+    EXPECT_EQ(list->view()->selectionModel()->selectedRows().size(), 2); // the moved lines stay selected
+    EXPECT_TRUE(list->view()->selectionModel()->isRowSelected(2, {}));
+    EXPECT_TRUE(list->view()->selectionModel()->isRowSelected(3, {}));
+
+    select(list, {3});
+    drag(list, 0, true); // above the first line
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[1], r[2], r[3], r[0]}));
+    EXPECT_EQ(storedRows(), rowIdsOf(list));
+    EXPECT_EQ(list->model()->rowCount(), 4); // moved, not added
+
+    // Lines of another collection's window are files to add, not lines to move.
+    const qint32 other = createCollection(main->connection(), QStringLiteral("Other"), CollectionKind::Ordered);
+    addToCollection(main->connection(), other, {r[0]});
+    CollectionWindow *source = openCollection(other);
+    select(source->resultList(), {0});
+    drag(source->resultList(), 0, true);
+    EXPECT_EQ(rowIdsOf(list), QList<qint32>({r[1], r[2], r[3], r[0], r[0]}));
+    EXPECT_EQ(rowIdsOf(source->resultList()), QList<qint32>({r[0]}));
+
+    // A sortable collection keeps its members where they are.
+    setCollectionProperties(main->connection(), c, QStringLiteral("Car"), CollectionKind::Sortable);
+    w->reload(CollectionWindow::StoreTotals::No);
+    const QList<qint32> before = storedRows();
+    select(list, {0});
+    drag(list, 4, false);
+    EXPECT_EQ(storedRows(), before);
+    EXPECT_EQ(rowIdsOf(list), before);
+}
+
 TEST_F(CollectionWindowsTest, DropsFromArchiveWindowsAddMembersAndOtherDropsGiveTheMessage)
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
@@ -328,10 +416,10 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(1), QStringLiteral("Car"));
 
-    emit combo->activated(1);
+    chooseInBox(combo, 1);
     EXPECT_EQ(combo->currentIndex(), -1);
     EXPECT_EQ(readCollection(main->connection(), c)->files, 0); // the first opening stores nothing
-    emit combo->activated(1);
+    chooseInBox(combo, 1);
     EXPECT_EQ(commands().collectionWindows().size(), 1);
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     const CollectionInfo info = *readCollection(main->connection(), c);
@@ -365,6 +453,68 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
     EXPECT_EQ(combo->count(), 1);
     EXPECT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(rowCount(QStringLiteral("maindata")), 1);
+}
+
+// Keys go through the window system's path (the shortcut map, then the widget focused when they
+// arrive): moving in the collections box only chooses; Return opens the chosen collection, in
+// the closed box and in its open list, and nothing plays.
+TEST_F(CollectionWindowsTest, ReturnInTheCollectionsBoxOpensTheChosenCollectionAndPlaysNothing)
+{
+    const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"));
+    const qint32 apple = createCollection(main->connection(), QStringLiteral("Apple"), CollectionKind::Ordered);
+    const qint32 car = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
+    createCollection(main->connection(), QStringLiteral("Zoo"), CollectionKind::Ordered);
+    addToCollection(main->connection(), apple, {a});
+    addToCollection(main->connection(), car, {a});
+    main->fillCollectionsCombo();
+    auto *combo = main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"));
+    main->activateWindow();
+    combo->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(combo->hasFocus());
+    auto openIds = [&] {
+        QList<qint32> ids;
+        for (CollectionWindow *w : commands().collectionWindows())
+            ids << w->collectionId();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Down);
+    QWheelEvent wheel(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(combo, &wheel);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds(), QList<qint32>());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Zoo"));
+    QTest::keyClick(main->windowHandle(), Qt::Key_Up);
+    QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds(), QList<qint32>({car}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    // In the open list: the highlighted entry.
+    combo->setFocus();
+    chooseInBox(combo, 0);
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(openIds(), QList<qint32>({apple, car}));
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    // A click on an entry of the open list.
+    combo->showPopup();
+    const QRect zoo = combo->view()->visualRect(combo->model()->index(2, 0));
+    QTest::mouseClick(combo->view()->viewport(), Qt::LeftButton, {}, zoo.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds().size(), 3);
+
+    // Return in the closed box with nothing chosen opens nothing.
+    combo->setFocus();
+    QTest::keyClick(main->windowHandle(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(openIds().size(), 3);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(started.isEmpty());
 }
 
 TEST_F(CollectionWindowsTest, AddToNewCollectionFromTheContextMenuCreatesAddsAndOpens)

@@ -231,6 +231,53 @@ TEST(DuplicateFinderTest, TagMethodsGroupHostileTextsWithoutRegardToCase)
     }
 }
 
+// Untagged files (no artist and no title, null, empty or blank) share their empty tags, not their
+// recording: the tag methods never group them, while "Size" still compares their sizes.
+TEST(DuplicateFinderTest, UntaggedFilesAreNoOnesDuplicatesByTags)
+{
+    Library lib;
+    struct Case {
+        const char *artist; // nullptr: NULL in the archive
+        const char *title;
+        int kilobytes;
+    };
+    const Case rows[] = {
+        {nullptr, nullptr, 700}, // 0 \ untagged
+        {"", "", 700},           // 1  |
+        {" ", "", 700},          // 2 /
+        {"", "Intro", 800},      // 3 \ the title is known
+        {nullptr, "INTRO", 800}, // 4 /
+        {"Band", "", 900},       // 5 \ the artist is known
+        {"band", nullptr, 900},  // 6 /
+    };
+    QList<int> id;
+    for (const Case &c : rows) {
+        ArchiveRow r = tagged(c.artist ? QString::fromUtf8(c.artist) : QString(),
+                              c.title ? QString::fromUtf8(c.title) : QString());
+        r.fileSize = c.kilobytes;
+        id << addRow(lib, r);
+    }
+    DuplicateFields titleOnly;
+    titleOnly.title = true;
+    DuplicateFields artistSize;
+    artistSize.artist = true;
+    artistSize.fileSize = true;
+    const struct {
+        DuplicateFields fields;
+        QList<QList<qint32>> groups;
+    } expectations[] = {
+        {DuplicateFields::of(DuplicateMethod::ArtistTitle), {{id[5], id[6]}, {id[3], id[4]}}},
+        {DuplicateFields::of(DuplicateMethod::ArtistTitleAlbum), {{id[5], id[6]}, {id[3], id[4]}}},
+        {titleOnly, {{id[3], id[4]}}},
+        {artistSize, {{id[5], id[6]}}},
+        {DuplicateFields::of(DuplicateMethod::Size), {{id[0], id[1], id[2]}, {id[3], id[4]}, {id[5], id[6]}}},
+    };
+    for (const auto &e : expectations) {
+        EXPECT_EQ(findDuplicatesByTags(lib.db, e.fields).groups, e.groups)
+            << e.fields.artist << e.fields.title << e.fields.album << e.fields.fileSize;
+    }
+}
+
 namespace {
 
 // Copies of one recording under tags of very different sizes, written by other programs, and a

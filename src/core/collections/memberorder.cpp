@@ -65,6 +65,45 @@ bool moveSelectedDown(QList<CollectionMember> &members, QSet<int> &selected)
     return true;
 }
 
+bool moveSelectedTo(QList<CollectionMember> &members, QSet<int> &selected, int before)
+{
+    const qsizetype n = members.size();
+    const QList<bool> marks = marksOf(n, selected);
+    if (!marks.contains(true))
+        return false;
+    before = int(std::clamp<qsizetype>(before, 0, n));
+    QList<CollectionMember> moved;
+    QList<CollectionMember> rest;
+    qsizetype restBefore = 0; // lines that stay in front of the moved ones
+    for (qsizetype i = 0; i < n; ++i) {
+        if (marks[i]) {
+            moved.append(members[i]);
+        } else {
+            rest.append(members[i]);
+            if (i < before)
+                ++restBefore;
+        }
+    }
+    QList<CollectionMember> result = rest.mid(0, restBefore);
+    result.append(moved);
+    result.append(rest.mid(restBefore));
+    bool changed = false;
+    for (qsizetype i = 0; i < n; ++i)
+        changed = changed || result[i].memberId != members[i].memberId;
+    QList<double> positions;
+    positions.reserve(n);
+    for (const CollectionMember &m : members)
+        positions.append(m.position);
+    std::sort(positions.begin(), positions.end());
+    for (qsizetype i = 0; i < n; ++i)
+        result[i].position = positions[i];
+    members = std::move(result);
+    selected.clear();
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        selected.insert(int(restBefore + i));
+    return changed;
+}
+
 void shuffleMembers(QList<CollectionMember> &members, std::mt19937 &random)
 {
     QList<qsizetype> working(members.size());

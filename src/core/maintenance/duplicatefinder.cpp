@@ -47,6 +47,8 @@ namespace {
 struct TagKeys {
     QStringList expressions;
     QStringList orderBy;
+    // Untagged rows (every chosen text empty) are no one's duplicates: empty when no text is chosen.
+    QStringList tagged;
 };
 
 TagKeys tagKeysOf(const DuplicateFields &fields)
@@ -71,6 +73,8 @@ TagKeys tagKeysOf(const DuplicateFields &fields)
                                     : QStringLiteral("coalesce(%1, 0)").arg(column);
         out.expressions << expr;
         out.orderBy << expr + (k.text ? QStringLiteral(" DESC") : QString());
+        if (k.text)
+            out.tagged << QStringLiteral("trim(coalesce(%1, '')) <> ''").arg(column);
     }
     return out;
 }
@@ -96,10 +100,12 @@ qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fie
     const TagKeys keys = tagKeysOf(fields);
     const int keyCount = int(keys.expressions.size());
     // Every row in listing order; a value's rows are listed once a second row shares it.
-    Statement q(connection, QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, ")
-                                + keys.expressions.join(QStringLiteral(", "))
-                                + QStringLiteral(" FROM maindata ORDER BY ") + keys.orderBy.join(QStringLiteral(", "))
-                                + QStringLiteral(", id"));
+    Statement q(connection,
+                QStringLiteral("SELECT id, dPath, dDriveSerialNumber, dDriveLabel, ")
+                    + keys.expressions.join(QStringLiteral(", ")) + QStringLiteral(" FROM maindata")
+                    + (keys.tagged.isEmpty() ? QString()
+                                             : QStringLiteral(" WHERE ") + keys.tagged.join(QStringLiteral(" OR ")))
+                    + QStringLiteral(" ORDER BY ") + keys.orderBy.join(QStringLiteral(", ")) + QStringLiteral(", id"));
     QList<QByteArray> current(keyCount);
     QList<QByteArray> next(keyCount);
     DuplicateRow held;

@@ -45,8 +45,10 @@ struct DuplicateGroups {
 };
 
 // One statement grouping `maindata` by the chosen fields (texts upper-cased with the archive's
-// own case folding); an absent value counts as the empty text (or 0). Groups are ordered by the
-// first chosen field (texts descending, numbers ascending), then the rest; the rows of a group by id.
+// own case folding); an absent value counts as the empty text (or 0). A row whose chosen texts
+// are all empty (an untagged file) is left out: it says nothing about the recording. Groups are
+// ordered by the first chosen field (texts descending, numbers ascending), then the rest; the rows
+// of a group by id.
 DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFields &fields);
 
 // One listed row of a duplicate group, with where its file is stored.

@@ -147,6 +147,9 @@ void BrowseWindow::rebuildBrowse()
         m_list->setColumnVisible(title, false);
         m_list->setColumnVisible(0, true);
         model->setNodeStatement([kind](const QString &caption) { return nodeStatement(caption, kind); });
+        model->setEmptyGroupText(kind == TopArtist  ? QStringLiteral("(no artist)")
+                                 : kind == TopAlbum ? QStringLiteral("(no album)")
+                                                    : QStringLiteral("(no genre)"));
         const QString column = kind == TopArtist  ? QStringLiteral("dArtist")
                                : kind == TopAlbum ? QStringLiteral("dAlbum")
                                                   : QStringLiteral("dGenre");

@@ -139,6 +139,7 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
 
     connect(m_list, &ResultList::filesDropped, this, &CollectionWindow::dropFiles);
     connect(m_list, &ResultList::removeMembersRequested, this, &CollectionWindow::removeSelectedMembers);
+    connect(m_list->model(), &ResultListModel::linesDropped, this, &CollectionWindow::moveLines);
     connect(m_list, &ResultList::message, m_messages, &MessagesPanel::addMessage);
     connect(m_list->view()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CollectionWindow::updateCommands);
@@ -211,6 +212,7 @@ void CollectionWindow::reload(StoreTotals store)
         setWindowTitle(QStringLiteral("Collection - ") + m_info.name);
         // Column clicks sort only sortable collections; ordered ones stay in position order.
         m_list->setHeaderSorting(m_info.kind == CollectionKind::Sortable);
+        m_list->model()->setInternalMove(isOrdered());
         showMembers(collectionMembers(db, m_id), {});
         if (store == StoreTotals::No) {
             // Adding up a large collection reads every member's row: the lines show first.
@@ -386,6 +388,27 @@ void CollectionWindow::moveSelection(bool up)
         m_list->view()->scrollTo(m_list->model()->index(positions.first(), 0));
 }
 
+void CollectionWindow::moveLines(const QList<int> &lines, int before)
+{
+    if (!isOrdered() || !m_services || !m_services->connection)
+        return;
+    QList<CollectionMember> members = membersInListOrder();
+    QSet<int> selected(lines.begin(), lines.end());
+    if (!moveSelectedTo(members, selected, before))
+        return;
+    try {
+        writePositions(*m_services->connection, members);
+    } catch (const std::exception &e) {
+        showErrorBox(this, QString::fromUtf8(e.what()));
+        return;
+    }
+    QList<int> positions(selected.begin(), selected.end());
+    std::sort(positions.begin(), positions.end());
+    showMembers(members, positions);
+    if (!positions.isEmpty())
+        m_list->view()->scrollTo(m_list->model()->index(positions.first(), 0));
+}
+
 void CollectionWindow::randomize()
 {
     if (!isOrdered() || !m_services || !m_services->connection)
@@ -419,6 +442,7 @@ void CollectionWindow::editProperties()
     m_info.kind = kind;
     setWindowTitle(QStringLiteral("Collection - ") + name);
     m_list->setHeaderSorting(kind == CollectionKind::Sortable);
+    m_list->model()->setInternalMove(isOrdered());
     if (kind == CollectionKind::Ordered) {
         // Back to position order.
         const int pos = sectionOfKind(m_list->model()->columns(), KindPosition);

@@ -57,6 +57,9 @@ public:
     void removeSelectedMembers();
     // Ctrl+Up and Ctrl+Down: the selected lines one place up or down (ordered collections).
     void moveSelection(bool up);
+    // Lines dragged within the list: they go before the line `before`, and the order is stored
+    // (ordered collections).
+    void moveLines(const QList<int> &lines, int before);
     // "&Randomize list": the members in a random order.
     void randomize();
     // "Collection properties...": name and kind.

@@ -69,7 +69,7 @@ ResultTreeView::ResultTreeView(ResultList *list) : QTreeView(list), m_list(list)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setDragEnabled(true);
     setAcceptDrops(true);
-    setDropIndicatorShown(false);
+    setDropIndicatorShown(true); // shown only while lines move within the list
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::CopyAction);
     setAllColumnsShowFocus(true);
@@ -82,12 +82,15 @@ void ResultTreeView::startDrag(Qt::DropActions)
     if (!selectionModel() || !selectionModel()->hasSelection())
         return;
     const QStringList paths = m_list->collectSelectedPaths(m_list->dragPaths());
-    if (paths.isEmpty())
+    // Lines that may move within this list travel along with their files.
+    QMimeData *mime = model()->mimeData(selectionModel()->selectedRows());
+    if (paths.isEmpty() && !mime)
         return;
     QList<QUrl> urls;
     for (const QString &p : paths)
         urls.append(QUrl::fromLocalFile(p));
-    auto *mime = new QMimeData;
+    if (!mime)
+        mime = new QMimeData;
     mime->setUrls(urls);
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
@@ -96,8 +99,18 @@ void ResultTreeView::startDrag(Qt::DropActions)
     ResultList::setActiveDragSource(nullptr);
 }
 
+bool ResultTreeView::movesLines(const QDropEvent *event) const
+{
+    return ResultList::activeDragSource() == m_list && m_list->model()->internalMove()
+           && event->mimeData()->hasFormat(ResultListModel::linesMimeType());
+}
+
 void ResultTreeView::dragEnterEvent(QDragEnterEvent *event)
 {
+    if (movesLines(event)) {
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
     if (event->mimeData()->hasUrls() && ResultList::activeDragSource() != m_list)
         event->acceptProposedAction();
     else
@@ -106,6 +119,10 @@ void ResultTreeView::dragEnterEvent(QDragEnterEvent *event)
 
 void ResultTreeView::dragMoveEvent(QDragMoveEvent *event)
 {
+    if (movesLines(event)) {
+        QTreeView::dragMoveEvent(event);
+        return;
+    }
     if (event->mimeData()->hasUrls() && ResultList::activeDragSource() != m_list)
         event->acceptProposedAction();
     else
@@ -114,6 +131,11 @@ void ResultTreeView::dragMoveEvent(QDragMoveEvent *event)
 
 void ResultTreeView::dropEvent(QDropEvent *event)
 {
+    // The model places the lines where the drop indicator shows.
+    if (movesLines(event)) {
+        QTreeView::dropEvent(event);
+        return;
+    }
     // Files dragged out of this same list are not added again.
     if (ResultList::activeDragSource() == m_list) {
         event->ignore();

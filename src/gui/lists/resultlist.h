@@ -32,6 +32,8 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // Whether a drag over the list moves this list's own lines.
+    bool movesLines(const QDropEvent *event) const;
     ResultList *m_list;
 };
 

@@ -7,7 +7,11 @@
 #include "columns/columncells.h"
 
 #include <QApplication>
+#include <QDataStream>
 #include <QGuiApplication>
+#include <QIODevice>
+#include <QMimeData>
+#include <QPalette>
 #include <QStyle>
 
 #include <algorithm>
@@ -52,6 +56,15 @@ SortKey keyOf(const QVariant &value, SortType type)
 }
 
 } // namespace
+
+QColor ResultListModel::placeholderTextColour()
+{
+    // Lines keep their light backgrounds under a dark theme too, whose placeholder text is light.
+    const QColor placeholder = QGuiApplication::palette().color(QPalette::Active, QPalette::PlaceholderText);
+    if (placeholder.alpha() == 255 && placeholder.lightness() <= 160)
+        return placeholder;
+    return QColor(128, 128, 128);
+}
 
 ResultListModel::ResultListModel(RowSource *source, const MediaState *media, QObject *parent)
     : QAbstractItemModel(parent), m_source(source), m_media(media), m_cache(kCacheRows)
@@ -448,6 +461,25 @@ QString ResultListModel::lineText(const QModelIndex &idx, const ListRow &r, int 
     return textOf(r, kind);
 }
 
+std::optional<QString> ResultListModel::standIn(const QModelIndex &idx) const
+{
+    if (isGroup(idx)) {
+        if (idx.column() == 0 && m_groups[idx.row()].caption.isEmpty() && !m_emptyGroupText.isEmpty())
+            return m_emptyGroupText;
+        return std::nullopt;
+    }
+    const LineLevel level = idx.internalId() != 0 ? LineLevel::Child : LineLevel::Top;
+    if (effectiveKind(idx.column(), level) != KindTitle)
+        return std::nullopt;
+    const QList<qint32> *list = listOf(idx);
+    const ListRow *r = list ? record(*list, idx.row()) : nullptr;
+    if (!r || !textOf(*r, KindTitle).isEmpty())
+        return std::nullopt;
+    // A file without a title goes by its file name.
+    const QString name = r->path.section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+}
+
 int ResultListModel::findText(const QString &text, int from, const std::function<bool(int)> &visibleColumn) const
 {
     const QString needle = text.toUpper();
@@ -739,6 +771,8 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        if (const std::optional<QString> text = standIn(idx))
+            return *text;
         return cellText(idx, idx.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(Qt::Alignment(m_columns[idx.column()].alignment | Qt::AlignVCenter));
@@ -758,6 +792,8 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         return m_media->isAvailable(r->path, r->diskId) ? availableColour() : unavailableColour();
     }
     case Qt::ForegroundRole:
+        if (standIn(idx))
+            return placeholderTextColour();
         // Rows have light backgrounds of their own: keep their text dark under any theme.
         return isGroup(idx) ? QVariant() : QVariant(QColor(Qt::black));
     case Qt::DecorationRole: {
@@ -830,7 +866,66 @@ bool ResultListModel::setData(const QModelIndex &idx, const QVariant &value, int
 
 QStringList ResultListModel::mimeTypes() const
 {
+    if (m_internalMove)
+        return {QStringLiteral("text/uri-list"), linesMimeType()};
     return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData *ResultListModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_internalMove || !m_groups.isEmpty())
+        return nullptr;
+    QList<int> lines;
+    for (const QModelIndex &i : indexes) {
+        if (i.isValid() && !i.parent().isValid() && i.row() < m_topIds.size())
+            lines.append(i.row());
+    }
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (lines.isEmpty())
+        return nullptr;
+    // The lines belong to this list only: the model's address tells it from any other list's.
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint64(quintptr(this)) << lines;
+    auto *mime = new QMimeData;
+    mime->setData(linesMimeType(), bytes);
+    return mime;
+}
+
+namespace {
+// The lines a drag of this model carries, or none.
+QList<int> linesOf(const QMimeData *data, const void *model)
+{
+    if (!data || !data->hasFormat(ResultListModel::linesMimeType()))
+        return {};
+    QDataStream in(data->data(ResultListModel::linesMimeType()));
+    quint64 owner = 0;
+    QList<int> lines;
+    in >> owner >> lines;
+    if (in.status() != QDataStream::Ok || owner != quint64(quintptr(model)))
+        return {};
+    return lines;
+}
+} // namespace
+
+bool ResultListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent) const
+{
+    return m_internalMove && m_groups.isEmpty() && !parent.isValid() && !linesOf(data, this).isEmpty();
+}
+
+bool ResultListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                   const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    QList<int> lines = linesOf(data, this);
+    const int count = rowCount();
+    lines.removeIf([count](int line) { return line < 0 || line >= count; });
+    if (lines.isEmpty())
+        return false;
+    emit linesDropped(lines, row < 0 || row > count ? count : row);
+    return true;
 }
 
 } // namespace kolvane::gui

@@ -27,6 +27,9 @@ class ResultListModel : public QAbstractItemModel
 public:
     static constexpr QColor availableColour() { return QColor(232, 255, 232); }
     static constexpr QColor unavailableColour() { return QColor(255, 215, 215); }
+    // The grey of texts that stand in for an empty value (the file name of a line without a
+    // title), from the palette's placeholder text, readable on the lines' light backgrounds.
+    static QColor placeholderTextColour();
 
     ResultListModel(RowSource *source, const MediaState *media, QObject *parent = nullptr);
 
@@ -58,6 +61,8 @@ public:
     // The select that lists a group node's files; set by the browse window.
     void setNodeStatement(std::function<ListQuery(const QString &caption)> f) { m_nodeStatement = std::move(f); }
     std::optional<ListQuery> nodeStatement(const QModelIndex &group) const;
+    // What a group node of the empty value shows ("(no artist)"); its caption stays empty.
+    void setEmptyGroupText(const QString &text) { m_emptyGroupText = text; }
 
     bool isGroup(const QModelIndex &index) const;
     QString groupCaption(const QModelIndex &index) const;
@@ -113,6 +118,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QStringList mimeTypes() const override;
+    // Lines of a flat list dragged to another place of the same list (an ordered collection):
+    // the drag carries the lines, and dropping them emits linesDropped.
+    void setInternalMove(bool on) { m_internalMove = on; }
+    bool internalMove() const { return m_internalMove; }
+    static QString linesMimeType() { return QStringLiteral("application/x-kolvane-list-lines"); }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
+
+signals:
+    // Top-level lines (in list order) dropped before the line `before` (rowCount(): at the end).
+    void linesDropped(const QList<int> &lines, int before);
 
 private:
     // What a line of a list of entries carries beyond its row id.
@@ -140,6 +160,8 @@ private:
     void sortIds(QList<qint32> &ids, int column, Qt::SortOrder order, LineLevel level, SortSource source,
                  QList<int> &newPositionOfOld, const QList<EntryExtra> *extras = nullptr);
     QString lineText(const QModelIndex &index, const ListRow &r, int kind) const;
+    // The text shown in place of an empty value (a group node's, a title's), or nullopt.
+    std::optional<QString> standIn(const QModelIndex &index) const;
 
     RowSource *m_source;
     const MediaState *m_media;
@@ -150,9 +172,11 @@ private:
     QList<Group> m_groups;
     std::optional<ListQuery> m_topStatement; // the one select the top level was filled from
     std::function<ListQuery(const QString &)> m_nodeStatement;
+    QString m_emptyGroupText;
     mutable QCache<qint32, ListRow> m_cache;
     bool m_groupColouring = false;
     bool m_checkable = false;
+    bool m_internalMove = false;
 };
 
 } // namespace kolvane::gui

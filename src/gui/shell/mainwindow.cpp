@@ -11,6 +11,7 @@
 #include "archive/statement.h"
 #include "browse/browsewindow.h"
 #include "centerwindow.h"
+#include "collections/collectionsbox.h"
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
@@ -264,10 +265,10 @@ void MainWindow::buildToolBar()
     auto *collections = new QGroupBox(QStringLiteral("Collections"), bar);
     auto *collectionsLayout = new QHBoxLayout(collections);
     collectionsLayout->setContentsMargins(6, 2, 6, 4);
-    m_collectionsCombo = new QComboBox(collections);
+    auto *box = new CollectionsBox(collections);
+    m_collectionsCombo = box;
     m_collectionsCombo->setObjectName(QStringLiteral("CollectionsCombo"));
     m_collectionsCombo->setMinimumWidth(180);
-    m_collectionsCombo->setCurrentIndex(-1);
     m_manageCollections = new QToolButton(collections);
     m_manageCollections->setText(QStringLiteral("..."));
     m_manageCollections->setToolTip(QStringLiteral("Manage collections"));
@@ -276,11 +277,10 @@ void MainWindow::buildToolBar()
         if (m_views)
             m_views->collectionCommands()->openManager();
     });
-    connect(m_collectionsCombo, &QComboBox::activated, this, [this](int index) {
+    connect(box, &CollectionsBox::collectionChosen, this, [this](int index) {
         // The chosen collection's window opens, or the open one comes to the front and stores
         // its totals; the box never keeps a selection.
         const int id = m_collectionIds.value(index);
-        m_collectionsCombo->setCurrentIndex(-1);
         if (m_views && id > 0)
             m_views->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::Yes);
     });
