@@ -9,10 +9,12 @@
 #include "maintenance/checkprogresswindow.h"
 #include "maintenance/duplicateswindow.h"
 #include "modalanswerer.h"
+#include "preferences/archivecommands.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
+#include "shell/systemmessagewindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -502,6 +504,93 @@ INSTANTIATE_TEST_SUITE_P(Ways, CheckStops, ::testing::Values(Stop::Esc, Stop::Cl
                                                 : info.param == Stop::CloseWindow ? "CloseDialog"
                                                                                   : "Quit");
                          });
+
+namespace {
+struct ArchiveRunCase {
+    const char *name;
+    bool pack; // else empty
+    Stop stop;
+};
+class ArchiveRunStops : public MaintenanceWindowsTest, public ::testing::WithParamInterface<ArchiveRunCase>
+{
+};
+} // namespace
+
+// Packing and emptying stopped in their middle (Esc or closing the message window, quitting)
+// change nothing; the archive is whole and the program reads it again.
+TEST_P(ArchiveRunStops, MidRunChangeNothing)
+{
+    const ArchiveRunCase c = GetParam();
+    constexpr int kRows = 400;
+    {
+        Transaction t(main->connection());
+        for (int i = 0; i < kRows + 100; ++i)
+            addRow(QStringLiteral("r%1.mp3").arg(i), QStringLiteral("A"), QStringLiteral("T"));
+        t.commit();
+    }
+    main->connection().exec(QStringLiteral("DELETE FROM maindata WHERE id > %1").arg(kRows));
+    const auto freePages = [this] {
+        Statement q(main->connection(), QStringLiteral("PRAGMA freelist_count"));
+        return q.next() ? q.toInt(0) : -1;
+    };
+    const int freeBefore = freePages();
+    ASSERT_GT(freeBefore, 0);
+
+    std::atomic<bool> held{false};
+    ArchiveCommands::workHook() = [&held](BackgroundTask &task) {
+        held = true;
+        while (!task.isCancelRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ArchiveCommands *commands = main->views()->archiveCommands();
+    QStringList asked;
+    bool started = false;
+    {
+        ModalAnswerer answers({{QStringLiteral("&Yes"), {}}, {QStringLiteral("&Yes"), {}}});
+        started = c.pack ? commands->packDatabase() : commands->emptyDatabase();
+        asked = answers.texts;
+    }
+    ASSERT_TRUE(started) << asked.join(QLatin1Char('\n')).toStdString();
+    waitFor([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    SystemMessageWindow *message = main->systemMessageWindow();
+    EXPECT_TRUE(message->isVisible());
+    switch (c.stop) {
+    case Stop::Esc:
+        pressEscape(message);
+        break;
+    case Stop::CloseWindow:
+        message->close();
+        break;
+    case Stop::Quit:
+        main->close();
+        break;
+    }
+    waitFor([&] { return !commands->isRunning() && !message->isVisible(); });
+    ArchiveCommands::workHook() = {};
+    EXPECT_FALSE(commands->isRunning());
+    EXPECT_FALSE(message->isVisible());
+    if (c.stop == Stop::Quit) {
+        waitFor([&] { return !main->isVisible(); });
+        EXPECT_FALSE(main->isVisible());
+    }
+    // The window's connection reads the archive again, every row is there, nothing was packed.
+    ASSERT_TRUE(main->connection().isOpen());
+    Statement count(main->connection(), QStringLiteral("SELECT count(*) FROM maindata"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.toInt(0), kRows);
+    EXPECT_EQ(freePages(), freeBefore);
+    EXPECT_TRUE(integrityOk(main->archivePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ArchiveRunStops,
+                         ::testing::Values(ArchiveRunCase{"PackEsc", true, Stop::Esc},
+                                           ArchiveRunCase{"PackClose", true, Stop::CloseWindow},
+                                           ArchiveRunCase{"PackQuit", true, Stop::Quit},
+                                           ArchiveRunCase{"EmptyEsc", false, Stop::Esc},
+                                           ArchiveRunCase{"EmptyClose", false, Stop::CloseWindow},
+                                           ArchiveRunCase{"EmptyQuit", false, Stop::Quit}),
+                         [](const ::testing::TestParamInfo<ArchiveRunCase> &info) { return info.param.name; });
 
 TEST(CheckProgressWindowTest, TimeLeftIsEstimatedWhileComparingOnceWorkIsDone)
 {
