@@ -104,3 +104,25 @@ TEST(TextHelpers, TimeTexts)
 }
 
 } // namespace
+
+TEST(TextHelpers, QuestionsNameTheirFilesAndCountTheRest)
+{
+    const QStringList seven{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                            QStringLiteral("e"), QStringLiteral("f"), QStringLiteral("g")};
+    struct Case {
+        QStringList names;
+        qint64 total;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("a")}, 1, "a"},
+        {seven.mid(0, 5), 5, "a\nb\nc\nd\ne"},
+        {seven, 7, "a\nb\nc\nd\ne\nand 2 more"},
+        {seven.mid(0, 2), 120, "a\nb\nand 118 more"}, // only the first few were read
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(namedFilesText(c.names, c.total), QString::fromUtf8(c.expected)) << c.expected;
+    EXPECT_EQ(countOf(1, QStringLiteral("record"), QStringLiteral("records")), QStringLiteral("1 record"));
+    EXPECT_EQ(countOf(0, QStringLiteral("record"), QStringLiteral("records")), QStringLiteral("0 records"));
+    EXPECT_EQ(countOf(3, QStringLiteral("file"), QStringLiteral("files")), QStringLiteral("3 files"));
+}

@@ -711,8 +711,9 @@ TEST_F(CollectionWindowsTest, AFileThatCannotBeDeletedFromDiskKeepsItsRowItsLine
     ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
     list->deleteFromDiskAction()->trigger();
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(yes.texts.value(0),
-              QStringLiteral("Delete 2 file(s) permanently from disk and archive? They are not moved to the trash."));
+    EXPECT_TRUE(yes.texts.value(0).startsWith(
+        QStringLiteral("Delete 2 files permanently from disk and archive? They are not moved to the trash.\n\n")))
+        << yes.texts.value(0).toStdString();
     EXPECT_TRUE(QFile::exists(lockedFile));
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("music/Beck - Loser.mp3"))));
     EXPECT_EQ(rowIdsOf(list), QList<qint32>({a}));

@@ -1,15 +1,20 @@
 // The archive check dialog and the duplicates window over a main window with an archive of its own.
 #include "archive/recordaccess.h"
 #include "archive/statement.h"
+#include "archive/transaction.h"
 #include "commands/viewcommands.h"
+#include "common/backgroundtask.h"
 #include "lists/mediastate.h"
+#include "maintenance/checkarchivedialog.h"
 #include "maintenance/checkprogresswindow.h"
 #include "maintenance/duplicateswindow.h"
 #include "modalanswerer.h"
+#include "preferences/archivecommands.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mainwindow.h"
 #include "shell/mdiclientarea.h"
+#include "shell/systemmessagewindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,8 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -30,6 +37,10 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -111,7 +122,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 5000)
+        while (!done() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
@@ -169,10 +180,18 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
         }
     });
     answerer.start(10);
+    main->updateFileCount();
+    ASSERT_EQ(main->fileCount(), 5);
     check->trigger();
     ASSERT_EQ(questions.size(), 2);
-    EXPECT_EQ(questions[0], QStringLiteral("Delete 1 invalid file references in the database?"));
-    EXPECT_EQ(questions[1], QStringLiteral("Delete 1 records in the database?"));
+    // Each question names the files it is about.
+    EXPECT_EQ(questions[0], QStringLiteral("Delete 1 invalid file reference in the database?\n\n")
+                                + dir.filePath(QStringLiteral("music/lost.mp3")));
+    EXPECT_EQ(questions[1],
+              QStringLiteral("Delete 1 record in the database?\n\n") + dir.filePath(QStringLiteral("music/gone.mp3")));
+    // "Files in archive" follows the row the check removed.
+    EXPECT_EQ(main->fileCount(), 4);
+    EXPECT_EQ(main->fileCountPanelText(), QStringLiteral("Files in archive: 4"));
     EXPECT_TRUE(exists(here));
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(stick)); // absent removable medium: unavailable, never missing
@@ -199,7 +218,10 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
     {
         ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
         action("FindDuplicatesAction")->trigger();
-        waitFor([&] { return answers.remaining() == 0 && duplicatesWindow() && duplicatesWindow()->hasSearched(); });
+        waitFor([&] {
+            return answers.remaining() == 0 && duplicatesWindow() && duplicatesWindow()->hasSearched()
+                   && !duplicatesWindow()->isSearching();
+        });
     }
     DuplicatesWindow *w = duplicatesWindow();
     ASSERT_TRUE(w);
@@ -225,6 +247,7 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
         ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
         main->settingsStore().writeRegInt(keys::LAST_DUPLACTE_SEARCH_METHOD, 0);
         w->newSearch();
+        waitFor([&] { return !w->isSearching(); });
     }
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->topLevelEntries()[0].rowId, a);
@@ -237,15 +260,31 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
     }
     EXPECT_EQ(m->rowCount(), 2);
 
-    // Tick b and delete the marked: b's file and row go, a stays.
+    // The popup has no tag editing, renaming or organizing.
+    {
+        std::unique_ptr<QMenu> menu(w->resultList()->buildContextMenu());
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        for (const char *absent : {"Modify tags", "Rename files", "File &organizer"})
+            EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QLatin1String(absent))) << absent;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Delete file(s) from disk (Shift-Del)")));
+    }
+
+    // Tick b and delete the marked: b's file and row go, a stays. One question, naming the file,
+    // also while the removal confirmation is switched on.
+    main->settingsStore().writeRegInt(keys::CONFIRM_DELETE, 1);
+    main->reloadGeneralSettings();
     EXPECT_TRUE(m->setData(m->index(1, 0), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(w->markedRows(), QList<int>{1});
     {
-        ModalAnswerer answers({{QStringLiteral("&Yes"), {}}});
+        ModalAnswerer answers({{QStringLiteral("&Yes"), {}}, {QStringLiteral("&Ok"), {}}});
         w->deleteMarkedAction()->trigger();
-        EXPECT_EQ(answers.remaining(), 0);
+        EXPECT_EQ(answers.remaining(), 1) << "asked twice";
         ASSERT_EQ(answers.texts.size(), 1);
-        EXPECT_TRUE(answers.texts[0].contains(QStringLiteral("1 file(s)"))) << answers.texts[0].toStdString();
+        EXPECT_EQ(answers.texts[0], QStringLiteral("Delete 1 file permanently from disk and archive? It is not "
+                                                   "moved to the trash.\n\n")
+                                        + dir.filePath(QStringLiteral("music/b.mp3")));
     }
     EXPECT_TRUE(exists(a));
     EXPECT_FALSE(exists(b));
@@ -261,6 +300,297 @@ TEST_F(MaintenanceWindowsTest, CancellingTheFirstMethodDialogClosesTheWindow)
     QCoreApplication::processEvents();
     EXPECT_EQ(duplicatesWindow(), nullptr);
 }
+
+namespace {
+
+// Holds a run on its thread at its `holdAt`-th cancel check until the run is cancelled: the run
+// is then in its middle, whatever the machine's speed.
+class HoldRun
+{
+public:
+    explicit HoldRun(int holdAt)
+    {
+        ProgressRelay::stepHook() = [this, holdAt](BackgroundTask &task) {
+            if (++m_calls < holdAt)
+                return;
+            m_held = true;
+            while (!task.isCancelRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    ~HoldRun() { ProgressRelay::stepHook() = {}; }
+    bool held() const { return m_held.load(); }
+
+private:
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_held{false};
+};
+
+// How a running operation is stopped: Esc on its progress window, closing its window, quitting.
+enum class Stop { Esc, CloseWindow, Quit };
+
+void pressEscape(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &press);
+}
+
+bool integrityOk(const QString &path)
+{
+    Connection db;
+    db.open(path, Connection::OpenMode::ReadOnly);
+    Statement q(db, QStringLiteral("PRAGMA integrity_check"));
+    return q.next() && q.toText(0) == QStringLiteral("ok");
+}
+
+struct StopCase {
+    const char *name;
+    bool content; // the "Bit pattern" method, else "Tag - Artist/Title"
+    Stop stop;
+};
+
+class DuplicateSearchStops : public MaintenanceWindowsTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+} // namespace
+
+// Esc on the progress window cancels the search (the rows found so far stay listed); closing the
+// window or quitting cancels it and closes once it has stopped. The reported crash: Esc, then
+// closing the window, aborted the program.
+TEST_P(DuplicateSearchStops, MidRunWithoutCrashKeepingWhatWasFound)
+{
+    const StopCase c = GetParam();
+    constexpr int kPairs = 400;
+    {
+        Transaction t(main->connection());
+        for (int i = 0; i < kPairs * 2; ++i)
+            addRow(QStringLiteral("f%1.mp3").arg(i), QStringLiteral("Artist %1").arg(i / 2), QStringLiteral("Title"),
+                   c.content && i < 4 ? QByteArray(20000, 'x') : QByteArray());
+        t.commit();
+    }
+    main->settingsStore().writeRegInt(keys::LAST_DUPLACTE_SEARCH_METHOD, c.content ? 0 : 2);
+    // The tag walk checks every 256 rows: held at the third check, whole groups are listed.
+    HoldRun hold(c.content ? 1 : 3);
+    ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
+    action("FindDuplicatesAction")->trigger();
+    waitFor([&] { return hold.held() && duplicatesWindow() && duplicatesWindow()->progressWindow()->isVisible(); });
+    QPointer<DuplicatesWindow> w = duplicatesWindow();
+    ASSERT_TRUE(w && hold.held());
+    ASSERT_TRUE(w->isSearching());
+    int listed = -1;
+    QString caption;
+    QObject::connect(w, &DuplicatesWindow::searchFinished, w, [&] {
+        listed = w->resultList()->model()->rowCount();
+        caption = w->captionLabel()->text();
+    });
+    QMdiSubWindow *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_TRUE(sub);
+    switch (c.stop) {
+    case Stop::Esc:
+        pressEscape(w->progressWindow());
+        EXPECT_TRUE(w->progressWindow()->isVisible()) << "the window stays until the search has stopped";
+        sub->close(); // at once, while the search may still be unwinding
+        break;
+    case Stop::CloseWindow:
+        sub->close();
+        EXPECT_TRUE(w) << "closed only once the search has stopped";
+        break;
+    case Stop::Quit:
+        main->close();
+        break;
+    }
+    waitFor([&] { return listed >= 0 && !w; });
+    EXPECT_FALSE(w);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Cancelled"))) << caption.toStdString();
+    if (!c.content) {
+        EXPECT_GT(listed, 0);
+        EXPECT_LT(listed, kPairs * 2);
+        EXPECT_EQ(listed % 2, 0) << "whole groups only";
+    }
+    if (c.stop == Stop::Quit) {
+        waitFor([&] { return !main->isVisible(); });
+        EXPECT_FALSE(main->isVisible());
+    }
+    EXPECT_FALSE(BackgroundTasks::instance().anyRunning());
+    EXPECT_TRUE(integrityOk(main->archivePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DuplicateSearchStops,
+    ::testing::Values(StopCase{"TagsEsc", false, Stop::Esc}, StopCase{"TagsClose", false, Stop::CloseWindow},
+                      StopCase{"TagsQuit", false, Stop::Quit}, StopCase{"ContentEsc", true, Stop::Esc},
+                      StopCase{"ContentClose", true, Stop::CloseWindow}, StopCase{"ContentQuit", true, Stop::Quit}),
+    [](const ::testing::TestParamInfo<StopCase> &info) { return info.param.name; });
+
+namespace {
+class CheckStops : public MaintenanceWindowsTest, public ::testing::WithParamInterface<Stop>
+{
+};
+} // namespace
+
+// The file-by-file check stopped in its middle deletes nothing and asks nothing; Esc on its
+// progress window leaves the dialog open, closing the dialog or quitting closes it.
+TEST_P(CheckStops, MidRunDeletesNothing)
+{
+    const Stop stop = GetParam();
+    constexpr int kRows = 300;
+    {
+        Transaction t(main->connection());
+        for (int i = 0; i < kRows; ++i)
+            addRow(QStringLiteral("missing%1.mp3").arg(i), QStringLiteral("A"), QStringLiteral("T"));
+        t.commit();
+    }
+    main->settingsStore().writeRegInt(keys::CHECK_INDIVIDUAL_FILES, 1);
+    HoldRun hold(100);
+    QStringList boxes;
+    bool stopped = false;
+    bool dialogOpenAfterEsc = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->reject();
+            return;
+        }
+        auto *dialog = main->findChild<CheckArchiveDialog *>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (!dialog->checkTask()) {
+            dialog->runChecks();
+            return;
+        }
+        if (!stopped && hold.held()) {
+            stopped = true;
+            switch (stop) {
+            case Stop::Esc:
+                pressEscape(dialog->progressWindow());
+                break;
+            case Stop::CloseWindow:
+                pressEscape(dialog);
+                break;
+            case Stop::Quit:
+                main->close();
+                break;
+            }
+            return;
+        }
+        if (stopped && stop == Stop::Esc && !dialog->isChecking()) {
+            dialogOpenAfterEsc = dialog->checkButton()->isEnabled();
+            dialog->accept();
+        }
+    });
+    driver.start(5);
+    action("CheckArchiveAction")->trigger(); // returns when the dialog has closed
+    driver.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+    if (stop == Stop::Esc)
+        EXPECT_TRUE(dialogOpenAfterEsc);
+    if (stop == Stop::Quit) {
+        waitFor([&] { return !main->isVisible(); });
+        EXPECT_FALSE(main->isVisible());
+    }
+    EXPECT_FALSE(BackgroundTasks::instance().anyRunning());
+    Statement count(main->connection(), QStringLiteral("SELECT count(*) FROM maindata"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.toInt(0), kRows);
+    EXPECT_TRUE(integrityOk(main->archivePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CheckStops, ::testing::Values(Stop::Esc, Stop::CloseWindow, Stop::Quit),
+                         [](const ::testing::TestParamInfo<Stop> &info) {
+                             return std::string(info.param == Stop::Esc           ? "Esc"
+                                                : info.param == Stop::CloseWindow ? "CloseDialog"
+                                                                                  : "Quit");
+                         });
+
+namespace {
+struct ArchiveRunCase {
+    const char *name;
+    bool pack; // else empty
+    Stop stop;
+};
+class ArchiveRunStops : public MaintenanceWindowsTest, public ::testing::WithParamInterface<ArchiveRunCase>
+{
+};
+} // namespace
+
+// Packing and emptying stopped in their middle (Esc or closing the message window, quitting)
+// change nothing; the archive is whole and the program reads it again.
+TEST_P(ArchiveRunStops, MidRunChangeNothing)
+{
+    const ArchiveRunCase c = GetParam();
+    constexpr int kRows = 400;
+    {
+        Transaction t(main->connection());
+        for (int i = 0; i < kRows + 100; ++i)
+            addRow(QStringLiteral("r%1.mp3").arg(i), QStringLiteral("A"), QStringLiteral("T"));
+        t.commit();
+    }
+    main->connection().exec(QStringLiteral("DELETE FROM maindata WHERE id > %1").arg(kRows));
+    const auto freePages = [this] {
+        Statement q(main->connection(), QStringLiteral("PRAGMA freelist_count"));
+        return q.next() ? q.toInt(0) : -1;
+    };
+    const int freeBefore = freePages();
+    ASSERT_GT(freeBefore, 0);
+
+    std::atomic<bool> held{false};
+    ArchiveCommands::workHook() = [&held](BackgroundTask &task) {
+        held = true;
+        while (!task.isCancelRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ArchiveCommands *commands = main->views()->archiveCommands();
+    QStringList asked;
+    bool started = false;
+    {
+        ModalAnswerer answers({{QStringLiteral("&Yes"), {}}, {QStringLiteral("&Yes"), {}}});
+        started = c.pack ? commands->packDatabase() : commands->emptyDatabase();
+        asked = answers.texts;
+    }
+    ASSERT_TRUE(started) << asked.join(QLatin1Char('\n')).toStdString();
+    waitFor([&] { return held.load(); });
+    ASSERT_TRUE(held.load());
+    SystemMessageWindow *message = main->systemMessageWindow();
+    EXPECT_TRUE(message->isVisible());
+    switch (c.stop) {
+    case Stop::Esc:
+        pressEscape(message);
+        break;
+    case Stop::CloseWindow:
+        message->close();
+        break;
+    case Stop::Quit:
+        main->close();
+        break;
+    }
+    waitFor([&] { return !commands->isRunning() && !message->isVisible(); });
+    ArchiveCommands::workHook() = {};
+    EXPECT_FALSE(commands->isRunning());
+    EXPECT_FALSE(message->isVisible());
+    if (c.stop == Stop::Quit) {
+        waitFor([&] { return !main->isVisible(); });
+        EXPECT_FALSE(main->isVisible());
+    }
+    // The window's connection reads the archive again, every row is there, nothing was packed.
+    ASSERT_TRUE(main->connection().isOpen());
+    Statement count(main->connection(), QStringLiteral("SELECT count(*) FROM maindata"));
+    ASSERT_TRUE(count.next());
+    EXPECT_EQ(count.toInt(0), kRows);
+    EXPECT_EQ(freePages(), freeBefore);
+    EXPECT_TRUE(integrityOk(main->archivePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ArchiveRunStops,
+                         ::testing::Values(ArchiveRunCase{"PackEsc", true, Stop::Esc},
+                                           ArchiveRunCase{"PackClose", true, Stop::CloseWindow},
+                                           ArchiveRunCase{"PackQuit", true, Stop::Quit},
+                                           ArchiveRunCase{"EmptyEsc", false, Stop::Esc},
+                                           ArchiveRunCase{"EmptyClose", false, Stop::CloseWindow},
+                                           ArchiveRunCase{"EmptyQuit", false, Stop::Quit}),
+                         [](const ::testing::TestParamInfo<ArchiveRunCase> &info) { return info.param.name; });
 
 TEST(CheckProgressWindowTest, TimeLeftIsEstimatedWhileComparingOnceWorkIsDone)
 {

@@ -28,6 +28,9 @@ void ModalAnswerer::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible() || m_steps.isEmpty())
         return;
+    // Modal while packing or emptying runs, but it asks nothing.
+    if (modal->objectName() == QLatin1String("SystemMessageWindow"))
+        return;
     const Step step = m_steps.takeFirst();
     captions << modal->windowTitle();
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {

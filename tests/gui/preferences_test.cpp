@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -43,6 +44,15 @@ using namespace kolvane::gui;
 using kolvane::test::ScriptedModals;
 
 namespace {
+
+// Runs the event loop until `done` holds (or a generous deadline passed).
+void waitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
 
 class PreferencesTest : public kolvane::test::MainWindowFixture
 {
@@ -423,6 +433,7 @@ TEST_F(PreferencesTest, PackingClosesTheWindowsAndIsRefusedWhenOneStaysOpen)
         ScriptedModals answers({ScriptedModals::press(QStringLiteral("&Yes"), &texts),
                                 ScriptedModals::press(QStringLiteral("OK"), &texts)});
         w->views()->archiveCommands()->packAction()->trigger();
+        waitFor([&] { return !commands->isRunning() && answers.remaining() == 0; });
         EXPECT_EQ(answers.remaining(), 0);
     }
     EXPECT_EQ(texts.value(1), QStringLiteral("Database packed successfully."));
@@ -450,6 +461,7 @@ TEST_F(PreferencesTest, PackingClosesItsMessageWindowBeforeTellingTheResult)
                                     pressOk(modal);
                                 }});
         EXPECT_TRUE(w->views()->archiveCommands()->packDatabase());
+        waitFor([&] { return !w->views()->archiveCommands()->isRunning() && answers.remaining() == 0; });
         EXPECT_EQ(answers.remaining(), 0);
     }
     EXPECT_EQ(texts.value(1), QStringLiteral("Database packed successfully."));
@@ -483,6 +495,7 @@ TEST_F(PreferencesTest, EmptyingAsksTwiceAndKeepsTheCollections)
         ScriptedModals answers(
             {ScriptedModals::press(QStringLiteral("&Yes")), ScriptedModals::press(QStringLiteral("&Yes"))});
         w->views()->archiveCommands()->emptyAction()->trigger();
+        waitFor([&] { return !commands->isRunning(); });
     }
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
     Statement counts(w->connection(),

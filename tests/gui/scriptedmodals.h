@@ -23,6 +23,10 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             QWidget *modal = QApplication::activeModalWidget();
+            // The system message window is modal while packing or emptying runs: it says what
+            // goes on and asks nothing.
+            if (modal && modal->objectName() == QLatin1String("SystemMessageWindow"))
+                return;
             if (!modal || !modal->isVisible()) {
                 m_last = nullptr;
                 return;

@@ -106,15 +106,19 @@ TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
     const CheckOutcome out = runArchiveCheck(f.lib.db, f.media(), {true, true, true}, ui);
 
     ASSERT_EQ(ui.asked.size(), 3);
-    EXPECT_EQ(ui.asked[0], QStringLiteral("Delete 2 invalid file references in the database?"));
+    // Each question names the rows' files.
+    EXPECT_EQ(ui.asked[0], QStringLiteral("Delete 2 invalid file references in the database?\n\n/old1.mp3\n/old2.mp3"));
     ASSERT_EQ(ui.askedVolumes[0].size(), 1);
     EXPECT_EQ(ui.askedVolumes[0][0].diskId, QStringLiteral("0BADF00D"));
     EXPECT_EQ(ui.askedVolumes[0][0].label, QStringLiteral("OLD"));
     EXPECT_EQ(ui.askedVolumes[0][0].rows, 2);
-    EXPECT_TRUE(ui.asked[1].endsWith(QStringLiteral("Delete 1 records in the database?")));
+    EXPECT_TRUE(ui.asked[1].endsWith(QStringLiteral("Delete 1 record in the database?\n\n//NAS/music/a.mp3")))
+        << ui.asked[1].toStdString();
     ASSERT_EQ(ui.askedVolumes[1].size(), 1);
     EXPECT_EQ(ui.askedVolumes[1][0].diskId, QStringLiteral("//NAS"));
-    EXPECT_EQ(ui.asked[2], QStringLiteral("Delete 1 records in the database?"));
+    EXPECT_TRUE(ui.asked[2].startsWith(QStringLiteral("Delete 1 record in the database?\n\n/")))
+        << ui.asked[2].toStdString();
+    EXPECT_TRUE(ui.asked[2].endsWith(QStringLiteral("/gone.mp3")));
     EXPECT_EQ(ui.askedKinds[2], ArchiveCheckUi::Removal::MissingFiles);
 
     // Declined: the fixed-drive rows stay. The absent stick is never touched; the reachable
@@ -135,10 +139,10 @@ TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
                                     QStringLiteral("2 records found"),
                                     QStringLiteral("Files seated on a network where the computer referenced is "
                                                    "not accessible:"),
-                                    QStringLiteral("1 records found"),
-                                    QStringLiteral("1 records deleted"),
+                                    QStringLiteral("1 record found"),
+                                    QStringLiteral("1 record deleted"),
                                     QStringLiteral("References to files no longer existing:"),
-                                    QStringLiteral("1 records found")};
+                                    QStringLiteral("1 record found")};
     EXPECT_EQ(ui.lines.mid(0, expectedStart.size()), expectedStart);
     const QString all = ui.lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("unavailable, not checked): 4"))) << all.toStdString();
@@ -267,7 +271,10 @@ TEST(ArchiveCheckTest, APathThatCannotBeTestedIsNotCheckedAndNeverRemoved)
     ScriptedCheckUi ui;
     ui.answers = {true};
     runArchiveCheck(f.lib.db, f.media(), {false, false, true}, ui);
-    EXPECT_EQ(ui.asked, QStringList{QStringLiteral("Delete 2 records in the database?")});
+    ASSERT_EQ(ui.asked.size(), 1);
+    EXPECT_TRUE(ui.asked[0].startsWith(QStringLiteral("Delete 2 records in the database?\n\n")))
+        << ui.asked[0].toStdString();
+    EXPECT_TRUE(ui.asked[0].contains(f.lib.pathOf(f.gone)));
     EXPECT_TRUE(f.exists(inLoop));
     EXPECT_TRUE(f.exists(longName));
     EXPECT_FALSE(f.exists(underFile));

@@ -55,4 +55,19 @@ QString clockText(qint64 seconds)
     return twoDigits(s / 3600) + QLatin1Char(':') + twoDigits(s / 60 % 60) + QLatin1Char(':') + twoDigits(s % 60);
 }
 
+QString countOf(qint64 count, const QString &one, const QString &many)
+{
+    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+}
+
+QString namedFilesText(const QStringList &names, qint64 total)
+{
+    const QStringList shown = names.mid(0, kNamedFiles);
+    QString text = shown.join(QLatin1Char('\n'));
+    const qint64 more = total - shown.size();
+    if (more > 0)
+        text += QStringLiteral("\nand %1 more").arg(more);
+    return text;
+}
+
 } // namespace kolvane

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 namespace kolvane {
 
@@ -18,5 +19,13 @@ QChar timeSeparator();
 QString timeText(qint64 seconds, QChar separator = timeSeparator());
 // The time of day that many seconds after midnight, "hh:mm:ss".
 QString clockText(qint64 seconds);
+
+// "1 record", "3 records": a count with the word that fits it.
+QString countOf(qint64 count, const QString &one, const QString &many);
+
+// The files a question is about: the first five of `names`, one a line, then "and N more" for the
+// rest of `total`.
+QString namedFilesText(const QStringList &names, qint64 total);
+inline constexpr int kNamedFiles = 5;
 
 } // namespace kolvane

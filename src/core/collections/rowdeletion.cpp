@@ -4,6 +4,7 @@
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"
 #include "archive/statement.h"
+#include "archive/texthelpers.h"
 #include "archive/transaction.h"
 #include "collections/collectionstore.h"
 #include "settings/confirmation.h"
@@ -95,12 +96,18 @@ DiskDeletion diskDeletionSetting(const SettingsStore &store)
     return store.readIntOr(keys::DELETE_TO_TRASH, 1) == 0 ? DiskDeletion::Permanently : DiskDeletion::ToTrash;
 }
 
-QString deleteFromDiskQuestion(DiskDeletion mode, int fileCount)
+QString deleteFromDiskQuestion(DiskDeletion mode, int fileCount, const QStringList &paths)
 {
-    if (mode == DiskDeletion::ToTrash)
-        return QStringLiteral("Move %1 file(s) to the trash and remove them from the archive?").arg(fileCount);
-    return QStringLiteral("Delete %1 file(s) permanently from disk and archive? They are not moved to the trash.")
-        .arg(fileCount);
+    const QString files = countOf(fileCount, QStringLiteral("file"), QStringLiteral("files"));
+    const bool one = fileCount == 1;
+    QString question = mode == DiskDeletion::ToTrash
+                           ? QStringLiteral("Move %1 to the trash and remove %2 from the archive?")
+                                 .arg(files, one ? QStringLiteral("it") : QStringLiteral("them"))
+                           : QStringLiteral("Delete %1 permanently from disk and archive? %2 not moved to the trash.")
+                                 .arg(files, one ? QStringLiteral("It is") : QStringLiteral("They are"));
+    if (!paths.isEmpty())
+        question += QStringLiteral("\n\n") + namedFilesText(paths, fileCount);
+    return question;
 }
 
 bool SystemFileRemover::removeFile(const QString &path, QString *reason)
@@ -127,7 +134,7 @@ bool SystemFileRemover::removeFile(const QString &path, QString *reason)
 bool confirmRowDeletion(Connection &connection, const DeletionRequest &request, GeneralSettings &settings,
                         SettingsStore &store, ConfirmationAsker &asker)
 {
-    if (!confirmOperation(confirmDeleteFiles(request.selectedItems), settings, store, asker))
+    if (!request.removalAgreed && !confirmOperation(confirmDeleteFiles(request.selectedItems), settings, store, asker))
         return false;
     if (!settings.confirmDeleteIfInCollections)
         return true;

@@ -23,8 +23,8 @@ enum class DiskDeletion { ToTrash, Permanently };
 // DELETE_TO_TRASH, 1 when missing or malformed.
 DiskDeletion diskDeletionSetting(const SettingsStore &store);
 // The question a window asks before deleting files from disk: it says whether the files go to
-// the trash or are deleted for good.
-QString deleteFromDiskQuestion(DiskDeletion mode, int fileCount);
+// the trash or are deleted for good, and names the first of them (`paths`, when given).
+QString deleteFromDiskQuestion(DiskDeletion mode, int fileCount, const QStringList &paths = {});
 
 // Removes one file from disk.
 class FileRemover
@@ -61,6 +61,9 @@ struct DeletionRequest {
     // The number of selected items (lines and nodes) for the removal question.
     int selectedItems = 0;
     DeleteFrom from = DeleteFrom::Archive;
+    // The user has just agreed to this deletion (the question before deleting files from disk):
+    // the removal question is not asked a second time.
+    bool removalAgreed = false;
 };
 
 // The confirmations before a deletion: "Remove N file references from the archive?" while

@@ -4,6 +4,7 @@
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"
 #include "archive/statement.h"
+#include "archive/texthelpers.h"
 #include "archive/transaction.h"
 #include "collections/collectionstore.h"
 
@@ -72,6 +73,25 @@ VolumeRowCounts countWhere(Connection &connection, const NotInList &where)
     return counts;
 }
 
+// The first paths of the rows a deletion takes, for its question.
+QStringList firstPathsWhere(Connection &connection, const NotInList &where)
+{
+    Statement q(connection, QStringLiteral("SELECT dPath FROM maindata WHERE ") + where.sql
+                                + QStringLiteral(" ORDER BY dDriveSerialNumber, id LIMIT ")
+                                + QString::number(kNamedFiles));
+    bindAll(q, where.values);
+    QStringList paths;
+    while (q.next())
+        paths << q.toText(0);
+    return paths;
+}
+
+// The question before a deletion, with the files it is about below it.
+QString removalQuestion(const QString &question, const QStringList &paths, qint64 total)
+{
+    return question + QStringLiteral("\n\n") + namedFilesText(paths, total);
+}
+
 qint64 deleteWhere(Connection &connection, const NotInList &where)
 {
     Transaction t(connection);
@@ -103,14 +123,19 @@ void addCount(VolumeRowCounts &counts, QHash<QString, qsizetype> &index, const Q
     ++counts[*it].rows;
 }
 
+QString records(qint64 n)
+{
+    return countOf(n, QStringLiteral("record"), QStringLiteral("records"));
+}
+
 QString recordsFound(qint64 n)
 {
-    return QString::number(n) + QStringLiteral(" records found");
+    return records(n) + QStringLiteral(" found");
 }
 
 QString recordsDeleted(qint64 n)
 {
-    return QString::number(n) + QStringLiteral(" records deleted");
+    return records(n) + QStringLiteral(" deleted");
 }
 
 } // namespace
@@ -238,8 +263,13 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
         ui.addLine(QStringLiteral("References to files where fixed drives no longer exists:"));
         ui.addLine(recordsFound(n));
         if (n > 0
-            && ui.confirmRemoval(ArchiveCheckUi::Removal::AbsentFixedDrives,
-                                 QStringLiteral("Delete %1 invalid file references in the database?").arg(n), counts)) {
+            && ui.confirmRemoval(
+                ArchiveCheckUi::Removal::AbsentFixedDrives,
+                removalQuestion(QStringLiteral("Delete %1 in the database?")
+                                    .arg(countOf(n, QStringLiteral("invalid file reference"),
+                                                 QStringLiteral("invalid file references"))),
+                                firstPathsWhere(connection, fixedDrivesCondition(media.presentDiskIds)), n),
+                counts)) {
             outcome.changed = true;
             const qint64 deleted = deleteRowsOfAbsentFixedDrives(connection, media.presentDiskIds);
             outcome.deleted += deleted;
@@ -254,9 +284,11 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
         if (n > 0
             && ui.confirmRemoval(
                 ArchiveCheckUi::Removal::UnreachableComputers,
-                QStringLiteral("The computer(s) hosting these files might just be temporary unavailable. Are you sure "
-                               "you want to remove them from the archive? Delete %1 records in the database?")
-                    .arg(n),
+                removalQuestion(QStringLiteral(
+                                    "The computer(s) hosting these files might just be temporary unavailable. Are you "
+                                    "sure you want to remove them from the archive? Delete %1 in the database?")
+                                    .arg(records(n)),
+                                firstPathsWhere(connection, computersCondition(media.reachableComputers)), n),
                 counts)) {
             outcome.changed = true;
             const qint64 deleted = deleteRowsOfUnreachableComputers(connection, media.reachableComputers);
@@ -285,12 +317,17 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
                 VolumeRowCounts counts;
                 QHash<QString, qsizetype> index;
                 QList<qint32> ids;
+                QStringList paths;
                 for (const MissingFile &m : found.missing) {
                     addCount(counts, index, m.diskId, m.label);
                     ids << m.id;
+                    if (paths.size() < kNamedFiles)
+                        paths << m.path;
                 }
+                const qint64 n = found.missing.size();
                 if (ui.confirmRemoval(ArchiveCheckUi::Removal::MissingFiles,
-                                      QStringLiteral("Delete %1 records in the database?").arg(found.missing.size()),
+                                      removalQuestion(QStringLiteral("Delete %1 in the database?").arg(records(n)),
+                                                      paths, n),
                                       counts)) {
                     outcome.changed = true;
                     const qint64 deleted = deleteRowsById(connection, ids);

@@ -93,10 +93,17 @@ DuplicateGroups findDuplicatesByTags(Connection &connection, const DuplicateFiel
 }
 
 qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
-                              const std::function<void(const DuplicateRow &)> &take)
+                              const std::function<void(const DuplicateRow &)> &take, MaintenanceProgress *progress,
+                              bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     if (!fields.any())
         return 0;
+    if (progress) {
+        Statement count(connection, QStringLiteral("SELECT count(*) FROM maindata"));
+        progress->begin(MaintenanceProgress::Stage::ComparingFiles, count.next() ? count.toInt64(0) : 0);
+    }
     const TagKeys keys = tagKeysOf(fields);
     const int keyCount = int(keys.expressions.size());
     // Every row in listing order; a value's rows are listed once a second row shares it.
@@ -112,7 +119,21 @@ qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fie
     bool haveHeld = false;
     bool listing = false; // the current value's rows are being listed
     qint32 group = 0;
+    qint64 walked = 0;
+    qint64 listed = 0;
+    qint64 checked = -256;
     while (q.next()) {
+        // Between whole values only, so that a cancelled walk never leaves half a group listed.
+        if (progress && !listing && walked - checked >= 256) {
+            checked = walked;
+            progress->advance(walked, listed);
+            if (progress->isCancelled()) {
+                if (cancelled)
+                    *cancelled = true;
+                break;
+            }
+        }
+        ++walked;
         for (int i = 0; i < keyCount; ++i)
             next[i] = q.toBytes(4 + i);
         DuplicateRow row;
@@ -125,9 +146,11 @@ qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fie
                 listing = true;
                 held.group = ++group;
                 take(held);
+                ++listed;
             }
             row.group = group;
             take(row);
+            ++listed;
             continue;
         }
         std::swap(current, next);
@@ -135,6 +158,8 @@ qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fie
         haveHeld = true;
         listing = false;
     }
+    if (progress)
+        progress->end();
     return group;
 }
 

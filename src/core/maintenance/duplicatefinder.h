@@ -62,9 +62,12 @@ struct DuplicateRow {
 
 // The groups of findDuplicatesByTags, row by row in the same order, handed to `take` as they are
 // read (only one row is ever held back: the first of a value until a second shares it). Returns
-// the number of groups.
+// the number of groups. With `progress`, the rows walked and listed are shown (stage
+// ComparingFiles, the archive's rows as maximum) and a cancel stops the walk: the groups handed
+// over so far stay, and `cancelled` (when given) is set.
 qint64 forEachDuplicateByTags(Connection &connection, const DuplicateFields &fields,
-                              const std::function<void(const DuplicateRow &)> &take);
+                              const std::function<void(const DuplicateRow &)> &take,
+                              MaintenanceProgress *progress = nullptr, bool *cancelled = nullptr);
 
 // A file to compare by content. `streamKey` stands for what the archive knows of the file's audio
 // stream (format, MPEG header, frames, length): the same payload gives the same key, so files whose

@@ -1,5 +1,6 @@
 #include "commands/collectioncommands.h"
 
+#include "archive/texthelpers.h"
 #include "collections/collectionsmanagerwindow.h"
 #include "collections/collectionstore.h"
 #include "collections/collectionwindow.h"
@@ -233,9 +234,16 @@ void CollectionCommands::deleteRows(ResultList &list, DeleteFrom from)
     }
 
     const DiskDeletion mode = diskDeletionSetting(m_main.settingsStore());
-    if (from == DeleteFrom::Disk
-        && !askYesNo(&list, deleteFromDiskQuestion(mode, int(request.itemRowIds.size() + request.groupRowIds.size()))))
-        return;
+    if (from == DeleteFrom::Disk) {
+        // One question, naming the first files; it also stands for the removal question.
+        const QList<qint32> all = request.itemRowIds + request.groupRowIds;
+        QStringList paths;
+        for (const ListRow &r : m_context.rows->readRows(all.mid(0, kNamedFiles)))
+            paths << r.path;
+        if (!askYesNo(&list, deleteFromDiskQuestion(mode, int(all.size()), paths)))
+            return;
+        request.removalAgreed = true;
+    }
     Connection &db = m_main.connection();
     DeletionOutcome outcome;
     QString engineError;

@@ -1,6 +1,7 @@
 #include "maintenance/checkarchivedialog.h"
 
-#include "archive/databaseerror.h"
+#include "archive/connection.h"
+#include "common/backgroundtask.h"
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
 #include "maintenance/checkprogresswindow.h"
@@ -12,10 +13,50 @@
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kolvane::gui {
+
+namespace {
+
+// The check's questions and lines, from the run's thread to the dialog.
+class CheckRelay : public ArchiveCheckUi
+{
+public:
+    CheckRelay(BackgroundTask &task, QPointer<CheckArchiveDialog> dialog, CheckProgressWindow *progress)
+        : m_task(task), m_dialog(std::move(dialog)), m_progress(task, progress)
+    {
+    }
+    bool confirmRemoval(Removal, const QString &question, const VolumeRowCounts &volumes) override
+    {
+        // A cancelled run (the dialog closing, the program quitting) deletes nothing more and
+        // asks nothing more.
+        if (m_task.isCancelRequested())
+            return false;
+        return m_task.callOnWindowThread(
+            [&] { return m_dialog && !m_task.isCancelRequested() && m_dialog->askRemoval(question, volumes); }, false);
+    }
+    void addLine(const QString &line) override
+    {
+        m_task.post([dialog = m_dialog, line] {
+            if (dialog)
+                dialog->addLine(line);
+        });
+    }
+    void begin(Stage stage, qint64 maximum) override { m_progress.begin(stage, maximum); }
+    void advance(qint64 position, qint64 found) override { m_progress.advance(position, found); }
+    void end() override { m_progress.end(); }
+    bool isCancelled() const override { return m_progress.isCancelled(); }
+
+private:
+    BackgroundTask &m_task;
+    QPointer<CheckArchiveDialog> m_dialog;
+    ProgressRelay m_progress;
+};
+
+} // namespace
 
 CheckArchiveDialog::CheckArchiveDialog(Connection &connection, SettingsStore &store, std::function<CheckMedia()> media,
                                        QWidget *parent)
@@ -43,6 +84,12 @@ CheckArchiveDialog::CheckArchiveDialog(Connection &connection, SettingsStore &st
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 14); });
     m_progress = new CheckProgressWindow(this);
+    connect(m_progress, &CheckProgressWindow::cancelRequested, this, [this] {
+        if (isChecking()) {
+            m_cancelledByProgress = true;
+            m_task->requestCancel();
+        }
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -55,6 +102,12 @@ CheckArchiveDialog::CheckArchiveDialog(Connection &connection, SettingsStore &st
     layout->addWidget(m_individual);
     layout->addWidget(m_results, 1);
     layout->addLayout(buttons);
+}
+
+CheckArchiveDialog::~CheckArchiveDialog()
+{
+    if (isChecking())
+        QApplication::restoreOverrideCursor(); // the run is dropped with its task
 }
 
 bool CheckArchiveDialog::run()
@@ -76,33 +129,78 @@ void CheckArchiveDialog::storeBoxes()
                         SettingsStore::writeFailureMessage(QStringLiteral("Validity check")));
 }
 
+bool CheckArchiveDialog::isChecking() const
+{
+    return m_task && m_task->isRunning();
+}
+
 void CheckArchiveDialog::runChecks()
 {
+    if (isChecking())
+        return;
     CheckOptions options;
     options.absentFixedDrives = m_fixed->isChecked();
     options.unreachableComputers = m_network->isChecked();
     options.individualFiles = m_individual->isChecked();
     // The dialog's own controls wait (the progress window, its child, must stay usable).
-    const QList<QWidget *> controls{m_fixed, m_network, m_individual, m_check};
-    for (QWidget *w : controls)
+    for (QWidget *w : {static_cast<QWidget *>(m_fixed), static_cast<QWidget *>(m_network),
+                       static_cast<QWidget *>(m_individual), static_cast<QWidget *>(m_check)})
         w->setEnabled(false);
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const CheckOutcome outcome = runArchiveCheck(m_connection, m_media(), options, *this);
-        QApplication::restoreOverrideCursor();
-        m_changed = m_changed || outcome.changed;
-    } catch (const DatabaseError &e) {
-        QApplication::restoreOverrideCursor();
-        m_progress->hide();
-        showErrorBox(this, e.message());
-    }
-    for (QWidget *w : controls)
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    delete m_task;
+    m_task = new BackgroundTask(this);
+    connect(m_task, &BackgroundTask::finished, this, &CheckArchiveDialog::checkEnded);
+    m_cancelledByProgress = false;
+    m_outcome = std::make_shared<CheckOutcome>();
+    const CheckMedia media = m_media();
+    const Connection *window = &m_connection;
+    QPointer<CheckArchiveDialog> self(this);
+    QPointer<CheckProgressWindow> progress(m_progress);
+    std::shared_ptr<CheckOutcome> outcome = m_outcome;
+    m_task->start([=](BackgroundTask &task) {
+        std::unique_ptr<Connection> db = task.openConnectionLike(*window);
+        CheckRelay relay(task, self, progress);
+        *outcome = runArchiveCheck(*db, media, options, relay);
+    });
+}
+
+void CheckArchiveDialog::checkEnded()
+{
+    QApplication::restoreOverrideCursor();
+    m_progress->hide();
+    for (QWidget *w : {static_cast<QWidget *>(m_fixed), static_cast<QWidget *>(m_network),
+                       static_cast<QWidget *>(m_individual), static_cast<QWidget *>(m_check)})
         w->setEnabled(true);
+    // Rows deleted before an error stay deleted: the views learn of them either way.
+    const bool deleted = m_outcome->changed || m_outcome->deleted > 0;
+    m_changed = m_changed || deleted;
+    const bool closing = m_closeResult >= 0 || (m_task->isCancelRequested() && !m_cancelledByProgress);
+    if (deleted)
+        emit archiveChanged();
+    emit checkFinished();
+    if (closing) {
+        // Closed by the user meanwhile, or cancelled from outside (the program quitting).
+        QDialog::done(m_closeResult >= 0 ? m_closeResult : int(QDialog::Rejected));
+        m_closeResult = -1;
+        return;
+    }
+    if (!m_task->failureText().isEmpty())
+        showErrorBox(this, m_task->failureText());
     activateWindow();
     setFocus();
 }
 
-bool CheckArchiveDialog::confirmRemoval(Removal, const QString &question, const VolumeRowCounts &volumes)
+void CheckArchiveDialog::done(int result)
+{
+    if (isChecking()) {
+        m_closeResult = result;
+        m_task->requestCancel();
+        return;
+    }
+    QDialog::done(result);
+}
+
+bool CheckArchiveDialog::askRemoval(const QString &question, const VolumeRowCounts &volumes)
 {
     QApplication::setOverrideCursor(Qt::ArrowCursor);
     QMessageBox box(QMessageBox::Question, QStringLiteral("Kolvane"), question, QMessageBox::Yes | QMessageBox::No,
@@ -118,26 +216,6 @@ bool CheckArchiveDialog::confirmRemoval(Removal, const QString &question, const 
 void CheckArchiveDialog::addLine(const QString &line)
 {
     m_results->appendPlainText(line);
-}
-
-void CheckArchiveDialog::begin(Stage stage, qint64 maximum)
-{
-    m_progress->begin(stage, maximum);
-}
-
-void CheckArchiveDialog::advance(qint64 position, qint64 found)
-{
-    m_progress->advance(position, found);
-}
-
-void CheckArchiveDialog::end()
-{
-    m_progress->end();
-}
-
-bool CheckArchiveDialog::isCancelled() const
-{
-    return m_progress->isCancelled();
 }
 
 } // namespace kolvane::gui

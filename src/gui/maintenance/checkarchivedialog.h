@@ -17,22 +17,30 @@ class SettingsStore;
 
 namespace kolvane::gui {
 
+class BackgroundTask;
 class CheckProgressWindow;
 
 // "Check archive": three checks of increasing cost, a results box that keeps the lines of every
-// run, and before any row goes the question with the number of rows of each volume.
-class CheckArchiveDialog : public QDialog, public ArchiveCheckUi
+// run, and before any row goes the question with the number of rows of each volume. The checks
+// run on a task of their own; the dialog waits meanwhile, and closing it (Esc, its close button,
+// "&Close") cancels the run and closes once it has stopped.
+class CheckArchiveDialog : public QDialog
 {
     Q_OBJECT
 public:
+    // `media` is asked for the media present now when a run starts; what it returns is handed
+    // to the run's thread, so it must not refer to window objects.
     CheckArchiveDialog(Connection &connection, SettingsStore &store, std::function<CheckMedia()> media,
                        QWidget *parent = nullptr);
+    ~CheckArchiveDialog() override;
 
     // Shows the dialog modally (boxes from the settings, stored again on closing); returns
     // whether rows were deleted.
     bool run();
-    // "&Check archive".
+    // "&Check archive": starts the ticked checks.
     void runChecks();
+    bool isChecking() const;
+    BackgroundTask *checkTask() const { return m_task; }
 
     QCheckBox *fixedDrivesBox() const { return m_fixed; }
     QCheckBox *networkBox() const { return m_network; }
@@ -42,16 +50,21 @@ public:
     CheckProgressWindow *progressWindow() const { return m_progress; }
     bool changed() const { return m_changed; }
 
-    // ArchiveCheckUi
-    bool confirmRemoval(Removal kind, const QString &question, const VolumeRowCounts &volumes) override;
-    void addLine(const QString &line) override;
-    void begin(Stage stage, qint64 maximum) override;
-    void advance(qint64 position, qint64 found) override;
-    void end() override;
-    bool isCancelled() const override;
+    // The question before rows are deleted, with the rows per volume below it.
+    bool askRemoval(const QString &question, const VolumeRowCounts &volumes);
+    void addLine(const QString &line);
+
+    void done(int result) override;
+
+signals:
+    // A run deleted rows (emitted when it has finished).
+    void archiveChanged();
+    // A run has finished.
+    void checkFinished();
 
 private:
     void storeBoxes();
+    void checkEnded();
 
     Connection &m_connection;
     SettingsStore &m_store;
@@ -62,6 +75,10 @@ private:
     QPlainTextEdit *m_results;
     QPushButton *m_check;
     CheckProgressWindow *m_progress;
+    BackgroundTask *m_task = nullptr;
+    std::shared_ptr<CheckOutcome> m_outcome;
+    bool m_cancelledByProgress = false; // "&Cancel" of the progress window: the dialog stays
+    int m_closeResult = -1;             // closing waits for the run: the result to close with
     bool m_changed = false;
 };
 

@@ -1,10 +1,10 @@
 #include "maintenance/checkprogresswindow.h"
 
 #include "archive/texthelpers.h"
+#include "common/backgroundtask.h"
 #include "common/helptopics.h"
 
-#include <QApplication>
-#include <QDateTime>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +18,6 @@ CheckProgressWindow::CheckProgressWindow(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CheckProgressWindow"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowModality(Qt::ApplicationModal);
     m_label = new QLabel(this);
     m_counter = new QLabel(QStringLiteral("0"), this);
     m_counter->setObjectName(QStringLiteral("FoundCounter"));
@@ -32,7 +31,7 @@ CheckProgressWindow::CheckProgressWindow(QWidget *parent) : QDialog(parent)
     m_bar->setMinimumWidth(320);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cancel->setObjectName(QStringLiteral("CancelButton"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+    connect(m_cancel, &QPushButton::clicked, this, &CheckProgressWindow::cancel);
     auto *help = new QPushButton(QStringLiteral("&Help"), this);
     connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, 14); });
 
@@ -79,7 +78,6 @@ void CheckProgressWindow::begin(Stage stage, qint64 maximum)
     m_bar->setValue(0);
     m_counter->setText(QStringLiteral("0"));
     m_cancelled = false;
-    m_lastEvents = 0;
     m_maximum = maximum;
     m_estimates = stage == Stage::ComparingFiles;
     m_timeLeftLabel->hide();
@@ -88,20 +86,33 @@ void CheckProgressWindow::begin(Stage stage, qint64 maximum)
     m_clock.start();
     show();
     raise();
-    QApplication::processEvents();
 }
 
 void CheckProgressWindow::advance(qint64 position, qint64 found)
 {
     m_bar->setValue(int(position / m_divisor));
     m_counter->setText(QString::number(found));
-    // Let the window system run (Cancel, repaints) at most every 30 ms.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastEvents >= 30) {
-        m_lastEvents = now;
-        showTimeLeft(position);
-        QApplication::processEvents();
-    }
+    showTimeLeft(position);
+}
+
+void CheckProgressWindow::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    emit cancelRequested();
+}
+
+void CheckProgressWindow::reject()
+{
+    // Esc cancels the run; the window goes when the run has stopped.
+    cancel();
+}
+
+void CheckProgressWindow::closeEvent(QCloseEvent *event)
+{
+    cancel();
+    event->ignore();
 }
 
 void CheckProgressWindow::showTimeLeft(qint64 position)
@@ -118,6 +129,50 @@ void CheckProgressWindow::showTimeLeft(qint64 position)
 void CheckProgressWindow::end()
 {
     hide();
+}
+
+ProgressRelay::ProgressRelay(BackgroundTask &task, CheckProgressWindow *window) : m_task(task), m_window(window) {}
+
+std::function<void(BackgroundTask &task)> &ProgressRelay::stepHook()
+{
+    static std::function<void(BackgroundTask &)> hook;
+    return hook;
+}
+
+void ProgressRelay::begin(Stage stage, qint64 maximum)
+{
+    m_lastReport = std::chrono::steady_clock::now();
+    m_task.post([window = m_window, stage, maximum] {
+        if (window)
+            window->begin(stage, maximum);
+    });
+}
+
+void ProgressRelay::advance(qint64 position, qint64 found)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastReport < std::chrono::milliseconds(50))
+        return;
+    m_lastReport = now;
+    m_task.post([window = m_window, position, found] {
+        if (window)
+            window->advance(position, found);
+    });
+}
+
+void ProgressRelay::end()
+{
+    m_task.post([window = m_window] {
+        if (window)
+            window->end();
+    });
+}
+
+bool ProgressRelay::isCancelled() const
+{
+    if (const auto &hook = stepHook())
+        hook(m_task);
+    return !m_task.checkpoint();
 }
 
 } // namespace kolvane::gui

@@ -1,6 +1,7 @@
 #include "maintenance/duplicateswindow.h"
 
-#include "archive/databaseerror.h"
+#include "archive/connection.h"
+#include "common/backgroundtask.h"
 #include "common/messageboxes.h"
 #include "lists/mediastate.h"
 #include "maintenance/checkprogresswindow.h"
@@ -9,11 +10,12 @@
 #include "settings/settingsstore.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCloseEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -21,11 +23,6 @@
 namespace kolvane::gui {
 
 namespace {
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 ViewContext withoutFileOperations(ViewContext context)
 {
     // The list's menu has no renaming or organizing here: the groups would no longer match.
@@ -49,6 +46,24 @@ DuplicatesWindow::DuplicatesWindow(const ViewContext &context, Connection &conne
     m_list->model()->setGroupColouring(true);
     m_list->model()->setCheckable(true);
     m_list->loadTechPanelSetting();
+    // The groups are about files as they are: the popup has no tag editing, renaming or
+    // organizing (and no separator left standing where they were).
+    m_list->contextMenuHook = [](QMenu *menu) {
+        const QStringList dropped{QStringLiteral("Modify tags (selected items)..."),
+                                  QStringLiteral("Rename files (selected items)..."),
+                                  QStringLiteral("File &organizer...")};
+        QAction *previous = nullptr;
+        for (QAction *a : menu->actions()) {
+            if (dropped.contains(a->text())) {
+                menu->removeAction(a);
+                continue;
+            }
+            if (a->isSeparator() && previous && previous->isSeparator())
+                menu->removeAction(a);
+            else
+                previous = a;
+        }
+    };
 
     QStyle *st = style();
     m_toolBar = new QToolBar(this);
@@ -70,6 +85,10 @@ DuplicatesWindow::DuplicatesWindow(const ViewContext &context, Connection &conne
     m_caption->setMargin(3);
     m_messages = new MessagesPanel(this);
     m_progress = new CheckProgressWindow(this);
+    connect(m_progress, &CheckProgressWindow::cancelRequested, this, [this] {
+        if (isSearching())
+            m_task->requestCancel();
+    });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,59 +159,115 @@ void DuplicatesWindow::newSearch()
 
 void DuplicatesWindow::findByTags(const DuplicateFields &fields)
 {
-    if (!fields.any())
-        return;
-    try {
-        BusyCursor busy;
-        showGroups(findDuplicatesByTags(m_connection, fields), false);
-    } catch (const DatabaseError &e) {
-        showErrorBox(this, e.message());
-    }
+    if (fields.any())
+        startSearch(false, fields);
 }
 
 void DuplicatesWindow::findByContent()
 {
-    const MediaState *media = m_context.media;
-    const RowLocator locate = [media](const QString &diskId, const QString &label, const QString &path) {
-        return media ? media->locate(path, diskId, label) : FileLocation{};
-    };
-    m_toolBar->setEnabled(false);
-    m_list->setEnabled(false);
-    try {
-        showGroups(findDuplicatesByContent(m_connection, locate, *m_progress), true);
-    } catch (const DatabaseError &e) {
-        m_progress->hide();
-        showErrorBox(this, e.message());
-    }
-    m_toolBar->setEnabled(true);
-    m_list->setEnabled(true);
-    m_list->view()->setFocus();
+    startSearch(true, {});
 }
 
-void DuplicatesWindow::showGroups(const DuplicateGroups &found, bool content)
+bool DuplicatesWindow::isSearching() const
 {
-    QList<ListEntry> entries;
-    int group = 0;
-    for (const QList<qint32> &g : found.groups) {
-        ++group;
-        for (qint32 id : g) {
-            ListEntry e;
-            e.rowId = id;
-            e.group = group;
-            entries << e;
-        }
+    return m_task && m_task->isRunning();
+}
+
+void DuplicatesWindow::closeEvent(QCloseEvent *event)
+{
+    if (isSearching()) {
+        m_closeWhenFinished = true;
+        m_task->requestCancel();
+        event->ignore();
+        return;
     }
+    QWidget::closeEvent(event);
+}
+
+void DuplicatesWindow::startSearch(bool content, const DuplicateFields &fields)
+{
+    if (isSearching())
+        return;
+    delete m_task;
+    m_task = new BackgroundTask(this);
+    connect(m_task, &BackgroundTask::finished, this, &DuplicatesWindow::searchEnded);
     m_list->model()->clear();
-    m_list->model()->appendEntries(entries);
+    m_caption->clear();
+    m_contentSearch = content;
+    m_summary = std::make_shared<DuplicateGroups>();
+    m_toolBar->setEnabled(false);
+    m_list->setEnabled(false);
+
+    // The work has its own connection and a copy of the media present now; it hands the rows it
+    // finds to the list in batches.
+    const MediaState media = m_context.media ? *m_context.media : MediaState{};
+    const Connection *window = &m_connection;
+    QPointer<DuplicatesWindow> self(this);
+    QPointer<CheckProgressWindow> progress(m_progress);
+    std::shared_ptr<DuplicateGroups> summary = m_summary;
+    m_task->start([=](BackgroundTask &task) {
+        std::unique_ptr<Connection> db = task.openConnectionLike(*window);
+        ProgressRelay relay(task, progress);
+        QList<ListEntry> batch;
+        auto lastPost = std::chrono::steady_clock::now();
+        auto flush = [&] {
+            if (batch.isEmpty())
+                return;
+            task.post([self, entries = std::move(batch)] {
+                if (self)
+                    self->m_list->model()->appendEntries(entries);
+            });
+            batch.clear();
+            lastPost = std::chrono::steady_clock::now();
+        };
+        const auto take = [&](const DuplicateRow &row) {
+            ListEntry e;
+            e.rowId = row.id;
+            e.group = row.group;
+            batch << e;
+            if (batch.size() >= 500 || std::chrono::steady_clock::now() - lastPost > std::chrono::milliseconds(100))
+                flush();
+        };
+        if (content) {
+            const RowLocator locate = [&media](const QString &diskId, const QString &label, const QString &path) {
+                return media.locate(path, diskId, label);
+            };
+            *summary = findDuplicatesByContent(*db, locate, relay, take);
+        } else {
+            bool cancelled = false;
+            summary->groupCount = forEachDuplicateByTags(*db, fields, take, &relay, &cancelled);
+            summary->cancelled = cancelled;
+        }
+        flush();
+    });
+}
+
+void DuplicatesWindow::searchEnded()
+{
+    m_progress->hide();
+    m_toolBar->setEnabled(true);
+    m_list->setEnabled(true);
+    const DuplicateGroups &found = *m_summary;
+    const int rows = m_list->model()->rowCount();
+    const bool content = m_contentSearch;
     QString caption = found.cancelled ? QStringLiteral("Cancelled: ") : QString();
-    caption += QStringLiteral("%1 group(s) of possible duplicates, %2 file(s)").arg(group).arg(entries.size());
+    caption += QStringLiteral("%1 group(s) of possible duplicates, %2 file(s)").arg(found.groupCount).arg(rows);
     if (content && found.absentLeftOut > 0)
         caption += QStringLiteral("; %1 file(s) on media that are not present were left out").arg(found.absentLeftOut);
     if (content && found.unreadable > 0)
         caption += QStringLiteral("; %1 file(s) could not be read").arg(found.unreadable);
+    if (content && found.cancelled && rows == 0)
+        caption = QStringLiteral("Cancelled: nothing listed");
     m_caption->setText(caption);
-    if (content && found.cancelled && entries.isEmpty())
-        m_caption->setText(QStringLiteral("Cancelled: nothing listed"));
+    emit searchFinished();
+    if (m_closeWhenFinished) {
+        m_closeWhenFinished = false;
+        closeWindow();
+        return;
+    }
+    if (!m_task->failureText().isEmpty())
+        showErrorBox(this, m_task->failureText());
+    m_list->view()->setFocus();
 }
 
 QList<int> DuplicatesWindow::markedRows() const

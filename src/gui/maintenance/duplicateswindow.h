@@ -5,7 +5,10 @@
 #include "lists/resultwindow.h"
 #include "maintenance/duplicatefinder.h"
 
+#include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QToolBar;
@@ -16,6 +19,7 @@ class Connection;
 
 namespace kolvane::gui {
 
+class BackgroundTask;
 class CheckProgressWindow;
 
 // "Find Duplicates": rows that may be the same recording, in numbered groups coloured by turns,
@@ -34,8 +38,13 @@ public:
 
     // The method dialog and the chosen search. Cancelled before any search: the window closes.
     void newSearch();
+    // The searches run on a task of their own; the groups are listed as they are found and the
+    // window waits (its tool bar and list disabled) until searchFinished().
     void findByTags(const DuplicateFields &fields);
     void findByContent();
+    bool isSearching() const;
+    // The running (or last) search, for tests.
+    BackgroundTask *searchTask() const { return m_task; }
     // "Delete marked": the ticked lines become the selection, then their files and rows go.
     void deleteMarked();
     // Ticked top-level lines, in list order.
@@ -50,12 +59,18 @@ public:
     // The fields last ticked for "Tag - Custom..." (kept between uses).
     static DuplicateFields &customFields();
 
+signals:
+    void searchFinished();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Closing while a search runs cancels it; the window closes once the search has stopped.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
-    void showGroups(const DuplicateGroups &found, bool content);
+    void startSearch(bool content, const DuplicateFields &fields);
+    void searchEnded();
     void closeWindow();
 
     ViewContext m_context;
@@ -67,6 +82,10 @@ private:
     CheckProgressWindow *m_progress;
     QAction *m_newSearch;
     QAction *m_deleteMarked;
+    BackgroundTask *m_task = nullptr;
+    std::shared_ptr<DuplicateGroups> m_summary; // written by the search, read when it finished
+    bool m_contentSearch = false;
+    bool m_closeWhenFinished = false;
     bool m_searched = false;
     bool m_shown = false;
 };

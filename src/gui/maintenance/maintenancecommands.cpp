@@ -12,6 +12,7 @@ namespace kolvane::gui {
 
 bool runCheckArchiveCommand(MainWindow &main, const MediaState &media, const std::function<void()> &refreshViews)
 {
+    // What the check's thread gets is a copy of the media as they are when it starts.
     auto mediaNow = [&media] {
         CheckMedia m;
         for (const MountedVolume &v : media.volumes())
@@ -20,12 +21,14 @@ bool runCheckArchiveCommand(MainWindow &main, const MediaState &media, const std
         for (const VolumeConflict &c : media.conflicts())
             m.presentDiskIds << c.diskId;
         m.reachableComputers = media.reachableComputers();
-        m.locate = [&media](const QString &diskId, const QString &label, const QString &path) {
-            return media.locate(path, diskId, label);
+        m.locate = [snapshot = media](const QString &diskId, const QString &label, const QString &path) {
+            return snapshot.locate(path, diskId, label);
         };
         return m;
     };
     CheckArchiveDialog dialog(main.connection(), main.settingsStore(), mediaNow, &main);
+    // "Files in archive" follows the rows a run removed at once, as after deleting rows.
+    QObject::connect(&dialog, &CheckArchiveDialog::archiveChanged, &main, &MainWindow::updateFileCount);
     const bool changed = dialog.run();
     if (changed && refreshViews)
         refreshViews();
