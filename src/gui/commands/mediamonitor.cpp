@@ -12,9 +12,7 @@
 
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QTimer>
-
-#include <chrono>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kolvane::gui {
 
@@ -28,6 +26,14 @@ MediaMonitor::MediaMonitor(MainWindow &main, QObject *parent) : QObject(parent),
     // Media come and go: the kernel's mount-table change.
     m_watcher = new MountWatcher(this);
     connect(m_watcher, &MountWatcher::mountsChanged, this, &MediaMonitor::mediaChanged);
+
+    connect(&m_ping, &QFutureWatcher<QStringList>::finished, this, [this] {
+        m_pingPending = false;
+        const QStringList reachable = m_ping.result();
+        m_media.setReachableComputers(reachable);
+        recolourLists();
+        emit computersPinged(reachable);
+    });
 }
 
 MediaMonitor::~MediaMonitor() = default;
@@ -71,7 +77,7 @@ void MediaMonitor::recolourLists()
 
 void MediaMonitor::pingArchivedComputers(int timeoutMs)
 {
-    if (m_ping.valid())
+    if (m_pingPending)
         return;
     const QStringList ids = ArchiveRowSource(m_main.connection())
                                 .selectTexts({QStringLiteral("select distinct dDriveSerialNumber from maindata "
@@ -80,26 +86,14 @@ void MediaMonitor::pingArchivedComputers(int timeoutMs)
         return;
     // The checks wait on the network: the window goes on meanwhile, the lists re-colour at the end.
     auto check = pingComputers;
-    m_ping = std::async(std::launch::async, [ids, timeoutMs, check] { return check(ids, timeoutMs); });
-    if (!m_pingPoll) {
-        m_pingPoll = new QTimer(this);
-        m_pingPoll->setInterval(50);
-        connect(m_pingPoll, &QTimer::timeout, this, [this] {
-            if (!m_ping.valid() || m_ping.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-                return;
-            m_pingPoll->stop();
-            QStringList reachable;
-            try {
-                reachable = m_ping.get();
-            } catch (const std::exception &) {
-                m_ping = {};
-            }
-            m_media.setReachableComputers(reachable);
-            recolourLists();
-            emit computersPinged(reachable);
-        });
-    }
-    m_pingPoll->start();
+    m_pingPending = true;
+    m_ping.setFuture(QtConcurrent::run([ids, timeoutMs, check] {
+        try {
+            return check(ids, timeoutMs);
+        } catch (const std::exception &) {
+            return QStringList();
+        }
+    }));
 }
 
 } // namespace kolvane::gui

@@ -3,13 +3,11 @@
 #include "lists/mediastate.h"
 #include "volumes/presentvolumes.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
-#include <future>
-
-class QTimer;
 
 namespace kolvane {
 class MountWatcher;
@@ -45,7 +43,8 @@ public:
     // background; when the check ends the media state learns them, every list re-colours and
     // computersPinged is emitted. A check asked for while one runs is left out.
     void pingArchivedComputers(int timeoutMs);
-    bool pingRunning() const { return m_ping.valid(); }
+    // True from the start of a check until its answers are in the media state.
+    bool pingRunning() const { return m_pingPending; }
     // The check itself (tests give their own).
     std::function<QStringList(const QStringList &networkIds, int timeoutMs)> pingComputers;
 
@@ -58,8 +57,8 @@ private:
     MainWindow &m_main;
     MediaState m_media;
     MountWatcher *m_watcher = nullptr;
-    std::future<QStringList> m_ping;
-    QTimer *m_pingPoll = nullptr;
+    QFutureWatcher<QStringList> m_ping;
+    bool m_pingPending = false;
     QStringList m_conflictsShown; // conflict messages already shown in this run
 };
 
