@@ -5,6 +5,7 @@
 #include "browse/browsewindow.h"
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
+#include "commands/listservices.h"
 #include "commands/viewcommands.h"
 #include "common/helptopics.h"
 #include "common/tipswindow.h"
@@ -56,7 +57,7 @@ ViewServices::ViewServices(MainWindow &main, ViewCommands &views, MediaState &me
     m_tagServices.volumes = [this] { return m_media.volumes(); };
     m_tagServices.confirm = [this](const ConfirmationRequest &request) { return m_main.confirm(request); };
     m_tagServices.addComputer = [this](const QString &computer) { m_media.addComputer(computer); };
-    m_context.tagEdit = &m_tagServices;
+    provideTagEditing(m_context, m_tagServices);
     m_files = new FileCommands(
         main, [this] { m_views.refreshViews(); }, [this] { return m_views.activeResultWindow(); });
     m_context.renameFiles = [this](ResultList &list) { m_files->renameSelected(list); };
@@ -70,7 +71,7 @@ ViewServices::ViewServices(MainWindow &main, ViewCommands &views, MediaState &me
         });
     m_context.player = m_player.get();
     m_collections = new CollectionCommands(main, m_context);
-    m_context.collections = &m_collections->services();
+    provideCollections(m_context, m_collections->services());
     m_collections->services().playlistSaved = [this](const QString &file) { m_playlists->addRecent(file); };
     m_collections->openBrowseWindow = [this] { return m_views.openBrowseWindow(); };
     m_context.deleteRows = [this](ResultList &list, DeleteFrom from) { m_collections->deleteRows(list, from); };
