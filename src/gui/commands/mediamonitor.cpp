@@ -10,8 +10,10 @@
 #include "volumes/reachability.h"
 #include "volumes/volumeconflicts.h"
 
+#include <QFutureWatcher>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kolvane::gui {
@@ -26,14 +28,6 @@ MediaMonitor::MediaMonitor(MainWindow &main, QObject *parent) : QObject(parent),
     // Media come and go: the kernel's mount-table change.
     m_watcher = new MountWatcher(this);
     connect(m_watcher, &MountWatcher::mountsChanged, this, &MediaMonitor::mediaChanged);
-
-    connect(&m_ping, &QFutureWatcher<QStringList>::finished, this, [this] {
-        m_pingPending = false;
-        const QStringList reachable = m_ping.result();
-        m_media.setReachableComputers(reachable);
-        recolourLists();
-        emit computersPinged(reachable);
-    });
 }
 
 MediaMonitor::~MediaMonitor() = default;
@@ -45,6 +39,8 @@ void MediaMonitor::mediaChanged()
     learnVolumes(drives);
     recolourLists();
     emit volumesChanged();
+    // A share mounted now makes its computer reachable once its folder can be read.
+    startCheck({}, Ping::No);
 }
 
 void MediaMonitor::learnVolumes(const PresentVolumes &drives)
@@ -77,23 +73,67 @@ void MediaMonitor::recolourLists()
 
 void MediaMonitor::pingArchivedComputers(int timeoutMs)
 {
-    if (m_pingPending)
+    m_pingAsked = true;
+    m_pingTimeoutMs = timeoutMs;
+    if (m_pingRunning)
         return;
     const QStringList ids = ArchiveRowSource(m_main.connection())
                                 .selectTexts({QStringLiteral("select distinct dDriveSerialNumber from maindata "
                                                              "where dDriveSerialNumber like '//%'")});
-    if (ids.isEmpty())
+    startCheck(ids, Ping::Yes);
+}
+
+void MediaMonitor::startCheck(const QStringList &networkIds, Ping ping)
+{
+    MountedVolumes shares;
+    for (const MountedVolume &v : m_media.volumes()) {
+        if (!v.sharePrefix.isEmpty() && m_media.findComputer(computerOfNetworkId(v.sharePrefix)) < 0)
+            shares.append(v);
+    }
+    if (networkIds.isEmpty() && shares.isEmpty())
         return;
     // The checks wait on the network: the window goes on meanwhile, the lists re-colour at the end.
-    auto check = pingComputers;
-    m_pingPending = true;
-    m_ping.setFuture(QtConcurrent::run([ids, timeoutMs, check] {
+    auto check = ping == Ping::Yes ? pingComputers : nullptr;
+    const int timeoutMs = m_pingTimeoutMs;
+    ++m_checksRunning;
+    if (ping == Ping::Yes)
+        m_pingRunning = true;
+    auto *watcher = new QFutureWatcher<QStringList>(this);
+    connect(watcher, &QFutureWatcher<QStringList>::finished, this, [this, watcher, ping] {
+        watcher->deleteLater();
+        for (const QString &computer : watcher->result())
+            m_media.addComputer(computer);
+        if (ping == Ping::Yes)
+            m_pingRunning = false;
+        --m_checksRunning;
+        recolourLists();
+        emit computersPinged(m_media.reachableComputers());
+        if (m_checksRunning > 0)
+            return;
+        const auto waiting = std::exchange(m_waiting, {});
+        for (const auto &[context, then] : waiting) {
+            if (context)
+                QTimer::singleShot(0, context, then);
+        }
+    });
+    watcher->setFuture(QtConcurrent::run([networkIds, shares, timeoutMs, check] {
         try {
-            return check(ids, timeoutMs);
+            return findReachableComputers(networkIds, shares, timeoutMs, check);
         } catch (const std::exception &) {
             return QStringList();
         }
     }));
+}
+
+void MediaMonitor::whenComputersKnown(QObject *context, std::function<void()> then)
+{
+    if (!m_pingAsked)
+        pingArchivedComputers(m_pingTimeoutMs);
+    if (m_checksRunning == 0) {
+        then();
+        return;
+    }
+    m_waiting.append({QPointer<QObject>(context), std::move(then)});
 }
 
 } // namespace kolvane::gui

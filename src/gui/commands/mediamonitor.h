@@ -3,11 +3,13 @@
 #include "lists/mediastate.h"
 #include "volumes/presentvolumes.h"
 
-#include <QFutureWatcher>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace kolvane {
 class MountWatcher;
@@ -39,26 +41,41 @@ public:
     // Every open result list re-evaluates which of its rows are present.
     void recolourLists();
 
-    // pingArchivedComputers: checks which network computers of the archive answer, in the
-    // background; when the check ends the media state learns them, every list re-colours and
-    // computersPinged is emitted. A check asked for while one runs is left out.
+    // pingArchivedComputers: finds which network computers of the archive are reachable, in the
+    // background: those whose share is mounted and readable without a ping, the others by
+    // pingComputers. The answers merge into the media state's computers (the list only grows:
+    // computers learned meanwhile, or found by an earlier check, stay), every list re-colours and
+    // computersPinged gives the merged list. A ping asked for while one runs is left out.
     void pingArchivedComputers(int timeoutMs);
     // True from the start of a check until its answers are in the media state.
-    bool pingRunning() const { return m_pingPending; }
-    // The check itself (tests give their own).
+    bool pingRunning() const { return m_checksRunning > 0; }
+    // Runs `then` once the reachable computers are known: now when no check runs, else when the
+    // last running one has ended (with the start-up ping started first when it never ran). Left
+    // out when `context` is gone by then.
+    void whenComputersKnown(QObject *context, std::function<void()> then);
+    // The ping itself (tests give their own); called off the window thread.
     std::function<QStringList(const QStringList &networkIds, int timeoutMs)> pingComputers;
 
 signals:
     // The present volumes were learned again after a mount-table change.
     void volumesChanged();
+    // A check ended: the reachable computers now.
     void computersPinged(const QStringList &reachable);
 
 private:
     MainWindow &m_main;
     MediaState m_media;
     MountWatcher *m_watcher = nullptr;
-    QFutureWatcher<QStringList> m_ping;
-    bool m_pingPending = false;
+    // A check in the background: of the computers of `networkIds` (pinged when `ping` is set) and
+    // of the mounted shares now.
+    enum class Ping { No, Yes };
+    void startCheck(const QStringList &networkIds, Ping ping);
+
+    int m_checksRunning = 0;
+    bool m_pingRunning = false;
+    bool m_pingAsked = false;
+    int m_pingTimeoutMs = 1000;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QStringList m_conflictsShown; // conflict messages already shown in this run
 };
 

@@ -3,6 +3,7 @@
 #include "app/runregistry.h"
 #include "collections/collectionsmanagerwindow.h"
 #include "commands/collectioncommands.h"
+#include "commands/mediamonitor.h"
 #include "commands/viewcommands.h"
 #include "commands/viewservices.h"
 #include "common/helptopics.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -227,8 +229,20 @@ void ViewMenus::installMenus()
     QMenu *maintenance = tools->addMenu(QStringLiteral("&Maintenance"));
     QAction *check = maintenance->addAction(QStringLiteral("&Check archive"));
     check->setObjectName(QStringLiteral("CheckArchiveAction"));
-    connect(check, &QAction::triggered, this,
-            [this] { runCheckArchiveCommand(m_main, m_views.media(), [this] { m_views.refreshViews(); }); });
+    connect(check, &QAction::triggered, this, [this] {
+        // The check counts the rows of unreachable computers: it waits for the answers of a
+        // ping that still runs (the start-up ping) instead of taking every computer as gone.
+        if (m_checkWaiting)
+            return;
+        m_checkWaiting = true;
+        if (m_views.mediaMonitor()->pingRunning())
+            m_main.statusBar()->showMessage(QStringLiteral("Checking network connections"));
+        m_views.mediaMonitor()->whenComputersKnown(this, [this] {
+            m_checkWaiting = false;
+            m_main.statusBar()->clearMessage();
+            runCheckArchiveCommand(m_main, m_views.media(), [this] { m_views.refreshViews(); });
+        });
+    });
     m_rereadAction = maintenance->addAction(QStringLiteral("&Re-read tags"));
     m_rereadAction->setObjectName(QStringLiteral("RereadAction"));
     connect(m_rereadAction, &QAction::triggered, this,

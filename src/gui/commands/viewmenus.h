@@ -69,7 +69,8 @@ private:
     QAction *m_preview = nullptr;
     QMenu *m_viewFieldsMenu = nullptr;
     QMenu *m_searchHistoryMenu = nullptr;
-    QList<QAction *> m_later; // commands whose windows come with later parts of the program
+    bool m_checkWaiting = false; // the archive check waits for the computers' answers
+    QList<QAction *> m_later;    // commands whose windows come with later parts of the program
 };
 
 } // namespace kolvane::gui
