@@ -22,7 +22,6 @@ MediaMonitor::MediaMonitor(MainWindow &main, QObject *parent) : QObject(parent),
 {
     setObjectName(QStringLiteral("MediaMonitor"));
     learnVolumes(main.driveList());
-    m_media.setReachableComputers(main.reachableComputers());
     pingComputers = [](const QStringList &ids, int timeoutMs) { return reachableComputersOf(ids, timeoutMs); };
 
     // Media come and go: the kernel's mount-table change.
