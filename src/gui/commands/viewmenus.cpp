@@ -1,7 +1,6 @@
 #include "commands/viewmenus.h"
 
 #include "app/runregistry.h"
-#include "collections/collectionsmanagerwindow.h"
 #include "commands/collectioncommands.h"
 #include "commands/mediamonitor.h"
 #include "commands/viewcommands.h"
@@ -9,7 +8,6 @@
 #include "common/helptopics.h"
 #include "export/reportcommands.h"
 #include "fileops/filecommands.h"
-#include "help/helppages.h"
 #include "lists/resultlist.h"
 #include "lists/resultwindow.h"
 #include "maintenance/maintenancecommands.h"
