@@ -156,6 +156,34 @@ TEST_F(MediaMonitorTest, TheCheckOpenedWhileThePingRunsSeesItsAnswers)
     w->close();
 }
 
+// What waits for the computers: run at once when no check runs; otherwise once the running check
+// ended, and a ping that never ran is started first.
+TEST_F(MediaMonitorTest, WaitingForTheComputersRunsAPingThatNeverRan)
+{
+    auto w = start();
+    addNetworkRow(*w, QStringLiteral("NAS"));
+    MediaMonitor fresh(*w, nullptr); // never asked to ping
+    HeldPing ping({QStringLiteral("NAS")});
+    fresh.pingComputers = ping.function();
+    QObject context;
+    QStringList known;
+    bool ran = false;
+    fresh.whenComputersKnown(&context, [&] {
+        ran = true;
+        known = fresh.media().reachableComputers();
+    });
+    EXPECT_TRUE(fresh.pingRunning());
+    EXPECT_FALSE(ran);
+    ping.release();
+    ASSERT_TRUE(waitFor([&] { return ran; }));
+    EXPECT_EQ(joined(known), QStringLiteral("NAS"));
+
+    ran = false;
+    fresh.whenComputersKnown(&context, [&] { ran = true; });
+    EXPECT_TRUE(ran); // nothing runs: at once
+    w->close();
+}
+
 // The reachable computers only grow: a computer that files were added from while the ping ran,
 // and one a ping found, stay when a ping ends that does not name them.
 TEST_F(MediaMonitorTest, ComputersFoundMeanwhileOrEarlierStayWhenAPingEnds)
