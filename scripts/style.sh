@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the code style: clang-format on every C++ file, and the naming convention of
-# .clang-tidy (readability-identifier-naming) on every translation unit of the project.
+# Checks the code style: clang-format on every C++ file, the naming convention of
+# .clang-tidy (readability-identifier-naming) on every translation unit of the project, and the
+# direction of the includes between the desktop's window folders (scripts/layering.sh).
 # Usage: style.sh BUILD_DIR [FUZZ_BUILD_DIR]
 #   The build folders hold the compile databases (CMake writes compile_commands.json); the fuzz
 #   targets are only in the second. Prints what is wrong and exits non-zero on any finding.
@@ -46,5 +47,9 @@ if ! run-clang-tidy-14 -p "$db" -j "$jobs" -quiet >"$db/tidy.log" 2>&1; then
     status=1
 else
     echo "style: naming check ok"
+fi
+# The window folders depend one way (the lists include no other window folder).
+if ! bash "$root/scripts/layering.sh" "$root"; then
+    status=1
 fi
 exit $status

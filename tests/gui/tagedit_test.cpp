@@ -4,6 +4,7 @@
 #include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
+#include "commands/listservices.h"
 #include "lists/mediastate.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -477,7 +478,7 @@ TEST_F(TagWindowsTest, ResultListEditsTheFocusedRowWithF11AndUpdatesRowAndItem)
     context.settings = store.get();
     context.rows = &rows;
     context.media = &media;
-    context.tagEdit = &services;
+    provideTagEditing(context, services);
     ResultList list(context);
     list.buildColumns(TopFlat, PositionColumn::Without);
     list.fillList({QStringLiteral("select id from maindata order by id")});
@@ -538,7 +539,7 @@ TEST_F(TagWindowsTest, BrowseWindowRereadsTheNodeOfAnEditedFileAndRelistsAfterAM
     context.settings = store.get();
     context.rows = &rows;
     context.media = &media;
-    context.tagEdit = &services;
+    provideTagEditing(context, services);
     store->writeRegInt(QStringLiteral("LAST_BROWSE_TOP_LEVEL"), 0); // by artist
     BrowseWindow browse(context);
     browse.show();

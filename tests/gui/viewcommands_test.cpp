@@ -7,6 +7,7 @@
 #include "archive/statement.h"
 #include "archive/textindex.h"
 #include "browse/browsewindow.h"
+#include "commands/mediamonitor.h"
 #include "commands/viewcommands.h"
 #include "import/addprogress.h"
 #include "import/scanfolder.h"
@@ -390,7 +391,7 @@ TEST_F(ViewCommandsTest, PingingRunsInTheBackgroundAndTheListsRecolourAfterIt)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> heldTheWindow{false};
-    w->views()->pingComputers = [released, &heldTheWindow](const QStringList &ids, int) {
+    w->views()->mediaMonitor()->pingComputers = [released, &heldTheWindow](const QStringList &ids, int) {
         if (released.wait_for(std::chrono::seconds(5)) == std::future_status::timeout)
             heldTheWindow = true; // the caller waited for the check
         return ids.contains(QStringLiteral("//NAS")) ? QStringList{QStringLiteral("NAS")} : QStringList{};

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 
+#include <dirent.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <condition_variable>
@@ -151,19 +153,90 @@ bool isComputerReachable(const QString &computer, int timeoutMs)
     return unsupported && tcpAnswers(address, deadline);
 }
 
+QString computerOfNetworkId(const QString &id)
+{
+    QString name = bareName(id);
+    const qsizetype slash = name.indexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        name.truncate(slash);
+    return name;
+}
+
 QStringList reachableComputersOf(const QStringList &networkIds, int timeoutMs, bool (*check)(const QString &, int))
 {
     QStringList reachable;
     QStringList tried;
     for (const QString &id : networkIds) {
-        QString name = bareName(id);
-        const qsizetype slash = name.indexOf(QLatin1Char('/'));
-        if (slash >= 0)
-            name.truncate(slash);
+        const QString name = computerOfNetworkId(id);
         if (name.isEmpty() || tried.contains(name))
             continue;
         tried.append(name);
         if (check(name, timeoutMs) && !reachable.contains(name, Qt::CaseInsensitive))
+            reachable.append(name);
+    }
+    return reachable;
+}
+
+bool isShareReadable(const QString &mountPoint, int timeoutMs)
+{
+    if (mountPoint.isEmpty() || timeoutMs <= 0)
+        return false;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool readable = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    const QByteArray path = mountPoint.toLocal8Bit();
+    std::thread([shared, path] {
+        bool readable = false;
+        if (DIR *dir = opendir(path.constData())) {
+            errno = 0;
+            readable = readdir(dir) != nullptr || errno == 0;
+            closedir(dir);
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->readable = readable;
+        shared->finished = true;
+        shared->done.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (!shared->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared->finished; }))
+        return false;
+    return shared->readable;
+}
+
+QStringList computersWithReadableShares(const MountedVolumes &volumes, int timeoutMs,
+                                        bool (*readable)(const QString &, int))
+{
+    QStringList computers;
+    for (const MountedVolume &v : volumes) {
+        if (v.sharePrefix.isEmpty())
+            continue;
+        const QString computer = computerOfNetworkId(v.sharePrefix);
+        if (computer.isEmpty() || computers.contains(computer, Qt::CaseInsensitive))
+            continue;
+        if (readable(v.mountPoint, timeoutMs))
+            computers.append(computer);
+    }
+    return computers;
+}
+
+QStringList findReachableComputers(const QStringList &networkIds, const MountedVolumes &volumes, int timeoutMs,
+                                   const std::function<QStringList(const QStringList &ids, int timeoutMs)> &ping)
+{
+    QStringList reachable = computersWithReadableShares(volumes, timeoutMs);
+    QStringList toPing;
+    for (const QString &id : networkIds) {
+        if (!reachable.contains(computerOfNetworkId(id), Qt::CaseInsensitive))
+            toPing.append(id);
+    }
+    if (toPing.isEmpty() || !ping)
+        return reachable;
+    for (const QString &found : ping(toPing, timeoutMs)) {
+        const QString name = computerOfNetworkId(found);
+        if (!name.isEmpty() && !reachable.contains(name, Qt::CaseInsensitive))
             reachable.append(name);
     }
     return reachable;

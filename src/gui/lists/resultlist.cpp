@@ -1,20 +1,14 @@
 #include "lists/resultlist.h"
 
-#include "collections/collectionservices.h"
-#include "collections/collectionstore.h"
 #include "common/messageboxes.h"
+#include "lists/fileplayer.h"
 #include "lists/findtextdialog.h"
 #include "lists/mediastate.h"
 #include "lists/resultwindow.h"
 #include "lists/techpanel.h"
 #include "lists/visiblefieldsdialog.h"
 #include "media/mediarecords.h"
-#include "player/playerlauncher.h"
 #include "settings/settingsstore.h"
-#include "tagedit/massupdatedialog.h"
-#include "tagedit/rowrefresh.h"
-#include "tagedit/tageditordialog.h"
-#include "tagedit/tageditservices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,29 +502,22 @@ void ResultList::buildViewColumnsMenu(QMenu *menu)
 void ResultList::buildAddToCollectionMenu(QMenu *menu)
 {
     menu->clear();
-    const CollectionServices *services = m_context.collections;
     // The selection goes into the collection in list order; the collection's window then shows it.
     auto addTo = [this](std::optional<qint32> id) {
-        const CollectionServices *services = m_context.collections;
-        if (!id || !services || !services->connection)
+        if (!id || !m_context.addToCollection)
             return;
-        const QList<qint32> ids = collectSelectedIds();
-        try {
-            addToCollection(*services->connection, *id, ids);
-        } catch (const std::exception &e) {
-            showErrorBox(this, QString::fromUtf8(e.what()));
-            return;
-        }
-        if (services->open)
-            services->open(*id, CollectionOpenMode::AfterAdding, StoreTotals::Yes);
+        m_context.addToCollection(this, *id, collectSelectedIds());
     };
     QAction *create = menu->addAction(QStringLiteral("New collection..."));
     create->setObjectName(QStringLiteral("NewCollectionAction"));
-    create->setEnabled(services && services->create);
-    connect(create, &QAction::triggered, this, [this, addTo] { addTo(m_context.collections->create(this)); });
+    create->setEnabled(bool(m_context.newCollection));
+    connect(create, &QAction::triggered, this, [this, addTo] {
+        if (m_context.newCollection)
+            addTo(m_context.newCollection(this));
+    });
     menu->addSeparator();
-    if (services && services->list) {
-        for (const CollectionEntry &c : services->list()) {
+    if (m_context.collectionChoices) {
+        for (const CollectionChoice &c : m_context.collectionChoices()) {
             QAction *a = menu->addAction(c.name);
             a->setData(c.id);
             connect(a, &QAction::triggered, this, [addTo, id = c.id] { addTo(id); });
@@ -650,7 +637,7 @@ QMenu *ResultList::buildContextMenu()
         menu->addAction(m_deleteFromDiskAction);
     menu->addSeparator();
     QAction *modify = menu->addAction(QStringLiteral("Modify tags (selected items)..."));
-    modify->setEnabled(selected && m_context.tagEdit);
+    modify->setEnabled(selected && m_context.modifyTags);
     connect(modify, &QAction::triggered, this, &ResultList::modifyTags);
     QAction *rename = menu->addAction(QStringLiteral("Rename files (selected items)..."));
     rename->setEnabled(selected && bool(m_context.renameFiles));
@@ -770,7 +757,7 @@ void ResultList::deleteSelected(DeleteFrom from)
 
 bool ResultList::canEditTags(const QModelIndex &index) const
 {
-    if (!m_context.tagEdit)
+    if (!m_context.editTags)
         return false;
     const std::optional<ListRow> r = m_model->rowData(index);
     if (!r)
@@ -807,32 +794,19 @@ void ResultList::editTags()
     } else {
         items.append(focused);
     }
-    QList<TagEditorFile> files;
+    QList<TaggedFile> files;
     for (const QPersistentModelIndex &idx : items)
         files.append({itemFullPath(idx), m_model->rowId(idx)});
 
-    const TagEditServices &services = *m_context.tagEdit;
     QList<QPersistentModelIndex> parentsToReread;
-    TagEditorDialog dialog(services, this);
-    dialog.setFiles(files, start);
-    connect(&dialog, &TagEditorDialog::tagSaved, this, [&](int index, int tagType) {
-        const TagEditorFile &file = files[index];
-        if (!services.connection || file.rowId == 0)
-            return;
-        try {
-            updateRowFromTag(*services.connection, file.rowId, file.path, tagType, services.widths());
-        } catch (const std::exception &e) {
-            showErrorBox(this, QString::fromUtf8(e.what()));
-            return;
-        }
+    m_context.editTags(this, files, start, [&](int index) {
         const QPersistentModelIndex &item = items[index];
         if (item.isValid() && item.parent().isValid()) {
             if (!parentsToReread.contains(QPersistentModelIndex(item.parent())))
                 parentsToReread.append(QPersistentModelIndex(item.parent()));
         }
-        m_model->refreshRow(file.rowId);
+        m_model->refreshRow(files[index].rowId);
     });
-    dialog.run();
     // A file under a group node: the node reads its files again.
     for (const QPersistentModelIndex &parent : parentsToReread) {
         if (!parent.isValid())
@@ -845,15 +819,12 @@ void ResultList::editTags()
 
 void ResultList::modifyTags()
 {
-    if (!m_context.tagEdit)
+    if (!m_context.modifyTags)
         return;
     const QList<qint32> ids = collectSelectedIds();
     if (ids.isEmpty())
         return;
-    MassUpdateDialog dialog(*m_context.tagEdit, this);
-    dialog.loadRows(QList<int>(ids.begin(), ids.end()));
-    dialog.exec();
-    if (!dialog.modified())
+    if (!m_context.modifyTags(this, ids))
         return;
     for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
         if (auto *window = dynamic_cast<ResultWindow *>(w)) {

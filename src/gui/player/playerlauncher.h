@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/fileplayer.h"
 #include "playlists/playerhandoff.h"
 
 #include <QString>
@@ -17,13 +18,13 @@ namespace kolvane::gui {
 // Hands files to the desktop's player. Play opens them with the default application (one file
 // as itself, several as a temporary playlist); enqueue runs the enqueue command once per file
 // (several files: once with the temporary playlist). Nothing runs through a shell.
-class PlayerLauncher
+class PlayerLauncher : public FilePlayer
 {
 public:
     PlayerLauncher(const SettingsStore &store, QString temporaryFolder);
 
     // False with a message when nothing could be handed over (no files: false, no message).
-    bool playFiles(const QStringList &paths, PlayVerb verb, QString *error = nullptr);
+    bool playFiles(const QStringList &paths, PlayVerb verb, QString *error = nullptr) override;
     // Opens a file (a playlist, "Play playlist") with the desktop's default application; a
     // stream URL (http, https, ftp, rtsp, mms) with the desktop's handler of its scheme.
     bool openWithDefaultApplication(const QString &path, QString *error = nullptr);

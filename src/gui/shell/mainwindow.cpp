@@ -135,8 +135,6 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
                             }});
     m_connection.setContentsChangedHandler([this] { m_pickLists.markAllStale(); });
     m_views = new ViewCommands(*this);
-    connect(m_views, &ViewCommands::computersPinged, this,
-            [this](const QStringList &reachable) { m_reachableComputers = reachable; });
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowCommands);
     setFileCount(0);
@@ -151,6 +149,11 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
         resize(size);
         centerOnScreen(this);
     }
+}
+
+QStringList MainWindow::reachableComputers() const
+{
+    return m_views ? m_views->media().reachableComputers() : QStringList();
 }
 
 MainWindow::~MainWindow()

@@ -94,8 +94,9 @@ public:
     // The volumes present now, learned at start-up.
     const PresentVolumes &driveList() const { return m_driveList; }
     void setDriveList(PresentVolumes drives) { m_driveList = std::move(drives); }
-    // The network computers that answered at start-up.
-    const QStringList &reachableComputers() const { return m_reachableComputers; }
+    // The network computers found reachable in this run (the media monitor's list: those that
+    // answered a ping, have a readable mounted share, or files were added from).
+    QStringList reachableComputers() const;
 
     // The confirmation pattern over the "Confirm" dialog: true when the operation may run.
     bool confirm(const ConfirmationRequest &request);
@@ -171,7 +172,6 @@ private:
     bool m_rereadAtStartup = false;
     QStringList m_recoveryMessages; // tag writes that could not be undone at start-up
     PresentVolumes m_driveList;
-    QStringList m_reachableComputers;
     bool m_startRequested = false;
     bool m_startupDone = false;
 
