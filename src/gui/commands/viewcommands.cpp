@@ -9,6 +9,7 @@
 #include "commands/addingbackend.h"
 #include "commands/collectioncommands.h"
 #include "common/helptopics.h"
+#include "common/themeicons.h"
 #include "common/tipswindow.h"
 #include "export/exportdialog.h"
 #include "export/reportcommands.h"
@@ -45,7 +46,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -132,30 +132,28 @@ ViewCommands::~ViewCommands() = default;
 
 void ViewCommands::buildActions()
 {
-    QStyle *style = m_main.style();
     auto make = [this](const QIcon &icon, const QString &text, const QString &hint) {
         auto *a = new QAction(icon, text, this);
         a->setToolTip(hint);
         a->setStatusTip(hint);
         return a;
     };
-    m_addFiles = make(style->standardIcon(QStyle::SP_DirOpenIcon),
-                      QStringLiteral("Search for and &add MP3 files to the archive"),
+    m_addFiles = make(themeIcon(ThemeIcon::AddFiles), QStringLiteral("Search for and &add MP3 files to the archive"),
                       QStringLiteral("Search for and add MP3 files to the archive"));
     m_addFiles->setObjectName(QStringLiteral("AddFilesAction"));
     connect(m_addFiles, &QAction::triggered, this, &ViewCommands::addFilesCommand);
 
-    m_browse = make(style->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("&Browse MP3 archive"),
+    m_browse = make(themeIcon(ThemeIcon::Browse), QStringLiteral("&Browse MP3 archive"),
                     QStringLiteral("Browse the MP3 archive"));
     m_browse->setObjectName(QStringLiteral("BrowseAction"));
     connect(m_browse, &QAction::triggered, this, &ViewCommands::openBrowseWindow);
 
-    m_volumes = make(style->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("&Volumes..."),
+    m_volumes = make(themeIcon(ThemeIcon::Volumes), QStringLiteral("&Volumes..."),
                      QStringLiteral("The volumes the archive knows, present or absent"));
     m_volumes->setObjectName(QStringLiteral("VolumesAction"));
     connect(m_volumes, &QAction::triggered, this, &ViewCommands::openVolumesWindow);
 
-    m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
+    m_search = make(themeIcon(ThemeIcon::Search), QStringLiteral("&Search in MP3 archive"),
                     QStringLiteral("Search the MP3 archive"));
     m_search->setObjectName(QStringLiteral("SearchAction"));
     connect(m_search, &QAction::triggered, this, &ViewCommands::openSearchWindow);
@@ -166,7 +164,7 @@ void ViewCommands::buildActions()
                               [this](int slot) { restoreSearchFromHistory(slot); });
     });
 
-    m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&View fields"),
+    m_viewFields = make(themeIcon(ThemeIcon::ViewFields), QStringLiteral("&View fields"),
                         QStringLiteral("Set fields to show"));
     m_viewFields->setObjectName(QStringLiteral("ViewFieldsAction"));
     connect(m_viewFields, &QAction::triggered, this, [this] {
@@ -209,7 +207,7 @@ void ViewCommands::buildActions()
         else if (PlaylistWindow *p = activePlaylistWindow())
             p->selectAll();
     });
-    m_find = make({}, QStringLiteral("&Find (Ctrl-f)"), QStringLiteral("Find text"));
+    m_find = make({}, QStringLiteral("&Find..."), QStringLiteral("Find text"));
     m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     connect(m_find, &QAction::triggered, this, [this] {
         if (ResultWindow *w = activeResultWindow())
@@ -250,7 +248,7 @@ void ViewCommands::buildActions()
     connect(m_enqueue, &QAction::triggered, this, [this] { playActiveSelection(PlayVerb::Enqueue); });
     m_main.addAction(m_enqueue);
 
-    m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
+    m_preview = make(themeIcon(ThemeIcon::PreviewSongs), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
     m_preview->setObjectName(QStringLiteral("PreviewSongsAction"));
     m_preview->setCheckable(true);
@@ -273,13 +271,6 @@ void ViewCommands::installMenus()
     }
     auto *reports = new ReportCommands(m_main, [this] { return activeResultWindow(); });
     m_context.exportList = [this](ResultList &list, ExportedLines lines) { exportResultList(&m_main, list, lines); };
-    auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
-        QAction *a = menu->addAction(text);
-        a->setStatusTip(hint);
-        a->setEnabled(false);
-        m_later << a;
-        return a;
-    };
 
     if (fileMenu) {
         QAction *exit = fileMenu->actions().value(0);
@@ -342,12 +333,6 @@ void ViewCommands::installMenus()
         contents->setObjectName(QStringLiteral("HelpContentsAction"));
         connect(contents, &QAction::triggered, this, [this] { showHelpContents(&m_main); });
         helpMenu->insertAction(about, contents);
-        for (const char *text : {"&Kolvane Home Page", "Technical &support"}) {
-            auto *a = new QAction(QString::fromLatin1(text), helpMenu);
-            a->setEnabled(false); // the help pages and addresses come with a later part
-            m_later << a;
-            helpMenu->insertAction(about, a);
-        }
         helpMenu->insertSeparator(about);
     }
 }
