@@ -172,7 +172,7 @@ TEST_F(MaintenanceWindowsTest, CheckAsksPerCheckAndNeverCallsAnAbsentMediumsFile
     check->trigger();
     ASSERT_EQ(questions.size(), 2);
     EXPECT_EQ(questions[0], QStringLiteral("Delete 1 invalid file references in the database?"));
-    EXPECT_EQ(questions[1], QStringLiteral("Delete 1 records in the database?"));
+    EXPECT_EQ(questions[1], QStringLiteral("Delete 1 record in the database?"));
     EXPECT_TRUE(exists(here));
     EXPECT_FALSE(exists(gone));
     EXPECT_TRUE(exists(stick)); // absent removable medium: unavailable, never missing

@@ -111,10 +111,10 @@ TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
     EXPECT_EQ(ui.askedVolumes[0][0].diskId, QStringLiteral("0BADF00D"));
     EXPECT_EQ(ui.askedVolumes[0][0].label, QStringLiteral("OLD"));
     EXPECT_EQ(ui.askedVolumes[0][0].rows, 2);
-    EXPECT_TRUE(ui.asked[1].endsWith(QStringLiteral("Delete 1 records in the database?")));
+    EXPECT_TRUE(ui.asked[1].endsWith(QStringLiteral("Delete 1 record in the database?")));
     ASSERT_EQ(ui.askedVolumes[1].size(), 1);
     EXPECT_EQ(ui.askedVolumes[1][0].diskId, QStringLiteral("//NAS"));
-    EXPECT_EQ(ui.asked[2], QStringLiteral("Delete 1 records in the database?"));
+    EXPECT_EQ(ui.asked[2], QStringLiteral("Delete 1 record in the database?"));
     EXPECT_EQ(ui.askedKinds[2], ArchiveCheckUi::Removal::MissingFiles);
 
     // Declined: the fixed-drive rows stay. The absent stick is never touched; the reachable
@@ -135,10 +135,10 @@ TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
                                     QStringLiteral("2 records found"),
                                     QStringLiteral("Files seated on a network where the computer referenced is "
                                                    "not accessible:"),
-                                    QStringLiteral("1 records found"),
-                                    QStringLiteral("1 records deleted"),
+                                    QStringLiteral("1 record found"),
+                                    QStringLiteral("1 record deleted"),
                                     QStringLiteral("References to files no longer existing:"),
-                                    QStringLiteral("1 records found")};
+                                    QStringLiteral("1 record found")};
     EXPECT_EQ(ui.lines.mid(0, expectedStart.size()), expectedStart);
     const QString all = ui.lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("unavailable, not checked): 4"))) << all.toStdString();

@@ -1,5 +1,6 @@
 #include "maintenance/archivecheck.h"
 
+#include "app/countednoun.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"
@@ -105,12 +106,12 @@ void addCount(VolumeRowCounts &counts, QHash<QString, qsizetype> &index, const Q
 
 QString recordsFound(qint64 n)
 {
-    return QString::number(n) + QStringLiteral(" records found");
+    return countedNoun(n, QLatin1StringView("record"), QLatin1StringView("records")) + QStringLiteral(" found");
 }
 
 QString recordsDeleted(qint64 n)
 {
-    return QString::number(n) + QStringLiteral(" records deleted");
+    return countedNoun(n, QLatin1StringView("record"), QLatin1StringView("records")) + QStringLiteral(" deleted");
 }
 
 } // namespace
@@ -255,8 +256,8 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
             && ui.confirmRemoval(
                 ArchiveCheckUi::Removal::UnreachableComputers,
                 QStringLiteral("The computer(s) hosting these files might just be temporary unavailable. Are you sure "
-                               "you want to remove them from the archive? Delete %1 records in the database?")
-                    .arg(n),
+                               "you want to remove them from the archive? Delete %1 in the database?")
+                    .arg(countedNoun(n, QLatin1StringView("record"), QLatin1StringView("records"))),
                 counts)) {
             outcome.changed = true;
             const qint64 deleted = deleteRowsOfUnreachableComputers(connection, media.reachableComputers);
@@ -290,7 +291,9 @@ CheckOutcome runArchiveCheck(Connection &connection, const CheckMedia &media, co
                     ids << m.id;
                 }
                 if (ui.confirmRemoval(ArchiveCheckUi::Removal::MissingFiles,
-                                      QStringLiteral("Delete %1 records in the database?").arg(found.missing.size()),
+                                      QStringLiteral("Delete %1 in the database?")
+                                          .arg(countedNoun(found.missing.size(), QLatin1StringView("record"),
+                                                           QLatin1StringView("records"))),
                                       counts)) {
                     outcome.changed = true;
                     const qint64 deleted = deleteRowsById(connection, ids);
