@@ -425,7 +425,7 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
         return file;
     };
     w->saveAsPlaylistAction()->trigger();
-    EXPECT_EQ(proposed, QStringLiteral("MyPlayList"));
+    EXPECT_EQ(proposed, QStringLiteral("Party")); // the collection's name
     const QString wavPath = dir.filePath(QStringLiteral("music/Dido - Thank You.wav"));
     const QString mp3Path = dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3"));
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:200,Dido - Thank You"),

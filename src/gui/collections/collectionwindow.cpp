@@ -496,7 +496,7 @@ QString CollectionWindow::saveAsPlaylist()
 {
     if (!m_services || !m_services->choosePlaylistFile)
         return {};
-    const QString file = m_services->choosePlaylistFile(this, QStringLiteral("MyPlayList"));
+    const QString file = m_services->choosePlaylistFile(this, playlistFileNameFor(m_info.name));
     if (file.isEmpty())
         return {};
     if (m_services->playlistSaved)
