@@ -219,8 +219,7 @@ TEST_F(SearchCliTest, LimitCountAndTheJsonDocument)
     const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.constData();
     EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("caption"), QStringLiteral("count"), QStringLiteral("rows")}));
-    EXPECT_EQ(o.value(QStringLiteral("caption")).toString(),
-              QStringLiteral("\"Title Contains \"hi\"\" - found 1 row"));
+    EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), QStringLiteral("\"Title Contains \"hi\"\" - found 1 row"));
     EXPECT_EQ(o.value(QStringLiteral("count")).toInt(), 1);
     const QJsonObject row = o.value(QStringLiteral("rows")).toArray().first().toObject();
     EXPECT_EQ(row.value(QStringLiteral("Id")).toInt(), 4);
