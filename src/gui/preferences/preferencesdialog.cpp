@@ -445,7 +445,7 @@ void PreferencesDialog::accept()
     const QString replacement = m_replaceWith->currentText();
     if (!replacement.isEmpty() && !isIllegalNameCharacter(replacement.at(0)) && replacement.at(0).isPrint())
         values.append({keys::DISKORG_REPLACE_WITH_CHARACTER, replacement.left(1)});
-    m_services.store->writeValues(values, QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));
+    m_services.store->writeValues(values, QStringLiteral("Couldn't write the settings (GENERAL KEYS)."));
     m_ok = true;
     QDialog::accept();
 }
