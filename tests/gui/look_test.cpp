@@ -200,7 +200,7 @@ TEST_F(LookTest, TextsOfOtherDesktopsTyposAndHandWrittenKeysAreGone)
     const Unwanted unwanted[] = {
         {R"(Ctrl-|Shift-Del|\((Del|F11|Ctrl[^)]*)\))", "keys written by hand instead of the desktop's shortcut column"},
         {"Windows Explorer|WinAmp|Winamp", "words of another desktop"},
-        {"helpfull|\\bEnque\\b", "typos"},
+        {"helpfull|\\bEnque\\b|collection also work\\b", "typos"},
         {R"(\b1 (records|rows|files|entries|members|groups)\b)", "a plural after one"},
         {"Home Page|Technical support", "help entries that can never be used"},
         {R"(\d (MB|KB)\b)", "sizes in another unit than the locale's data-size writing"},

@@ -116,7 +116,7 @@ void CollectionsManagerWindow::showEvent(QShowEvent *event)
                             QStringLiteral(
                                 "A \"collection\" lets you define a group of files. There are many situations "
                                 "where this is helpful, for instance when selecting files to prepare for "
-                                "cd-burning. A collection also work great as a playlist."),
+                                "cd-burning. A collection also works great as a playlist."),
                             TipKind::Collections, TipShow::IfWanted);
 }
 
