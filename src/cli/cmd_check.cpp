@@ -5,6 +5,7 @@
 #include "cliarchive.h"
 #include "climedia.h"
 
+#include "app/countednoun.h"
 #include "archive/databaseerror.h"
 #include "collections/collectionstore.h"
 #include "maintenance/archivecheck.h"
@@ -101,7 +102,8 @@ int runCheck(CliContext &ctx)
                                .arg(unavailable)
                                .arg(volumeCountLines(found.unavailable)));
         if (remove)
-            print(ctx.err, QStringLiteral("%1 records deleted\n").arg(removed));
+            print(ctx.err, countedNoun(removed, QLatin1StringView("record"), QLatin1StringView("records"))
+                               + QStringLiteral(" deleted\n"));
         if (memberships > 0)
             print(ctx.err, QStringLiteral("Removed invalid collection references: %1\n").arg(memberships));
     } catch (const DatabaseError &e) {

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "wherecriteria.h"
 
+#include "app/countednoun.h"
 #include "archive/archiveopen.h"
 #include "archive/connection.h"
 #include "archive/databaseerror.h"
@@ -177,7 +178,8 @@ int runExport(CliContext &ctx)
     }
     if (!result.ok)
         return fail(ctx, result.error, 1);
-    print(ctx.err, QStringLiteral("%1 rows written to %2\n").arg(result.rows).arg(out));
+    print(ctx.err, QStringLiteral("%1 written to %2\n")
+                       .arg(countedNoun(result.rows, QLatin1StringView("row"), QLatin1StringView("rows")), out));
     return 0;
 }
 

@@ -19,8 +19,8 @@ using namespace kolvane::test;
 namespace {
 
 const QString kIndexErrorAdvice = QStringLiteral(
-    "\n\nThe database error reported, may occur if you have upgraded Windows or changed its active language. Kolvane "
-    "will recreate the index files. Make sure no other instances of Kolvane is running.");
+    "\n\nThe archive's index files are damaged (a crash or a full disk can do that). Kolvane will recreate the index "
+    "files. Make sure no other instance of Kolvane is running.");
 
 struct DamagedArchive {
     QStringList rows;
@@ -100,7 +100,7 @@ TEST(ArchiveRepair, DamagedIndexesAreRebuiltAndTheRowsKept)
         EXPECT_TRUE(r.indexesRepaired);
         const QStringList errors = ui.eventsStartingWith(QStringLiteral("error:"));
         ASSERT_EQ(errors.size(), 1) << ui.events.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("error:DataModule1:ArchiveConnection:")));
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("error:The archive's database reported: ")));
         EXPECT_TRUE(errors.first().endsWith(kIndexErrorAdvice));
         EXPECT_EQ(r.fileCount, 3000);
         EXPECT_EQ(dumpRows(db), d.rows);

@@ -516,7 +516,7 @@ TEST_F(BrowseTest, ExploreNeedsAFileWhoseMediumIsPresent)
     }
     QMenu *menu = list->buildContextMenu();
     for (QAction *a : menu->actions()) {
-        if (a->text() == QStringLiteral("Explore (Ctrl-e)")) {
+        if (a->text() == QStringLiteral("Explore\tCtrl+E")) {
             EXPECT_FALSE(a->isEnabled());
         }
     }

@@ -208,9 +208,9 @@ TEST_F(CollectionWindowsTest, AFileHeldTwiceShowsTwoLinesAndRemovingOneLineRemov
     EXPECT_EQ(m->cellText(m->index(0, 0), 0), m->cellText(m->index(2, 0), 0)); // the same row twice
     // The info bar adds the members up right after the lines show.
     QCoreApplication::processEvents();
-    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("SizeInfo"))->text(), QStringLiteral("Total size: 5 MB"));
+    EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("SizeInfo"))->text(), QStringLiteral("Total size: 4.39 MiB"));
     EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("FilesInfo"))->text(), QStringLiteral("Files: 3"));
-    EXPECT_EQ(w->sizeText(), QStringLiteral("Total size: 5 MB")); // 4500 KB
+    EXPECT_EQ(w->sizeText(), QStringLiteral("Total size: 4.39 MiB")); // 4500 KiB
 
     // Sorting keeps both lines of the row, each with its own member.
     m->sort(pos, Qt::DescendingOrder);
@@ -575,7 +575,7 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
         return file;
     };
     w->saveAsPlaylistAction()->trigger();
-    EXPECT_EQ(proposed, QStringLiteral("MyPlayList"));
+    EXPECT_EQ(proposed, QStringLiteral("Party")); // the collection's name
     const QString wavPath = dir.filePath(QStringLiteral("music/Dido - Thank You.wav"));
     const QString mp3Path = dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3"));
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:200,Dido - Thank You"),
@@ -854,8 +854,8 @@ TEST_F(CollectionWindowsTest, TheManagerPlaysTheMembersOfTheSelectedCollectionsI
     for (QAction *x : menu->actions())
         texts << x->text();
     delete menu;
-    EXPECT_EQ(texts, QStringList({"&New Collection", "&Open collection(s)", "&Delete collection(s)", "Play (Ctrl-o)",
-                                  "Enque (Ctrl-q)"}));
+    EXPECT_EQ(texts, QStringList({"&New Collection", "&Open collection(s)", "&Delete collection(s)", "Play\tCtrl+O",
+                                  "Enqueue\tCtrl+Q"}));
     manager->openSelected();
     EXPECT_EQ(commands().collectionWindows().size(), 2);
 }

@@ -94,7 +94,7 @@ TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     ASSERT_TRUE(dir.isValid());
     SettingsStore store(dir.filePath(QStringLiteral("Kolvane.conf")));
     TipsWindow tips(store);
-    EXPECT_EQ(tips.windowTitle(), QStringLiteral("Kolvane - Tips"));
+    EXPECT_EQ(tips.windowTitle(), QStringLiteral("Tips"));
     EXPECT_FALSE(tips.isModal());
 
     showTipIfWanted(tips, store, QStringLiteral("Playlists"), QStringLiteral("Drop files here."), TipKind::Playlist, 7);
@@ -148,7 +148,7 @@ TEST(WelcomeDialog, ReportsWhetherSearchWasPressed)
 TEST(StartupWindows, InitAndSystemMessageShowTheirTextOnTop)
 {
     StartupProgressWindow init;
-    EXPECT_EQ(init.windowTitle(), QStringLiteral("Kolvane - initializing"));
+    EXPECT_EQ(init.windowTitle(), QStringLiteral("Starting"));
     EXPECT_TRUE(init.windowFlags() & Qt::WindowStaysOnTopHint);
     init.showStep(QStringLiteral("Collecting info about local drives"));
     EXPECT_TRUE(init.isVisible());
@@ -159,7 +159,7 @@ TEST(StartupWindows, InitAndSystemMessageShowTheirTextOnTop)
     EXPECT_FALSE(init.animationRunning());
 
     SystemMessageWindow message;
-    EXPECT_EQ(message.windowTitle(), QStringLiteral("Kolvane system message"));
+    EXPECT_EQ(message.windowTitle(), QStringLiteral("System message"));
     EXPECT_TRUE(message.windowFlags() & Qt::WindowStaysOnTopHint);
     message.showText(QStringLiteral("Updating database structure"));
     EXPECT_TRUE(message.isVisible());

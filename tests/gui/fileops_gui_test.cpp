@@ -291,8 +291,8 @@ TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
     EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::YesToAll);
     ASSERT_EQ(all.captions, QStringList{QStringLiteral("Confirm file replace")});
     EXPECT_TRUE(all.texts.at(0).contains(QStringLiteral("This folder already contains a file named 'x.mp3'.")));
-    EXPECT_TRUE(all.texts.at(0).contains(existing + QStringLiteral("\n9KB, "))) << all.texts.at(0).toStdString();
-    EXPECT_TRUE(all.texts.at(0).contains(incoming + QStringLiteral("\n0KB, ")));
+    EXPECT_TRUE(all.texts.at(0).contains(existing + QStringLiteral("\n9.28 KiB, "))) << all.texts.at(0).toStdString();
+    EXPECT_TRUE(all.texts.at(0).contains(incoming + QStringLiteral("\n12 bytes, ")));
     // "&Cancel" also stops the run.
     EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::Cancel);
     EXPECT_FALSE(ui.step(0, 1, incoming, existing));

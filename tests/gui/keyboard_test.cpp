@@ -201,7 +201,7 @@ TEST_F(KeyboardTest, ShiftF10AndTheMenuKeyOpenTheListsContextMenu)
         QStringList texts;
         for (QAction *a : menu->actions())
             texts << a->text();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Explore (Ctrl-e)"))) << key;
+        EXPECT_TRUE(texts.contains(QStringLiteral("Explore\tCtrl+E"))) << key;
         menu->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -35,7 +35,7 @@ using MainWindowTest = kolvane::test::MainWindowFixture;
 TEST_F(MainWindowTest, FrameShowsTheFileCountPanel)
 {
     auto w = makeWindow();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Kolvane"));
+    EXPECT_EQ(w->windowTitle(), QString()); // the desktop shows the program's name
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 0"));
     w->setFileCount(1234);
     EXPECT_EQ(w->fileCountPanelText(), QStringLiteral("Files in archive: 1234"));

@@ -342,6 +342,42 @@ TEST_F(PlaylistWindowTest, MoveAndRandomizeRewriteTheFile)
     EXPECT_TRUE(changed);
 }
 
+// Entries dragged from one playlist window to another name the same files there: a relative
+// entry of a playlist in another folder becomes the absolute path of its file; absolute entries,
+// stream URLs and info lines come over as they are.
+TEST_F(PlaylistWindowTest, CopiedEntriesNameTheSameFilesInTheOtherPlaylist)
+{
+    QDir(dir.path()).mkpath(QStringLiteral("a/sub"));
+    QDir(dir.path()).mkpath(QStringLiteral("b"));
+    const QString from = path(QStringLiteral("a/from.m3u"));
+    test::writeFile(from, "#EXTM3U\n#EXTINF:9,A - a\nsub/a.mp3\n../up.mp3\n/m/abs.mp3\nhttp://radio.example/live\n");
+    auto source = open(from);
+    auto target = open(path(QStringLiteral("b/to.m3u")), PlaylistWindow::Mode::New);
+    source->selectAll();
+    std::unique_ptr<QMimeData> dragged(source->view()->selectionMimeData());
+    ASSERT_NE(dragged, nullptr);
+    target->insertEntries(0, PlaylistView::entriesOf(dragged.get()));
+
+    struct Case {
+        QString file; // the file the entry names in the source playlist
+        QString info;
+    };
+    const QList<Case> cases{{path(QStringLiteral("a/sub/a.mp3")), QStringLiteral("#EXTINF:9,A - a")},
+                            {path(QStringLiteral("up.mp3")), QString()},
+                            {QStringLiteral("/m/abs.mp3"), QString()},
+                            {QStringLiteral("http://radio.example/live"), QString()}};
+    ASSERT_EQ(target->entries().size(), cases.size());
+    QList<PlaylistEntry> reread;
+    ASSERT_TRUE(readM3uFile(target->path(), reread));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(resolveEntryPath(from, source->entries().at(i).path), cases[i].file) << i;
+        EXPECT_EQ(resolveEntryPath(target->path(), target->entries().at(i).path), cases[i].file) << i;
+        EXPECT_EQ(resolveEntryPath(target->path(), reread.at(i).path), cases[i].file) << i;
+        EXPECT_EQ(target->entries().at(i).info, cases[i].info) << i;
+    }
+    EXPECT_EQ(target->entries().at(2).path, QStringLiteral("/m/abs.mp3")); // written as it stood
+}
+
 // Files dropped from another program are added at the end by the adding rules.
 TEST_F(PlaylistWindowTest, DropOfFilesFromOutside)
 {
@@ -399,9 +435,9 @@ TEST_F(PlaylistWindowTest, PlayCommandsHandFilesToThePlayer)
     QStringList texts;
     for (QAction *a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Add files..."), QStringLiteral("&Play selected files(Ctrl-o)"),
-                                  QStringLiteral("Enqueue selected files (Ctrl-q)"), QStringLiteral("Play &playlist"),
-                                  QStringLiteral("&Delete selected (Del)"), QStringLiteral("&Randomize list")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Add files..."), QStringLiteral("&Play selected files\tCtrl+O"),
+                                  QStringLiteral("Enqueue selected files\tCtrl+Q"), QStringLiteral("Play &playlist"),
+                                  QStringLiteral("&Delete selected"), QStringLiteral("&Randomize list")}));
     EXPECT_TRUE(w->playSelectedAction()->isEnabled());
     delete menu;
 

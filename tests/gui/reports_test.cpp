@@ -140,7 +140,7 @@ TEST_F(ReportsTest, SummaryWindowOpensOnceAndShowsTheSelectedNodesFigures)
     const QStringList total = window->valueTexts();
     EXPECT_EQ(window->header(), QStringLiteral("Total"));
     EXPECT_EQ(total.value(0), QStringLiteral("5"));
-    EXPECT_EQ(total.value(1), QStringLiteral("2 MB")); // 2000 KB
+    EXPECT_EQ(total.value(1), QStringLiteral("1.95 MiB")); // 2000 KiB
     EXPECT_EQ(total.value(3), QStringLiteral("2"));
 
     QTreeWidgetItem *drive = itemNamed(tree, QStringLiteral("Data (AAAA0001)"));
@@ -149,10 +149,10 @@ TEST_F(ReportsTest, SummaryWindowOpensOnceAndShowsTheSelectedNodesFigures)
     tree->setCurrentItem(drive);
     EXPECT_EQ(window->header(), QStringLiteral("Data (AAAA0001)"));
     EXPECT_EQ(window->valueTexts(),
-              (QStringList{QStringLiteral("4"), QStringLiteral("1 MB"),
+              (QStringList{QStringLiteral("4"), QLocale::system().formattedDataSize(1000 * 1024), // 1000 KiB
                            QLocale::system().toString(600 / 3600.0, 'f', 1) + QStringLiteral(" hours"),
-                           QStringLiteral("1"), QStringLiteral("250 KB"), QStringLiteral("150 seconds"),
-                           QStringLiteral("128"), QStringLiteral("44100 Hertz")}));
+                           QStringLiteral("1"), QLocale::system().formattedDataSize(250 * 1024),
+                           QStringLiteral("150 seconds"), QStringLiteral("128"), QStringLiteral("44100 Hertz")}));
     QTreeWidgetItem *nas = itemNamed(tree, QStringLiteral("nas"));
     ASSERT_TRUE(nas);
     EXPECT_EQ(nas->parent()->text(0), QStringLiteral("Computers"));

@@ -132,12 +132,12 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
          QStringLiteral("the beatles"),
          {},
          {1},
-         "\"Artist Exact match the beatles\" - found 1 rows"},
-        {"Artist", "Exact match", QStringLiteral("Abba"), {}, {3}, "\"Artist Exact match Abba\" - found 1 rows"},
-        {"Title", "Contains", QStringLiteral("n't"), {}, {2}, "\"Title Contains n't\" - found 1 rows"},
-        {"Title", "Contains", QStringLiteral("100%"), {}, {4}, "\"Title Contains 100%\" - found 1 rows"},
+         "\"Artist Exact match the beatles\" - found 1 row"},
+        {"Artist", "Exact match", QStringLiteral("Abba"), {}, {3}, "\"Artist Exact match Abba\" - found 1 row"},
+        {"Title", "Contains", QStringLiteral("n't"), {}, {2}, "\"Title Contains n't\" - found 1 row"},
+        {"Title", "Contains", QStringLiteral("100%"), {}, {4}, "\"Title Contains 100%\" - found 1 row"},
         {"Year", ">", QStringLiteral("1974"), {}, {2, 4}, "\"Year > 1974\" - found 2 rows"},
-        {"Year", "=", QStringLiteral("1970"), {}, {1}, "\"Year = 1970\" - found 1 rows"},
+        {"Year", "=", QStringLiteral("1970"), {}, {1}, "\"Year = 1970\" - found 1 row"},
         {"Length (seconds)", "<=", QStringLiteral("210"), {}, {2, 3}, "\"Length (seconds) <= 210\" - found 2 rows"},
         {"Date Added", ">", {}, QDate(2026, 11, 30), {1, 2, 3, 4}, nullptr},
         {"Date Added", "<", {}, QDate(2026, 11, 30), {}, nullptr},
@@ -410,7 +410,7 @@ TEST_F(SearchWindowTest, TheCaptionShowsTheTypedValueAlsoAfterRestoringFromTheHi
     choose(forms, QStringLiteral("Title"), QStringLiteral("Contains"));
     forms->textEdit()->setText(QStringLiteral("n't"));
     forms->simpleSearchButton()->click();
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains n't\" - found 1 rows"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains n't\" - found 1 row"));
 
     const auto entries = history.menuEntries();
     ASSERT_EQ(entries.size(), 2);

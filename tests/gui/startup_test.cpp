@@ -213,8 +213,8 @@ void buildDamagedArchive(const QString &path, int rows, const QString &pageQuery
 }
 
 const QString kIndexAdvice = QStringLiteral(
-    "The database error reported, may occur if you have upgraded Windows or changed its active "
-    "language. Kolvane will recreate the index files.");
+    "The archive's index files are damaged (a crash or a full disk can do that). Kolvane will recreate the "
+    "index files.");
 
 TEST_F(StartupTest, DamagedIndexIsReportedRepairedAndStartupGoesOn)
 {

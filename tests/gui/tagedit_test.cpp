@@ -503,10 +503,10 @@ TEST_F(TagWindowsTest, ResultListEditsTheFocusedRowWithF11AndUpdatesRowAndItem)
         return false;
     };
     list.view()->setCurrentIndex(indexOf(absentId));
-    EXPECT_FALSE(menuEntry(QStringLiteral("&Tag properties... (F11)")));
+    EXPECT_FALSE(menuEntry(QStringLiteral("&Tag properties...")));
     EXPECT_TRUE(menuEntry(QStringLiteral("Modify tags (selected items)...")));
     list.view()->setCurrentIndex(indexOf(id));
-    EXPECT_TRUE(menuEntry(QStringLiteral("&Tag properties... (F11)")));
+    EXPECT_TRUE(menuEntry(QStringLiteral("&Tag properties...")));
     EXPECT_EQ(list.tagPropertiesAction()->shortcut(), QKeySequence(Qt::Key_F11));
 
     // F11 opens the editor; "&Update" saves, and the row and its line show the tag.

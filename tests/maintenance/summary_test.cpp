@@ -107,8 +107,8 @@ TEST(SummaryTest, FiguresAndTheirTexts)
     EXPECT_EQ(fixed.averageFrequency, 46050);
     const QString hours = QLocale::system().toString(1.05, 'f', 1); // 3780 s
     EXPECT_EQ(summaryTexts(fixed),
-              (QStringList{QStringLiteral("2"), QStringLiteral("7 MB"), hours + QStringLiteral(" hours"),
-                           QStringLiteral("1"), QStringLiteral("4000 KB"), QStringLiteral("1890 seconds"),
+              (QStringList{QStringLiteral("2"), QStringLiteral("7.81 MiB"), hours + QStringLiteral(" hours"),
+                           QStringLiteral("1"), QStringLiteral("3.91 MiB"), QStringLiteral("1890 seconds"),
                            QStringLiteral("161"), QStringLiteral("46050 Hertz")}));
     EXPECT_EQ(summaryFigures(a.db, tree.at(0)).files, 3);
     EXPECT_EQ(summaryFigures(a.db, tree.at(3)).files, 0);
@@ -123,8 +123,8 @@ TEST(SummaryTest, AnEmptyArchiveShowsZeroEverywhere)
         EXPECT_TRUE(n.children.isEmpty());
     const QString zero = QLocale::system().toString(0.0, 'f', 1);
     EXPECT_EQ(summaryTexts(summaryFigures(a.db, tree.at(0))),
-              (QStringList{QStringLiteral("0"), QStringLiteral("0 MB"), zero + QStringLiteral(" hours"),
-                           QStringLiteral("0"), QStringLiteral("0 KB"), QStringLiteral("0 seconds"),
+              (QStringList{QStringLiteral("0"), QStringLiteral("0 bytes"), zero + QStringLiteral(" hours"),
+                           QStringLiteral("0"), QStringLiteral("0 bytes"), QStringLiteral("0 seconds"),
                            QStringLiteral("0"), QStringLiteral("0 Hertz")}));
 }
 

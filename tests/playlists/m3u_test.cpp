@@ -264,3 +264,14 @@ TEST(M3uTest, InfoLinesOfRealFiles)
     test::writeFile(fake, QByteArray(4000, 'x'));
     EXPECT_TRUE(makeExtInfLine(fake).isEmpty());
 }
+
+// A playlist named after a collection: the name as a file name the folder can hold.
+TEST(M3uTest, PlaylistFileNamesFromNames)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"Party", "Party"}, {"AC/DC live", "AC-DC live"}, {"  Road trip  ", "Road trip"}, {"a\tb\nc", "a-b-c"},
+        {"", "Playlist"},   {"..", "Playlist"},           {"Ça & ça", "Ça & ça"},
+    };
+    for (const auto &[name, file] : cases)
+        EXPECT_EQ(playlistFileNameFor(QString::fromUtf8(name)), QString::fromUtf8(file)) << name;
+}

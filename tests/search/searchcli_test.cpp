@@ -116,7 +116,7 @@ TEST_F(SearchCliTest, TableWithTheVisibleColumnsAndTheWindowCaption)
     ASSERT_EQ(hidden.exitCode, 0) << hidden.err.constData();
     EXPECT_FALSE(hidden.out.contains("Title"));
     EXPECT_TRUE(hidden.out.contains("O'Brien"));
-    EXPECT_TRUE(hidden.out.endsWith("\"Year = 7\" - found 1 rows\n")) << hidden.out.constData();
+    EXPECT_TRUE(hidden.out.endsWith("\"Year = 7\" - found 1 row\n")) << hidden.out.constData();
 }
 
 TEST_F(SearchCliTest, SameRowsAsTheWindowForOddValues)
@@ -208,7 +208,7 @@ TEST_F(SearchCliTest, LimitCountAndTheJsonDocument)
     const QStringList lines = QString::fromUtf8(first.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].startsWith(QLatin1String("The Beatles")));
-    EXPECT_EQ(lines[2], QStringLiteral("\"Artist Contains beat\" - found 1 rows"));
+    EXPECT_EQ(lines[2], QStringLiteral("\"Artist Contains beat\" - found 1 row"));
     EXPECT_EQ(search(beat + QStringList{QStringLiteral("--limit"), QStringLiteral("0")}).out,
               QByteArray("\"Artist Contains beat\" - found 0 rows\n"));
 
@@ -219,8 +219,7 @@ TEST_F(SearchCliTest, LimitCountAndTheJsonDocument)
     const QJsonObject o = QJsonDocument::fromJson(json.out, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out.constData();
     EXPECT_EQ(o.keys(), (QStringList{QStringLiteral("caption"), QStringLiteral("count"), QStringLiteral("rows")}));
-    EXPECT_EQ(o.value(QStringLiteral("caption")).toString(),
-              QStringLiteral("\"Title Contains \"hi\"\" - found 1 rows"));
+    EXPECT_EQ(o.value(QStringLiteral("caption")).toString(), QStringLiteral("\"Title Contains \"hi\"\" - found 1 row"));
     EXPECT_EQ(o.value(QStringLiteral("count")).toInt(), 1);
     const QJsonObject row = o.value(QStringLiteral("rows")).toArray().first().toObject();
     EXPECT_EQ(row.value(QStringLiteral("Id")).toInt(), 4);

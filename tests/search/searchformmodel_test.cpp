@@ -121,7 +121,7 @@ TEST_F(SearchFormModelTest, RunningAddsHistoryAndRestoringDoesNotSearch)
     m.setValue(QStringLiteral("1974.9"));
     const SearchStatement s = m.startSearch();
     EXPECT_EQ(count(s), 1);
-    EXPECT_EQ(m.caption(1, QStringLiteral("1974.9")), QStringLiteral("\"Year = 1974.9\" - found 1 rows"));
+    EXPECT_EQ(m.caption(1, QStringLiteral("1974.9")), QStringLiteral("\"Year = 1974.9\" - found 1 row"));
     ASSERT_EQ(history.menuEntries().size(), 2);
     EXPECT_EQ(history.menuEntries().last().text, QStringLiteral("Year = '1974.9'"));
 

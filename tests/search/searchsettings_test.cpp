@@ -75,11 +75,11 @@ TEST_F(SearchSettingsTest, FailedSaveIsReported)
     EXPECT_FALSE(writeLastSearchField(s, 3));
     EXPECT_FALSE(writeLastSearchCondition(s, SearchValueKind::Text, 1));
     EXPECT_FALSE(writeLastSearchCondition(s, SearchValueKind::Date, 1));
-    EXPECT_EQ(reported, (QStringList{"Couldn't write to registry (SEARCH_HISTORY).",
-                                     "Couldn't write to registry (LAST SEARCH TYPE).",
-                                     "Couldn't write to registry (LAST SEARCH FIELD).",
-                                     "Couldn't write to registry (LAST SEARCH CONDITION CHAR).",
-                                     "Couldn't write to registry (LAST SEARCH CONDITION INTEGER)."}));
+    EXPECT_EQ(reported, (QStringList{"Couldn't write the settings (SEARCH_HISTORY).",
+                                     "Couldn't write the settings (LAST SEARCH TYPE).",
+                                     "Couldn't write the settings (LAST SEARCH FIELD).",
+                                     "Couldn't write the settings (LAST SEARCH CONDITION CHAR).",
+                                     "Couldn't write the settings (LAST SEARCH CONDITION INTEGER)."}));
 }
 
 TEST_F(SearchSettingsTest, LastFormFieldAndConditions)

@@ -145,7 +145,7 @@ TEST_F(GeneralSettingsTest, WriteFailureIsReportedAsGeneralKeys)
     test::writeFile(dir.filePath(QStringLiteral("file")), "x");
     SettingsStore store(dir.filePath(QStringLiteral("file/Kolvane.conf")), [this](const QString &m) { reported << m; });
     EXPECT_FALSE(writeGeneralSettings(store, setGeneralDefaults()));
-    EXPECT_EQ(reported, QStringList{QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS).")});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Couldn't write the settings (GENERAL KEYS).")});
 }
 
 } // namespace

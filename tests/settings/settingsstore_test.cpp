@@ -172,9 +172,9 @@ TEST_F(SettingsStoreTest, WriteFailuresAreReportedWithTheValueName)
     EXPECT_FALSE(store.writeRegString(keys::RENAME_FORMAT, QStringLiteral("%2")));
     EXPECT_FALSE(store.writeBinary(keys::SEARCH_HISTORY, "x", QStringLiteral("SEARCH_HISTORY")));
     EXPECT_FALSE(store.writeValues({{keys::MASS_UPDATE_SYNC, 1}}, QString())); // silent save
-    EXPECT_EQ(reported, QStringList({QStringLiteral("Couldn't write to registry (HINT_HIDE_MAIN)."),
-                                     QStringLiteral("Couldn't write to registry (RENAME_FORMAT)."),
-                                     QStringLiteral("Couldn't write to registry (SEARCH_HISTORY).")}));
+    EXPECT_EQ(reported, QStringList({QStringLiteral("Couldn't write the settings (HINT_HIDE_MAIN)."),
+                                     QStringLiteral("Couldn't write the settings (RENAME_FORMAT)."),
+                                     QStringLiteral("Couldn't write the settings (SEARCH_HISTORY).")}));
 }
 
 // File permissions do not bind the superuser: when the tests run as root, the write is made with
@@ -212,7 +212,7 @@ TEST_F(SettingsStoreTest, ReadOnlySettingsFileIsAWriteFailure)
         EXPECT_EQ(store.readRegInt(keys::CONFIRM_DELETE), 1);
         EXPECT_FALSE(store.writeRegInt(keys::CONFIRM_DELETE, 0));
     }
-    EXPECT_EQ(reported, QStringList{QStringLiteral("Couldn't write to registry (CONFIRM_DELETE).")});
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Couldn't write the settings (CONFIRM_DELETE).")});
     EXPECT_EQ(test::readFile(lastPath), QByteArray("[General]\nCONFIRM_DELETE=1\n"));
 }
 

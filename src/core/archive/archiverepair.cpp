@@ -120,10 +120,10 @@ bool testArchive(Connection &connection, ArchiveUi &ui, TestMode mode, TestDepth
         engineMessage = damage.join(QLatin1Char('\n'));
     }
     if (mode == TestMode::ReportAndRepair) {
-        ui.showError(QStringLiteral("DataModule1:ArchiveConnection:") + engineMessage
-                     + QStringLiteral("\n\nThe database error reported, may occur if you have upgraded Windows or "
-                                      "changed its active language. Kolvane will recreate the index files. Make "
-                                      "sure no other instances of Kolvane is running."));
+        ui.showError(QStringLiteral("The archive's database reported: ") + engineMessage
+                     + QStringLiteral("\n\nThe archive's index files are damaged (a crash or a full disk can do "
+                                      "that). Kolvane will recreate the index files. Make sure no other instance "
+                                      "of Kolvane is running."));
         rebuildIndexes(connection);
     }
     return false;

@@ -53,7 +53,7 @@ public:
     void endBusy() override {}
 };
 
-inline constexpr char kSystemMessageCaption[] = "Kolvane system message";
+inline constexpr char kSystemMessageCaption[] = "System message";
 
 // Shows the busy cursor for a scope.
 class BusyScope

@@ -1,5 +1,6 @@
 #include "maintenance/archivecheck.h"
 
+#include "app/countednoun.h"
 #include "archive/connection.h"
 #include "archive/recordaccess.h"
 #include "archive/sqltext.h"

@@ -105,10 +105,10 @@ QStringList summaryTexts(const SummaryFigures &figures)
 {
     const QLocale locale = QLocale::system();
     return {QString::number(figures.files),
-            QString::number(figures.sizeKb / 1000) + QLatin1String(" MB"),
+            locale.formattedDataSize(figures.sizeKb * 1024),
             locale.toString(figures.lengthSeconds / 3600.0, 'f', 1) + QLatin1String(" hours"),
             QString::number(figures.media),
-            QString::number(figures.averageSizeKb) + QLatin1String(" KB"),
+            locale.formattedDataSize(figures.averageSizeKb * 1024),
             QString::number(figures.averageLength) + QLatin1String(" seconds"),
             QString::number(figures.averageBitrate),
             QString::number(figures.averageFrequency) + QLatin1String(" Hertz")};

@@ -36,8 +36,9 @@ struct SummaryFigures {
 // Computes the figures of a node with aggregate statements over maindata (nothing is cached).
 SummaryFigures summaryFigures(Connection &connection, const SummaryNode &node);
 
-// The figures as the summary shows them: "12", "3 MB", "1.5 hours" (the locale's decimal
-// separator), "2", "1024 KB", "180 seconds", "192", "44100 Hertz"; in that order.
+// The figures as the summary shows them: "12", "3.05 MiB", "1.5 hours" (the locale's decimal
+// separator), "2", "1 MiB", "180 seconds", "192", "44100 Hertz"; in that order. Sizes are in the
+// locale's data-size writing, as everywhere in the program (the volumes too).
 QStringList summaryTexts(const SummaryFigures &figures);
 
 // The labels of the eight figures, in the same order.

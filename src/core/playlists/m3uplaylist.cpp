@@ -268,6 +268,25 @@ QString resolveEntryPath(const QString &playlistFile, const QString &entryPath)
     return QDir::cleanPath(QFileInfo(playlistFile).absoluteDir().filePath(entryPath));
 }
 
+PlaylistEntry entryFromPlaylist(const QString &fromPlaylistFile, const PlaylistEntry &entry)
+{
+    if (entry.path.isEmpty() || isUrlEntry(entry.path) || QDir::isAbsolutePath(entry.path))
+        return entry;
+    return {resolveEntryPath(fromPlaylistFile, entry.path), entry.info};
+}
+
+QString playlistFileNameFor(const QString &name)
+{
+    QString out = name.trimmed();
+    for (QChar &c : out) {
+        if (c == u'/' || c.category() == QChar::Other_Control)
+            c = u'-';
+    }
+    if (out.isEmpty() || out == QLatin1String(".") || out == QLatin1String(".."))
+        return QStringLiteral("Playlist");
+    return out;
+}
+
 QString extInfLine(qint64 seconds, const QString &artist, const QString &title)
 {
     // A line break inside a tag text would start a new playlist line.

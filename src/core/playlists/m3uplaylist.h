@@ -53,6 +53,16 @@ bool isUrlEntry(const QString &entryPath);
 // local path. Any other URL stays as it stands.
 QString resolveEntryPath(const QString &playlistFile, const QString &entryPath);
 
+// An entry of one playlist as an entry of another that names the same file: a relative path is
+// made absolute against the folder of the playlist it came from ("sub/a.mp3" of "/m/x.m3u" is
+// "/m/sub/a.mp3"); absolute paths, URLs and the info line stay as they are.
+PlaylistEntry entryFromPlaylist(const QString &fromPlaylistFile, const PlaylistEntry &entry);
+
+// A file name for a playlist named after something ("AC/DC live" gives "AC-DC live"): the name
+// trimmed, with the characters a file name cannot hold (the folder separator, control
+// characters) replaced by "-"; a name that is empty, "." or ".." afterwards gives "Playlist".
+QString playlistFileNameFor(const QString &name);
+
 // "#EXTINF:" + whole seconds + "," + artist + " - " + title.
 QString extInfLine(qint64 seconds, const QString &artist, const QString &title);
 // The info line of an audio file from its stream and primary tag (MP3, Ogg Vorbis, Monkey's

@@ -1,5 +1,6 @@
 #include "search/searchstatement.h"
 
+#include "app/countednoun.h"
 #include "archive/sortkeys.h"
 #include "archive/sqltext.h"
 #include "archive/textindex.h"
@@ -246,12 +247,13 @@ SearchHistoryEntry simpleHistoryEntry(const SimpleSearch &form, const QLocale &l
 QString simpleSearchCaption(const SimpleSearch &form, const QString &shownValue, int count)
 {
     return QLatin1Char('"') + form.caption() + QLatin1Char(' ') + form.conditionText() + QLatin1Char(' ') + shownValue
-           + QLatin1String("\" - found ") + QString::number(count) + QLatin1String(" rows");
+           + QLatin1String("\" - found ") + countedNoun(count, QLatin1StringView("row"), QLatin1StringView("rows"));
 }
 
 QString advancedSearchCaption(int count)
 {
-    return QLatin1String("Advanced search - found ") + QString::number(count) + QLatin1String(" rows");
+    return QLatin1String("Advanced search - found ")
+           + countedNoun(count, QLatin1StringView("row"), QLatin1StringView("rows"));
 }
 
 SearchStatement advancedSearchStatement(const SearchGrid &rows, const QLocale &locale, QString *error,

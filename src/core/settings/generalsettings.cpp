@@ -80,7 +80,7 @@ bool writeGeneralSettings(SettingsStore &store, const GeneralSettings &settings)
         values.append({f.name, settings.*f.member});
     if (!settings.diskOrgReplaceWithCharacter.isNull())
         values.append({keys::DISKORG_REPLACE_WITH_CHARACTER, QString(settings.diskOrgReplaceWithCharacter)});
-    return store.writeValues(values, QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));
+    return store.writeValues(values, QStringLiteral("Couldn't write the settings (GENERAL KEYS)."));
 }
 
 } // namespace kolvane

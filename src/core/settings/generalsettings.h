@@ -44,7 +44,7 @@ void readGeneralSettings(const SettingsStore &store, GeneralSettings &settings);
 GeneralSettings loadGeneralSettings(const SettingsStore &store);
 
 // Writes the whole group at once. On failure reports
-// "Kolvane: Couldn't write to registry (GENERAL KEYS)." and returns false; the in-memory
+// "Couldn't write the settings (GENERAL KEYS)." and returns false; the in-memory
 // values are kept either way.
 bool writeGeneralSettings(SettingsStore &store, const GeneralSettings &settings);
 

@@ -97,7 +97,7 @@ void SettingsStore::report(const QString &message) const
 
 QString SettingsStore::writeFailureMessage(const QString &what)
 {
-    return QStringLiteral("Couldn't write to registry (") + what + QStringLiteral(").");
+    return QStringLiteral("Couldn't write the settings (") + what + QStringLiteral(").");
 }
 
 QVariant SettingsStore::rawValue(const QString &name) const

@@ -10,7 +10,7 @@
 
 namespace kolvane {
 
-// Receives the text of a failure that the user must see ("Couldn't write to registry (...).").
+// Receives the text of a failure that the user must see ("Couldn't write the settings (...).").
 // The core shows no windows: the desktop program shows the text in an error box, the command
 // line prints it, tests collect it.
 using ErrorReporter = std::function<void(const QString &message)>;
@@ -47,7 +47,7 @@ public:
     int readRegInt(const QString &name) const;
     // The same without the -1 convention, for values where -1 is a legal value.
     std::optional<int> readInt(const QString &name) const;
-    // Writes the integer; on failure reports "Couldn't write to registry (" + name + ")."
+    // Writes the integer; on failure reports "Couldn't write the settings (" + name + ")."
     bool writeRegInt(const QString &name, int value);
 
     // The text, or the empty text when absent or not a text.
@@ -70,7 +70,7 @@ public:
     bool contains(const QString &name) const;
     bool remove(const QString &name);
 
-    // "Couldn't write to registry (" + what + ")."
+    // "Couldn't write the settings (" + what + ")."
     static QString writeFailureMessage(const QString &what);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "collections/collectionstore.h"
 #include "common/helptopics.h"
+#include "common/menutext.h"
 #include "common/messageboxes.h"
 #include "lists/mediastate.h"
 #include "lists/rowsource.h"
@@ -114,8 +115,8 @@ void CollectionsManagerWindow::showEvent(QShowEvent *event)
         m_services->showTip(QStringLiteral("Collections"),
                             QStringLiteral(
                                 "A \"collection\" lets you define a group of files. There are many situations "
-                                "where this is helpfull, for instance when selecting files to prepare for "
-                                "cd-burning. A collection also work great as a playlist."),
+                                "where this is helpful, for instance when selecting files to prepare for "
+                                "cd-burning. A collection also works great as a playlist."),
                             TipKind::Collections, TipShow::IfWanted);
 }
 
@@ -258,9 +259,10 @@ QMenu *CollectionsManagerWindow::buildContextMenu()
                                       &CollectionsManagerWindow::deleteSelected);
     remove->setStatusTip(QStringLiteral("Delete selected collection(s)"));
     remove->setEnabled(selected);
-    QAction *play = menu->addAction(QStringLiteral("Play (Ctrl-o)"), this, [this] { playSelected(PlayVerb::Play); });
+    QAction *play = menu->addAction(withKeys(QStringLiteral("Play"), QKeySequence(Qt::CTRL | Qt::Key_O)), this,
+                                    [this] { playSelected(PlayVerb::Play); });
     play->setEnabled(selected && m_context.player);
-    QAction *enqueue = menu->addAction(QStringLiteral("Enque (Ctrl-q)"), this,
+    QAction *enqueue = menu->addAction(withKeys(QStringLiteral("Enqueue"), QKeySequence(Qt::CTRL | Qt::Key_Q)), this,
                                        [this] { playSelected(PlayVerb::Enqueue); });
     enqueue->setEnabled(selected && m_context.player);
     return menu;

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QTimer>
 #include <QToolBar>
@@ -97,20 +98,20 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     m_toolBar->addAction(m_list->playAction());
     m_toolBar->addAction(m_list->deleteAction());
 
-    m_moveUp = new QAction(QStringLiteral("Move selected files &up (Ctrl-up)"), this);
+    m_moveUp = new QAction(QStringLiteral("Move selected files &up"), this);
     m_moveUp->setObjectName(QStringLiteral("MoveUpAction"));
     m_moveUp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
     m_moveUp->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_moveUp, &QAction::triggered, this, [this] { moveSelection(true); });
     m_list->addAction(m_moveUp);
-    m_moveDown = new QAction(QStringLiteral("Move selected files &down (Ctrl-down)"), this);
+    m_moveDown = new QAction(QStringLiteral("Move selected files &down"), this);
     m_moveDown->setObjectName(QStringLiteral("MoveDownAction"));
     m_moveDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
     m_moveDown->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(m_moveDown, &QAction::triggered, this, [this] { moveSelection(false); });
     m_list->addAction(m_moveDown);
-    m_moveUp->setShortcutVisibleInContextMenu(false);
-    m_moveDown->setShortcutVisibleInContextMenu(false);
+    m_moveUp->setShortcutVisibleInContextMenu(true);
+    m_moveDown->setShortcutVisibleInContextMenu(true);
     m_deleteCollection = new QAction(QStringLiteral("Delete collection"), this);
     m_deleteCollection->setObjectName(QStringLiteral("DeleteCollectionAction"));
     connect(m_deleteCollection, &QAction::triggered, this, &CollectionWindow::deleteThisCollection);
@@ -183,7 +184,7 @@ QString CollectionWindow::lengthText()
 
 QString CollectionWindow::sizeText()
 {
-    return QStringLiteral("Total size: ") + QString::number(totals().megabytes()) + QStringLiteral(" MB");
+    return QStringLiteral("Total size: ") + QLocale::system().formattedDataSize(totals().kilobytes * 1024);
 }
 
 void CollectionWindow::computePendingTotals()
@@ -519,7 +520,7 @@ QString CollectionWindow::saveAsPlaylist()
 {
     if (!m_services || !m_services->choosePlaylistFile)
         return {};
-    const QString file = m_services->choosePlaylistFile(this, QStringLiteral("MyPlayList"));
+    const QString file = m_services->choosePlaylistFile(this, playlistFileNameFor(m_info.name));
     if (file.isEmpty())
         return {};
     if (m_services->playlistSaved)

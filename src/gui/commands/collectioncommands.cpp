@@ -78,7 +78,7 @@ CollectionCommands::CollectionCommands(MainWindow &main, const ViewContext &cont
     m_services.choosePlaylistFile = [](QWidget *parent, const QString &proposedName) {
         QFileDialog dialog(parent, QStringLiteral("Save as playlist"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("WinAmp playlist (*.m3u)"));
+        dialog.setNameFilter(QStringLiteral("M3U playlist (*.m3u)"));
         dialog.setDefaultSuffix(QStringLiteral("m3u"));
         dialog.selectFile(proposedName);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();

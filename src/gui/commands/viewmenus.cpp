@@ -6,6 +6,7 @@
 #include "commands/viewcommands.h"
 #include "commands/viewservices.h"
 #include "common/helptopics.h"
+#include "common/themeicons.h"
 #include "export/reportcommands.h"
 #include "fileops/filecommands.h"
 #include "lists/resultlist.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -45,30 +45,28 @@ ViewMenus::~ViewMenus() = default;
 
 void ViewMenus::buildActions()
 {
-    QStyle *style = m_main.style();
     auto make = [this](const QIcon &icon, const QString &text, const QString &hint) {
         auto *a = new QAction(icon, text, this);
         a->setToolTip(hint);
         a->setStatusTip(hint);
         return a;
     };
-    m_addFiles = make(style->standardIcon(QStyle::SP_DirOpenIcon),
-                      QStringLiteral("Search for and &add MP3 files to the archive"),
+    m_addFiles = make(themeIcon(ThemeIcon::AddFiles), QStringLiteral("Search for and &add MP3 files to the archive"),
                       QStringLiteral("Search for and add MP3 files to the archive"));
     m_addFiles->setObjectName(QStringLiteral("AddFilesAction"));
     connect(m_addFiles, &QAction::triggered, &m_views, &ViewCommands::addFilesCommand);
 
-    m_browse = make(style->standardIcon(QStyle::SP_FileDialogDetailedView), QStringLiteral("&Browse MP3 archive"),
+    m_browse = make(themeIcon(ThemeIcon::Browse), QStringLiteral("&Browse MP3 archive"),
                     QStringLiteral("Browse the MP3 archive"));
     m_browse->setObjectName(QStringLiteral("BrowseAction"));
     connect(m_browse, &QAction::triggered, &m_views, &ViewCommands::openBrowseWindow);
 
-    m_volumes = make(style->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("&Volumes..."),
+    m_volumes = make(themeIcon(ThemeIcon::Volumes), QStringLiteral("&Volumes..."),
                      QStringLiteral("The volumes the archive knows, present or absent"));
     m_volumes->setObjectName(QStringLiteral("VolumesAction"));
     connect(m_volumes, &QAction::triggered, &m_views, &ViewCommands::openVolumesWindow);
 
-    m_search = make(style->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("&Search in MP3 archive"),
+    m_search = make(themeIcon(ThemeIcon::Search), QStringLiteral("&Search in MP3 archive"),
                     QStringLiteral("Search the MP3 archive"));
     m_search->setObjectName(QStringLiteral("SearchAction"));
     connect(m_search, &QAction::triggered, &m_views, &ViewCommands::openSearchWindow);
@@ -79,7 +77,7 @@ void ViewMenus::buildActions()
                               [this](int slot) { m_views.restoreSearchFromHistory(slot); });
     });
 
-    m_viewFields = make(style->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("&View fields"),
+    m_viewFields = make(themeIcon(ThemeIcon::ViewFields), QStringLiteral("&View fields"),
                         QStringLiteral("Set fields to show"));
     m_viewFields->setObjectName(QStringLiteral("ViewFieldsAction"));
     connect(m_viewFields, &QAction::triggered, this, [this] {
@@ -122,7 +120,7 @@ void ViewMenus::buildActions()
         else if (PlaylistWindow *p = m_views.activePlaylistWindow())
             p->selectAll();
     });
-    m_find = make({}, QStringLiteral("&Find (Ctrl-f)"), QStringLiteral("Find text"));
+    m_find = make({}, QStringLiteral("&Find..."), QStringLiteral("Find text"));
     m_find->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
     connect(m_find, &QAction::triggered, this, [this] {
         if (ResultWindow *w = m_views.activeResultWindow())
@@ -163,7 +161,7 @@ void ViewMenus::buildActions()
     connect(m_enqueue, &QAction::triggered, this, [this] { m_views.playActiveSelection(PlayVerb::Enqueue); });
     m_main.addAction(m_enqueue);
 
-    m_preview = make(style->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Preview songs"),
+    m_preview = make(themeIcon(ThemeIcon::PreviewSongs), QStringLiteral("Preview songs"),
                      QStringLiteral("Preview songs"));
     m_preview->setObjectName(QStringLiteral("PreviewSongsAction"));
     m_preview->setCheckable(true);
@@ -185,13 +183,6 @@ void ViewMenus::installMenus()
             helpMenu = a->menu();
     }
     ReportCommands *reports = m_services.reports();
-    auto later = [this](QMenu *menu, const QString &text, const QString &hint = {}) {
-        QAction *a = menu->addAction(text);
-        a->setStatusTip(hint);
-        a->setEnabled(false);
-        m_later << a;
-        return a;
-    };
 
     if (fileMenu) {
         QAction *exit = fileMenu->actions().value(0);
@@ -267,12 +258,6 @@ void ViewMenus::installMenus()
         contents->setObjectName(QStringLiteral("HelpContentsAction"));
         connect(contents, &QAction::triggered, this, [this] { showHelpContents(&m_main); });
         helpMenu->insertAction(about, contents);
-        for (const char *text : {"&Kolvane Home Page", "Technical &support"}) {
-            auto *a = new QAction(QString::fromLatin1(text), helpMenu);
-            a->setEnabled(false); // the help pages and addresses come with a later part
-            m_later << a;
-            helpMenu->insertAction(about, a);
-        }
         helpMenu->insertSeparator(about);
     }
 }

@@ -21,7 +21,7 @@ TipsWindow::TipsWindow(SettingsStore &store, QWidget *parent)
       m_dontShow(new QCheckBox(QStringLiteral("Got it, don't show this message again!"), this))
 {
     setObjectName(QStringLiteral("TipsWindow"));
-    setWindowTitle(QStringLiteral("Kolvane - Tips"));
+    setWindowTitle(QStringLiteral("Tips"));
     setModal(false);
 
     QFont titleFont = m_title->font();

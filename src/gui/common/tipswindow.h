@@ -14,7 +14,7 @@ class SettingsStore;
 
 namespace kolvane::gui {
 
-// The brief-help window "Kolvane - Tips": a title line, the heading "Brief help" over a
+// The brief-help window "Tips": a title line, the heading "Brief help" over a
 // read-only text on a tooltip-coloured panel, the box "Got it, don't show this message again!"
 // and the buttons "&Close" and "&Tell me more". Not modal; created once and reused.
 class TipsWindow : public QDialog

@@ -75,7 +75,7 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
                              QStringLiteral("Genre"), QStringLiteral("Comment"), QStringLiteral("Year"),
                              QStringLiteral("Composer")});
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *remove = new QAction(QStringLiteral("Remove from update list (Del)"), m_list);
+    auto *remove = new QAction(QStringLiteral("Remove from update list"), m_list);
     remove->setShortcut(QKeySequence::Delete);
     remove->setShortcutContext(Qt::WidgetShortcut);
     connect(remove, &QAction::triggered, this, &RenameDialog::removeSelected);

@@ -15,9 +15,8 @@ namespace {
 QString describe(const QString &path)
 {
     const QFileInfo info(path);
-    return QStringLiteral("%1\n%2KB, %3")
-        .arg(path)
-        .arg(info.size() / 1000)
+    return QStringLiteral("%1\n%2, %3")
+        .arg(path, QLocale::system().formattedDataSize(info.size()))
         .arg(QLocale::system().toString(info.lastModified(), QLocale::ShortFormat));
 }
 

@@ -7,19 +7,26 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kolvane::gui {
 
 namespace {
 
 QPointer<HelpWindow> gHelpWindow;
+
+constexpr QSize kPreferredSize(760, 640);
+constexpr QMargins kGuessedFrame(4, 32, 4, 4);
 
 } // namespace
 
@@ -31,7 +38,7 @@ HelpWindow::HelpWindow(const QString &folder, QWidget *parent)
       m_forward(new QPushButton(QStringLiteral("&Forward"), this))
 {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Kolvane Help"));
+    setWindowTitle(QStringLiteral("Help"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_browser->setObjectName(QStringLiteral("HelpBrowser"));
     m_browser->setSearchPaths({folder});
@@ -81,8 +88,30 @@ HelpWindow::HelpWindow(const QString &folder, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(m_browser, 1);
-    resize(760, 640);
+    resize(kPreferredSize);
     updateButtons();
+}
+
+void HelpWindow::placeOnScreenOf(QWidget *owner)
+{
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // Before its first showing the window knows no frame: the title bar and borders are guessed.
+    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = kGuessedFrame;
+    const QSize room = available.size().shrunkBy(frame);
+    const QSize size = this->size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(owner ? owner->window()->frameGeometry().center() : available.center());
+    outer.moveLeft(
+        std::clamp(outer.left(), available.left(), std::max(available.left(), available.right() - outer.width() + 1)));
+    outer.moveTop(
+        std::clamp(outer.top(), available.top(), std::max(available.top(), available.bottom() - outer.height() + 1)));
+    setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size));
 }
 
 HelpWindow *HelpWindow::instance()
@@ -102,6 +131,7 @@ HelpWindow *HelpWindow::showPage(QWidget *from, const QString &page)
             return nullptr;
         }
         gHelpWindow = new HelpWindow(folder, owner);
+        gHelpWindow->placeOnScreenOf(owner);
     } else if (owner != gHelpWindow && gHelpWindow->parentWidget() != owner) {
         // A window opened above a modal dialog must belong to it to take input.
         const QRect where = gHelpWindow->geometry();
@@ -111,6 +141,8 @@ HelpWindow *HelpWindow::showPage(QWidget *from, const QString &page)
             gHelpWindow->setGeometry(where);
     }
     gHelpWindow->open(page);
+    if (!gHelpWindow->isVisible())
+        gHelpWindow->placeOnScreenOf(owner);
     gHelpWindow->show();
     gHelpWindow->raise();
     gHelpWindow->activateWindow();

@@ -8,7 +8,7 @@ class QTextBrowser;
 
 namespace kolvane::gui {
 
-// The window "Kolvane Help": the manual's HTML pages in a browser pane with "&Contents",
+// The window "Help": the manual's HTML pages in a browser pane with "&Contents",
 // "&Back", "&Forward", "Open in web &browser" and "&Close" (Alt+Home, Alt+Left, Alt+Right, Esc).
 // One window for the whole program; it follows the window it was opened from, so that it can
 // be used beside a modal dialog.
@@ -32,6 +32,9 @@ public:
 private:
     explicit HelpWindow(const QString &folder, QWidget *parent);
     void open(const QString &page);
+    // Sizes and places the window inside the available part of its owner's screen, centred on
+    // the owner where it fits.
+    void placeOnScreenOf(QWidget *owner);
     void updateButtons();
     void linkClicked(const QUrl &url);
 

@@ -1,5 +1,6 @@
 #include "lists/resultlist.h"
 
+#include "common/menutext.h"
 #include "common/messageboxes.h"
 #include "lists/fileplayer.h"
 #include "lists/findtextdialog.h"
@@ -195,7 +196,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
         emit currentItemChanged(current);
     });
     // F11 edits the tag of the focused file, wherever the focus is in the list window.
-    m_tagPropertiesAction = new QAction(QStringLiteral("&Tag properties... (F11)"), this);
+    m_tagPropertiesAction = new QAction(QStringLiteral("&Tag properties..."), this);
     m_tagPropertiesAction->setObjectName(QStringLiteral("TagPropertiesAction"));
     m_tagPropertiesAction->setShortcut(QKeySequence(Qt::Key_F11));
     m_tagPropertiesAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -204,13 +205,13 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
 
     // The list commands. Play and enqueue show their keys in the text only: Ctrl+O and Ctrl+Q
     // belong to the main window, which hands them to the active list.
-    m_playAction = new QAction(QStringLiteral("&Play (Ctrl-o)"), this);
+    m_playAction = new QAction(withKeys(QStringLiteral("&Play"), QKeySequence(Qt::CTRL | Qt::Key_O)), this);
     m_playAction->setObjectName(QStringLiteral("PlayAction"));
     connect(m_playAction, &QAction::triggered, this, [this] { playSelected(PlayVerb::Play); });
-    m_enqueueAction = new QAction(QStringLiteral("Enqueue (Ctrl-q)"), this);
+    m_enqueueAction = new QAction(withKeys(QStringLiteral("Enqueue"), QKeySequence(Qt::CTRL | Qt::Key_Q)), this);
     m_enqueueAction->setObjectName(QStringLiteral("EnqueueAction"));
     connect(m_enqueueAction, &QAction::triggered, this, [this] { playSelected(PlayVerb::Enqueue); });
-    m_deleteAction = new QAction(QStringLiteral("&Delete (Del)"), this);
+    m_deleteAction = new QAction(QStringLiteral("&Delete"), this);
     m_deleteAction->setObjectName(QStringLiteral("DeleteAction"));
     m_deleteAction->setShortcut(QKeySequence(Qt::Key_Delete));
     m_deleteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -221,7 +222,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
             deleteSelected(DeleteFrom::Archive);
     });
     addAction(m_deleteAction);
-    m_deleteFromDiskAction = new QAction(QStringLiteral("Delete file(s) from disk (Shift-Del)"), this);
+    m_deleteFromDiskAction = new QAction(QStringLiteral("Delete file(s) from disk"), this);
     m_deleteFromDiskAction->setObjectName(QStringLiteral("DeleteFromDiskAction"));
     m_deleteFromDiskAction->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     m_deleteFromDiskAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -237,9 +238,9 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
         if (m_model->isFileItem(idx))
             playFocused();
     });
-    // The menu texts name their keys already.
+    // The menus show the keys of these entries in their shortcut column.
     for (QAction *a : {m_tagPropertiesAction, m_deleteAction, m_deleteFromDiskAction})
-        a->setShortcutVisibleInContextMenu(false);
+        a->setShortcutVisibleInContextMenu(true);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultList::updateActions);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultList::updateActions);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ResultList::updateActions);
@@ -659,7 +660,7 @@ QMenu *ResultList::buildContextMenu()
     connect(exportSelected, &QAction::triggered, this,
             [this] { m_context.exportList(*this, ExportedLines::Selected); });
     menu->addSeparator();
-    QAction *explore = menu->addAction(QStringLiteral("Explore (Ctrl-e)"));
+    QAction *explore = menu->addAction(withKeys(QStringLiteral("Explore"), QKeySequence(Qt::CTRL | Qt::Key_E)));
     explore->setEnabled(!itemFullPath(focusedIndex()).isEmpty());
     connect(explore, &QAction::triggered, this, &ResultList::exploreFocused);
     menu->addAction(m_tagPropertiesAction);
@@ -671,9 +672,8 @@ QMenu *ResultList::buildContextMenu()
 void ResultList::setDeleteCommand(DeleteCommand command)
 {
     m_deleteCommand = command;
-    m_deleteAction->setText(command == DeleteCommand::CollectionMembers
-                                ? QStringLiteral("&Remove from collection (Del)")
-                                : QStringLiteral("&Delete (Del)"));
+    m_deleteAction->setText(command == DeleteCommand::CollectionMembers ? QStringLiteral("&Remove from collection")
+                                                                        : QStringLiteral("&Delete"));
     updateActions();
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 QString playlistFilter()
 {
-    return QStringLiteral("WinAmp playlist (*.m3u *.m3u8)");
+    return QStringLiteral("M3U playlist (*.m3u *.m3u8)");
 }
 
 } // namespace

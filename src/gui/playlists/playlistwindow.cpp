@@ -1,6 +1,8 @@
 #include "playlists/playlistwindow.h"
 
+#include "common/menutext.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "common/tipswindow.h"
 #include "lists/findtextdialog.h"
 #include "player/playerlauncher.h"
@@ -18,7 +20,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStyle>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -51,11 +52,13 @@ constexpr FilterGroup kFilterGroups[] = {
     {"MPEG Plus", "mpc"},
 };
 
-QByteArray encodeEntries(const QList<PlaylistEntry> &entries)
+// The entries go with the playlist they come from: a relative entry names a file beside that
+// playlist, and is taken as that file by the playlist it is dropped on.
+QByteArray encodeEntries(const QString &playlistFile, const QList<PlaylistEntry> &entries)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << qint32(entries.size());
+    out << playlistFile << qint32(entries.size());
     for (const PlaylistEntry &e : entries)
         out << e.path << e.info;
     return bytes;
@@ -65,13 +68,14 @@ QList<PlaylistEntry> decodeEntries(const QByteArray &bytes)
 {
     QList<PlaylistEntry> entries;
     QDataStream in(bytes);
+    QString playlistFile;
     qint32 count = 0;
-    in >> count;
+    in >> playlistFile >> count;
     for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         PlaylistEntry e;
         in >> e.path >> e.info;
         if (in.status() == QDataStream::Ok)
-            entries.append(e);
+            entries.append(entryFromPlaylist(playlistFile, e));
     }
     return entries;
 }
@@ -117,11 +121,17 @@ PlaylistWindow *PlaylistView::activeDragSource()
     return windowBeingDragged.data();
 }
 
-void PlaylistView::startDrag(Qt::DropActions)
+QList<PlaylistEntry> PlaylistView::entriesOf(const QMimeData *mime)
+{
+    return mime && mime->hasFormat(entriesMimeType()) ? decodeEntries(mime->data(entriesMimeType()))
+                                                      : QList<PlaylistEntry>();
+}
+
+QMimeData *PlaylistView::selectionMimeData() const
 {
     const QList<PlaylistEntry> entries = m_window->selectedEntries();
     if (entries.isEmpty())
-        return;
+        return nullptr;
     auto *mime = new QMimeData;
     // Other applications and the archive windows take the files; another playlist window the
     // entries with their info lines.
@@ -129,7 +139,15 @@ void PlaylistView::startDrag(Qt::DropActions)
     for (const QString &file : m_window->selectedFiles())
         urls.append(QUrl::fromLocalFile(file));
     mime->setUrls(urls);
-    mime->setData(entriesMimeType(), encodeEntries(entries));
+    mime->setData(entriesMimeType(), encodeEntries(m_window->path(), entries));
+    return mime;
+}
+
+void PlaylistView::startDrag(Qt::DropActions)
+{
+    QMimeData *mime = selectionMimeData();
+    if (!mime)
+        return;
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     windowBeingDragged = m_window;
@@ -165,7 +183,7 @@ void PlaylistView::dropEvent(QDropEvent *event)
         if (source == m_window)
             m_window->moveSelected(row);
         else
-            m_window->insertEntries(row, decodeEntries(mime->data(entriesMimeType())));
+            m_window->insertEntries(row, entriesOf(mime));
         return;
     }
     const QStringList files = localFilesOf(mime);
@@ -188,26 +206,27 @@ PlaylistWindow::PlaylistWindow(const PlaylistServices &services, const QString &
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_view = new PlaylistView(this);
-    QStyle *st = style();
     auto make = [this](const QIcon &icon, const QString &text, const QString &hint) {
         auto *a = new QAction(icon, text, this);
         a->setToolTip(hint.isEmpty() ? QString(text).remove(QLatin1Char('&')) : hint);
         a->setStatusTip(hint);
         return a;
     };
-    m_playPlaylist = make(st->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Play &playlist"),
+    m_playPlaylist = make(themeIcon(ThemeIcon::PlayPlaylist), QStringLiteral("Play &playlist"),
                           QStringLiteral("Open playlist in player"));
-    m_randomize = make(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Randomize list"),
+    m_randomize = make(themeIcon(ThemeIcon::Randomize), QStringLiteral("&Randomize list"),
                        QStringLiteral("Randomize list"));
-    m_addFiles = make(st->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Add files..."),
+    m_addFiles = make(themeIcon(ThemeIcon::AddToPlaylist), QStringLiteral("Add files..."),
                       QStringLiteral("Add files..."));
-    m_hint = make(st->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("Hint"), QString());
-    m_playSelected = make({}, QStringLiteral("&Play selected files(Ctrl-o)"),
+    m_hint = make(themeIcon(ThemeIcon::Hint), QStringLiteral("Hint"), QString());
+    m_playSelected = make({}, withKeys(QStringLiteral("&Play selected files"), QKeySequence(Qt::CTRL | Qt::Key_O)),
                           QStringLiteral("Open selected files in player"));
-    m_enqueueSelected = make({}, QStringLiteral("Enqueue selected files (Ctrl-q)"), QString());
-    m_deleteSelected = make({}, QStringLiteral("&Delete selected (Del)"),
+    m_enqueueSelected = make({}, withKeys(QStringLiteral("Enqueue selected files"), QKeySequence(Qt::CTRL | Qt::Key_Q)),
+                             QString());
+    m_deleteSelected = make({}, QStringLiteral("&Delete selected"),
                             QStringLiteral("Removed selected files from the playlist"));
     m_deleteSelected->setShortcut(QKeySequence(Qt::Key_Delete));
+    m_deleteSelected->setShortcutVisibleInContextMenu(true);
     for (QAction *a : {m_playSelected, m_enqueueSelected, m_deleteSelected}) {
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
@@ -227,7 +246,7 @@ PlaylistWindow::PlaylistWindow(const PlaylistServices &services, const QString &
             m_services.tips->showTip(QStringLiteral("Playlists"),
                                      QStringLiteral("To add files to the playlist, you can drag files from Kolvane's "
                                                     "archive (browse or search view), drag from another source (e.g. "
-                                                    "Windows Explorer), or by clicking on the \"Add files\" button to "
+                                                    "the file manager), or by clicking on the \"Add files\" button to "
                                                     "select files directly from your computer."),
                                      TipKind::Playlist, kPlaylistHelpContext);
     });

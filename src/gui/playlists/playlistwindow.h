@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QToolBar;
 
 namespace kolvane {
@@ -44,6 +45,11 @@ public:
     static QString entriesMimeType();
     // The window whose drag is running now, or nullptr.
     static PlaylistWindow *activeDragSource();
+    // What a drag of the selected entries carries (nullptr when none is selected), and the
+    // entries a drop of such data inserts: each names the same file as in the playlist it came
+    // from.
+    QMimeData *selectionMimeData() const;
+    static QList<PlaylistEntry> entriesOf(const QMimeData *mime);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
@@ -82,7 +88,7 @@ public:
     void insertEntries(int row, const QList<PlaylistEntry> &entries);
     // The selected entries taken out and inserted at `row` (an index of the list as it was).
     void moveSelected(int row);
-    // "&Delete selected (Del)".
+    // "&Delete selected" (Del).
     void removeSelected();
     // "&Randomize list": the entries in a random order.
     void randomize();

@@ -95,7 +95,7 @@ PreferencesDialog::PreferencesDialog(PreferencesServices services, QWidget *pare
             buildFormatPage({QStringLiteral("ID3 V2 (recommended)"), QStringLiteral("ID3 V1")}, {}, m_mp3Tag), formats);
     addPage(QStringLiteral("Ogg Vorbis"),
             buildFormatPage({QStringLiteral("OGG TAG (recommended)"), QStringLiteral("ID3 V2")},
-                            QStringLiteral("Note that some audio players (like Winamp 3.0) can't handle Ogg files with "
+                            QStringLiteral("Note that some audio players can't handle Ogg files with "
                                            "Id3v2 tags."),
                             m_oggTag),
             formats);
@@ -445,7 +445,7 @@ void PreferencesDialog::accept()
     const QString replacement = m_replaceWith->currentText();
     if (!replacement.isEmpty() && !isIllegalNameCharacter(replacement.at(0)) && replacement.at(0).isPrint())
         values.append({keys::DISKORG_REPLACE_WITH_CHARACTER, replacement.left(1)});
-    m_services.store->writeValues(values, QStringLiteral("Kolvane: Couldn't write to registry (GENERAL KEYS)."));
+    m_services.store->writeValues(values, QStringLiteral("Couldn't write the settings (GENERAL KEYS)."));
     m_ok = true;
     QDialog::accept();
 }

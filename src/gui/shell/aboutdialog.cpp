@@ -1,5 +1,6 @@
 #include "aboutdialog.h"
 
+#include "common/themeicons.h"
 #include "version.h"
 
 #include <QDialogButtonBox>
@@ -21,6 +22,9 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("About Kolvane"));
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("AboutIcon"));
+    icon->setPixmap(themeIcon(ThemeIcon::Kolvane).pixmap(QSize(64, 64)));
     auto *name = new QLabel(QStringLiteral("Kolvane"), this);
     QFont f = name->font();
     f.setBold(true);
@@ -30,7 +34,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     auto *version = new QLabel(versionText(), this);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     auto *layout = new QVBoxLayout(this);
-    for (QLabel *l : {name, what, version}) {
+    for (QLabel *l : {icon, name, what, version}) {
         l->setAlignment(Qt::AlignCenter);
         layout->addWidget(l);
     }

@@ -1,6 +1,7 @@
 #include "kolvaneapplication.h"
 
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 
 #include <exception>
 
@@ -11,6 +12,9 @@ KolvaneApplication::KolvaneApplication(int &argc, char **argv) : QApplication(ar
     setApplicationName(QStringLiteral("Kolvane"));
     setApplicationDisplayName(QStringLiteral("Kolvane"));
     setOrganizationName(QStringLiteral("Kolvane"));
+    // The desktop file's name: the desktop finds the program's icon and entry by it.
+    setDesktopFileName(QStringLiteral("org.kolvane.Kolvane"));
+    setWindowIcon(themeIcon(ThemeIcon::Kolvane));
 }
 
 bool KolvaneApplication::notify(QObject *receiver, QEvent *event)

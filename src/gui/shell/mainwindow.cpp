@@ -18,6 +18,7 @@
 #include "common/backgroundtask.h"
 #include "common/confirmdialog.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "common/tipswindow.h"
 #include "fileops/fileoperations.h"
 #include "guiarchiveui.h"
@@ -89,7 +90,10 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
       m_systemMessage(nullptr)
 {
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("Kolvane"));
+    // No title of its own: the desktop shows the program's display name, and with a maximised
+    // child window that window's title followed by the name ("Summary — Kolvane").
+    setWindowTitle(QString());
+    setWindowIcon(themeIcon(ThemeIcon::Kolvane));
     m_store.setErrorReporter([this](const QString &message) { showErrorBox(this, message); });
 
     // Settings: the defaults, then what is stored.
@@ -174,17 +178,16 @@ void MainWindow::buildActions()
     m_exit->setStatusTip(QStringLiteral("Exit Kolvane"));
     connect(m_exit, &QAction::triggered, this, &QWidget::close);
 
-    m_cascade = new QAction(style()->standardIcon(QStyle::SP_TitleBarNormalButton), QStringLiteral("Ca&scade"), this);
+    m_cascade = new QAction(themeIcon(ThemeIcon::Cascade), QStringLiteral("Ca&scade"), this);
     m_cascade->setStatusTip(QStringLiteral("Cascade the windows"));
     connect(m_cascade, &QAction::triggered, m_mdi, &QMdiArea::cascadeSubWindows);
 
-    m_tileHorizontally = new QAction(style()->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton),
-                                     QStringLiteral("Tile &Horizontally"), this);
+    m_tileHorizontally = new QAction(themeIcon(ThemeIcon::TileHorizontally), QStringLiteral("Tile &Horizontally"),
+                                     this);
     m_tileHorizontally->setStatusTip(QStringLiteral("Tile the windows one above another"));
     connect(m_tileHorizontally, &QAction::triggered, m_mdi, &MdiClientArea::tileHorizontally);
 
-    m_tileVertically = new QAction(style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
-                                   QStringLiteral("Tile &Vertically"), this);
+    m_tileVertically = new QAction(themeIcon(ThemeIcon::TileVertically), QStringLiteral("Tile &Vertically"), this);
     m_tileVertically->setStatusTip(QStringLiteral("Tile the windows side by side"));
     connect(m_tileVertically, &QAction::triggered, m_mdi, &MdiClientArea::tileVertically);
 
@@ -422,6 +425,8 @@ QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
     const QSize size = childWindowSize(content);
     QMdiSubWindow *window = m_mdi->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame of a child window draws its own icon, not the application's: it is Kolvane's.
+    window->setWindowIcon(windowIcon());
     // The Window menu's Close holds the close keys; each child's own system menu giving them too
     // would make them ambiguous as soon as two windows are open.
     if (QMenu *system = window->systemMenu()) {

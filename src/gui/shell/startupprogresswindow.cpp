@@ -14,7 +14,7 @@ StartupProgressWindow::StartupProgressWindow(QWidget *parent)
       m_animation(new QProgressBar(this))
 {
     setObjectName(QStringLiteral("StartupProgressWindow"));
-    setWindowTitle(QStringLiteral("Kolvane - initializing"));
+    setWindowTitle(QStringLiteral("Starting"));
     setModal(false);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setMinimumWidth(300);

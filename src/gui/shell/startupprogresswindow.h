@@ -7,7 +7,7 @@ class QProgressBar;
 
 namespace kolvane::gui {
 
-// The start-up progress window "Kolvane - initializing": small, stays on top, centred on the
+// The start-up progress window "Starting": small, stays on top, centred on the
 // screen, one centred line telling the current step over a running busy animation.
 class StartupProgressWindow : public QDialog
 {

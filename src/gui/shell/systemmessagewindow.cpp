@@ -13,7 +13,7 @@ SystemMessageWindow::SystemMessageWindow(QWidget *parent)
       m_text(new QLabel)
 {
     setObjectName(QStringLiteral("SystemMessageWindow"));
-    setWindowTitle(QStringLiteral("Kolvane system message"));
+    setWindowTitle(QStringLiteral("System message"));
     setModal(false);
     auto *panel = new QFrame(this);
     panel->setFrameShape(QFrame::Panel);

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace kolvane::gui {
 
-// The system message window "Kolvane system message": dialog-styled, stays on top, centred on
+// The system message window "System message": dialog-styled, stays on top, centred on
 // the screen, one panel with a single line of text. Shown while a long database operation runs
 // (structure changes, packing) and hidden when it ends.
 class SystemMessageWindow : public QDialog

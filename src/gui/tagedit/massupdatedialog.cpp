@@ -104,7 +104,9 @@ MassUpdateDialog::MassUpdateDialog(TagEditServices services, QWidget *parent)
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu(this);
-        QAction *remove = menu.addAction(QStringLiteral("Remove from update list (Del)"));
+        QAction *remove = menu.addAction(QStringLiteral("Remove from update list"));
+        remove->setShortcut(QKeySequence::Delete);
+        remove->setShortcutVisibleInContextMenu(true);
         remove->setEnabled(!m_list->selectedItems().isEmpty());
         connect(remove, &QAction::triggered, this, &MassUpdateDialog::removeSelected);
         menu.exec(m_list->viewport()->mapToGlobal(pos));
