@@ -268,7 +268,7 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
             texts << a->text();
         for (const char *absent : {"Modify tags", "Rename files", "File &organizer"})
             EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QLatin1String(absent))) << absent;
-        EXPECT_TRUE(texts.contains(QStringLiteral("Delete file(s) from disk (Shift-Del)")));
+        EXPECT_TRUE(texts.contains(QStringLiteral("Delete file(s) from disk")));
     }
 
     // Tick b and delete the marked: b's file and row go, a stays. One question, naming the file,
