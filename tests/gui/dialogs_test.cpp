@@ -311,4 +311,34 @@ TEST(MdiClient, LogoStaysCentredAndTilingFillsTheArea)
     EXPECT_EQ(windows[2]->geometry().right(), view.right());
 }
 
+// A child window stops at its content's minimum when made smaller and grows when its content
+// needs more; minimising it still folds it to its title bar.
+TEST(MdiClient, ChildWindowsKeepTheirContentsMinimum)
+{
+    MdiClientArea area;
+    area.resize(900, 700);
+    area.show();
+    auto *content = new QLabel(QStringLiteral("content"));
+    content->setMinimumSize(300, 200);
+    QMdiSubWindow *sub = area.addSubWindow(content);
+    area.keepContentShown(sub);
+    sub->show();
+    QApplication::processEvents();
+    sub->resize(50, 50);
+    EXPECT_GE(content->width(), 300);
+    EXPECT_GE(content->height(), 200);
+    content->setMinimumSize(400, 300); // the content needs more now
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(content->width(), 400);
+    EXPECT_GE(content->height(), 300);
+    sub->showMinimized();
+    QApplication::processEvents();
+    EXPECT_LT(sub->height(), 100);
+    sub->showNormal();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(content->height(), 300);
+}
+
 } // namespace

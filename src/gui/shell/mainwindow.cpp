@@ -438,6 +438,7 @@ QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
     const QSize size = childWindowSize(content);
     QMdiSubWindow *window = m_mdi->addSubWindow(content);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    m_mdi->keepContentShown(window);
     // The Window menu's Close holds the close keys; each child's own system menu giving them too
     // would make them ambiguous as soon as two windows are open.
     if (QMenu *system = window->systemMenu()) {
