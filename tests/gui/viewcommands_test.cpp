@@ -446,6 +446,31 @@ TEST_F(ViewCommandsTest, SearchWindowShowsItsContentAndLaysOutWithoutOverlapDown
     w->close();
 }
 
+// The other list windows lay out without overlap at their narrowest and lowest too.
+TEST_F(ViewCommandsTest, ListWindowsLayOutWithoutOverlapAtTheirMinimum)
+{
+    auto w = start();
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
+    const std::function<QWidget *()> opens[] = {
+        [&] { return static_cast<QWidget *>(w->views()->openBrowseWindow()); },
+        [&] { return static_cast<QWidget *>(w->views()->openVolumesWindow()); },
+    };
+    for (const auto &open : opens) {
+        QWidget *content = open();
+        auto *sub = qobject_cast<QMdiSubWindow *>(content->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        SCOPED_TRACE(content->objectName().toStdString());
+        sub->resize(0, 0);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(sub->width(), 0);
+        expectLaidOut(content);
+        sub->close();
+    }
+    w->close();
+}
+
 // A failed write of the error log while adding is reported, once per run.
 TEST_F(ViewCommandsTest, AFailedErrorLogWriteIsReportedOnce)
 {
