@@ -17,6 +17,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -176,6 +178,8 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
     WindowBar bar(&area);
     area.resize(800, 600);
     area.show();
+    bar.resize(800, bar.sizeHint().height());
+    bar.show();
 
     auto *first = area.addSubWindow(new QLabel(QStringLiteral("one")));
     first->setWindowTitle(QStringLiteral("Search - Artist"));
@@ -191,8 +195,9 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(), QStringLiteral("Search - Artist"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("Search - Artist"));
-    EXPECT_EQ(button->width(), WindowBar::kButtonWidth);
-    EXPECT_TRUE(bar.buttonFor(second)->isChecked()); // the new window's button is pressed
+    QApplication::processEvents();
+    EXPECT_EQ(button->width(), WindowBar::kButtonWidth); // room for both at their full width
+    EXPECT_TRUE(bar.buttonFor(second)->isChecked());     // the new window's button is pressed
 
     button->click();
     EXPECT_EQ(area.activeSubWindow(), first);
@@ -222,6 +227,63 @@ TEST(WindowBarButtons, OneButtonPerChildWithItsCaptionAndStateMenu)
     EXPECT_FALSE(bar.buttonFor(second));
 }
 
+// Crowded, the buttons share the bar's width, their captions cut to it, and past their minimum
+// the bar scrolls; the bar never asks for more than one button's width.
+TEST(WindowBarButtons, ButtonsShrinkThenScrollAndNeverWidenTheBar)
+{
+    const struct {
+        int barWidth;
+        int windows;
+        bool scrolls;
+    } cases[] = {{1600, 7, false}, {1600, 9, false}, {800, 9, false}, {500, 9, true}, {300, 30, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.barWidth << " px, " << c.windows << " windows");
+        MdiClientArea area;
+        area.resize(800, 600);
+        area.show();
+        WindowBar bar(&area);
+        bar.resize(c.barWidth, bar.sizeHint().height());
+        bar.show();
+        QList<QToolButton *> buttons;
+        for (int i = 0; i < c.windows; ++i) {
+            auto *sub = area.addSubWindow(new QLabel(QStringLiteral("list")));
+            sub->setWindowTitle(QStringLiteral("\"Artist Contains beatles\" - found %1 rows").arg(i));
+            sub->show();
+            bar.addWindowButton(sub);
+            buttons << bar.buttonFor(sub);
+        }
+        QApplication::processEvents();
+        EXPECT_LE(bar.minimumSizeHint().width(), WindowBar::kButtonWidth);
+        EXPECT_LE(bar.sizeHint().width(), WindowBar::kButtonWidth);
+        EXPECT_EQ(bar.width(), c.barWidth);
+        for (int i = 0; i < buttons.size(); ++i) {
+            EXPECT_LE(buttons[i]->width(), WindowBar::kButtonWidth);
+            EXPECT_GE(buttons[i]->width(), WindowBar::kMinimumButtonWidth);
+            EXPECT_GE(buttons[i]->height(), buttons[i]->sizeHint().height()); // a scroll bar takes no button height
+            if (i > 0) {
+                EXPECT_GT(buttons[i]->x(), buttons[i - 1]->geometry().right()); // no overlap
+            }
+            // The caption is cut to the button, its full text stays for the hint.
+            auto *button = static_cast<WindowButton *>(buttons[i]);
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->shownText()), button->width());
+            EXPECT_EQ(button->toolTip(), button->text());
+        }
+        const int stripRight = buttons.last()->geometry().right();
+        EXPECT_EQ(stripRight >= c.barWidth, c.scrolls);
+        EXPECT_EQ(bar.scrollArea()->horizontalScrollBar()->isVisible(), c.scrolls);
+        if (c.scrolls) {
+            // The active window's button is scrolled into sight.
+            QWidget *viewport = bar.scrollArea()->viewport();
+            const QRect shown = viewport->rect();
+            const QRect last(buttons.last()->mapTo(viewport, QPoint(0, 0)), buttons.last()->size());
+            EXPECT_TRUE(shown.contains(last));
+        } else if (c.windows * WindowBar::kButtonWidth > c.barWidth) {
+            EXPECT_LT(buttons.first()->width(), WindowBar::kButtonWidth); // shrunk to share the width
+            EXPECT_NE(static_cast<WindowButton *>(buttons.first())->shownText(), buttons.first()->text());
+        }
+    }
+}
+
 TEST(MdiClient, LogoStaysCentredAndTilingFillsTheArea)
 {
     MdiClientArea area;
@@ -247,6 +309,36 @@ TEST(MdiClient, LogoStaysCentredAndTilingFillsTheArea)
     for (QMdiSubWindow *w : windows)
         EXPECT_EQ(w->height(), view.height());
     EXPECT_EQ(windows[2]->geometry().right(), view.right());
+}
+
+// A child window stops at its content's minimum when made smaller and grows when its content
+// needs more; minimising it still folds it to its title bar.
+TEST(MdiClient, ChildWindowsKeepTheirContentsMinimum)
+{
+    MdiClientArea area;
+    area.resize(900, 700);
+    area.show();
+    auto *content = new QLabel(QStringLiteral("content"));
+    content->setMinimumSize(300, 200);
+    QMdiSubWindow *sub = area.addSubWindow(content);
+    area.keepContentShown(sub);
+    sub->show();
+    QApplication::processEvents();
+    sub->resize(50, 50);
+    EXPECT_GE(content->width(), 300);
+    EXPECT_GE(content->height(), 200);
+    content->setMinimumSize(400, 300); // the content needs more now
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(content->width(), 400);
+    EXPECT_GE(content->height(), 300);
+    sub->showMinimized();
+    QApplication::processEvents();
+    EXPECT_LT(sub->height(), 100);
+    sub->showNormal();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(content->height(), 300);
 }
 
 } // namespace

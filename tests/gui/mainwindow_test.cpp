@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -184,6 +185,38 @@ TEST_F(MainWindowTest, ChildWindowsGoBeforeTheArchiveConnection)
     w->addChildWindow(child);
     w.reset(); // destroyed without closing first
     EXPECT_TRUE(connectionOpenAtChildDestruction);
+}
+
+// Nine child windows with long captions leave the frame inside the screen, and a frame saved
+// larger than the screen comes back inside it.
+TEST_F(MainWindowTest, ManyChildWindowsAndALargerSavedSizeKeepTheFrameOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto insideTheScreen = [&](const QWidget &w) {
+        EXPECT_LE(w.frameGeometry().width(), screen.width());
+        EXPECT_LE(w.frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y();
+        EXPECT_LE(w.minimumSizeHint().width(), screen.width());
+    };
+    {
+        auto w = makeWindow();
+        for (int i = 0; i < 9; ++i) {
+            QMdiSubWindow *sub = w->addChildWindow(new QLabel(QStringLiteral("list")));
+            sub->setWindowTitle(QStringLiteral("\"Artist Contains beatles\" - found %1 rows").arg(i * 1000));
+        }
+        QApplication::processEvents();
+        insideTheScreen(*w);
+        EXPECT_GE(w->windowBar()->width(), w->width() / 2); // the bar spans the frame
+        // A size larger than the screen, as another screen or an older version may have saved it.
+        w->resize(screen.width() + 600, screen.height() + 400);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    auto w = makeWindow();
+    QApplication::processEvents();
+    insideTheScreen(*w);
+    w->close();
 }
 
 } // namespace

@@ -1,14 +1,21 @@
-// Pieces of the result lists that need no window: technical panel texts, media state, reading a
-// column of many rows.
+// Pieces of the result lists: technical panel texts, media state, reading a column of many rows,
+// and the widths the columns start with and keep.
 #include "lists/mediastate.h"
+#include "lists/resultlist.h"
 #include "lists/rowsource.h"
 #include "lists/techpanel.h"
+#include "settings/settingsstore.h"
 #include "testarchive.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QMap>
+#include <QStyleOptionHeader>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+using namespace kolvane;
 using namespace kolvane::gui;
 
 namespace {
@@ -117,5 +124,100 @@ TEST(ArchiveRowSource, ColumnOfIdsGivesExactlyTheListedRows)
             if (id != 300)
                 EXPECT_EQ(got.value(id), QStringLiteral("T%1").arg(id)) << id;
         }
+    }
+}
+
+namespace {
+
+// A result list over one row with wide dates and a settings file of its own.
+struct ListOverOneRow {
+    ListOverOneRow()
+    {
+        TestRow r;
+        r.artist = QStringLiteral("Artist");
+        r.title = QStringLiteral("Title");
+        r.path = QStringLiteral("/music/a.mp3");
+        r.diskId = QStringLiteral("ABCD1234");
+        const int id = archive.add(r);
+        archive.exec(QStringLiteral("update maindata set dDateAdded = '2027-09-28 10:00:00', "
+                                    "dFileDate = '2027-12-28 10:00:00', dFileSize = 123456 where id = %1")
+                         .arg(id));
+        context.settings = &store;
+        context.rows = &rows;
+        context.media = &media;
+    }
+    std::unique_ptr<ResultList> list(int topLevel = TopFlat)
+    {
+        auto l = std::make_unique<ResultList>(context);
+        l->buildColumns(topLevel, PositionColumn::With);
+        l->fillList({QStringLiteral("select id from maindata order by id")});
+        l->resize(1000, 400);
+        l->show();
+        return l;
+    }
+    QTemporaryDir dir;
+    SettingsStore store{dir.path() + QStringLiteral("/Kolvane.conf")};
+    TestArchive archive;
+    ArchiveRowSource rows{archive.connection()};
+    MediaState media;
+    ViewContext context;
+};
+
+// Room a header section needs for its caption with the sort arrow, as the header measures it.
+int captionRoom(const QHeaderView *header, const QString &caption)
+{
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    opt.text = caption;
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), header).width();
+}
+
+} // namespace
+
+// Every column starts wide enough for its caption (also once a sort shows its arrow) and for its
+// cells: the dates, sizes and rates of the row show whole.
+TEST(ResultListColumns, StartWideEnoughForTheirCaptionAndCells)
+{
+    ListOverOneRow f;
+    auto list = f.list();
+    ResultListModel *model = list->model();
+    QHeaderView *header = list->view()->header();
+    const QFontMetrics cells = list->view()->fontMetrics();
+    const int cellMargins = 2 * (list->view()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    for (int c = 0; c < model->columns().size(); ++c) {
+        list->setColumnVisible(c, true);
+        const QString caption = model->columns()[c].caption;
+        EXPECT_GE(header->sectionSize(c), captionRoom(header, caption)) << caption.toStdString();
+        const QString text = model->cellText(model->index(0, 0), c);
+        EXPECT_GE(header->sectionSize(c), cells.horizontalAdvance(text) + cellMargins)
+            << caption.toStdString() << ": " << text.toStdString();
+    }
+}
+
+// A width the user gives a column holds for that column in every list made later and when a list
+// builds its columns again; a column the user did not touch starts as before.
+TEST(ResultListColumns, TheUsersWidthsAreKept)
+{
+    ListOverOneRow f;
+    int yearWidth = 0;
+    {
+        auto first = f.list();
+        const QList<ListColumn> &columns = first->model()->columns();
+        QHeaderView *header = first->view()->header();
+        yearWidth = header->sectionSize(sectionOfKind(columns, KindYear));
+        header->resizeSection(sectionOfKind(columns, KindArtist), 333); // as a drag of the divider does
+        header->resizeSection(sectionOfKind(columns, KindDateAdded), 151);
+        first->buildColumns(TopFlat, PositionColumn::With);
+        EXPECT_EQ(header->sectionSize(sectionOfKind(columns, KindArtist)), 333);
+        EXPECT_EQ(header->sectionSize(sectionOfKind(columns, KindDateAdded)), 151);
+    }
+    for (int topLevel : {int(TopFlat), int(TopAlbum)}) {
+        auto later = f.list(topLevel);
+        const QList<ListColumn> &columns = later->model()->columns();
+        QHeaderView *header = later->view()->header();
+        EXPECT_EQ(header->sectionSize(sectionOfKind(columns, KindArtist)), 333);
+        EXPECT_EQ(header->sectionSize(sectionOfKind(columns, KindDateAdded)), 151);
+        EXPECT_EQ(header->sectionSize(sectionOfKind(columns, KindYear)), yearWidth);
     }
 }

@@ -145,7 +145,7 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
     auto w = window();
     SearchFormsWidget *forms = w->forms();
     ASSERT_NE(forms, nullptr);
-    EXPECT_FALSE(w->resultList()->isVisible()); // only toolbar and form before the first search
+    EXPECT_TRUE(w->resultList()->isVisible()); // the (empty) list shows before the first search
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.condition + " " + c.value.toStdString());
         choose(forms, QLatin1String(c.field), QLatin1String(c.condition));
@@ -252,12 +252,13 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
 {
     auto w = window();
     SearchFormsWidget *forms = w->forms();
-    const int simpleHeight = w->height();
     forms->advancedToggle()->setChecked(true); // the simple toggle follows
     EXPECT_TRUE(forms->simpleAdvancedToggle()->isChecked());
     EXPECT_TRUE(forms->advancedForm()->isVisibleTo(w.get()));
     EXPECT_FALSE(forms->simpleForm()->isVisibleTo(w.get()));
-    EXPECT_GT(w->height(), simpleHeight); // fitted to the taller form
+    QApplication::processEvents();
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()); // the window holds the taller form
+    const QSize sizeBeforeSearching = w->size();
     EXPECT_TRUE(forms->advancedSearchButton()->isDefault());
 
     // A OR B AND C: Artist Contains "abba" OR Genre Exact match "rock" AND Year > 1990.
@@ -278,7 +279,7 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     forms->advancedSearchButton()->click();
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({2, 3}));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 2 rows"));
-    EXPECT_EQ(w->height(), kSearchWindowHeightAfterFirstSearch);
+    EXPECT_EQ(w->size(), sizeBeforeSearching); // searching keeps the window's size
 
     // Corrections, each with its explanation: "<=" is not offered by the grid, a year must be a
     // whole number, a date row gets today when its value is no date.

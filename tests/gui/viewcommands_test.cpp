@@ -13,6 +13,7 @@
 #include "import/scanfolder.h"
 #include "modalanswerer.h"
 #include "playlists/playlistwindow.h"
+#include "search/searchformswidget.h"
 #include "search/searchwindow.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
@@ -28,10 +29,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +348,127 @@ TEST_F(ViewCommandsTest, NewWindowsTakeAUsefulSizeAndRememberTheirLast)
     sub = subOf(w->views()->openBrowseWindow());
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->size(), QSize(700, 500));
+
+    // The search window too keeps the size it was given, before and after searching.
+    sub = subOf(w->views()->openSearchWindow());
+    ASSERT_NE(sub, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sub->size(), w->mdiArea()->viewport()->size());
+    sub->resize(720, 520);
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *search = w->views()->openSearchWindow();
+    sub = subOf(search);
+    ASSERT_NE(sub, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sub->size(), QSize(720, 520));
+    search->runSearch();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sub->size(), QSize(720, 520));
+    w->close();
+}
+
+namespace {
+
+// The widgets a window shows directly lie side by side inside it, each at least as large as it
+// needs to show itself whole.
+void expectLaidOut(QWidget *parent)
+{
+    QList<QWidget *> shown;
+    for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && !w->isWindow())
+            shown << w;
+    for (int i = 0; i < shown.size(); ++i) {
+        const QRect r = shown[i]->geometry();
+        const QString name = shown[i]->metaObject()->className() + (QLatin1Char(' ') + shown[i]->objectName());
+        EXPECT_TRUE(parent->rect().contains(r)) << name.toStdString() << " in " << parent->width();
+        EXPECT_GE(r.width(), shown[i]->minimumSizeHint().width()) << name.toStdString() << " in " << parent->width();
+        EXPECT_GE(r.height(), shown[i]->minimumSizeHint().height()) << name.toStdString();
+        for (int j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(r.intersects(shown[j]->geometry()))
+                << name.toStdString() << " and " << shown[j]->objectName().toStdString() << " in " << parent->width();
+    }
+}
+
+} // namespace
+
+// The search window opens showing its forms and a list of useful height, with either form and
+// with messages shown, and lays out without overlap at 680 pixels and at its narrowest.
+TEST_F(ViewCommandsTest, SearchWindowShowsItsContentAndLaysOutWithoutOverlapDownToItsMinimum)
+{
+    constexpr int kUsefulRows = 5;
+    auto w = start();
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
+    SearchWindow *search = w->views()->openSearchWindow();
+    auto *sub = qobject_cast<QMdiSubWindow *>(search->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    QCoreApplication::processEvents();
+    // Layouts that change post their requests while the events run.
+    auto settle = [] {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    };
+    auto rowsShown = [&] {
+        const QTreeView *view = search->resultList()->view();
+        if (!view->isVisible())
+            return 0;
+        const int row = view->model()->rowCount() > 0 ? view->sizeHintForRow(0) : view->fontMetrics().height() + 4;
+        return view->viewport()->height() / row;
+    };
+    EXPECT_GE(rowsShown(), kUsefulRows);
+    SearchFormsWidget *forms = search->forms();
+    for (bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced ? "advanced form" : "simple form");
+        forms->setAdvanced(advanced);
+        sub->resize(1000, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GE(rowsShown(), kUsefulRows);
+        for (int width : {680, 0}) {
+            sub->resize(width, sub->height());
+            settle();
+            if (width > 0) {
+                EXPECT_EQ(sub->width(), width);
+            }
+            expectLaidOut(advanced ? forms->advancedForm() : forms->simpleForm());
+            expectLaidOut(search);
+            EXPECT_GE(rowsShown(), kUsefulRows);
+        }
+    }
+    // Messages leave the list its rows, also in a window as low as it goes.
+    for (int i = 0; i < 8; ++i)
+        search->messagesPanel()->addMessage(QStringLiteral("Couldn't read /music/%1.mp3").arg(i));
+    QCoreApplication::processEvents();
+    EXPECT_GE(rowsShown(), kUsefulRows);
+    sub->resize(sub->width(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_GE(rowsShown(), kUsefulRows);
+    expectLaidOut(search);
+    w->close();
+}
+
+// The other list windows lay out without overlap at their narrowest and lowest too.
+TEST_F(ViewCommandsTest, ListWindowsLayOutWithoutOverlapAtTheirMinimum)
+{
+    auto w = start();
+    w->resize(1400, 900);
+    QCoreApplication::processEvents();
+    const std::function<QWidget *()> opens[] = {
+        [&] { return static_cast<QWidget *>(w->views()->openBrowseWindow()); },
+        [&] { return static_cast<QWidget *>(w->views()->openVolumesWindow()); },
+    };
+    for (const auto &open : opens) {
+        QWidget *content = open();
+        auto *sub = qobject_cast<QMdiSubWindow *>(content->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        SCOPED_TRACE(content->objectName().toStdString());
+        sub->resize(0, 0);
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_GT(sub->width(), 0);
+        expectLaidOut(content);
+        sub->close();
+    }
     w->close();
 }
 

@@ -379,22 +379,3 @@ TEST(SearchForms, RestoringAnEntryFillsTheFormWithoutSearching)
     EXPECT_TRUE(r.advanced);
     EXPECT_EQ(r.rows, grid);
 }
-
-TEST(SearchForms, FittingTheWindowToItsForm)
-{
-    const int toolbar = 30;
-    struct Case {
-        SearchWindowShape window;
-        int expected;
-    };
-    const Case cases[] = {
-        {{false, false, false, 500}, toolbar + 49}, // simple form before the first search
-        {{false, false, true, 500}, -1},            // after a search the simple form keeps the size
-        {{false, true, true, 100}, toolbar + 143},  // advanced form in a window too low for it
-        {{false, true, false, 400}, -1},            // ... and in one high enough
-        {{true, false, false, 500}, -1},            // a maximized window is left alone
-        {{true, true, false, 10}, -1},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(fittedClientHeight(c.window, toolbar), c.expected);
-}

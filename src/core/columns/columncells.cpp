@@ -152,4 +152,40 @@ QVariant cellSortKey(const ArchiveRow &row, int kind, const MountedVolumes &volu
     }
 }
 
+QStringList typicalCellTexts(int kind)
+{
+    switch (kind) {
+    case KindDateAdded:
+    case KindFileDate: {
+        // The short date format may name the month: every month, on a two-digit day.
+        QStringList dates;
+        for (int month = 1; month <= 12; ++month)
+            dates << dateText(QDate(2027, month, 28));
+        return dates;
+    }
+    case KindBitRate:
+        return {QStringLiteral("320")};
+    case KindFrequency:
+        return {QStringLiteral("44100"), QStringLiteral("192000")};
+    case KindSize:
+        return {QStringLiteral("123456")};
+    case KindYear:
+        return {QStringLiteral("2027")};
+    case KindTrack:
+        return {QStringLiteral("99")};
+    case KindLength:
+        return {lengthText(6000)};
+    case KindSerialNo:
+        return {QStringLiteral("ABCD1234")};
+    case KindDriveLetter:
+        return {QStringLiteral("/media/disc")};
+    case KindLabel:
+        return {QStringLiteral("MUSIC 2027")};
+    case KindPosition:
+        return {QStringLiteral("9999")};
+    default:
+        return {};
+    }
+}
+
 } // namespace kolvane

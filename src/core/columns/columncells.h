@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace kolvane {
@@ -36,6 +37,11 @@ QString driveLetterText(const MountedVolumes &volumes, const QString &path, cons
 // The text of one cell of a row, by column kind; empty for a kind a row does not carry (POS
 // belongs to a collection's line, not to the row).
 QString cellText(const ArchiveRow &row, int kind, const MountedVolumes &volumes);
+
+// Texts as wide as the cells of a column of that kind usually are (a date with a two-digit day, a
+// sample rate, a length), which a list's column is first made wide enough to show; empty for the
+// free text columns, which share the list's width.
+QStringList typicalCellTexts(int kind);
 
 // What a column of that kind sorts the row by: the number for numeric columns and lengths, the
 // ISO date for dates, the cell's text otherwise.

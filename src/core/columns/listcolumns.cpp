@@ -7,32 +7,38 @@ namespace kolvane {
 namespace {
 
 // Every column kind with its caption, width (0 = auto), alignment, sort type, initial
-// visibility, setting key and archive column.
+// visibility, setting key, archive column and width setting.
 const ColumnSpec kSpecs[] = {
-    {KindArtist, "Artist", 0, false, SortType::Text, true, "FIELD_ARTIST", "dArtist"},
-    {KindTitle, "Title", 0, false, SortType::Text, true, "FIELD_TITLE", "dTitle"},
-    {KindAlbum, "Album", 0, false, SortType::Text, true, "FIELD_ALBUM", "dAlbum"},
-    {KindBitRate, "Bit rate", 70, true, SortType::Number, true, "FIELD_BITRATE", "dMPEGBitrate"},
-    {KindComposer, "Composer", 0, false, SortType::Text, true, "FIELD_COMPOSER", "dComposer"},
-    {KindComment, "Comment", 0, false, SortType::Text, true, "FIELD_COMMENT", "dComment"},
-    {KindCopyright, "Copyright", 0, false, SortType::Text, false, "FIELD_COPYRIGHT", "dCopyright"},
-    {KindDateAdded, "Date added", 70, true, SortType::Date, true, "FIELD_ADDEDDATE", "dDateAdded"},
-    {KindDriveLetter, "Drive letter", 70, true, SortType::Text, true, "FIELD_DRIVELETTER", nullptr},
-    {KindEncoder, "Encoder", 0, false, SortType::Text, false, "FIELD_ENCODER", "dEncoder"},
-    {KindPath, "Filename", 0, false, SortType::Text, true, "FIELD_PATH", "dPath"},
-    {KindFileDate, "File date", 70, true, SortType::Date, true, nullptr, "dFileDate"},
-    {KindGenre, "Genre", 0, false, SortType::Text, true, "FIELD_GENRE", "dGenre"},
-    {KindLanguage, "Language", 0, false, SortType::Text, false, "FIELD_LANGUAGE", "dLanguage"},
+    {KindArtist, "Artist", 0, false, SortType::Text, true, "FIELD_ARTIST", "dArtist", "COLUMN_WIDTH_ARTIST"},
+    {KindTitle, "Title", 0, false, SortType::Text, true, "FIELD_TITLE", "dTitle", "COLUMN_WIDTH_TITLE"},
+    {KindAlbum, "Album", 0, false, SortType::Text, true, "FIELD_ALBUM", "dAlbum", "COLUMN_WIDTH_ALBUM"},
+    {KindBitRate, "Bit rate", 70, true, SortType::Number, true, "FIELD_BITRATE", "dMPEGBitrate",
+     "COLUMN_WIDTH_BITRATE"},
+    {KindComposer, "Composer", 0, false, SortType::Text, true, "FIELD_COMPOSER", "dComposer", "COLUMN_WIDTH_COMPOSER"},
+    {KindComment, "Comment", 0, false, SortType::Text, true, "FIELD_COMMENT", "dComment", "COLUMN_WIDTH_COMMENT"},
+    {KindCopyright, "Copyright", 0, false, SortType::Text, false, "FIELD_COPYRIGHT", "dCopyright",
+     "COLUMN_WIDTH_COPYRIGHT"},
+    {KindDateAdded, "Date added", 70, true, SortType::Date, true, "FIELD_ADDEDDATE", "dDateAdded",
+     "COLUMN_WIDTH_DATE_ADDED"},
+    {KindDriveLetter, "Drive letter", 70, true, SortType::Text, true, "FIELD_DRIVELETTER", nullptr,
+     "COLUMN_WIDTH_DRIVE_LETTER"},
+    {KindEncoder, "Encoder", 0, false, SortType::Text, false, "FIELD_ENCODER", "dEncoder", "COLUMN_WIDTH_ENCODER"},
+    {KindPath, "Filename", 0, false, SortType::Text, true, "FIELD_PATH", "dPath", "COLUMN_WIDTH_PATH"},
+    {KindFileDate, "File date", 70, true, SortType::Date, true, nullptr, "dFileDate", "COLUMN_WIDTH_FILE_DATE"},
+    {KindGenre, "Genre", 0, false, SortType::Text, true, "FIELD_GENRE", "dGenre", "COLUMN_WIDTH_GENRE"},
+    {KindLanguage, "Language", 0, false, SortType::Text, false, "FIELD_LANGUAGE", "dLanguage", "COLUMN_WIDTH_LANGUAGE"},
     // Sorted by the number of seconds: the text "100:00" must not sort before "62:05".
-    {KindLength, "Length (m:s)", 80, true, SortType::Float, true, "FIELD_LENGTH", "dLength"},
-    {KindLink, "Link", 0, false, SortType::Text, false, "FIELD_LINK", "dLink"},
-    {KindFrequency, "Sample rate (Hz)", 90, true, SortType::Number, true, "FIELD_FREQUENCY", "dMPEGFrequency"},
-    {KindSerialNo, "Serialno. media", 80, true, SortType::Text, true, "FIELD_SERIALNO", "dDriveSerialNumber"},
-    {KindSize, "Size (KB)", 60, true, SortType::Number, true, "FIELD_SIZE", "dFileSize"},
-    {KindTrack, "Track", 50, true, SortType::Number, false, "FIELD_TRACK", "dTrack"},
-    {KindLabel, "Volume label", 80, false, SortType::Text, true, "FIELD_LABEL", "dDriveLabel"},
-    {KindYear, "Year", 50, true, SortType::Number, true, "FIELD_YEAR", "dYear"},
-    {KindPosition, "POS", 90, true, SortType::Float, false, nullptr, "dPosition"},
+    {KindLength, "Length (m:s)", 80, true, SortType::Float, true, "FIELD_LENGTH", "dLength", "COLUMN_WIDTH_LENGTH"},
+    {KindLink, "Link", 0, false, SortType::Text, false, "FIELD_LINK", "dLink", "COLUMN_WIDTH_LINK"},
+    {KindFrequency, "Sample rate (Hz)", 90, true, SortType::Number, true, "FIELD_FREQUENCY", "dMPEGFrequency",
+     "COLUMN_WIDTH_FREQUENCY"},
+    {KindSerialNo, "Serialno. media", 80, true, SortType::Text, true, "FIELD_SERIALNO", "dDriveSerialNumber",
+     "COLUMN_WIDTH_SERIALNO"},
+    {KindSize, "Size (KB)", 60, true, SortType::Number, true, "FIELD_SIZE", "dFileSize", "COLUMN_WIDTH_SIZE"},
+    {KindTrack, "Track", 50, true, SortType::Number, false, "FIELD_TRACK", "dTrack", "COLUMN_WIDTH_TRACK"},
+    {KindLabel, "Volume label", 80, false, SortType::Text, true, "FIELD_LABEL", "dDriveLabel", "COLUMN_WIDTH_LABEL"},
+    {KindYear, "Year", 50, true, SortType::Number, true, "FIELD_YEAR", "dYear", "COLUMN_WIDTH_YEAR"},
+    {KindPosition, "POS", 90, true, SortType::Float, false, nullptr, "dPosition", "COLUMN_WIDTH_POS"},
 };
 
 // The columns after the leading ones, in creation order.
@@ -54,6 +60,7 @@ ListColumn makeColumn(int kind)
     c.visible = spec->initiallyVisible;
     if (spec->settingKey)
         c.settingKey = QString::fromLatin1(spec->settingKey);
+    c.widthKey = QString::fromLatin1(spec->widthKey);
     return c;
 }
 

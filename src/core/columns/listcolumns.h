@@ -51,6 +51,7 @@ struct ListColumn {
     SortType sortType = SortType::Text;
     bool visible = true;
     QString settingKey; // FIELD_... or empty
+    QString widthKey;   // the setting that keeps the width the user gave the column
 };
 
 // Fixed facts of one column kind.
@@ -63,6 +64,7 @@ struct ColumnSpec {
     bool initiallyVisible;
     const char *settingKey;    // nullptr: not stored
     const char *archiveColumn; // the maindata column it shows, nullptr for computed columns
+    const char *widthKey;      // the setting of the width the user gave columns of this kind
 };
 
 // The column description of a kind, or nullptr for an unknown kind.

@@ -24,16 +24,6 @@ SimpleValueEditor simpleValueEditor(int field)
     return SimpleValueEditor::None;
 }
 
-int fittedClientHeight(const SearchWindowShape &window, int toolbarHeight)
-{
-    const int wanted = toolbarHeight + (window.advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight);
-    if (window.maximized)
-        return -1;
-    if ((!window.advanced && !window.searched) || (window.advanced && window.clientHeight < wanted))
-        return wanted;
-    return -1;
-}
-
 RestoredSearch restoreSearch(const SearchHistory &history, int slot, const QLocale &locale)
 {
     RestoredSearch r;

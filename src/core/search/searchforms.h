@@ -33,29 +33,10 @@ struct RestoredSearch {
 };
 RestoredSearch restoreSearch(const SearchHistory &history, int slot, const QLocale &locale = QLocale::system());
 
-// Sizes of the search window in pixels: its width, its first height (search mode: the fitting
-// below grows it; adding modes: kSearchWindowAddingHeight), the criteria area of each form, and the
-// height after the first search.
+// The first size of a search window that is not a child of the main window (which gives its
+// children their remembered size or its whole client area).
 inline constexpr int kSearchWindowWidth = 790;
-inline constexpr int kSearchWindowInitialHeight = 20;
-inline constexpr int kSearchWindowAddingHeight = 400;
-inline constexpr int kSimpleCriteriaHeight = 49;
-inline constexpr int kAdvancedCriteriaHeight = 143;
-inline constexpr int kSearchWindowHeightAfterFirstSearch = 400;
-
-// What fitting the search window to its form depends on.
-struct SearchWindowShape {
-    bool maximized = false;
-    bool advanced = false; // the advanced form shows
-    bool searched = false; // the window has searched at least once
-    int clientHeight = 0;
-};
-
-// Fitting the window after a form is shown: the client height that holds exactly the toolbar and
-// the criteria area of the form, or -1 to leave the height alone. The window is fitted when it is
-// not maximized and either the simple form shows and it has not searched yet, or the advanced form
-// shows and its client area is lower than toolbar plus criteria area.
-int fittedClientHeight(const SearchWindowShape &window, int toolbarHeight);
+inline constexpr int kSearchWindowHeight = 400;
 
 // Texts of the search window.
 inline constexpr char kSearchCaption[] = "Search";

@@ -28,7 +28,12 @@ MessagesPanel::MessagesPanel(QWidget *parent) : QWidget(parent)
     m_box = new QPlainTextEdit(this);
     m_box->setReadOnly(true);
     m_box->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; }"));
-    m_box->setMaximumHeight(110);
+    // A few lines, scrolling: the list above keeps its room.
+    const int line = m_box->fontMetrics().lineSpacing();
+    const int frame = 2 * m_box->frameWidth() + int(2 * m_box->document()->documentMargin());
+    m_box->setMinimumHeight(2 * line + frame);
+    m_box->setMaximumHeight(5 * line + frame);
+    m_box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

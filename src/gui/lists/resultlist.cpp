@@ -1,5 +1,6 @@
 #include "lists/resultlist.h"
 
+#include "columns/columncells.h"
 #include "common/menutext.h"
 #include "common/messageboxes.h"
 #include "lists/fileplayer.h"
@@ -25,6 +26,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QShortcut>
+#include <QStyleOptionHeader>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -156,6 +159,12 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     layout->setSpacing(0);
     layout->addWidget(m_view, 1);
     layout->addWidget(m_techPanel);
+    // Room for a few rows under the header, each as high as a line with its drive picture.
+    const int rowHeight = std::max(m_view->fontMetrics().height(),
+                                   m_view->iconSize().height() > 0 ? m_view->iconSize().height() : 16)
+                          + 6;
+    m_view->setMinimumHeight(m_view->header()->sizeHint().height() + kMinimumShownRows * rowHeight
+                             + 2 * m_view->frameWidth() + m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 
     m_techAction = new QAction(QStringLiteral("Encoding panel"), this);
     m_techAction->setObjectName(QStringLiteral("TechPanelButton"));
@@ -177,6 +186,14 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
 
     m_view->header()->setSectionsClickable(true);
     m_view->header()->setSortIndicatorShown(false);
+    m_widthTimer = new QTimer(this);
+    m_widthTimer->setSingleShot(true);
+    m_widthTimer->setInterval(500);
+    connect(m_widthTimer, &QTimer::timeout, this, &ResultList::writeColumnWidths);
+    connect(m_view->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (!m_applyingColumns && size > 0 && !m_view->isColumnHidden(section))
+            keepColumnWidth(section, size);
+    });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int s) {
         if (m_headerSorting)
             sortByColumn(s, ColumnSort::Toggle);
@@ -265,6 +282,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
 
 ResultList::~ResultList()
 {
+    writeColumnWidths();
     if (listBeingDragged == this)
         listBeingDragged = nullptr;
 }
@@ -287,20 +305,46 @@ void ResultList::buildColumns(int topLevelKind, PositionColumn position)
     applyColumns();
 }
 
+int ResultList::neededWidth(int section) const
+{
+    const ListColumn &column = m_model->columns()[section];
+    const QHeaderView *header = m_view->header();
+    // The caption with the arrow a sort shows, as the header measures a section.
+    QStyleOptionHeader caption;
+    caption.initFrom(header);
+    caption.text = column.caption;
+    caption.sortIndicator = QStyleOptionHeader::SortDown;
+    int width = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &caption, QSize(), header).width();
+    // The cells, with the margins the view draws around a text.
+    const QFontMetrics cells = m_view->fontMetrics();
+    const int margins = 2 * (m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1);
+    for (const QString &text : typicalCellTexts(column.kind))
+        width = std::max(width, cells.horizontalAdvance(text) + margins);
+    if (section == 0 && m_view->rootIsDecorated())
+        width += m_view->indentation();
+    return width;
+}
+
 void ResultList::applyColumns()
 {
+    // Widths just given by the user hold for the new columns too.
+    writeColumnWidths();
+    m_applyingColumns = true;
     QHeaderView *header = m_view->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     const QList<ListColumn> &cols = m_model->columns();
+    QList<int> needed;
+    for (int i = 0; i < cols.size(); ++i)
+        needed << std::max(cols[i].width, neededWidth(i));
     // Auto-sized columns share what the fixed ones leave of the list's width.
     int fixed = 0;
     int autos = 0;
-    for (const ListColumn &c : cols) {
-        if (!c.visible)
+    for (int i = 0; i < cols.size(); ++i) {
+        if (!cols[i].visible)
             continue;
-        if (c.width > 0)
-            fixed += c.width;
+        if (cols[i].width > 0)
+            fixed += needed[i];
         else
             ++autos;
     }
@@ -308,10 +352,40 @@ void ResultList::applyColumns()
     const int autoWidth = autos ? std::clamp(room / autos, 120, 260) : 150;
     for (int i = 0; i < cols.size(); ++i) {
         // The first column also holds the tree's indentation and, in trees, the files' titles.
-        const int width = cols[i].width > 0 ? cols[i].width : (i == 0 ? std::max(autoWidth, 220) : autoWidth);
+        int width = cols[i].width > 0 ? needed[i] : std::max(needed[i], i == 0 ? std::max(autoWidth, 220) : autoWidth);
+        // A width the user gave this column wins.
+        if (m_context.settings && !cols[i].widthKey.isEmpty()) {
+            const std::optional<int> stored = m_context.settings->readInt(cols[i].widthKey);
+            if (stored && *stored >= header->minimumSectionSize())
+                width = *stored;
+        }
         header->resizeSection(i, width);
         m_view->setColumnHidden(i, !cols[i].visible);
     }
+    m_applyingColumns = false;
+}
+
+void ResultList::keepColumnWidth(int section, int width)
+{
+    if (!m_context.settings || section < 0 || section >= m_model->columns().size())
+        return;
+    const QString &key = m_model->columns()[section].widthKey;
+    if (key.isEmpty())
+        return;
+    m_unwrittenWidths.insert(key, width);
+    m_widthTimer->start();
+}
+
+void ResultList::writeColumnWidths()
+{
+    m_widthTimer->stop();
+    if (m_unwrittenWidths.isEmpty() || !m_context.settings)
+        return;
+    QList<SettingValue> values;
+    for (auto it = m_unwrittenWidths.cbegin(); it != m_unwrittenWidths.cend(); ++it)
+        values.append({it.key(), it.value()});
+    m_unwrittenWidths.clear();
+    m_context.settings->writeValues(values, SettingsStore::writeFailureMessage(QStringLiteral("column widths")));
 }
 
 void ResultList::setColumnVisible(int section, bool visible)
@@ -319,7 +393,9 @@ void ResultList::setColumnVisible(int section, bool visible)
     if (section < 0 || section >= m_model->columns().size())
         return;
     m_model->columns()[section].visible = visible;
+    m_applyingColumns = true;
     m_view->setColumnHidden(section, !visible);
+    m_applyingColumns = false;
 }
 
 bool ResultList::isColumnVisible(int section) const

@@ -4,11 +4,13 @@
 #include "lists/viewcontext.h"
 #include "playlists/playerhandoff.h"
 
+#include <QHash>
 #include <QTreeView>
 #include <QWidget>
 
 class QAction;
 class QMenu;
+class QTimer;
 
 namespace kolvane::gui {
 
@@ -61,6 +63,9 @@ class ResultList : public QWidget
 public:
     ResultList(const ViewContext &context, QWidget *parent = nullptr);
     ~ResultList() override;
+
+    // The rows a list keeps room for however its window is laid out (panels, forms).
+    static constexpr int kMinimumShownRows = 5;
 
     ResultListModel *model() const { return m_model; }
     ResultTreeView *view() const { return m_view; }
@@ -184,6 +189,12 @@ signals:
 
 private:
     void applyColumns();
+    // The width a column starts with: room for its caption and typical cells, and for the text
+    // columns a share of the list's width.
+    int neededWidth(int section) const;
+    // A width the user gave a column, kept for the lists made later (written after a pause).
+    void keepColumnWidth(int section, int width);
+    void writeColumnWidths();
     void showContextMenu(const QPoint &pos);
     void selectAt(int position);
     void deleteSelected(DeleteFrom from);
@@ -203,7 +214,10 @@ private:
     bool m_headerSorting = true;
     QList<int> m_sortModes; // per section: 0 none, 1 ascending, 2 descending
     bool m_filling = false;
-    int m_pendingSortSection = -1; // asked for while the list filled
+    int m_pendingSortSection = -1;  // asked for while the list filled
+    bool m_applyingColumns = false; // section sizes set by the list, not by the user
+    QHash<QString, int> m_unwrittenWidths;
+    QTimer *m_widthTimer;
     FindState m_find;
     DragPaths m_dragPaths = DragPaths::ResolvableOnly;
 };

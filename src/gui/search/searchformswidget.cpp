@@ -18,6 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace kolvane::gui {
@@ -144,8 +145,15 @@ void SearchFormsWidget::buildSimpleForm()
 {
     m_simpleForm = new QWidget(this);
     m_simpleForm->setObjectName(QStringLiteral("SimpleSearchForm"));
-    auto *row = new QHBoxLayout(m_simpleForm);
-    row->setContentsMargins(8, 6, 8, 6);
+    auto *rows = new QVBoxLayout(m_simpleForm);
+    rows->setContentsMargins(8, 6, 8, 6);
+    rows->setSpacing(6);
+    m_firstRow = new QHBoxLayout;
+    m_secondRow = new QHBoxLayout;
+    for (QHBoxLayout *row : {m_firstRow, m_secondRow}) {
+        row->setSpacing(6);
+        rows->addLayout(row);
+    }
 
     m_field = new QComboBox(m_simpleForm);
     m_field->setObjectName(QStringLiteral("SearchField"));
@@ -188,14 +196,11 @@ void SearchFormsWidget::buildSimpleForm()
     m_simpleToggle->setObjectName(QStringLiteral("SimpleAdvancedToggle"));
     m_simpleToggle->setCheckable(true);
 
-    row->addWidget(new QLabel(QStringLiteral("Field:"), m_simpleForm));
-    row->addWidget(m_field);
-    row->addWidget(new QLabel(QStringLiteral("Condition:"), m_simpleForm));
-    row->addWidget(m_condition);
-    row->addWidget(new QLabel(QStringLiteral("Value:"), m_simpleForm));
-    row->addWidget(m_values, 1);
-    row->addWidget(m_simpleSearch);
-    row->addWidget(m_simpleToggle);
+    m_fieldLabel = new QLabel(QStringLiteral("Field:"), m_simpleForm);
+    m_conditionLabel = new QLabel(QStringLiteral("Condition:"), m_simpleForm);
+    m_valueLabel = new QLabel(QStringLiteral("Value:"), m_simpleForm);
+    arrangeSimpleForm();
+    m_simpleForm->installEventFilter(this);
 
     connect(m_field, &QComboBox::currentIndexChanged, this, &SearchFormsWidget::fieldChosen);
     connect(m_condition, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -210,6 +215,39 @@ void SearchFormsWidget::buildSimpleForm()
     m_date->installEventFilter(this);
     connect(m_simpleSearch, &QPushButton::clicked, this, &SearchFormsWidget::searchRequested);
     connect(m_simpleToggle, &QPushButton::toggled, this, [this](bool on) { toggled(on, m_simpleToggle); });
+}
+
+void SearchFormsWidget::arrangeSimpleForm()
+{
+    const QList<QWidget *> first = {m_fieldLabel, m_field, m_conditionLabel, m_condition};
+    const QList<QWidget *> second = {m_valueLabel, m_values, m_simpleSearch, m_simpleToggle};
+    auto rowWidth = [this](const QList<QWidget *> &widgets) {
+        int width = m_firstRow->spacing() * int(widgets.size() - 1);
+        for (QWidget *w : widgets)
+            width += QWidgetItem(w).minimumSize().width();
+        return width;
+    };
+    const QMargins margins = m_simpleForm->layout()->contentsMargins();
+    const int oneRow = margins.left() + margins.right() + rowWidth(first + second) + m_firstRow->spacing();
+    const int twoRows = margins.left() + margins.right() + std::max(rowWidth(first), rowWidth(second));
+    m_simpleForm->setMinimumWidth(twoRows);
+    const int wanted = m_simpleForm->width() >= oneRow ? 1 : 2;
+    if (wanted == m_simpleRows)
+        return;
+    m_simpleRows = wanted;
+    for (QHBoxLayout *row : {m_firstRow, m_secondRow}) {
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item; // the widgets stay in the form
+    }
+    for (QWidget *w : first)
+        m_firstRow->addWidget(w);
+    QHBoxLayout *valueRow = wanted == 1 ? m_firstRow : m_secondRow;
+    if (wanted == 2)
+        m_firstRow->addStretch(1);
+    valueRow->addWidget(m_valueLabel);
+    valueRow->addWidget(m_values, 1);
+    valueRow->addWidget(m_simpleSearch);
+    valueRow->addWidget(m_simpleToggle);
 }
 
 void SearchFormsWidget::buildAdvancedForm()
@@ -230,6 +268,8 @@ void SearchFormsWidget::buildAdvancedForm()
     for (int c = 0; c < kColumns; ++c)
         m_grid->setColumnWidth(c, kGridColumnWidths[c]);
     m_grid->horizontalHeader()->setStretchLastSection(false);
+    // In a narrow window the value column gives way; the others keep their widths.
+    m_grid->horizontalHeader()->setSectionResizeMode(int(GridColumn::Value), QHeaderView::Stretch);
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 8);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -241,7 +281,10 @@ void SearchFormsWidget::buildAdvancedForm()
     int gridWidth = m_grid->verticalHeader()->sizeHint().width() + 2 * m_grid->frameWidth();
     for (int w : kGridColumnWidths)
         gridWidth += w;
-    m_grid->setFixedWidth(gridWidth);
+    constexpr int kNarrowestValueColumn = 100;
+    m_grid->setMinimumWidth(gridWidth - (kGridColumnWidths[int(GridColumn::Value)] - kNarrowestValueColumn));
+    m_grid->setMaximumWidth(gridWidth);
+    m_grid->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_grid->setFixedHeight(m_grid->horizontalHeader()->sizeHint().height()
                            + kSearchGridRows * m_grid->verticalHeader()->defaultSectionSize()
                            + 2 * m_grid->frameWidth());
@@ -259,7 +302,7 @@ void SearchFormsWidget::buildAdvancedForm()
     m_corrections->setWordWrap(true);
     m_corrections->setStyleSheet(QStringLiteral("color: #a03000;"));
     left->addWidget(m_corrections);
-    outer->addLayout(left);
+    outer->addLayout(left, 1);
 
     auto *buttons = new QVBoxLayout;
     m_advancedSearch = new QPushButton(QStringLiteral("Search"), m_advancedForm);
@@ -488,12 +531,6 @@ bool SearchFormsWidget::isAdvanced() const
     return m_model->isAdvanced();
 }
 
-int SearchFormsWidget::criteriaHeight() const
-{
-    const QWidget *form = m_model->isAdvanced() ? m_advancedForm : m_simpleForm;
-    return form->sizeHint().height();
-}
-
 void SearchFormsWidget::showGrid()
 {
     m_updating = true;
@@ -581,6 +618,8 @@ QString SearchFormsWidget::correctionsText() const
 
 bool SearchFormsWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_simpleForm && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        arrangeSimpleForm();
     if ((watched == m_number || watched == m_date) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

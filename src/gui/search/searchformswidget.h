@@ -6,8 +6,10 @@
 
 #include <memory>
 
+class QBoxLayout;
 class QComboBox;
 class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -45,8 +47,6 @@ public:
     // Switches forms as the toggles do.
     void setAdvanced(bool advanced);
     bool isAdvanced() const;
-    // Height of the criteria area of the form shown.
-    int criteriaHeight() const;
 
     // The widgets (for the window and the tests).
     QComboBox *fieldBox() const { return m_field; }
@@ -92,6 +92,9 @@ protected:
 
 private:
     void buildSimpleForm();
+    // The simple form in one row when its width holds it, else in two (field and condition above,
+    // value and buttons below); it is never narrower than the two rows need.
+    void arrangeSimpleForm();
     void buildAdvancedForm();
     void fieldChosen(int index);
     void showSimpleForm();
@@ -107,6 +110,12 @@ private:
     bool m_updating = false;
 
     QWidget *m_simpleForm = nullptr;
+    QHBoxLayout *m_firstRow = nullptr;
+    QHBoxLayout *m_secondRow = nullptr;
+    QLabel *m_fieldLabel = nullptr;
+    QLabel *m_conditionLabel = nullptr;
+    QLabel *m_valueLabel = nullptr;
+    int m_simpleRows = 0; // as arranged now: 1 or 2 (0 before the first arrangement)
     QComboBox *m_field = nullptr;
     QComboBox *m_condition = nullptr;
     QStackedWidget *m_values = nullptr;

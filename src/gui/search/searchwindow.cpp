@@ -99,7 +99,7 @@ SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest req
     connect(m_list, &ResultList::message, m_messages, &MessagesPanel::addMessage);
     if (mode == SearchMode && context.search)
         buildSearchForms();
-    resize(kSearchWindowWidth, mode == SearchMode ? kSearchWindowInitialHeight : kSearchWindowAddingHeight);
+    resize(kSearchWindowWidth, kSearchWindowHeight);
 }
 
 void SearchWindow::buildSearchForms()
@@ -128,46 +128,6 @@ void SearchWindow::buildSearchForms()
         QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
     }
     connect(m_forms, &SearchFormsWidget::searchRequested, this, &SearchWindow::runSearch);
-    connect(m_forms, &SearchFormsWidget::formSwitched, this, &SearchWindow::fitWindow);
-    // Until the first search the window holds only the toolbar and the form.
-    m_list->setVisible(false);
-}
-
-void SearchWindow::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_forms && !m_fitted) {
-        m_fitted = true;
-        fitWindow();
-    }
-}
-
-void SearchWindow::resizeClientHeight(int clientHeight)
-{
-    // The window's frame is the MDI child window around this widget, when there is one.
-    QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (frame)
-        frame->resize(frame->width(), clientHeight + (frame->height() - height()));
-    else
-        resize(width(), clientHeight);
-}
-
-void SearchWindow::fitWindow()
-{
-    if (!m_forms)
-        return;
-    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    const bool maximized = frame ? frame->isMaximized() : isMaximized();
-    const bool advanced = m_forms->isAdvanced();
-    layout()->activate();
-    // The rule counts the criteria area at its designed height; the form's real height (fonts,
-    // style) replaces it.
-    const int toolbar = m_toolBar->sizeHint().height();
-    const int designed = advanced ? kAdvancedCriteriaHeight : kSimpleCriteriaHeight;
-    const int wanted = fittedClientHeight({maximized, advanced, m_searched, height()},
-                                          toolbar + m_forms->criteriaHeight() - designed);
-    if (wanted >= 0)
-        resizeClientHeight(wanted);
 }
 
 void SearchWindow::runSearch()
@@ -260,15 +220,7 @@ void SearchWindow::searchOnce()
 
 void SearchWindow::showResults()
 {
-    if (m_searched)
-        return;
-    m_list->setVisible(true);
-    // After the first search the window becomes 400 high; later searches leave its size alone.
-    const QWidget *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
-    if (!(frame ? frame->isMaximized() : isMaximized())) {
-        QWidget *target = frame ? const_cast<QWidget *>(frame) : this;
-        target->resize(target->width(), kSearchWindowHeightAfterFirstSearch);
-    }
+    // The window keeps the size it has: it shows the (empty) list from the start.
     m_searched = true;
 }
 

@@ -92,18 +92,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void showAdded(const QList<qint32> &ids);
     // One search of runSearch, with the criteria the form shows now.
     void searchOnce();
-    // The list shows from the first rows of the first search on.
+    // The first rows of the first search have been listed.
     void showResults();
     void buildSearchForms();
-    // Fitting: the height that holds the toolbar and the criteria area of the form shown.
-    void fitWindow();
-    void resizeClientHeight(int clientHeight);
     void showMedium(const AddMediumText &medium);
     void showCounts(const AddCounts &counts);
 
@@ -119,7 +115,6 @@ private:
     bool m_abortRequested = false;
     bool m_searchAgain = false; // a new search waits for the running one to stop
     bool m_searched = false;
-    bool m_fitted = false;
     QWidget *m_formArea;
     QWidget *m_addPanel;
     QList<QPair<QLabel *, QLabel *>> m_addValues;

@@ -74,6 +74,25 @@ constexpr QLatin1String kMainWindowState{"MAIN_WINDOW_STATE"};
 // How often a close that waits for a child window's run to unwind is tried again.
 constexpr int kCloseRetryMs = 50;
 
+// A frame in its normal state fits the screen's available area: a size saved on a larger screen
+// shrinks, and the frame moves inside.
+void keepFrameOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize decoration = window->frameGeometry().size() - window->size();
+    const QSize client = window->size().boundedTo(area.size() - decoration);
+    if (client != window->size())
+        window->resize(client);
+    QRect frame = window->frameGeometry();
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height())));
+    if (frame.topLeft() != window->frameGeometry().topLeft())
+        window->move(frame.topLeft());
+}
+
 } // namespace
 
 MainWindow::MainWindow(MainWindowOptions options, QWidget *parent)
@@ -427,6 +446,7 @@ QMdiSubWindow *MainWindow::addChildWindow(QWidget *content)
     window->setAttribute(Qt::WA_DeleteOnClose);
     // The frame of a child window draws its own icon, not the application's: it is Kolvane's.
     window->setWindowIcon(windowIcon());
+    m_mdi->keepContentShown(window);
     // The Window menu's Close holds the close keys; each child's own system menu giving them too
     // would make them ambiguous as soon as two windows are open.
     if (QMenu *system = window->systemMenu()) {
@@ -485,6 +505,7 @@ bool MainWindow::closeAllChildWindows()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    keepFrameOnScreen(this);
     if (m_options.startOnShow && !m_startRequested) {
         m_startRequested = true;
         // After the frame has been painted, so the user sees it while the archive opens.
@@ -685,6 +706,8 @@ bool MainWindow::restorePlacement()
 {
     const std::optional<QByteArray> geometry = m_store.readBinary(kMainWindowGeometry);
     const bool placed = geometry && restoreGeometry(*geometry);
+    if (placed)
+        keepFrameOnScreen(this);
     if (const std::optional<QByteArray> state = m_store.readBinary(kMainWindowState))
         restoreState(*state);
     return placed;

@@ -1,5 +1,6 @@
 #include "mdiclientarea.h"
 
+#include <QEvent>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,7 +35,57 @@ void drawLogo(QPainter &p, const QRect &r, const QPalette &palette)
     p.drawEllipse(QRect(0, 0, 8, 8).translated(r.center() - QPoint(4, 4)));
 }
 
+// Keeps a child window at least as large as its content's minimum.
+class ContentMinimum : public QObject
+{
+public:
+    explicit ContentMinimum(QMdiSubWindow *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window) {
+            switch (event->type()) {
+            case QEvent::LayoutRequest:
+            case QEvent::Show:
+            case QEvent::WindowStateChange:
+                // After the window has handled it: its layout then knows the new minimum.
+                QMetaObject::invokeMethod(this, &ContentMinimum::apply, Qt::QueuedConnection);
+                break;
+            default:
+                break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const bool normal = !m_window->isMinimized() && !m_window->isMaximized() && !m_window->isShaded();
+        const QSize minimum = normal ? m_window->minimumSizeHint() : QSize(0, 0);
+        if (m_window->minimumSize() != minimum)
+            m_window->setMinimumSize(minimum);
+        if (!normal)
+            return;
+        if (m_window->width() < minimum.width() || m_window->height() < minimum.height())
+            m_window->resize(m_window->size().expandedTo(minimum));
+    }
+
+    QMdiSubWindow *m_window;
+};
+
 } // namespace
+
+void MdiClientArea::keepContentShown(QMdiSubWindow *window)
+{
+    if (window)
+        new ContentMinimum(window);
+}
 
 MdiClientArea::MdiClientArea(QWidget *parent) : QMdiArea(parent)
 {

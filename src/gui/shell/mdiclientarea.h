@@ -18,6 +18,11 @@ public:
     void tileHorizontally();
     void tileVertically();
 
+    // A child window never becomes smaller than its content needs (its layout's minimum): resizing
+    // and tiling stop there, and the window grows when its content needs more (another form, a
+    // panel shown). Minimised and maximised windows are left to the area. Called once per window.
+    void keepContentShown(QMdiSubWindow *window);
+
     // Where the logo and the name are drawn in the current size (for the tests).
     QRect logoRect() const;
     QRect nameRect() const;
