@@ -285,6 +285,56 @@ TEST_F(ReportsTest, ClipboardPdfAndAFailedExport)
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("no/such/folder/x.csv"))));
 }
 
+// Dates leave the list as dates, as kolvane-cli writes them, not as the locale's short text; the
+// PDF gives the columns that fit their whole width and cuts only the long ones.
+TEST_F(ReportsTest, DatesAreExportedAsDatesAndThePdfCutsOnlyTheLongColumns)
+{
+    const QString longComment = QStringLiteral("a comment that runs on ").repeated(12);
+    w->connection().exec(QStringLiteral("update maindata set dDateAdded = '2027-01-03', dFileDate = '2026-12-31', "
+                                        "dYear = 1999, dComment = '%1', dPath = '/music/' || dTitle || '/%1.mp3'")
+                             .arg(longComment));
+    ResultList *list = openFiles()->resultList();
+    for (int s = 0; s < list->model()->columns().size(); ++s)
+        list->setColumnVisible(s, true);
+
+    const struct {
+        int formatIndex;
+        QString kind;
+        QString date; // "Date added" as the reader gives it back
+    } cases[] = {{0, QStringLiteral("csv"), QStringLiteral("03.01.2027")},
+                 {1, QStringLiteral("html"), QStringLiteral("03.01.2027")},
+                 {3, QStringLiteral("json"), QStringLiteral("2027-01-03")},
+                 // A spreadsheet date is the day number counted from 30 December 1899.
+                 {4, QStringLiteral("xlsx"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2027, 1, 3)))}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        ExportDialog dialog(*list, ExportedLines::All, w.get());
+        dialog.setFormatIndex(c.formatIndex);
+        const QString path = dir.filePath(QStringLiteral("dates.") + c.kind);
+        dialog.setFilePath(path);
+        ASSERT_TRUE(dialog.runExport());
+        const QList<QStringList> rows = readBack(c.kind, path);
+        ASSERT_EQ(rows.size(), 5);
+        const qsizetype added = rows.at(0).indexOf(QStringLiteral("Date added"));
+        ASSERT_GE(added, 0);
+        for (int r = 1; r < 5; ++r)
+            EXPECT_EQ(rows.at(r).at(added), c.date);
+    }
+
+    ExportDialog pdf(*list, ExportedLines::All, w.get());
+    pdf.setFormatIndex(5);
+    const QString pdfPath = dir.filePath(QStringLiteral("dates.pdf"));
+    pdf.setFilePath(pdfPath);
+    ASSERT_TRUE(pdf.runExport());
+    const QString text = kolvane::test::pdfText(pdfPath);
+    EXPECT_EQ(text.count(QStringLiteral("03.01.2027")), 4) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("31.12.2026")), 4) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("1999")), 4) << text.toStdString();
+    for (const QString &title : {QStringLiteral("Song 1"), QStringLiteral("Song 4")})
+        EXPECT_TRUE(text.contains(title)) << title.toStdString();
+    EXPECT_FALSE(text.contains(longComment.trimmed())) << "the long column is the one cut";
+}
+
 TEST_F(ReportsTest, ExportChoicesSavedUnderANameComeBackInAnotherDialog)
 {
     ResultList *list = openFiles()->resultList();
