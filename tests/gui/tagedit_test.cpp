@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,9 +35,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -45,6 +50,31 @@ using kolvane::test::ModalAnswerer;
 namespace {
 
 constexpr char kDisk[] = "AAAA0001";
+
+// Holds a run on its own thread when it reaches one step, until the test has acted (at most
+// twenty seconds), so that a stop lands mid-run whatever the machine's speed.
+struct HeldRun {
+    std::atomic<bool> reached{false};
+    std::atomic<bool> released{false};
+    template <typename Step>
+    std::function<void(Step)> at(Step step)
+    {
+        return [this, step](Step now) {
+            if (now != step)
+                return;
+            reached = true;
+            QDeadlineTimer deadline(20000);
+            while (!released.load() && !deadline.hasExpired())
+                QThread::msleep(1);
+        };
+    }
+};
+
+QString integrityOf(kolvane::Connection &connection)
+{
+    Statement q(connection, QStringLiteral("pragma integrity_check"));
+    return q.next() ? q.toText(0) : QString();
+}
 
 class TagWindowsTest : public ::testing::Test
 {
@@ -114,6 +144,29 @@ protected:
         TagFields f;
         readTagFields(path, tagType, f);
         return f;
+    }
+
+    // Runs the test's event loop until `done` holds (at most twenty seconds).
+    template <typename Predicate>
+    static bool waitUntil(Predicate done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return done();
+    }
+
+    // "&Modify", and back when the update has ended.
+    static bool modifyAndWait(MassUpdateDialog &dialog)
+    {
+        bool ended = false;
+        const QMetaObject::Connection c = QObject::connect(&dialog, &MassUpdateDialog::finished, [&] { ended = true; });
+        dialog.modify();
+        const bool ok = waitUntil([&] { return ended; });
+        QObject::disconnect(c);
+        return ok;
     }
 
     template <typename T>
@@ -569,9 +622,17 @@ TEST_F(TagWindowsTest, BrowseWindowRereadsTheNodeOfAnEditedFileAndRelistsAfterAM
     list->view()->setCurrentIndex(stored);
     list->view()->selectionModel()->select(stored, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     {
-        ModalAnswerer answerer({{QStringLiteral("&Modify"), QString()}, {QStringLiteral("&Close"), QString()}});
+        // "&Modify", and the dialog closed once the update has ended.
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<MassUpdateDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            caption = dialog->windowTitle();
+            QObject::connect(dialog, &MassUpdateDialog::finished, dialog, &QDialog::accept);
+            dialog->modify();
+        });
         list->modifyTags();
-        EXPECT_EQ(answerer.captions.value(0), QStringLiteral("Modify tags"));
+        EXPECT_EQ(caption, QStringLiteral("Modify tags"));
     }
     EXPECT_FALSE(node(QStringLiteral("Stored artist")).isValid());
     EXPECT_TRUE(node(QString()).isValid()); // the new (empty) artist
@@ -608,7 +669,7 @@ TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
         dialog.syncButton()->click();
         EXPECT_EQ(store->readRegInt(keys::MASS_UPDATE_SYNC), 1);
         dialog.valueEdit()->setText(QStringLiteral("It's new"));
-        dialog.modify();
+        ASSERT_TRUE(modifyAndWait(dialog));
         EXPECT_EQ(asked, QStringList({QStringLiteral("Update 3 files?")}));
         EXPECT_TRUE(dialog.modified());
         EXPECT_EQ(tagOf(a, TagId3v2).title, QStringLiteral("It's new"));
@@ -638,13 +699,78 @@ TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
         QApplication::sendEvent(dialog.list(), &del);
         ASSERT_EQ(dialog.rows().size(), 2);
         dialog.numberEdit()->setValue(2024);
-        dialog.modify();
+        ASSERT_TRUE(modifyAndWait(dialog));
         EXPECT_EQ(storedText(idA, "dYear"), QStringLiteral("2024"));
         EXPECT_EQ(storedText(idB, "dYear"), QStringLiteral("2000")); // dropped from the list
         EXPECT_EQ(storedText(idAbsent, "dYear"), QStringLiteral("2024"));
         EXPECT_TRUE(dialog.messages()->isHidden());
         EXPECT_EQ(tagOf(a, TagId3v2).year, QStringLiteral("2024"));
     }
+}
+
+TEST_F(TagWindowsTest, MassUpdateStopsMidRunOnEscOrCloseAndTheFilesDoneKeepTheirRowsInStep)
+{
+    QList<int> ids;
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        files << mp3(QStringLiteral("s%1.mp3").arg(i), QStringLiteral("Song"));
+        ids << addRow(files.last());
+    }
+    enum class Stop { Escape, CloseButton, WindowClose };
+    const struct {
+        Stop how;
+        const char *name;
+        bool staysOpen;
+    } cases[] = {{Stop::Escape, "Esc", true},
+                 {Stop::CloseButton, "&Close", false},
+                 {Stop::WindowClose, "the window's close", false}};
+    QString value;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        value = QStringLiteral("Stopped by %1").arg(QLatin1String(c.name));
+        MassUpdateDialog dialog(services);
+        dialog.loadRows(ids);
+        dialog.show();
+        dialog.setFieldIndex(9); // Title
+        dialog.valueEdit()->setText(value);
+        HeldRun held;
+        dialog.setRowHook(held.at(2)); // before the third file
+        bool ended = false;
+        QObject::connect(&dialog, &MassUpdateDialog::finished, [&] { ended = true; });
+        dialog.modify();
+        ASSERT_TRUE(waitUntil([&] { return held.reached.load(); }));
+        EXPECT_TRUE(dialog.isRunning());
+        switch (c.how) {
+        case Stop::Escape: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &esc);
+            break;
+        }
+        case Stop::CloseButton:
+            child<QPushButton>(&dialog, "CloseButton")->click();
+            break;
+        case Stop::WindowClose:
+            dialog.close();
+            break;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog goes only once the run has stopped";
+        held.released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(dialog.isRunning());
+        EXPECT_EQ(dialog.isVisible(), c.staysOpen);
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(storedText(ids[i], "dTitle") == value, i < 2) << i;
+            EXPECT_EQ(tagOf(files[i], TagId3v2).title == value, i < 2) << i;
+        }
+    }
+    EXPECT_EQ(integrityOf(archive.connection()), QStringLiteral("ok"));
+    // An independent reader sees the two files written last and the three never reached.
+    const test::RunResult m = test::python(
+        QStringLiteral("import sys\nfrom mutagen.id3 import ID3\nfor f in sys.argv[1:]: print(str(ID3(f)['TIT2']))\n"),
+        files);
+    ASSERT_EQ(m.exitCode, 0) << m.err.constData();
+    EXPECT_EQ(QString::fromUtf8(m.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{value, value, QStringLiteral("Song"), QStringLiteral("Song"), QStringLiteral("Song")}));
 }
 
 TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOnlyWithoutFailures)
