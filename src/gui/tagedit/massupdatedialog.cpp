@@ -374,7 +374,7 @@ void MassUpdateDialog::modify()
     // The work gets copies of everything it needs; it reports through the task only.
     delete m_task;
     m_task = new BackgroundTask(this);
-    connect(m_task, &BackgroundTask::finished, this, &MassUpdateDialog::updateEnded);
+    connect(m_task, &BackgroundTask::finished, this, &MassUpdateDialog::finishRun);
     auto result = std::make_shared<MassUpdateResult>();
     m_result = result;
     const Connection &window = *m_services.connection;
@@ -396,7 +396,7 @@ void MassUpdateDialog::modify()
     });
 }
 
-void MassUpdateDialog::updateEnded()
+void MassUpdateDialog::finishRun()
 {
     const QString failure = m_task->failureText();
     const MassUpdateResult result = *m_result;
@@ -413,7 +413,7 @@ void MassUpdateDialog::updateEnded()
     }
     if (closing) {
         // Closed meanwhile, or the program is quitting: the run has stopped, the dialog goes.
-        emit finished();
+        emit runEnded();
         accept();
         return;
     }
@@ -422,7 +422,7 @@ void MassUpdateDialog::updateEnded()
     for (const ArchiveRow &row : std::as_const(m_rows))
         ids.append(row.id);
     loadRows(ids);
-    emit finished();
+    emit runEnded();
 }
 
 } // namespace kolvane::gui

@@ -48,7 +48,7 @@ public:
     // The field chosen: an index into massUpdateFields(), -1 for "Select field to update".
     int fieldIndex() const;
     void setFieldIndex(int index);
-    // "&Modify": starts the update (finished() tells when it has ended).
+    // "&Modify": starts the update (runEnded() tells when it has ended).
     void modify();
     bool isRunning() const;
     // For the tests: called on the update's thread before each file, with its index.
@@ -67,7 +67,7 @@ public:
 
 signals:
     // An update ended (done, stopped or failed) and the list shows the stored values.
-    void finished();
+    void runEnded();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,7 +75,7 @@ protected:
 
 private:
     void buildList();
-    void updateEnded();
+    void finishRun();
     void setRunning(bool running);
     void closeWhenStopped();
     void fieldChanged(int comboIndex);
