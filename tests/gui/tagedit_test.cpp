@@ -4,6 +4,7 @@
 #include "app/runregistry.h"
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
+#include "heldrun.h"
 #include "lists/mediastate.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -53,24 +54,7 @@ namespace {
 
 constexpr char kDisk[] = "AAAA0001";
 
-// Holds a run on its own thread when it reaches one step, until the test has acted (at most
-// twenty seconds), so that a stop lands mid-run whatever the machine's speed.
-struct HeldRun {
-    std::atomic<bool> reached{false};
-    std::atomic<bool> released{false};
-    template <typename Step>
-    std::function<void(Step)> at(Step step)
-    {
-        return [this, step](Step now) {
-            if (now != step)
-                return;
-            reached = true;
-            QDeadlineTimer deadline(20000);
-            while (!released.load() && !deadline.hasExpired())
-                QThread::msleep(1);
-        };
-    }
-};
+using kolvane::test::HeldRun;
 
 QString integrityOf(kolvane::Connection &connection)
 {
@@ -148,16 +132,10 @@ protected:
         return f;
     }
 
-    // Runs the test's event loop until `done` holds (at most twenty seconds).
     template <typename Predicate>
     static bool waitUntil(Predicate done)
     {
-        QDeadlineTimer deadline(20000);
-        while (!done() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return done();
+        return test::waitUntil(done);
     }
 
     // "&Modify", and back when the update has ended.
