@@ -345,6 +345,8 @@ void MassUpdateDialog::removeSelected()
 
 void MassUpdateDialog::modify()
 {
+    if (isRunning())
+        return;
     const int index = fieldIndex();
     if (index < 0) {
         showInformationBox(this, QStringLiteral("Select a field to update."));
@@ -355,8 +357,6 @@ void MassUpdateDialog::modify()
     if (m_services.confirm && !m_services.confirm(confirmMassUpdate(int(m_rows.size()))))
         return;
 
-    if (isRunning())
-        return;
     const MassUpdateField &field = massUpdateFields()[index];
     MassUpdateRequest request;
     request.column = field.column;
