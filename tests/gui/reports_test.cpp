@@ -9,6 +9,7 @@
 #include "lists/resultlist.h"
 #include "maintenance/summarywindow.h"
 #include "modalanswerer.h"
+#include "pdftableexporter.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 #include "shell/mainwindow.h"
@@ -349,6 +350,34 @@ TEST_F(ReportsTest, DatesAreExportedAsDatesAndThePdfCutsOnlyTheLongColumns)
     for (const QString &title : {QStringLiteral("Song 1"), QStringLiteral("Song 4")})
         EXPECT_TRUE(text.contains(title)) << title.toStdString();
     EXPECT_FALSE(text.contains(longComment.trimmed())) << "the long column is the one cut";
+}
+
+TEST(PdfColumnWidthsTest, ColumnsThatFitKeepTheirWidthAndOnlyTheWideOnesShareTheRest)
+{
+    const struct {
+        const char *name;
+        QList<double> wanted;
+        double page;
+        QList<double> widths;
+    } cases[] = {
+        {"all fit", {10, 20, 30}, 100, {10, 20, 30}},
+        {"one wide column takes what is left", {10, 10, 200}, 100, {10, 10, 80}},
+        {"two wide columns share it evenly", {10, 300, 10, 200}, 100, {10, 40, 10, 40}},
+        // 90 left for three columns: 30 each, so the 25 fits and the two wider share 65.
+        {"a column under the share that grows as others fit", {25, 60, 90, 10}, 100, {25, 32.5, 32.5, 10}},
+        {"nothing fits: even shares", {50, 60, 70}, 90, {30, 30, 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<double> widths = fitColumnWidths(c.wanted, c.page);
+        ASSERT_EQ(widths.size(), c.widths.size());
+        double total = 0;
+        for (qsizetype i = 0; i < widths.size(); ++i) {
+            EXPECT_NEAR(widths.at(i), c.widths.at(i), 1e-9) << i;
+            total += widths.at(i);
+        }
+        EXPECT_LE(total, c.page + 1e-9);
+    }
 }
 
 // A stopped export writes nothing: the file it would have replaced stays as it was, and no part
