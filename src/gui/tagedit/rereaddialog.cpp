@@ -25,8 +25,9 @@ namespace {
 constexpr int kHelpContext = 31;
 } // namespace
 
-// The run's side of the dialog: progress and messages go to the dialog as reports (the bar at
-// most every 50 ms), and a cancel (or a pause while the dialog asks) is taken between rows.
+// The run's side of the dialog: progress and messages go to the dialog as reports at most every
+// 50 ms (the messages gathered meanwhile together), and a cancel (or a pause while the dialog
+// asks) is taken between rows.
 class RereadDialog::Progress : public RereadProgress
 {
 public:
@@ -35,6 +36,10 @@ public:
     {
         m_sinceReport.start();
     }
+    ~Progress() override { report(); }
+    Progress(const Progress &) = delete;
+    Progress &operator=(const Progress &) = delete;
+
     void setMaximum(qint64 maximum) override
     {
         RereadDialog *d = m_dialog;
@@ -47,25 +52,34 @@ public:
     {
         if (m_hook)
             m_hook(position);
-        if (m_sinceReport.elapsed() < 50)
-            return;
-        m_sinceReport.restart();
-        RereadDialog *d = m_dialog;
-        m_task.post([d, position] { d->m_progress->setValue(int(std::min<qint64>(position, INT_MAX))); });
+        m_position = position;
+        if (m_sinceReport.elapsed() >= 50)
+            report();
     }
     void addMessage(const QString &line, const QString &reason) override
     {
-        RereadDialog *d = m_dialog;
-        const QString text = reason.isEmpty() ? line : line + QStringLiteral(" (") + reason + QLatin1Char(')');
-        m_task.post([d, text] { d->m_messages->addMessage(text); });
+        m_lines << (reason.isEmpty() ? line : line + QStringLiteral(" (") + reason + QLatin1Char(')'));
     }
     bool isCancelled() const override { return !m_task.checkpoint(); }
 
 private:
+    void report()
+    {
+        m_sinceReport.restart();
+        RereadDialog *d = m_dialog;
+        m_task.post([d, position = m_position, lines = std::exchange(m_lines, {})] {
+            for (const QString &line : lines)
+                d->m_messages->addMessage(line);
+            d->m_progress->setValue(int(std::min<qint64>(position, INT_MAX)));
+        });
+    }
+
     BackgroundTask &m_task;
     RereadDialog *m_dialog;
     std::function<void(qint64)> m_hook;
     QElapsedTimer m_sinceReport;
+    qint64 m_position = 0;
+    QStringList m_lines;
 };
 
 RereadDialog::RereadDialog(TagEditServices services, QWidget *parent) : QDialog(parent), m_services(std::move(services))
