@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kolvane {
 
@@ -99,14 +100,9 @@ private:
             double w = m_options.header ? metrics.horizontalAdvance(m_fields.at(i).name) : 0.0;
             for (const QStringList &cells : std::as_const(m_waiting))
                 w = std::max(w, metrics.horizontalAdvance(cells.at(i)));
-            wanted << std::min(w, m_page.width() / 3.0) + metrics.averageCharWidth();
+            wanted << w + metrics.averageCharWidth();
         }
-        double total = 0;
-        for (double w : std::as_const(wanted))
-            total += w;
-        const double scale = total > m_page.width() ? m_page.width() / total : 1.0;
-        for (double w : std::as_const(wanted))
-            m_widths << w * scale;
+        m_widths = fitColumnWidths(wanted, m_page.width());
         if (!m_options.title.isEmpty()) {
             QFont big = m_painter.font();
             big.setPointSizeF(12);
@@ -181,6 +177,34 @@ private:
 };
 
 } // namespace
+
+QList<double> fitColumnWidths(const QList<double> &wanted, double available)
+{
+    QList<double> widths = wanted;
+    double total = 0;
+    for (const double w : wanted)
+        total += w;
+    if (total <= available)
+        return widths;
+    // Hand out the room from the narrowest column up: a column that wants no more than an even
+    // share of what is left takes what it wants; the rest share what remains evenly.
+    QList<qsizetype> order(wanted.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return wanted.at(a) < wanted.at(b); });
+    double left = std::max(available, 0.0);
+    qsizetype next = 0;
+    for (; next < order.size(); ++next) {
+        const double share = left / double(order.size() - next);
+        const double w = wanted.at(order.at(next));
+        if (w > share)
+            break;
+        left -= w;
+    }
+    const double share = next < order.size() ? left / double(order.size() - next) : 0.0;
+    for (; next < order.size(); ++next)
+        widths[order.at(next)] = share;
+    return widths;
+}
 
 std::unique_ptr<TableExporter> createPdfExporter(const QString &path, const ExportOptions &options)
 {

@@ -9,6 +9,13 @@ namespace kolvane {
 // `path` appears only when finish succeeds. Needs a QGuiApplication.
 std::unique_ptr<TableExporter> createPdfExporter(const QString &path, const ExportOptions &options);
 
+// The widths of a table's columns on a page `available` wide, given the width each column's
+// texts want: when all fit, each gets its own; otherwise the columns that want no more than an
+// even share of what is left get what they want (dates, years, numbers, short texts) and only the
+// wider ones share the rest evenly (their texts are cut there). The widths never add up to more
+// than `available`.
+QList<double> fitColumnWidths(const QList<double> &wanted, double available);
+
 // Any format to a file: createFileExporter, or the PDF exporter for Pdf.
 std::unique_ptr<TableExporter> createAnyFileExporter(ExportFormat format, const QString &path,
                                                      const ExportOptions &options);

@@ -6,6 +6,7 @@
 #include "archive/statement.h"
 #include "archivetestutil.h"
 #include "commands/viewcommands.h"
+#include "lists/messagespanel.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
@@ -21,7 +22,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,46 @@ TEST_F(StartupTest, OlderArchiveIsUpgradedAndTheUserAskedAboutReReading)
         EXPECT_FALSE(w->systemMessageWindow()->isVisible());
         w->close();
     }
+}
+
+TEST_F(StartupTest, TheReReadOpenedAtStartupRunsAndReportsWhatItCouldNotRead)
+{
+    noWelcome();
+    QDir().mkpath(archiveFolder());
+    test::createOldArchive(archivePath(), 200, 8, false, 2);
+    // "&Re-Read" in the dialog start-up opens, "OK" to the box at its end; the dialog is closed
+    // once the run has ended.
+    QTimer poll;
+    RereadDialog *dialog = nullptr;
+    bool ended = false;
+    QStringList boxes;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && dialog) {
+            boxes << box->text();
+            box->accept();
+            return;
+        }
+        auto *shown = qobject_cast<RereadDialog *>(QApplication::activeModalWidget());
+        if (!shown || dialog)
+            return;
+        dialog = shown;
+        QObject::connect(dialog, &RereadDialog::runEnded, dialog, [&] {
+            ended = true;
+            dialog->close();
+        });
+        EXPECT_TRUE(dialog->runReread());
+    });
+    poll.start(10);
+    auto w = start({{QStringLiteral("&Yes"), QString()}});
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Finished re-reading tags")});
+    EXPECT_TRUE(dialog->startupMode());
+    EXPECT_FALSE(dialog->isVisible());
+    // The old archive's files are on no medium here: each row is named, none is changed.
+    EXPECT_EQ(dialog->messages()->text().count(QStringLiteral("File not accessible: ")), 2)
+        << dialog->messages()->text().toStdString();
+    w->close();
 }
 
 TEST_F(StartupTest, TagWritesCutShortAreUndoneAtStartAndWhatCannotBeIsShownInOneBox)

@@ -5,6 +5,7 @@
 #include "archive/recordaccess.h"
 #include "browse/browsewindow.h"
 #include "commands/listservices.h"
+#include "heldrun.h"
 #include "lists/mediastate.h"
 #include "lists/messagespanel.h"
 #include "lists/resultlist.h"
@@ -13,6 +14,7 @@
 #include "modalanswerer.h"
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
+#include "shell/mainwindow.h"
 #include "tagedit/massupdate.h"
 #include "tagedit/massupdatedialog.h"
 #include "tagedit/reread.h"
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,9 +38,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -46,6 +54,14 @@ using kolvane::test::ModalAnswerer;
 namespace {
 
 constexpr char kDisk[] = "AAAA0001";
+
+using kolvane::test::HeldRun;
+
+QString integrityOf(kolvane::Connection &connection)
+{
+    Statement q(connection, QStringLiteral("pragma integrity_check"));
+    return q.next() ? q.toText(0) : QString();
+}
 
 class TagWindowsTest : public ::testing::Test
 {
@@ -115,6 +131,33 @@ protected:
         TagFields f;
         readTagFields(path, tagType, f);
         return f;
+    }
+
+    template <typename Predicate>
+    static bool waitUntil(Predicate done)
+    {
+        return test::waitUntil(done);
+    }
+
+    // "&Modify", and back when the update has ended.
+    static bool modifyAndWait(MassUpdateDialog &dialog)
+    {
+        bool ended = false;
+        const QMetaObject::Connection c = QObject::connect(&dialog, &MassUpdateDialog::runEnded, [&] { ended = true; });
+        dialog.modify();
+        const bool ok = waitUntil([&] { return ended; });
+        QObject::disconnect(c);
+        return ok;
+    }
+
+    // "&Re-Read", and back when the run has ended; false when it did not start or never ended.
+    static bool rereadAndWait(RereadDialog &dialog)
+    {
+        bool ended = false;
+        const QMetaObject::Connection c = QObject::connect(&dialog, &RereadDialog::runEnded, [&] { ended = true; });
+        const bool ok = dialog.runReread() && waitUntil([&] { return ended; });
+        QObject::disconnect(c);
+        return ok;
     }
 
     template <typename T>
@@ -570,9 +613,17 @@ TEST_F(TagWindowsTest, BrowseWindowRereadsTheNodeOfAnEditedFileAndRelistsAfterAM
     list->view()->setCurrentIndex(stored);
     list->view()->selectionModel()->select(stored, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     {
-        ModalAnswerer answerer({{QStringLiteral("&Modify"), QString()}, {QStringLiteral("&Close"), QString()}});
+        // "&Modify", and the dialog closed once the update has ended.
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<MassUpdateDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            caption = dialog->windowTitle();
+            QObject::connect(dialog, &MassUpdateDialog::runEnded, dialog, &QDialog::accept);
+            dialog->modify();
+        });
         list->modifyTags();
-        EXPECT_EQ(answerer.captions.value(0), QStringLiteral("Modify tags"));
+        EXPECT_EQ(caption, QStringLiteral("Modify tags"));
     }
     EXPECT_FALSE(node(QStringLiteral("Stored artist")).isValid());
     EXPECT_TRUE(node(QString()).isValid()); // the new (empty) artist
@@ -609,7 +660,7 @@ TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
         dialog.syncButton()->click();
         EXPECT_EQ(store->readRegInt(keys::MASS_UPDATE_SYNC), 1);
         dialog.valueEdit()->setText(QStringLiteral("It's new"));
-        dialog.modify();
+        ASSERT_TRUE(modifyAndWait(dialog));
         EXPECT_EQ(asked, QStringList({QStringLiteral("Update 3 files?")}));
         EXPECT_TRUE(dialog.modified());
         EXPECT_EQ(tagOf(a, TagId3v2).title, QStringLiteral("It's new"));
@@ -639,13 +690,78 @@ TEST_F(TagWindowsTest, MassUpdateKeepsFilesInSyncOrUpdatesTheArchiveAlways)
         QApplication::sendEvent(dialog.list(), &del);
         ASSERT_EQ(dialog.rows().size(), 2);
         dialog.numberEdit()->setValue(2024);
-        dialog.modify();
+        ASSERT_TRUE(modifyAndWait(dialog));
         EXPECT_EQ(storedText(idA, "dYear"), QStringLiteral("2024"));
         EXPECT_EQ(storedText(idB, "dYear"), QStringLiteral("2000")); // dropped from the list
         EXPECT_EQ(storedText(idAbsent, "dYear"), QStringLiteral("2024"));
         EXPECT_TRUE(dialog.messages()->isHidden());
         EXPECT_EQ(tagOf(a, TagId3v2).year, QStringLiteral("2024"));
     }
+}
+
+TEST_F(TagWindowsTest, MassUpdateStopsMidRunOnEscOrCloseAndTheFilesDoneKeepTheirRowsInStep)
+{
+    QList<int> ids;
+    QStringList files;
+    for (int i = 0; i < 5; ++i) {
+        files << mp3(QStringLiteral("s%1.mp3").arg(i), QStringLiteral("Song"));
+        ids << addRow(files.last());
+    }
+    enum class Stop { Escape, CloseButton, WindowClose };
+    const struct {
+        Stop how;
+        const char *name;
+        bool staysOpen;
+    } cases[] = {{Stop::Escape, "Esc", true},
+                 {Stop::CloseButton, "&Close", false},
+                 {Stop::WindowClose, "the window's close", false}};
+    QString value;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        value = QStringLiteral("Stopped by %1").arg(QLatin1String(c.name));
+        MassUpdateDialog dialog(services);
+        dialog.loadRows(ids);
+        dialog.show();
+        dialog.setFieldIndex(9); // Title
+        dialog.valueEdit()->setText(value);
+        HeldRun held;
+        dialog.setRowHook(held.at(2)); // before the third file
+        bool ended = false;
+        QObject::connect(&dialog, &MassUpdateDialog::runEnded, [&] { ended = true; });
+        dialog.modify();
+        ASSERT_TRUE(waitUntil([&] { return held.reached.load(); }));
+        EXPECT_TRUE(dialog.isRunning());
+        switch (c.how) {
+        case Stop::Escape: {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &esc);
+            break;
+        }
+        case Stop::CloseButton:
+            child<QPushButton>(&dialog, "CloseButton")->click();
+            break;
+        case Stop::WindowClose:
+            dialog.close();
+            break;
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog goes only once the run has stopped";
+        held.released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_FALSE(dialog.isRunning());
+        EXPECT_EQ(dialog.isVisible(), c.staysOpen);
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(storedText(ids[i], "dTitle") == value, i < 2) << i;
+            EXPECT_EQ(tagOf(files[i], TagId3v2).title == value, i < 2) << i;
+        }
+    }
+    EXPECT_EQ(integrityOf(archive.connection()), QStringLiteral("ok"));
+    // An independent reader sees the two files written last and the three never reached.
+    const test::RunResult m = test::python(
+        QStringLiteral("import sys\nfrom mutagen.id3 import ID3\nfor f in sys.argv[1:]: print(str(ID3(f)['TIT2']))\n"),
+        files);
+    ASSERT_EQ(m.exitCode, 0) << m.err.constData();
+    EXPECT_EQ(QString::fromUtf8(m.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{value, value, QStringLiteral("Song"), QStringLiteral("Song"), QStringLiteral("Song")}));
 }
 
 TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOnlyWithoutFailures)
@@ -660,7 +776,7 @@ TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOn
         EXPECT_TRUE(dialog.changedOnlyBox()->isChecked());
         dialog.show();
         ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
-        EXPECT_TRUE(dialog.runReread());
+        EXPECT_TRUE(rereadAndWait(dialog));
         EXPECT_EQ(dialog.result(), QDialog::Accepted); // no failure: it closes itself
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Finished re-reading tags")}));
@@ -673,17 +789,89 @@ TEST_F(TagWindowsTest, RereadStoresWhatTheFilesHoldReportsAbsentFilesAndClosesOn
         RereadDialog dialog(services);
         dialog.show();
         ModalAnswerer answerer({{QStringLiteral("OK"), QString()}});
-        EXPECT_TRUE(dialog.runReread());
+        EXPECT_TRUE(rereadAndWait(dialog));
         EXPECT_TRUE(dialog.isVisible()); // a failure keeps it open
         EXPECT_EQ(dialog.messages()->text(), QStringLiteral("File not accessible: /away/r2.mp3"));
         dialog.close();
     }
 }
 
-TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
+// Quitting stops a running mass update or re-read, keeps the rows done so far and closes the
+// program and the dialog once the run has stopped.
+TEST_F(TagWindowsTest, QuittingStopsAMassUpdateOrARereadAndClosesOnceItHasStopped)
 {
-    for (int i = 0; i < 3; ++i)
-        addRow(mp3(QStringLiteral("c%1.mp3").arg(i), QStringLiteral("Song")));
+    for (const bool massUpdate : {true, false}) {
+        SCOPED_TRACE(massUpdate ? "mass update" : "re-read");
+        QTemporaryDir home;
+        const QString settingsFile = home.filePath(QStringLiteral("config/Kolvane/Kolvane.conf"));
+        {
+            SettingsStore settingsStore(settingsFile);
+            ASSERT_TRUE(settingsStore.writeRegString(keys::ARCHIVE_FOLDER, home.filePath(QStringLiteral("archive"))));
+            settingsStore.writeRegInt(keys::FIRST_TIME_USAGE, 0);
+            settingsStore.writeRegInt(keys::BROWSE_WINDOW_STARTUP, 0);
+        }
+        MainWindowOptions options;
+        options.settingsFile = settingsFile;
+        options.temporaryFolder = home.path();
+        options.startOnShow = false;
+        auto w = std::make_unique<MainWindow>(options);
+        w->show();
+        w->runStartup();
+        QList<int> ids;
+        for (int i = 0; i < 4; ++i) {
+            ArchiveRow r;
+            r.title = QStringLiteral("Stored title");
+            r.path = mp3(QStringLiteral("q%1%2.mp3").arg(int(massUpdate)).arg(i), QStringLiteral("From file"));
+            r.diskId = QString::fromLatin1(kDisk);
+            r.driveTypeNo = 3;
+            r.format = FormatMp3;
+            ids << appendRow(w->connection(), r);
+        }
+        TagEditServices own = services;
+        own.connection = &w->connection();
+        HeldRun held;
+        bool ended = false;
+        QDialog *dialog = nullptr; // owned by the main window
+        QString done;              // the title of the rows the run got to
+        if (massUpdate) {
+            auto *d = new MassUpdateDialog(own, w.get());
+            d->loadRows(ids);
+            d->setFieldIndex(9); // Title
+            d->valueEdit()->setText(QStringLiteral("Quit"));
+            d->setRowHook(held.at(2)); // before the third file
+            QObject::connect(d, &MassUpdateDialog::runEnded, [&] { ended = true; });
+            d->show();
+            d->modify();
+            dialog = d;
+            done = QStringLiteral("Quit");
+        } else {
+            auto *d = new RereadDialog(own, w.get());
+            d->changedOnlyBox()->setChecked(false);
+            d->setStepHook(held.at(qint64(2))); // two files read
+            QObject::connect(d, &RereadDialog::runEnded, [&] { ended = true; });
+            d->show();
+            ASSERT_TRUE(d->runReread());
+            dialog = d;
+            done = QStringLiteral("From file");
+        }
+        ASSERT_TRUE(waitUntil([&] { return held.reached.load(); }));
+        w->close();
+        EXPECT_TRUE(w->isVisible()) << "the program waits for the run to stop";
+        held.released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended && !w->isVisible(); }));
+        EXPECT_FALSE(dialog->isVisible());
+        for (int i = 0; i < ids.size(); ++i) {
+            Statement q(w->connection(), QStringLiteral("select dTitle from maindata where id = ?1"));
+            q.bind(1, ids[i]);
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.toText(0), i < 2 ? done : QStringLiteral("Stored title")) << i;
+        }
+        EXPECT_EQ(integrityOf(w->connection()), QStringLiteral("ok"));
+    }
+}
+
+TEST_F(TagWindowsTest, RereadRunsAloneAgainstAdding)
+{
     {
         // Another run (adding files) holds the archive: the re-read says so and does not start.
         const RunRegistry::Claim adding(RunKind::Adding);
@@ -693,32 +881,77 @@ TEST_F(TagWindowsTest, RereadRunsAloneCanBeCancelledAndRefusesToCloseMeanwhile)
         EXPECT_FALSE(dialog.runReread());
         EXPECT_EQ(answerer.texts, QStringList({RereadDialog::busyText()}));
     }
-    RereadDialog dialog(services);
-    dialog.changedOnlyBox()->setChecked(false);
-    dialog.show();
-    int steps = 0;
-    bool closedWhileRunning = false;
-    bool busyWhileRunning = false;
-    QObject::connect(&dialog, &RereadDialog::stepped, [&](qint64) {
-        if (++steps != 1)
-            return;
+}
+
+TEST_F(TagWindowsTest, RereadAsksBeforeCancelEscOrCloseStopItAndKeepsTheRowsReadSoFar)
+{
+    // The absent medium's row comes first: its message keeps the dialog open after a stop.
+    const int absent = addRow(QStringLiteral("/away/x.mp3"), FormatMp3, QStringLiteral("BBBB0002"));
+    QList<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids << addRow(mp3(QStringLiteral("c%1.mp3").arg(i), QStringLiteral("From file")));
+    enum class Ask { CancelButton, Escape, WindowClose };
+    const struct {
+        Ask how;
+        const char *name;
+        QString answer;
+        bool stops;
+        bool staysOpen;
+    } cases[] = {
+        {Ask::CancelButton, "&Cancel, No", QStringLiteral("No"), false, true},
+        {Ask::Escape, "Esc, Yes", QStringLiteral("Yes"), true, true},
+        {Ask::WindowClose, "close, No", QStringLiteral("No"), false, true},
+        {Ask::WindowClose, "close, Yes", QStringLiteral("Yes"), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        archive.exec(QStringLiteral("update maindata set dTitle = 'Stored title'"));
+        RereadDialog dialog(services);
+        dialog.changedOnlyBox()->setChecked(false);
+        dialog.show();
+        HeldRun held;
+        dialog.setStepHook(held.at(qint64(2))); // the absent row and the first file are done
+        bool ended = false;
+        QObject::connect(&dialog, &RereadDialog::runEnded, [&] { ended = true; });
+        ASSERT_TRUE(dialog.runReread());
+        ASSERT_TRUE(waitUntil([&] { return held.reached.load(); }));
+        EXPECT_TRUE(RunRegistry::isRunning(RunKind::Rereading));
+        {
+            ModalAnswerer answerer({{c.answer, QString()}});
+            switch (c.how) {
+            case Ask::CancelButton:
+                child<QPushButton>(&dialog, "CancelButton")->click();
+                break;
+            case Ask::Escape: {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&dialog, &esc);
+                break;
+            }
+            case Ask::WindowClose:
+                dialog.close();
+                break;
+            }
+            EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Cancel rereading tags?")}));
+        }
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog goes only once the run has stopped";
+        EXPECT_TRUE(dialog.isRunning());
+        ModalAnswerer finished({{QStringLiteral("OK"), QString()}});
+        held.released = true;
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        // "Finished re-reading tags" only after a run that went to its end.
+        EXPECT_EQ(finished.texts, c.stops ? QStringList() : QStringList({QStringLiteral("Finished re-reading tags")}));
+        EXPECT_EQ(dialog.isCancelled(), c.stops);
+        EXPECT_FALSE(dialog.isRunning());
+        EXPECT_FALSE(RunRegistry::anyRunning());
+        EXPECT_EQ(dialog.isVisible(), c.staysOpen);
+        EXPECT_EQ(storedText(absent, "dTitle"), QStringLiteral("Stored title"));
+        for (int i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(storedText(ids[i], "dTitle"),
+                      c.stops && i > 0 ? QStringLiteral("Stored title") : QStringLiteral("From file"))
+                << i;
         dialog.close();
-        dialog.reject();
-        closedWhileRunning = !dialog.isVisible();
-        busyWhileRunning = RunRegistry::isRunning(RunKind::Rereading);
-        dialog.askCancel();
-    });
-    // "Yes" to "Cancel rereading tags?"; a "Finished" box would take the second answer.
-    ModalAnswerer answerer({{QStringLiteral("Yes"), QString()}, {QStringLiteral("OK"), QString()}});
-    EXPECT_TRUE(dialog.runReread());
-    EXPECT_EQ(answerer.texts, QStringList({QStringLiteral("Cancel rereading tags?")}));
-    EXPECT_FALSE(closedWhileRunning);
-    EXPECT_TRUE(busyWhileRunning);
-    EXPECT_TRUE(dialog.isCancelled());
-    EXPECT_FALSE(dialog.isRunning());
-    EXPECT_FALSE(RunRegistry::anyRunning());
-    EXPECT_EQ(answerer.remaining(), 1); // no "Finished re-reading tags" after a cancel
-    EXPECT_FALSE(dialog.isVisible());   // nothing failed: closed
+    }
+    EXPECT_EQ(integrityOf(archive.connection()), QStringLiteral("ok"));
 }
 
 } // namespace

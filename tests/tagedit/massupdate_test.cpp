@@ -102,6 +102,41 @@ TEST_F(MassUpdateTest, FilesWhoseTagCannotTakeTheValueFollowThePolicy)
     EXPECT_EQ(text(away, QStringLiteral("dTitle")), QStringLiteral("T"));
 }
 
+TEST_F(MassUpdateTest, AStopBeforeARowKeepsTheRowsVisitedInSyncWithTheirFiles)
+{
+    addLibrary();
+    const QList<int> ids{idOf(mp3), idOf(ogg), idOf(apeMp3)};
+    MassUpdateRequest request;
+    request.column = QStringLiteral("dTitle");
+    request.text = QStringLiteral("Stopped");
+    QList<int> asked;
+    const MassUpdateResult r = runMassUpdate(db, loadRowsById(db, ids), request, media.settings, volumes, media.widths,
+                                             [&](int row) {
+                                                 asked << row;
+                                                 return row < 2; // stop before the third file
+                                             });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(asked, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(r.written, 2);
+    EXPECT_EQ(r.archived, 2);
+    EXPECT_EQ(text(idOf(mp3), QStringLiteral("dTitle")), QStringLiteral("Stopped"));
+    EXPECT_EQ(text(idOf(ogg), QStringLiteral("dTitle")), QStringLiteral("Stopped"));
+    EXPECT_NE(text(idOf(apeMp3), QStringLiteral("dTitle")), QStringLiteral("Stopped"));
+    const RunResult m = python(QStringLiteral("import sys\nfrom mutagen.id3 import ID3\n"
+                                              "from mutagen.oggvorbis import OggVorbis\n"
+                                              "print(str(ID3(sys.argv[1])['TIT2']))\n"
+                                              "print(OggVorbis(sys.argv[2])['title'][0])\n"
+                                              "from mutagen.apev2 import APEv2\n"
+                                              "print(str(APEv2(sys.argv[3])['Title']))\n"),
+                               {mp3, ogg, apeMp3});
+    ASSERT_EQ(m.exitCode, 0) << m.err.constData();
+    const QStringList lines = QString::fromUtf8(m.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Stopped"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("Stopped"));
+    EXPECT_NE(lines.at(2), QStringLiteral("Stopped")); // never visited
+}
+
 TEST_F(MassUpdateTest, AFileWithoutItsPrimaryTagGetsItWholeAndItsRowKeepsEveryValue)
 {
     addLibrary();

@@ -9,6 +9,17 @@
 
 namespace kolvane {
 
+ExportFieldType exportFieldTypeOf(const ListColumn &column)
+{
+    if (column.kind == KindLength || column.kind == KindDriveLetter)
+        return ExportFieldType::Text;
+    if (column.sortType == SortType::Number)
+        return ExportFieldType::Integer;
+    if (column.sortType == SortType::Date)
+        return ExportFieldType::Date;
+    return ExportFieldType::Text;
+}
+
 QList<ArchiveExportColumn> visibleArchiveColumns(const SettingsStore &settings)
 {
     QList<ArchiveExportColumn> columns;
@@ -20,12 +31,7 @@ QList<ArchiveExportColumn> visibleArchiveColumns(const SettingsStore &settings)
         column.kind = c.kind;
         column.field.name = c.caption;
         column.archiveColumn = spec ? spec->archiveColumn : nullptr;
-        if (c.kind == KindLength || c.kind == KindDriveLetter)
-            column.field.type = ExportFieldType::Text;
-        else if (c.sortType == SortType::Number)
-            column.field.type = ExportFieldType::Integer;
-        else if (c.sortType == SortType::Date)
-            column.field.type = ExportFieldType::Date;
+        column.field.type = exportFieldTypeOf(c);
         columns.append(column);
     }
     return columns;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/mountedvolume.h"
+#include "columns/listcolumns.h"
 #include "export/tableexport.h"
 #include "search/searchstatement.h"
 
@@ -19,6 +20,11 @@ struct ArchiveExportColumn {
     ExportField field;
     const char *archiveColumn = nullptr; // the maindata column, nullptr for computed values
 };
+
+// The type a list column's field takes in an exported table: integers for number columns, dates
+// for date columns, text otherwise (the playing time and the drive letter are texts). The lists'
+// export and the archive's export type their fields alike.
+ExportFieldType exportFieldTypeOf(const ListColumn &column);
 
 // The visible columns of a flat result list in their order (the list's column table with the
 // stored FIELD_* visibility): what a search lists is what is exported.

@@ -51,7 +51,7 @@ QList<ArchiveRow> loadRowsById(Connection &connection, const QList<int> &ids)
 
 MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &rows, const MassUpdateRequest &request,
                                const GeneralSettings &settings, const MountedVolumes &volumes,
-                               const ColumnWidths &widths, const std::function<void(int)> &onRow)
+                               const ColumnWidths &widths, const std::function<bool(int)> &onRow)
 {
     MassUpdateResult result;
     // The column enters the statement by name: only the offered fields are taken.
@@ -72,8 +72,10 @@ MassUpdateResult runMassUpdate(Connection &connection, const QList<ArchiveRow> &
     QList<int> toUpdate;
     int index = 0;
     for (const ArchiveRow &row : rows) {
-        if (onRow)
-            onRow(index);
+        if (onRow && !onRow(index)) {
+            result.cancelled = true;
+            break;
+        }
         ++index;
         const QString path = rowFullPath(row, volumes);
         const int tagType = primaryTagType(row.format, settings);

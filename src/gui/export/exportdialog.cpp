@@ -1,5 +1,6 @@
 #include "export/exportdialog.h"
 
+#include "common/backgroundtask.h"
 #include "export/exportpresetsdialog.h"
 #include "export/listexport.h"
 #include "lists/resultlist.h"
@@ -9,9 +10,11 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -25,9 +28,10 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kolvane::gui {
@@ -35,6 +39,47 @@ namespace kolvane::gui {
 namespace {
 
 constexpr int kClipboard = 6;
+// Records taken from the list per visit to the window thread.
+constexpr int kRecordsPerVisit = 256;
+
+// The progress window of an export: "&Cancel", Esc and the close button all stop it.
+class ExportProgressWindow : public QDialog
+{
+public:
+    ExportProgressWindow(int lines, std::function<void()> cancel, QWidget *parent)
+        : QDialog(parent), m_cancel(std::move(cancel))
+    {
+        setObjectName(QStringLiteral("ExportProgress"));
+        setWindowTitle(QStringLiteral("Export"));
+        setWindowModality(Qt::WindowModal);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, std::max(lines, 1));
+        m_bar->setValue(0);
+        auto *cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+        cancelButton->setObjectName(QStringLiteral("CancelButton"));
+        connect(cancelButton, &QPushButton::clicked, this, [this] { m_cancel(); });
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Exporting..."), this));
+        layout->addWidget(m_bar);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        buttons->addWidget(cancelButton);
+        layout->addLayout(buttons);
+    }
+    void setValue(int written) { m_bar->setValue(written); }
+    void reject() override { m_cancel(); }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        event->ignore(); // it goes when the export has stopped
+        m_cancel();
+    }
+
+private:
+    std::function<void()> m_cancel;
+    QProgressBar *m_bar = nullptr;
+};
 
 struct FormatEntry {
     const char *text;
@@ -81,7 +126,7 @@ QString windowCaption(const QWidget &list)
 } // namespace
 
 ExportDialog::ExportDialog(ResultList &list, ExportedLines lines, QWidget *parent)
-    : QDialog(parent), m_list(list), m_lines(lines)
+    : QDialog(parent), m_list(list), m_listAlive(&list), m_lines(lines)
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(QStringLiteral("Export"));
@@ -201,11 +246,58 @@ ExportDialog::ExportDialog(ResultList &list, ExportedLines lines, QWidget *paren
     connect(savePreset, &QPushButton::clicked, this, &ExportDialog::askSavePreset);
     connect(loadPreset, &QPushButton::clicked, this, &ExportDialog::askLoadPreset);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (runExport())
-            accept();
-    });
+    // The dialog closes when the export has been written.
+    connect(buttons, &QDialogButtonBox::accepted, this, &ExportDialog::runExport);
+    m_run = run;
     resize(640, sizeHint().height());
+}
+
+// What a run leaves for the window thread.
+struct ExportDialog::Outcome {
+    bool written = false;
+    QString error;
+    QByteArray text; // the clipboard's two forms
+    QByteArray html;
+    bool toClipboard = false;
+};
+
+ExportDialog::~ExportDialog()
+{
+    // Stops a run still going and waits for its thread, before the widgets go.
+    delete m_task;
+}
+
+bool ExportDialog::isRunning() const
+{
+    return m_task && m_task->isRunning();
+}
+
+void ExportDialog::cancelExport()
+{
+    if (!isRunning())
+        return;
+    m_cancelledHere = true;
+    m_task->requestCancel();
+}
+
+void ExportDialog::reject()
+{
+    if (isRunning()) {
+        cancelExport();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ExportDialog::closeEvent(QCloseEvent *event)
+{
+    if (isRunning()) {
+        event->ignore();
+        m_closeWhenFinished = true;
+        m_task->requestCancel();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 bool ExportDialog::toClipboard() const
@@ -406,6 +498,8 @@ void ExportDialog::browse()
 
 bool ExportDialog::runExport()
 {
+    if (isRunning())
+        return false;
     Remembered &r = remembered();
     r.format = m_format->currentIndex();
     r.header = m_header->isChecked();
@@ -418,65 +512,159 @@ bool ExportDialog::runExport()
         QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Choose at least one column to export."));
         return false;
     }
-    const QList<QModelIndex> lines = exportLines(m_list, m_lines);
-    ExportOptions o = options();
-    if (toClipboard()) {
-        // Tab-separated text for every program, and an HTML table for those that take one.
-        QByteArray text;
-        QByteArray html;
-        for (auto [format, bytes] : {std::pair{ExportFormat::Text, &text}, std::pair{ExportFormat::Html, &html}}) {
-            QBuffer buffer(bytes);
-            buffer.open(QIODevice::WriteOnly);
-            std::unique_ptr<TableExporter> e = createDeviceExporter(format, &buffer, o);
-            if (!exportListLines(m_list, columns, lines, *e)) {
-                QMessageBox::warning(this, QStringLiteral("Export"), e->errorString());
-                return false;
+    const ExportOptions o = options();
+    const bool clipboard = toClipboard();
+    const ExportFormat chosenFormat = format();
+    QString path;
+    if (!clipboard) {
+        path = filePath();
+        if (path.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Export"),
+                                 QStringLiteral("Enter the name of the file to write."));
+            return false;
+        }
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("%1 is a folder.").arg(path));
+            return false;
+        }
+        if (info.exists()
+            && QMessageBox::question(this, QStringLiteral("Export"),
+                                     QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes)
+            return false;
+        r.folder = info.absolutePath();
+    }
+
+    // The lines as they are now; the work takes their records from the window thread as it goes.
+    m_runLines.clear();
+    for (const QModelIndex &line : exportLines(m_list, m_lines))
+        m_runLines << QPersistentModelIndex(line);
+    m_runColumns = columns;
+    m_nextLine = 0;
+    m_cancelledHere = false;
+    m_closeWhenFinished = false;
+    m_outcome = std::make_shared<Outcome>();
+    m_outcome->toClipboard = clipboard;
+    m_run->setEnabled(false);
+
+    delete m_progressWindow;
+    m_progressWindow = new ExportProgressWindow(
+        int(m_runLines.size()), [this] { cancelExport(); }, this);
+    // Shown only when the export takes a while.
+    QTimer::singleShot(500, m_progressWindow, [this] {
+        if (isRunning())
+            m_progressWindow->show();
+    });
+    delete m_task;
+    m_task = new BackgroundTask(this);
+    connect(m_task, &BackgroundTask::finished, this, &ExportDialog::finishRun);
+    QList<ExportField> fields = columns.fields;
+    m_task->start([this, fields, o, clipboard, chosenFormat, path, outcome = m_outcome,
+                   hook = m_recordHook](BackgroundTask &task) {
+        // Clipboard: tab-separated text for every program, and an HTML table for those that take one.
+        QBuffer text(&outcome->text);
+        QBuffer html(&outcome->html);
+        std::vector<std::unique_ptr<TableExporter>> exporters;
+        if (clipboard) {
+            text.open(QIODevice::WriteOnly);
+            html.open(QIODevice::WriteOnly);
+            exporters.push_back(createDeviceExporter(ExportFormat::Text, &text, o));
+            exporters.push_back(createDeviceExporter(ExportFormat::Html, &html, o));
+        } else {
+            exporters.push_back(createAnyFileExporter(chosenFormat, path, o));
+        }
+        // A false return abandons the output: the exporters go without finishing, so no file of
+        // the name is written or changed.
+        const auto failed = [&](const TableExporter &e) {
+            outcome->error = e.errorString();
+            return;
+        };
+        for (const auto &e : exporters) {
+            if (!e->begin(fields))
+                return failed(*e);
+        }
+        int index = 0;
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        while (task.checkpoint()) {
+            std::optional<QList<ExportRow>> records =
+                task.callOnWindowThread([this] { return nextRecords(kRecordsPerVisit); },
+                                        std::optional<QList<ExportRow>>());
+            if (!records) {
+                outcome->error = QStringLiteral("the list was closed");
+                return;
+            }
+            if (records->isEmpty()) {
+                for (const auto &e : exporters) {
+                    if (!e->finish())
+                        return failed(*e);
+                }
+                outcome->written = true;
+                return;
+            }
+            for (const ExportRow &record : std::as_const(*records)) {
+                if (hook)
+                    hook(index);
+                if (!task.checkpoint())
+                    return;
+                for (const auto &e : exporters) {
+                    if (!e->addRow(record))
+                        return failed(*e);
+                }
+                ++index;
+            }
+            if (sinceReport.elapsed() >= 50) {
+                sinceReport.restart();
+                task.post([this, index] {
+                    if (auto *progress = static_cast<ExportProgressWindow *>(m_progressWindow))
+                        progress->setValue(index);
+                });
             }
         }
-        auto *mime = new QMimeData;
-        mime->setText(QString::fromUtf8(text));
-        mime->setHtml(QString::fromUtf8(html));
-        QApplication::clipboard()->setMimeData(mime);
-        return true;
-    }
-
-    const QString path = filePath();
-    if (path.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Enter the name of the file to write."));
-        return false;
-    }
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("%1 is a folder.").arg(path));
-        return false;
-    }
-    if (info.exists()
-        && QMessageBox::question(this, QStringLiteral("Export"),
-                                 QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(path),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-               != QMessageBox::Yes)
-        return false;
-    r.folder = info.absolutePath();
-
-    std::unique_ptr<TableExporter> e = createAnyFileExporter(format(), path, o);
-    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("&Cancel"), 0, int(lines.size()), this);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    bool cancelled = false;
-    const bool ok = exportListLines(m_list, columns, lines, *e, [&](int written) {
-        progress.setValue(written);
-        cancelled = progress.wasCanceled();
-        return !cancelled;
     });
-    progress.reset();
-    if (cancelled)
-        return false;
-    if (!ok) {
-        QMessageBox::warning(this, QStringLiteral("Export"),
-                             QStringLiteral("The export failed: %1").arg(e->errorString()));
-        return false;
-    }
     return true;
+}
+
+std::optional<QList<ExportRow>> ExportDialog::nextRecords(int most)
+{
+    if (!m_listAlive)
+        return std::nullopt;
+    QList<ExportRow> records;
+    while (records.size() < most && m_nextLine < m_runLines.size()) {
+        const QPersistentModelIndex &line = m_runLines.at(m_nextLine++);
+        if (line.isValid()) // a line removed from the list meanwhile is left out
+            records << listRecord(*m_listAlive, m_runColumns, line);
+    }
+    return records;
+}
+
+void ExportDialog::finishRun()
+{
+    const Outcome outcome = *m_outcome;
+    const QString failure = m_task->failureText();
+    const bool cancelled = m_task->isCancelRequested();
+    const bool closing = m_closeWhenFinished || (cancelled && !m_cancelledHere);
+    delete m_progressWindow;
+    m_progressWindow = nullptr;
+    const bool written = outcome.written && failure.isEmpty() && !cancelled;
+    m_run->setEnabled(true);
+    if (written && outcome.toClipboard) {
+        auto *mime = new QMimeData;
+        mime->setText(QString::fromUtf8(outcome.text));
+        mime->setHtml(QString::fromUtf8(outcome.html));
+        QApplication::clipboard()->setMimeData(mime);
+    }
+    if (!written && !cancelled) {
+        const QString why = failure.isEmpty() ? outcome.error : failure;
+        QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("The export failed: %1").arg(why));
+    }
+    if (written)
+        accept();
+    else if (closing)
+        QDialog::done(QDialog::Rejected); // closed meanwhile, or the program is quitting
+    emit exportEnded(written);
 }
 
 void exportResultList(QWidget *parent, ResultList &list, ExportedLines lines)

@@ -1,5 +1,8 @@
 #include "export/listexport.h"
 
+#include "archive/archiverow.h"
+#include "archive/statement.h"
+#include "export/archiveexport.h"
 #include "lists/resultlist.h"
 
 #include <QHeaderView>
@@ -18,7 +21,8 @@ ListTable listTable(const ResultList &list)
         const ListColumn &c = columns.at(section);
         ExportField field;
         field.name = c.caption;
-        field.type = c.sortType == SortType::Number ? ExportFieldType::Integer : ExportFieldType::Text;
+        // The first column shows the group or the artist, whatever its kind.
+        field.type = section == 0 ? ExportFieldType::Text : exportFieldTypeOf(c);
         table.fields << field;
         table.sections << section;
     }
@@ -44,12 +48,33 @@ QList<QModelIndex> exportLines(const ResultList &list, ExportedLines which)
     return lines;
 }
 
+namespace {
+
+// The date a date column shows for a row; null for a missing or zero date.
+QDate rowDate(const ArchiveRow &row, int kind)
+{
+    const QDateTime &stored = kind == KindFileDate ? row.fileDate : row.dateAdded;
+    return kind == KindFileDate || kind == KindDateAdded ? (isZeroDate(stored) ? QDate() : stored.date()) : QDate();
+}
+
+} // namespace
+
 ExportRow listRecord(const ResultList &list, const ListTable &table, const QModelIndex &line)
 {
     ExportRow row;
     row.reserve(table.sections.size());
+    std::optional<ListRow> record; // read for the first date column
     for (qsizetype i = 0; i < table.sections.size(); ++i) {
-        const QString text = list.model()->cellText(line, table.sections.at(i));
+        const int section = table.sections.at(i);
+        if (table.fields.at(i).type == ExportFieldType::Date) {
+            // The date itself, not the locale's short text the list shows.
+            if (!record)
+                record = list.model()->rowData(line);
+            const QDate date = record ? rowDate(*record, list.model()->columns().at(section).kind) : QDate();
+            row << (date.isValid() ? QVariant(date) : QVariant());
+            continue;
+        }
+        const QString text = list.model()->cellText(line, section);
         if (text.isEmpty()) {
             row << QVariant();
         } else if (table.fields.at(i).type == ExportFieldType::Integer) {

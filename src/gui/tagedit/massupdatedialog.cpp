@@ -1,6 +1,8 @@
 #include "tagedit/massupdatedialog.h"
 
+#include "archive/connection.h"
 #include "archive/recordaccess.h"
+#include "common/backgroundtask.h"
 #include "common/helptopics.h"
 #include "common/messageboxes.h"
 #include "lists/messagespanel.h"
@@ -11,7 +13,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -125,7 +129,12 @@ MassUpdateDialog::MassUpdateDialog(TagEditServices services, QWidget *parent)
     close->setObjectName(QStringLiteral("CloseButton"));
     auto *help = new QPushButton(QStringLiteral("&Help"), this);
     connect(m_modify, &QPushButton::clicked, this, &MassUpdateDialog::modify);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, [this] {
+        if (isRunning())
+            closeWhenStopped();
+        else
+            accept();
+    });
     connect(help, &QPushButton::clicked, this, [this] { showHelpTopic(this, kHelpContext); });
 
     auto *top = new QGridLayout;
@@ -180,6 +189,55 @@ MassUpdateDialog::MassUpdateDialog(TagEditServices services, QWidget *parent)
     const bool numeric = fieldIndex() >= 0 && massUpdateFields()[fieldIndex()].numeric;
     m_number->setVisible(numeric);
     m_value->setVisible(!numeric);
+}
+
+MassUpdateDialog::~MassUpdateDialog()
+{
+    // Stops a run still going and waits for its thread, before the widgets go.
+    delete m_task;
+}
+
+bool MassUpdateDialog::isRunning() const
+{
+    return m_task && m_task->isRunning();
+}
+
+void MassUpdateDialog::reject()
+{
+    if (isRunning()) {
+        m_cancelledHere = true;
+        m_task->requestCancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void MassUpdateDialog::closeEvent(QCloseEvent *event)
+{
+    if (isRunning()) {
+        event->ignore();
+        closeWhenStopped();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void MassUpdateDialog::closeWhenStopped()
+{
+    m_closeWhenFinished = true;
+    m_task->requestCancel();
+}
+
+void MassUpdateDialog::setRunning(bool running)
+{
+    m_modify->setEnabled(!running);
+    m_field->setEnabled(!running);
+    m_value->setEnabled(!running);
+    m_number->setEnabled(!running);
+    m_always->setEnabled(!running);
+    m_sync->setEnabled(!running);
+    m_list->setEnabled(!running);
+    m_progress->setVisible(running);
 }
 
 int MassUpdateDialog::fieldIndex() const
@@ -289,6 +347,8 @@ void MassUpdateDialog::removeSelected()
 
 void MassUpdateDialog::modify()
 {
+    if (isRunning())
+        return;
     const int index = fieldIndex();
     if (index < 0) {
         showInformationBox(this, QStringLiteral("Select a field to update."));
@@ -307,38 +367,64 @@ void MassUpdateDialog::modify()
     request.policy = m_sync->isChecked() ? MassUpdatePolicy::KeepInSync : MassUpdatePolicy::UpdateArchiveAlways;
 
     m_modified = true;
+    m_cancelledHere = false;
+    m_closeWhenFinished = false;
     m_progress->setRange(0, int(m_rows.size()));
     m_progress->setValue(0);
-    m_progress->show();
-    m_modify->setEnabled(false);
-    MassUpdateResult result;
-    try {
-        BusyCursor busy;
-        result = runMassUpdate(*m_services.connection, m_rows, request, m_services.settings(), m_services.volumes(),
-                               m_services.widths(), [this](int row) {
-                                   m_progress->setValue(row + 1);
-                                   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                               });
-    } catch (const std::exception &e) {
-        m_progress->hide();
-        m_modify->setEnabled(true);
-        showErrorBox(this, QString::fromUtf8(e.what()));
-        return;
-    }
+    setRunning(true);
+
+    // The work gets copies of everything it needs; it reports through the task only.
+    delete m_task;
+    m_task = new BackgroundTask(this);
+    connect(m_task, &BackgroundTask::finished, this, &MassUpdateDialog::finishRun);
+    auto result = std::make_shared<MassUpdateResult>();
+    m_result = result;
+    const Connection &window = *m_services.connection;
+    m_task->start([this, &window, result, request, rows = m_rows, settings = m_services.settings(),
+                   volumes = m_services.volumes(), widths = m_services.widths(),
+                   hook = m_rowHook](BackgroundTask &task) {
+        const std::unique_ptr<Connection> db = task.openConnectionLike(window);
+        QElapsedTimer sinceReport;
+        sinceReport.start();
+        *result = runMassUpdate(*db, rows, request, settings, volumes, widths, [&](int row) {
+            if (hook)
+                hook(row);
+            if (sinceReport.elapsed() >= 50) {
+                sinceReport.restart();
+                task.post([this, row] { m_progress->setValue(row); });
+            }
+            return task.checkpoint();
+        });
+    });
+}
+
+void MassUpdateDialog::finishRun()
+{
+    const QString failure = m_task->failureText();
+    const MassUpdateResult result = *m_result;
+    m_progress->setValue(m_progress->maximum());
+    setRunning(false);
+    const bool closing = m_closeWhenFinished || (m_task->isCancelRequested() && !m_cancelledHere);
+    if (!failure.isEmpty() && !closing)
+        showErrorBox(this, failure);
     for (int i = 0; i < result.messages.size(); ++i) {
         const QString reason = result.reasons.value(i);
         m_messages->addMessage(reason.isEmpty()
                                    ? result.messages[i]
                                    : result.messages[i] + QStringLiteral(" (") + reason + QLatin1Char(')'));
     }
-    m_progress->hide();
-    m_modify->setEnabled(true);
-
+    if (closing) {
+        // Closed meanwhile, or the program is quitting: the run has stopped, the dialog goes.
+        emit runEnded();
+        accept();
+        return;
+    }
     // The list shows what the archive holds now.
     QList<int> ids;
     for (const ArchiveRow &row : std::as_const(m_rows))
         ids.append(row.id);
     loadRows(ids);
+    emit runEnded();
 }
 
 } // namespace kolvane::gui
