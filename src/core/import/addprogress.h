@@ -45,6 +45,7 @@ public:
 
     // Reports.
     virtual void setTask(const QString &text) { (void)text; }
+    // The bar's end; 0 while the number of steps is unknown (a walk that has not ended yet).
     virtual void setMaximum(qint64 maximum) { (void)maximum; }
     virtual void setPosition(qint64 position) { (void)position; }
     virtual void showMedium(const AddMediumText &medium) { (void)medium; }
