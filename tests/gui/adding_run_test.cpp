@@ -47,21 +47,22 @@ protected:
     // One library of small real MP3 files (copies of one clip) for every test.
     static void SetUpTestSuite()
     {
-        s_library = std::make_unique<QTemporaryDir>();
-        const QString seed = s_library->filePath(QStringLiteral("seed.mp3.tmp"));
-        s_haveLibrary = kolvane::test::haveProgram(QStringLiteral("sox"))
-                        && kolvane::test::haveProgram(QStringLiteral("lame")) && kolvane::test::makeMp3(seed);
-        for (int i = 0; s_haveLibrary && i < kFiles; ++i) {
-            const QString folder = s_library->filePath(QStringLiteral("music/album %1").arg(i / 100, 2, 10, QLatin1Char('0')));
+        sharedLibrary = std::make_unique<QTemporaryDir>();
+        const QString seed = sharedLibrary->filePath(QStringLiteral("seed.mp3.tmp"));
+        libraryMade = kolvane::test::haveProgram(QStringLiteral("sox"))
+                      && kolvane::test::haveProgram(QStringLiteral("lame")) && kolvane::test::makeMp3(seed);
+        for (int i = 0; libraryMade && i < kFiles; ++i) {
+            const QString folder =
+                sharedLibrary->filePath(QStringLiteral("music/album %1").arg(i / 100, 2, 10, QLatin1Char('0')));
             QDir().mkpath(folder);
-            s_haveLibrary = QFile::copy(seed, folder + QStringLiteral("/track %1.mp3").arg(i, 4, 10, QLatin1Char('0')));
+            libraryMade = QFile::copy(seed, folder + QStringLiteral("/track %1.mp3").arg(i, 4, 10, QLatin1Char('0')));
         }
     }
-    static void TearDownTestSuite() { s_library.reset(); }
+    static void TearDownTestSuite() { sharedLibrary.reset(); }
 
     void SetUp() override
     {
-        if (!s_haveLibrary)
+        if (!libraryMade)
             GTEST_SKIP() << "sox and lame are needed";
         SettingsStore store(settingsFile());
         ASSERT_TRUE(store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive"))));
@@ -74,7 +75,7 @@ protected:
     }
 
     QString settingsFile() const { return dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf")); }
-    static QString music() { return s_library->filePath(QStringLiteral("music")); }
+    static QString music() { return sharedLibrary->filePath(QStringLiteral("music")); }
 
     std::unique_ptr<MainWindow> start()
     {
@@ -92,15 +93,18 @@ protected:
     void holdTheRun()
     {
         TaskAddProgress::countsHook = [this](const AddCounts &counts) {
-            if (counts.added < kHoldAt || m_released.load())
+            if (counts.added < kHoldAt || released.load())
                 return;
-            m_held.store(true);
-            while (!m_released.load())
+            held.store(true);
+            while (!released.load())
                 std::this_thread::yield();
         };
     }
-    bool waitUntilHeld() { return waitUntil([this] { return m_held.load(); }); }
-    void release() { m_released.store(true); }
+    bool waitUntilHeld()
+    {
+        return waitUntil([this] { return held.load(); });
+    }
+    void release() { released.store(true); }
 
     // Opens an adding window on the library and starts its run.
     SearchWindow *startAdding(MainWindow &w)
@@ -125,10 +129,10 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::atomic<bool> m_held{false};
-    std::atomic<bool> m_released{false};
-    static inline std::unique_ptr<QTemporaryDir> s_library;
-    static inline bool s_haveLibrary = false;
+    std::atomic<bool> held{false};
+    std::atomic<bool> released{false};
+    static inline std::unique_ptr<QTemporaryDir> sharedLibrary;
+    static inline bool libraryMade = false;
 };
 
 } // namespace
@@ -142,11 +146,12 @@ TEST_F(AddingRunTest, EscAsksAndYesStopsWithTheRowsAddedSoFar)
     } cases[] = {{"&No", false}, {"&Yes", true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
-        m_held.store(false);
-        m_released.store(false);
+        held.store(false);
+        released.store(false);
         // An archive of its own for each answer.
         SettingsStore(settingsFile())
-            .writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive ") + QString::fromLatin1(c.answer)));
+            .writeRegString(keys::ARCHIVE_FOLDER,
+                            dir.filePath(QStringLiteral("archive ") + QString::fromLatin1(c.answer)));
         auto w = start();
         holdTheRun();
         SearchWindow *adding = startAdding(*w);

@@ -26,8 +26,8 @@ inline bool waitUntil(const std::function<bool()> &condition, int deadlineMs = 1
 }
 
 // Starts an adding call of a context with an owner of its own and waits for what it ended with.
-inline gui::AddOutcome waitForOutcome(
-    const std::function<gui::BackgroundTask *(QObject *owner, gui::AddFinished done)> &start)
+inline gui::AddOutcome
+waitForOutcome(const std::function<gui::BackgroundTask *(QObject *owner, gui::AddFinished done)> &start)
 {
     QObject owner;
     std::optional<gui::AddOutcome> outcome;

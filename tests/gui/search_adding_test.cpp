@@ -4,8 +4,8 @@
 #include "addfiles/addingprogressdialog.h"
 #include "addfiles/taskaddprogress.h"
 #include "addingwait.h"
-#include "common/backgroundtask.h"
 #include "archive/recordaccess.h"
+#include "common/backgroundtask.h"
 #include "lists/mediastate.h"
 #include "search/searchwindow.h"
 #include "settings/settingsstore.h"
@@ -173,7 +173,7 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
     EXPECT_TRUE(test::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return guard.isNull();
-    })); // closed once the run ended
+    }));                                              // closed once the run ended
     EXPECT_EQ(getMaxId(archive.connection()), 1 + 3); // the three rows added before the cancel stay
 }
 

@@ -39,8 +39,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <memory>
+#include <thread>
 
 using namespace kolvane;
 using namespace kolvane::gui;

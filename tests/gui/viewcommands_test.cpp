@@ -8,8 +8,8 @@
 #include "archive/statement.h"
 #include "archive/textindex.h"
 #include "browse/browsewindow.h"
-#include "common/backgroundtask.h"
 #include "commands/viewcommands.h"
+#include "common/backgroundtask.h"
 #include "import/addprogress.h"
 #include "import/scanfolder.h"
 #include "modalanswerer.h"
@@ -294,8 +294,8 @@ TEST_F(ViewCommandsTest, AddFilesCommandIsReenabledWhenTheRunEnds)
         switched = true;
         enabledDuringRun = addFiles->isEnabled();
     };
-    const AddOutcome outcome =
-        kolvane::test::addFolderAndWait(w->views()->context(), music, Subfolders::Yes, {QStringLiteral("MP3")}, &progress);
+    const AddOutcome outcome = kolvane::test::addFolderAndWait(w->views()->context(), music, Subfolders::Yes,
+                                                               {QStringLiteral("MP3")}, &progress);
     EXPECT_FALSE(outcome.refused);
     EXPECT_TRUE(switched);
     EXPECT_FALSE(enabledDuringRun);
@@ -363,8 +363,9 @@ TEST_F(ViewCommandsTest, AFailedErrorLogWriteIsReportedOnce)
     // The archive fails each file (its table is gone for a moment) and the log cannot be written.
     QDir().mkpath(dir.filePath(QStringLiteral("archive/errorlog.txt")));
     w->connection().exec(QStringLiteral("ALTER TABLE maindata RENAME TO maindata_away"));
-    const AddOutcome outcome = kolvane::test::addFilesAndWait(
-        w->views()->context(), {music + QStringLiteral("/a.mp3"), music + QStringLiteral("/b.mp3")});
+    const AddOutcome outcome =
+        kolvane::test::addFilesAndWait(w->views()->context(),
+                                       {music + QStringLiteral("/a.mp3"), music + QStringLiteral("/b.mp3")});
     const QStringList failures = outcome.messages;
     w->connection().exec(QStringLiteral("ALTER TABLE maindata_away RENAME TO maindata"));
     EXPECT_TRUE(outcome.addedIds.isEmpty());

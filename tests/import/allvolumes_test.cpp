@@ -123,28 +123,43 @@ TEST(AllVolumesTest, ScanOfOneVolumeNeverLeavesIt)
 // rest of the machine are walked.
 TEST(AllVolumesTest, SystemTreesAndOtherUsersHomesAreLeftOut)
 {
-    const QStringList homes = otherUsersHomes(
-        {QStringLiteral("/home/anna"), QStringLiteral("/home/anna/")},
-        {QStringLiteral("/home/anna"), QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found")},
-        // passwd: root, a system account at "/", daemons below the system trees, another user
-        // outside /home, a relative nonsense entry and one holding the user's own home.
-        {QStringLiteral("/root"), QStringLiteral("/"), QStringLiteral("/var/lib/colord"), QStringLiteral("/srv/carl"),
-         QStringLiteral("nowhere"), QStringLiteral("/home"), QStringLiteral("/home/bob")});
-    EXPECT_EQ(homes, (QStringList{QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found"),
-                                  QStringLiteral("/root"), QStringLiteral("/var/lib/colord"),
-                                  QStringLiteral("/srv/carl")}));
+    const QStringList homes =
+        otherUsersHomes({QStringLiteral("/home/anna"), QStringLiteral("/home/anna/")},
+                        {QStringLiteral("/home/anna"), QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found")},
+                        // passwd: root, a system account at "/", daemons below the system trees, another user
+                        // outside /home, a relative nonsense entry and one holding the user's own home.
+                        {QStringLiteral("/root"), QStringLiteral("/"), QStringLiteral("/var/lib/colord"),
+                         QStringLiteral("/srv/carl"), QStringLiteral("nowhere"), QStringLiteral("/home"),
+                         QStringLiteral("/home/bob")});
+    EXPECT_EQ(homes,
+              (QStringList{QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found"), QStringLiteral("/root"),
+                           QStringLiteral("/var/lib/colord"), QStringLiteral("/srv/carl")}));
     const QStringList leftOut = systemFolders() + homes;
     const struct {
         const char *path;
         bool leftOut;
     } cases[] = {
-        {"/proc/1", true},        {"/sys", true},           {"/dev/shm", true},
-        {"/run/user/1000", true}, {"/usr/share/sounds", true}, {"/var/cache", true},
-        {"/etc", true},           {"/boot/efi", true},      {"/snap/core", true},
-        {"/tmp/other-user", true}, {"/home/bob/Music", true}, {"/root/a.mp3", true},
-        {"/srv/carl", true},      {"/home/anna/Music", false}, {"/home/anna", false},
-        {"/home", false},         {"/", false},             {"/media/usb", false},
-        {"/mnt/data", false},     {"/usrlocal", false},     {"/srv", false},
+        {"/proc/1", true},
+        {"/sys", true},
+        {"/dev/shm", true},
+        {"/run/user/1000", true},
+        {"/usr/share/sounds", true},
+        {"/var/cache", true},
+        {"/etc", true},
+        {"/boot/efi", true},
+        {"/snap/core", true},
+        {"/tmp/other-user", true},
+        {"/home/bob/Music", true},
+        {"/root/a.mp3", true},
+        {"/srv/carl", true},
+        {"/home/anna/Music", false},
+        {"/home/anna", false},
+        {"/home", false},
+        {"/", false},
+        {"/media/usb", false},
+        {"/mnt/data", false},
+        {"/usrlocal", false},
+        {"/srv", false},
         {"/home/bobby", false},
     };
     for (const auto &c : cases)
@@ -187,5 +202,6 @@ TEST(AllVolumesTest, FirstRunOffersTheMusicFolderAndTheMountedMedia)
               (QStringList{music, QStringLiteral("/media/usb"), QStringLiteral("/media/cd")}));
     // No music folder: only the media.
     EXPECT_EQ(firstRunFolders(drives, tmp.filePath(QStringLiteral("Nothing"))),
-              (QStringList{QStringLiteral("/media/usb"), QStringLiteral("/media/cd"), music + QStringLiteral("/stick")}));
+              (QStringList{QStringLiteral("/media/usb"), QStringLiteral("/media/cd"),
+                           music + QStringLiteral("/stick")}));
 }

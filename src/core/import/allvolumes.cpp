@@ -16,14 +16,12 @@ namespace kolvane {
 
 QStringList systemFolders()
 {
-    return {QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
-            QStringLiteral("/run"),  QStringLiteral("/usr"),  QStringLiteral("/var"),
-            QStringLiteral("/etc"),  QStringLiteral("/boot"), QStringLiteral("/snap"),
-            QStringLiteral("/tmp")};
+    return {QStringLiteral("/proc"), QStringLiteral("/sys"), QStringLiteral("/dev"), QStringLiteral("/run"),
+            QStringLiteral("/usr"),  QStringLiteral("/var"), QStringLiteral("/etc"), QStringLiteral("/boot"),
+            QStringLiteral("/snap"), QStringLiteral("/tmp")};
 }
 
-QStringList otherUsersHomes(const QStringList &ownHomes, const QStringList &homeEntries,
-                            const QStringList &passwdHomes)
+QStringList otherUsersHomes(const QStringList &ownHomes, const QStringList &homeEntries, const QStringList &passwdHomes)
 {
     QStringList own;
     for (const QString &home : ownHomes) {
@@ -36,8 +34,8 @@ QStringList otherUsersHomes(const QStringList &ownHomes, const QStringList &home
             continue;
         const QString home = QDir::cleanPath(entry);
         // A home that holds the user's own ("/" for some system accounts, "/home") is no other's.
-        const bool holdsOwn
-            = std::any_of(own.cbegin(), own.cend(), [&](const QString &o) { return isPathAtOrBelow(o, home); });
+        const bool holdsOwn = std::any_of(own.cbegin(), own.cend(),
+                                          [&](const QString &o) { return isPathAtOrBelow(o, home); });
         if (holdsOwn || out.contains(home))
             continue;
         out << home;

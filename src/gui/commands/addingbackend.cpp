@@ -141,8 +141,8 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
                             outcome.error = errors.join(QLatin1Char('\n'));
                         });
     };
-    context.addAllDrives = [&main, &media, runsChanged](QObject *owner, const QStringList &masks,
-                                                        AddProgress *progress, AddFinished done) {
+    context.addAllDrives = [&main, &media, runsChanged](QObject *owner, const QStringList &masks, AddProgress *progress,
+                                                        AddFinished done) {
         const auto report = [progress](const QString &t) {
             if (progress)
                 progress->addMessage(t);
@@ -174,17 +174,18 @@ void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &me
                 done(all);
         };
         return startRun(
-            owner, main, media, runsChanged, std::move(finish),
-            [logFailures](const QString &t) { *logFailures << t; },
+            owner, main, media, runsChanged, std::move(finish), [logFailures](const QString &t) { *logFailures << t; },
             [paths, openPlaylist](BackgroundTask &t, AddSession &session, AddOutcome &outcome) {
                 for (const QString &path : paths) {
                     if (!t.checkpoint())
                         break;
                     if (isPlaylistFile(path)) {
                         // A playlist is opened in a playlist window, not archived.
-                        const bool opened = openPlaylist && t.callOnWindowThread([&] { return openPlaylist(path); }, false);
+                        const bool opened = openPlaylist
+                                            && t.callOnWindowThread([&] { return openPlaylist(path); }, false);
                         outcome.messages << QStringLiteral("Playlist \"") + path
-                                                + (opened ? QStringLiteral("\" opened") : QStringLiteral("\" not opened"));
+                                                + (opened ? QStringLiteral("\" opened")
+                                                          : QStringLiteral("\" not opened"));
                         continue;
                     }
                     const AddFileResult result = addFileToArchive(path, session);

@@ -69,8 +69,7 @@ struct ViewContext {
                                    const QStringList &masks, AddProgress *progress, AddFinished done)>
         addFolder;
     // Scans every local volume and adds what it finds.
-    std::function<BackgroundTask *(QObject *owner, const QStringList &masks, AddProgress *progress,
-                                   AddFinished done)>
+    std::function<BackgroundTask *(QObject *owner, const QStringList &masks, AddProgress *progress, AddFinished done)>
         addAllDrives;
     // What search windows in search mode share (the forms are built only with it).
     const SearchServices *search = nullptr;
