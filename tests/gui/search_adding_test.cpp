@@ -81,6 +81,36 @@ protected:
             });
             return task;
         };
+        // Adds the dropped files with the extension ".mp3", one row each, on a task of its own.
+        context.addFiles = [this](QObject *owner, const QStringList &paths, AddFinished done) {
+            auto *task = new BackgroundTask(owner);
+            auto outcome = std::make_shared<AddOutcome>();
+            QObject::connect(task, &BackgroundTask::finished, task, [task, outcome, done] {
+                task->deleteLater();
+                done(*outcome);
+            });
+            task->start([this, paths, outcome](BackgroundTask &t) {
+                for (const QString &p : paths) {
+                    if (!t.checkpoint())
+                        break;
+                    if (!p.endsWith(QLatin1String(".mp3"))) {
+                        outcome->messages << QStringLiteral("Invalid file extension \"%1\"").arg(p);
+                        continue;
+                    }
+                    outcome->addedIds.append(t.callOnWindowThread([&] {
+                        TestRow r;
+                        r.artist = QStringLiteral("Dropped");
+                        r.path = p;
+                        r.diskId = QStringLiteral("AAAA0001");
+                        const int id = archive.add(r);
+                        if (onFile)
+                            onFile(int(outcome->addedIds.size()));
+                        return id;
+                    }));
+                }
+            });
+            return task;
+        };
     }
 
     TestArchive archive;
@@ -179,32 +209,6 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
 
 TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
 {
-    context.addFiles = [this](QObject *owner, const QStringList &paths, AddFinished done) {
-        auto *task = new BackgroundTask(owner);
-        auto outcome = std::make_shared<AddOutcome>();
-        QObject::connect(task, &BackgroundTask::finished, task, [task, outcome, done] {
-            task->deleteLater();
-            done(*outcome);
-        });
-        task->start([this, paths, outcome](BackgroundTask &t) {
-            for (const QString &p : paths) {
-                if (!t.checkpoint())
-                    break;
-                if (!p.endsWith(QLatin1String(".mp3"))) {
-                    outcome->messages << QStringLiteral("Invalid file extension \"%1\"").arg(p);
-                    continue;
-                }
-                outcome->addedIds.append(t.callOnWindowThread([&] {
-                    TestRow r;
-                    r.artist = QStringLiteral("Dropped");
-                    r.path = p;
-                    r.diskId = QStringLiteral("AAAA0001");
-                    return archive.add(r);
-                }));
-            }
-        });
-        return task;
-    };
     AddRequest request;
     request.droppedFiles = {QStringLiteral("/d/a.mp3"), QStringLiteral("/d/b.txt"), QStringLiteral("/d/c.mp3")};
     SearchWindow w(context, SearchWindow::DroppedMode, request);
@@ -221,4 +225,29 @@ TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
     EXPECT_TRUE(w.isRunning());
     ASSERT_TRUE(test::waitUntil([&] { return !w.isRunning(); }));
     EXPECT_EQ(w.listedIds().size(), 2 + 300);
+}
+
+// Closing the window while dropped files are added cancels the run; the rows added so far stay.
+TEST_F(SearchAddingTest, ClosingTheWindowWhileDroppedFilesAreAddedCancelsAndKeepsTheRows)
+{
+    QMdiArea area;
+    area.show();
+    AddRequest request;
+    for (int i = 0; i < 300; ++i)
+        request.droppedFiles << QStringLiteral("/many/%1.mp3").arg(i);
+    auto *w = new SearchWindow(context, SearchWindow::DroppedMode, request);
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    QPointer<QMdiSubWindow> guard(sub);
+    onFile = [&](int i) {
+        if (i == 4)
+            EXPECT_FALSE(sub->close()); // the user closes the window while it adds
+    };
+    w->runAdding();
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));                                              // closed once the run ended
+    EXPECT_EQ(getMaxId(archive.connection()), 1 + 5); // the five rows added before the cancel stay
 }

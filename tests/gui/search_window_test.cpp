@@ -30,6 +30,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -53,7 +54,7 @@ namespace {
 class SearchGate
 {
 public:
-    SearchGate(SearchWindow &w, int rows) : m_window(w)
+    SearchGate(SearchWindow &w, int rows) : m_window(&w)
     {
         w.rowFoundHook = [this, rows](int found) {
             if (found != rows || m_open.load())
@@ -66,13 +67,14 @@ public:
     ~SearchGate()
     {
         open();
-        m_window.rowFoundHook = nullptr;
+        if (m_window)
+            m_window->rowFoundHook = nullptr;
     }
     bool held() const { return m_held.load(); }
     void open() { m_open.store(true); }
 
 private:
-    SearchWindow &m_window;
+    QPointer<SearchWindow> m_window;
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_open{false};
 };
@@ -704,4 +706,32 @@ TEST_F(SearchWindowTest, GridCellEditorsFollowTheRowsKind)
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Condition).get())->count(), 2);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Combine).get())->count(), 3);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Field).get())->count(), 21); // none + 20
+}
+
+// Closing the window while its search runs stops the search; the window closes once it has ended,
+// and no event loop ran inside the search (a timer of the window's thread ran while it worked).
+TEST_F(SearchWindowTest, ClosingTheWindowDuringASearchStopsItAndClosesAfterIt)
+{
+    for (int i = 0; i < 400; ++i)
+        add(QStringLiteral("Many"), QStringLiteral("Song %1").arg(i), QStringLiteral("Pop"), 2001, 100);
+    auto *w = new SearchWindow(context, SearchWindow::SearchMode);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QPointer<SearchWindow> guard(w);
+    choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
+    w->forms()->textEdit()->setText(QStringLiteral("song"));
+    SearchGate gate(*w, 150);
+    bool tickedWhileSearching = false;
+    QTimer::singleShot(0, w, [&] { tickedWhileSearching = w->isSearching(); });
+    w->runSearch();
+    EXPECT_TRUE(w->isSearching()); // runSearch returned while the search works
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }));
+    EXPECT_TRUE(tickedWhileSearching);
+    EXPECT_FALSE(w->close()); // refused until the search has ended
+    EXPECT_TRUE(w->closePending());
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));
 }
