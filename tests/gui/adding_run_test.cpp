@@ -137,21 +137,23 @@ protected:
 
 } // namespace
 
-// Esc on the progress window asks; "No" goes on to the end, "Yes" stops with the rows added so far.
-TEST_F(AddingRunTest, EscAsksAndYesStopsWithTheRowsAddedSoFar)
+// Esc and the close button of the progress window ask; "No" goes on to the end, "Yes" stops with
+// the rows added so far.
+TEST_F(AddingRunTest, EscAndTheCloseButtonAskAndYesStopsWithTheRowsAddedSoFar)
 {
     const struct {
         const char *answer;
+        bool closeButton; // else Esc
         bool stops;
-    } cases[] = {{"&No", false}, {"&Yes", true}};
+    } cases[] = {{"&No", false, false}, {"&Yes", false, true}, {"&Yes", true, true}};
+    int run = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.answer);
+        SCOPED_TRACE(std::string(c.answer) + (c.closeButton ? " close button" : " Esc"));
         held.store(false);
         released.store(false);
         // An archive of its own for each answer.
         SettingsStore(settingsFile())
-            .writeRegString(keys::ARCHIVE_FOLDER,
-                            dir.filePath(QStringLiteral("archive ") + QString::fromLatin1(c.answer)));
+            .writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive %1").arg(++run)));
         auto w = start();
         holdTheRun();
         SearchWindow *adding = startAdding(*w);
@@ -161,8 +163,12 @@ TEST_F(AddingRunTest, EscAsksAndYesStopsWithTheRowsAddedSoFar)
         ASSERT_TRUE(progress && progress->isVisible());
         {
             ModalAnswerer answerer({{QString::fromLatin1(c.answer), QString()}});
-            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(progress, &esc);
+            if (c.closeButton) {
+                EXPECT_FALSE(progress->close()); // the window goes when the run has ended
+            } else {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(progress, &esc);
+            }
             EXPECT_EQ(answerer.texts, QStringList{AddProgress::cancelQuestion()});
         }
         release();
