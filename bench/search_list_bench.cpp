@@ -81,6 +81,15 @@ void paint(QWidget &w)
     w.grab();
 }
 
+// Runs the search of the form shown and lets the window's events run until it has ended (the
+// search works on a thread of its own).
+void searchAndWait(SearchWindow &w)
+{
+    w.runSearch();
+    while (w.isSearching())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+}
+
 // The time from pressing "Search" until the list has painted its first screen of rows (manual
 // time, wall clock; the process's CPU time in the counter), and until the whole result is listed.
 void bmSearchListFirstScreen(benchmark::State &state)
@@ -105,7 +114,7 @@ void bmSearchListFirstScreen(benchmark::State &state)
         firstWall = -1;
         timer.start();
         cpuStart = cpuSeconds();
-        w.runSearch();
+        searchAndWait(w);
         paint(w);
         wholeWall = double(timer.nsecsElapsed()) / 1e9;
         wholeCpu = cpuSeconds() - cpuStart;
@@ -125,7 +134,7 @@ void bmSearchListWhole(benchmark::State &state)
     Fixture f;
     SearchWindow &w = *f.window;
     for (auto _ : state) {
-        w.runSearch();
+        searchAndWait(w);
         paint(w);
     }
     state.counters["rows"] = w.resultList()->model()->rowCount();
@@ -137,7 +146,7 @@ void bmSearchListSort(benchmark::State &state)
 {
     Fixture f;
     SearchWindow &w = *f.window;
-    w.runSearch();
+    searchAndWait(w);
     paint(w);
     ResultList *list = w.resultList();
     const int kind = state.range(0) ? KindYear : KindArtist;

@@ -428,9 +428,13 @@ TEST_F(BrowseTest, TechnicalPanelFollowsTheItemAndTheToggle)
 TEST_F(BrowseTest, DroppedFilesAreAddedUnlessTheyComeFromTheSameList)
 {
     QStringList added;
-    context.addFiles = [&](const QStringList &paths, QList<qint32> *) {
+    // The run's end comes at once (a real run's comes when its task has finished).
+    context.addFiles = [&](QObject *, const QStringList &paths, AddFinished done) -> BackgroundTask * {
         added += paths;
-        return QStringList({QStringLiteral("Invalid file extension \"/tmp/x.txt\"")});
+        AddOutcome outcome;
+        outcome.messages = {QStringLiteral("Invalid file extension \"/tmp/x.txt\"")};
+        done(outcome);
+        return nullptr;
     };
     auto w = open(0);
     w->show();

@@ -9,17 +9,22 @@
 #include "shell/systemmessagewindow.h"
 #include "shell/welcomedialog.h"
 #include "shell/windowbar.h"
+#include "testsupport.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -131,19 +136,61 @@ TEST(TipsWindow, ClosingWithTheBoxHidesTheKindForGood)
     EXPECT_TRUE(shouldShowTip(store, TipKind::Search));
 }
 
-TEST(WelcomeDialog, ReportsWhetherSearchWasPressed)
+// The welcome offers the music folder and the media mounted now, each with a box: "Search" gives
+// the folders still checked, "&Cancel" none; with nothing to offer it says so and cannot search.
+TEST(WelcomeDialog, OffersTheMusicFolderAndTheMountedMedia)
 {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString tunes = home.filePath(QStringLiteral("Tunes"));
+    ASSERT_TRUE(QDir().mkpath(tunes));
+    ASSERT_TRUE(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    kolvane::test::writeFile(home.filePath(QStringLiteral("config/user-dirs.dirs")),
+                             "XDG_MUSIC_DIR=\"" + QFile::encodeName(tunes) + "\"\n");
+    // The user's folders as the desktop names them (the tests' own folders are off meanwhile).
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    PresentVolume stick;
+    stick.mountPoint = QStringLiteral("/media/usb");
+    stick.diskId = QStringLiteral("ABCD1234");
+    stick.volume.mountPoint = stick.mountPoint;
+    stick.volume.fsType = QStringLiteral("vfat");
+    stick.volume.typeCode = DriveTypeRemovable;
+    PresentVolume root = stick;
+    root.mountPoint = root.volume.mountPoint = QStringLiteral("/");
+    root.diskId = QStringLiteral("1A2B3C4D");
+    root.volume.fsType = QStringLiteral("ext4");
+    root.volume.typeCode = DriveTypeFixed;
+    const QStringList offered = WelcomeDialog::offeredFolders({root, stick});
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QStandardPaths::setTestModeEnabled(true);
+    EXPECT_EQ(offered, (QStringList{tunes, QStringLiteral("/media/usb")}));
+
     WelcomeDialog welcome;
     EXPECT_EQ(welcome.windowTitle(), QStringLiteral("Welcome to Kolvane"));
     {
         ModalAnswerer answerer({{QStringLiteral("Search"), QString()}});
-        EXPECT_TRUE(welcome.askSearch());
+        EXPECT_EQ(welcome.askFolders(offered), offered);
         EXPECT_TRUE(answerer.texts.value(0).contains(
-            QStringLiteral("Would you like Kolvane to search for MP3 files on your local drives?")));
+            QStringLiteral("Would you like Kolvane to search these folders for audio files?")));
+    }
+    {
+        QTimer::singleShot(0, &welcome, [&] {
+            welcome.folderBoxes().at(1)->setChecked(false);
+            welcome.searchButton()->click();
+        });
+        EXPECT_EQ(welcome.askFolders(offered), QStringList{tunes});
     }
     {
         ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
-        EXPECT_FALSE(welcome.askSearch());
+        EXPECT_TRUE(welcome.askFolders(offered).isEmpty());
+    }
+    {
+        ModalAnswerer answerer({{QStringLiteral("&Cancel"), QString()}});
+        QTimer::singleShot(0, &welcome, [&] { EXPECT_FALSE(welcome.searchButton()->isEnabled()); });
+        EXPECT_TRUE(welcome.askFolders({}).isEmpty());
+        EXPECT_TRUE(welcome.text().contains(QStringLiteral("found no music folder")));
     }
 }
 

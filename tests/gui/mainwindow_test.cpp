@@ -1,3 +1,4 @@
+#include "addingwait.h"
 #include "common/backgroundtask.h"
 #include "mainwindowfixture.h"
 #include "modalanswerer.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -66,6 +68,44 @@ TEST_F(MainWindowTest, FirstRunShowsTheWelcomeOnceEvenWhenCancelled)
         EXPECT_TRUE(answerer.captions.isEmpty()); // no welcome the second time
         w->close();
     }
+}
+
+// "Search" in the first run's welcome adds the user's music folder, not the whole machine.
+TEST_F(MainWindowTest, FirstRunSearchAddsTheMusicFolderNotTheWholeMachine)
+{
+    const QString tunes = dir.filePath(QStringLiteral("home/Tunes"));
+    ASSERT_TRUE(QDir().mkpath(tunes + QStringLiteral("/album")));
+    kolvane::test::writeFile(tunes + QStringLiteral("/album/not really.mp3"), "not audio");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("xdg"))));
+    kolvane::test::writeFile(dir.filePath(QStringLiteral("xdg/user-dirs.dirs")),
+                             "XDG_MUSIC_DIR=\"" + QFile::encodeName(tunes) + "\"\n");
+    // The user's folders as the desktop names them (the tests' own folders are off meanwhile).
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("xdg"))));
+    auto w = makeWindow();
+    {
+        ModalAnswerer answerer({{QStringLiteral("Search"), QString()}});
+        w->runStartup();
+        EXPECT_EQ(answerer.captions, QStringList{QStringLiteral("Welcome to Kolvane")});
+    }
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QStandardPaths::setTestModeEnabled(true);
+    SearchWindow *adding = nullptr;
+    ASSERT_TRUE(kolvane::test::waitUntil([&] {
+        for (QMdiSubWindow *sub : w->mdiArea()->subWindowList())
+            if (auto *s = qobject_cast<SearchWindow *>(sub->widget()); s && s->isAdding())
+                adding = s;
+        return adding != nullptr;
+    }));
+    ASSERT_EQ(adding->mode(), SearchWindow::FolderMode);
+    bool finished = false; // the run starts once the window is on the screen
+    QObject::connect(adding, &SearchWindow::addingFinished, [&] { finished = true; });
+    ASSERT_TRUE(kolvane::test::waitUntil([&] { return finished; }));
+    // The music folder's one file was found (and is no audio file); nothing else was looked at.
+    EXPECT_EQ(adding->addPanelText(QStringLiteral("Files found:")), QStringLiteral("1"));
+    EXPECT_EQ(adding->addPanelText(QStringLiteral("Invalid files:")), QStringLiteral("1"));
+    w->close();
 }
 
 TEST_F(MainWindowTest, StartupStepsInTheirOrder)

@@ -1,6 +1,7 @@
 // The playlist window over real files: reading and rewriting the file, the adding rules, find,
 // moving and shuffling, a failing write, playing through the player hand-off; the main window's
 // playlist commands, its recent playlists and playlists dropped on it.
+#include "addingwait.h"
 #include "commands/viewcommands.h"
 #include "modalanswerer.h"
 #include "player/playerlauncher.h"
@@ -653,7 +654,7 @@ TEST_F(PlaylistCommandsTest, PlaylistDroppedOnTheMainWindowOpens)
     // Given to the adding of files (a drop on a search or browse window): opened, and listed.
     const QString other = path(QStringLiteral("other.m3u"));
     test::writeFile(other, "#EXTM3U\n");
-    const QStringList messages = w->views()->context().addFiles({other}, nullptr);
+    const QStringList messages = test::addFilesAndWait(w->views()->context(), {other}).messages;
     EXPECT_EQ(messages, QStringList{QStringLiteral("Playlist \"") + other + QStringLiteral("\" opened")});
     EXPECT_EQ(playlistWindows(*w).size(), 2);
 }

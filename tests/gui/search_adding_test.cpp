@@ -2,7 +2,10 @@
 // test: the run reports through the progress interface, the rows added are listed, closing the
 // window cancels the run and keeps what was added, dropped files list their failures.
 #include "addfiles/addingprogressdialog.h"
+#include "addfiles/taskaddprogress.h"
+#include "addingwait.h"
 #include "archive/recordaccess.h"
+#include "common/backgroundtask.h"
 #include "lists/mediastate.h"
 #include "search/searchwindow.h"
 #include "settings/settingsstore.h"
@@ -12,6 +15,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -34,32 +39,77 @@ protected:
         context.rows = &rows;
         context.media = &media;
         context.maxId = [this] { return getMaxId(archive.connection()); };
-        // Adds `files` rows, one per report, while the progress runs.
-        context.addFolder = [this](const QString &folder, Subfolders, const QStringList &masks, AddProgress &progress,
-                                   QString *, QList<qint32> *addedIds) {
-            seenFolder = folder;
+        // Adds `files` rows, one per report, on a task of its own while it is not cancelled; the
+        // rows go into the archive on the window thread (the test's archive has one connection).
+        context.addFolder = [this](QObject *owner, const QStringList &folders, Subfolders, const QStringList &masks,
+                                   AddProgress *progress, AddFinished done) {
+            seenFolder = folders.value(0);
             seenMasks = masks;
-            AddMediumText medium{QStringLiteral("Fixed"), QStringLiteral("/"), QStringLiteral("ROOT"),
-                                 QStringLiteral("AAAA0001")};
-            AddCounts counts;
-            counts.found = files;
-            showAddProgress(progress, counts, &medium);
-            for (int i = 0; i < files && progress.isRunning(); ++i) {
-                TestRow r;
-                r.artist = QStringLiteral("New");
-                r.title = QStringLiteral("Song %1").arg(i);
-                r.path = QStringLiteral("/new/%1.mp3").arg(nextFile++);
-                r.diskId = QStringLiteral("AAAA0001");
-                const int id = archive.add(r);
-                if (addedIds)
-                    addedIds->append(id);
-                ++counts.added;
-                showAddProgress(progress, counts);
-                if (onFile)
-                    onFile(i);
-            }
-            progress.addMessage(QStringLiteral("Invalid File /new/broken.mp3"));
-            return true;
+            auto *task = new BackgroundTask(owner);
+            auto outcome = std::make_shared<AddOutcome>();
+            QObject::connect(task, &BackgroundTask::finished, task, [task, outcome, done] {
+                task->deleteLater();
+                done(*outcome);
+            });
+            task->start([this, progress, outcome](BackgroundTask &t) {
+                TaskAddProgress relay(t, progress);
+                AddMediumText medium{QStringLiteral("Fixed"), QStringLiteral("/"), QStringLiteral("ROOT"),
+                                     QStringLiteral("AAAA0001")};
+                AddCounts counts;
+                counts.found = files;
+                showAddProgress(relay, counts, &medium);
+                for (int i = 0; i < files && relay.isRunning(); ++i) {
+                    const int id = t.callOnWindowThread([&] {
+                        TestRow r;
+                        r.artist = QStringLiteral("New");
+                        r.title = QStringLiteral("Song %1").arg(i);
+                        r.path = QStringLiteral("/new/%1.mp3").arg(nextFile++);
+                        r.diskId = QStringLiteral("AAAA0001");
+                        return archive.add(r);
+                    });
+                    outcome->addedIds.append(id);
+                    ++counts.added;
+                    showAddProgress(relay, counts);
+                    relay.flush();
+                    if (onFile)
+                        t.callOnWindowThread([&] {
+                            onFile(i);
+                            return true;
+                        });
+                }
+                relay.addMessage(QStringLiteral("Invalid File /new/broken.mp3"));
+            });
+            return task;
+        };
+        // Adds the dropped files with the extension ".mp3", one row each, on a task of its own.
+        context.addFiles = [this](QObject *owner, const QStringList &paths, AddFinished done) {
+            auto *task = new BackgroundTask(owner);
+            auto outcome = std::make_shared<AddOutcome>();
+            QObject::connect(task, &BackgroundTask::finished, task, [task, outcome, done] {
+                task->deleteLater();
+                done(*outcome);
+            });
+            task->start([this, paths, outcome](BackgroundTask &t) {
+                for (const QString &p : paths) {
+                    if (!t.checkpoint())
+                        break;
+                    if (!p.endsWith(QLatin1String(".mp3"))) {
+                        outcome->messages << QStringLiteral("Invalid file extension \"%1\"").arg(p);
+                        continue;
+                    }
+                    outcome->addedIds.append(t.callOnWindowThread([&] {
+                        TestRow r;
+                        r.artist = QStringLiteral("Dropped");
+                        r.path = p;
+                        r.diskId = QStringLiteral("AAAA0001");
+                        const int id = archive.add(r);
+                        if (onFile)
+                            onFile(int(outcome->addedIds.size()));
+                        return id;
+                    }));
+                }
+            });
+            return task;
         };
     }
 
@@ -92,7 +142,7 @@ TEST_F(SearchAddingTest, FolderRunReportsAndListsTheRowsAdded)
     onFile = [&](int) { progressSeen = progressSeen || (w.progressWindow() && w.progressWindow()->isVisible()); };
     int changed = 0;
     QObject::connect(&w, &SearchWindow::archiveChanged, [&] { ++changed; });
-    w.runAdding();
+    ASSERT_TRUE(test::runAddingAndWait(&w));
     EXPECT_TRUE(progressSeen);
     EXPECT_EQ(seenFolder, QStringLiteral("/music"));
     EXPECT_EQ(seenMasks, QStringList({"MP3"}));
@@ -114,13 +164,13 @@ TEST_F(SearchAddingTest, EachWindowListsOnlyTheRowsItsOwnRunsAdded)
     request.folder = QStringLiteral("/music");
     SearchWindow first(context, SearchWindow::FolderMode, request);
     first.show();
-    first.runAdding();
+    ASSERT_TRUE(test::runAddingAndWait(&first));
     const QList<qint32> firstIds = first.listedIds();
     ASSERT_EQ(firstIds.size(), 5);
     files = 3;
     SearchWindow second(context, SearchWindow::FolderMode, request);
     second.show();
-    second.runAdding();
+    ASSERT_TRUE(test::runAddingAndWait(&second));
     first.refreshRows();
     second.refreshRows();
     EXPECT_EQ(first.listedIds(), firstIds);
@@ -150,34 +200,20 @@ TEST_F(SearchAddingTest, ClosingTheWindowDuringTheRunCancelsItAndKeepsTheRows)
             sub->close(); // the user closes the window while it adds
     };
     w->runAdding();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(guard.isNull());                      // closed once the run unwound
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));                                              // closed once the run ended
     EXPECT_EQ(getMaxId(archive.connection()), 1 + 3); // the three rows added before the cancel stay
 }
 
 TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
 {
-    context.addFiles = [this](const QStringList &paths, QList<qint32> *addedIds) {
-        QStringList failures;
-        for (const QString &p : paths) {
-            if (p.endsWith(QLatin1String(".mp3"))) {
-                TestRow r;
-                r.artist = QStringLiteral("Dropped");
-                r.path = p;
-                r.diskId = QStringLiteral("AAAA0001");
-                addedIds->append(archive.add(r));
-            } else {
-                failures << QStringLiteral("Invalid file extension \"%1\"").arg(p);
-            }
-        }
-        return failures;
-    };
     AddRequest request;
     request.droppedFiles = {QStringLiteral("/d/a.mp3"), QStringLiteral("/d/b.txt"), QStringLiteral("/d/c.mp3")};
     SearchWindow w(context, SearchWindow::DroppedMode, request);
     w.show();
-    w.runAdding();
+    ASSERT_TRUE(test::runAddingAndWait(&w));
     EXPECT_EQ(w.listedIds().size(), 2);
     EXPECT_EQ(w.messagesPanel()->text(), QStringLiteral("Invalid file extension \"/d/b.txt\""));
     EXPECT_FALSE(w.findChild<QWidget *>(QStringLiteral("AddFilesPanel"))->isVisible());
@@ -186,5 +222,32 @@ TEST_F(SearchAddingTest, DroppedFilesListTheirFailuresAndTheRowsAdded)
     for (int i = 0; i < 300; ++i)
         many << QStringLiteral("/many/%1.mp3").arg(i);
     w.addDroppedFiles(many);
+    EXPECT_TRUE(w.isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !w.isRunning(); }));
     EXPECT_EQ(w.listedIds().size(), 2 + 300);
+}
+
+// Closing the window while dropped files are added cancels the run; the rows added so far stay.
+TEST_F(SearchAddingTest, ClosingTheWindowWhileDroppedFilesAreAddedCancelsAndKeepsTheRows)
+{
+    QMdiArea area;
+    area.show();
+    AddRequest request;
+    for (int i = 0; i < 300; ++i)
+        request.droppedFiles << QStringLiteral("/many/%1.mp3").arg(i);
+    auto *w = new SearchWindow(context, SearchWindow::DroppedMode, request);
+    QMdiSubWindow *sub = area.addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    QPointer<QMdiSubWindow> guard(sub);
+    onFile = [&](int i) {
+        if (i == 4)
+            EXPECT_FALSE(sub->close()); // the user closes the window while it adds
+    };
+    w->runAdding();
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));                                              // closed once the run ended
+    EXPECT_EQ(getMaxId(archive.connection()), 1 + 5); // the five rows added before the cancel stay
 }

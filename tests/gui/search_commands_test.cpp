@@ -1,6 +1,7 @@
 // The main window's search commands: "&Search in MP3 archive" brings the search window forward
 // or opens one, adding windows are never reused, and the search button's drop-down lists the
 // history, which survives a restart and restores an entry into the form without searching.
+#include "addingwait.h"
 #include "archive/recordaccess.h"
 #include "commands/viewcommands.h"
 #include "mainwindowfixture.h"
@@ -83,7 +84,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
         forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(QStringLiteral("Artist")));
         forms->conditionBox()->setCurrentIndex(forms->conditionBox()->findText(QStringLiteral("Contains")));
         forms->pickListBox()->setEditText(QStringLiteral("miles"));
-        search->runSearch();
+        ASSERT_TRUE(kolvane::test::searchAndWait(search));
         EXPECT_EQ(search->listedIds().size(), 2);
         EXPECT_EQ(historyMenuTexts(v), QStringList({"Artist Contains 'MILES'"}));
         w->close(); // saves the history
@@ -103,7 +104,7 @@ TEST_F(SearchCommandsTest, SearchCommandReusesTheSearchWindowAndTheHistoryOutliv
     // A second choice restores into the same window.
     v->searchHistoryMenu()->actions().first()->trigger();
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
-    search->runSearch();
+    ASSERT_TRUE(kolvane::test::searchAndWait(search));
     EXPECT_EQ(search->listedIds().size(), 2);
     w->close();
 }

@@ -5,6 +5,7 @@
 // (a new search replaces it, a sort asked for meanwhile sorts the whole result), and kolvane-cli
 // search agrees with the window.
 #include "addfiles/addingprogressdialog.h"
+#include "addingwait.h"
 #include "archive/recordaccess.h"
 #include "lists/mediastate.h"
 #include "search/picklists.h"
@@ -29,6 +30,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -37,13 +39,45 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace kolvane;
 using namespace kolvane::gui;
 using namespace kolvane::test;
 
 namespace {
+
+// Holds a window's search on its own thread once it has found `rows` rows, until open() (or the
+// end of the test).
+class SearchGate
+{
+public:
+    SearchGate(SearchWindow &w, int rows) : m_window(&w)
+    {
+        w.rowFoundHook = [this, rows](int found) {
+            if (found != rows || m_open.load())
+                return;
+            m_held.store(true);
+            while (!m_open.load())
+                std::this_thread::yield();
+        };
+    }
+    ~SearchGate()
+    {
+        open();
+        if (m_window)
+            m_window->rowFoundHook = nullptr;
+    }
+    bool held() const { return m_held.load(); }
+    void open() { m_open.store(true); }
+
+private:
+    QPointer<SearchWindow> m_window;
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_open{false};
+};
 
 class SearchWindowTest : public ::testing::Test
 {
@@ -84,6 +118,12 @@ protected:
         auto w = std::make_unique<SearchWindow>(context, SearchWindow::SearchMode);
         w->show();
         return w;
+    }
+
+    // The search (and any that replaced it) has ended.
+    static bool idle(SearchWindow *w)
+    {
+        return waitUntil([w] { return !w->isSearching(); });
     }
 
     static QList<qint32> sorted(QList<qint32> ids)
@@ -161,6 +201,7 @@ TEST_F(SearchWindowTest, SimpleFormFindsTheRowsOfEachKind)
         else
             FAIL() << "no value editor";
         forms->simpleSearchButton()->click();
+        ASSERT_TRUE(idle(w.get()));
         EXPECT_EQ(sorted(w->listedIds()), c.ids);
         if (c.caption)
             EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.caption));
@@ -231,12 +272,14 @@ TEST_F(SearchWindowTest, ReturnSearchesInEveryValueEditor)
     forms->fieldBox()->setCurrentIndex(forms->fieldBox()->findText(QStringLiteral("Artist")));
     forms->pickListBox()->setEditText(QStringLiteral("beat"));
     pressReturn(forms->pickListBox()->lineEdit());
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(sorted(w->listedIds()), (QList<qint32>{1, 2}));
 
     choose(forms, QStringLiteral("Track"), QStringLiteral("="));
     ASSERT_EQ(forms->currentValueEditor(), forms->numberEdit());
     forms->numberEdit()->setValue(0);
     pressReturn(forms->numberEdit());
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(sorted(w->listedIds()), (QList<qint32>{1, 2, 3, 4}));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Track = 0\" - found 4 rows"));
 
@@ -244,6 +287,7 @@ TEST_F(SearchWindowTest, ReturnSearchesInEveryValueEditor)
     ASSERT_EQ(forms->currentValueEditor(), forms->dateEdit());
     forms->dateEdit()->setDate(QDate(2026, 11, 30));
     pressReturn(forms->dateEdit());
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_TRUE(w->listedIds().isEmpty());
     EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral(" - found 0 rows"))) << w->windowTitle().toStdString();
 }
@@ -277,6 +321,7 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     EXPECT_EQ(forms->readableText(),
               QStringLiteral("(Artist Contains 'ABBA') OR (Genre Exact match 'ROCK') AND (Year > 1990)"));
     forms->advancedSearchButton()->click();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({2, 3}));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 2 rows"));
     EXPECT_EQ(w->size(), sizeBeforeSearching); // searching keeps the window's size
@@ -309,12 +354,14 @@ TEST_F(SearchWindowTest, AdvancedGridCorrectsRowsAndSearchesWithAndBeforeOr)
     EXPECT_EQ(forms->gridCell(1, GridColumn::Field), QStringLiteral("Artist"));
     EXPECT_EQ(forms->readableText(), QStringLiteral("(Year = 2000)"));
     forms->advancedSearchButton()->click();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(w->listedIds(), QList<qint32>({2}));
 
     forms->clearButton()->click();
     EXPECT_EQ(forms->gridCell(0, GridColumn::Field), QString());
     EXPECT_EQ(forms->readableText(), QString());
     forms->advancedSearchButton()->click(); // nothing to search: no rows
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_TRUE(w->listedIds().isEmpty());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Advanced search - found 0 rows"));
 
@@ -354,12 +401,12 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
         auto w = window();
         choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Exact match"));
         w->forms()->textEdit()->setText(QStringLiteral("waterloo"));
-        w->runSearch();
+        ASSERT_TRUE(searchAndWait(w.get()));
         w->forms()->setAdvanced(true);
         w->forms()->setGridCell(0, GridColumn::Field, QStringLiteral("Year"));
         w->forms()->setGridCell(0, GridColumn::Condition, QStringLiteral("<"));
         w->forms()->setGridCell(0, GridColumn::Value, QStringLiteral("1975"));
-        w->runSearch();
+        ASSERT_TRUE(searchAndWait(w.get()));
         EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
         ASSERT_TRUE(saveSearchHistory(history, *settings));
     }
@@ -396,7 +443,7 @@ TEST_F(SearchWindowTest, HistoryRestoresIntoTheFormAfterARestartWithoutSearching
         ++unused;
     EXPECT_FALSE(w->restoreSearch(unused)); // an unused slot changes nothing
     EXPECT_TRUE(forms->isAdvanced());
-    w->runSearch(); // the restored criteria search as they were
+    ASSERT_TRUE(searchAndWait(w.get())); // the restored criteria search as they were
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 3}));
 }
 
@@ -407,17 +454,19 @@ TEST_F(SearchWindowTest, TheCaptionShowsTheTypedValueAlsoAfterRestoringFromTheHi
     choose(forms, QStringLiteral("Artist"), QStringLiteral("Contains"));
     forms->pickListBox()->setEditText(QStringLiteral("beat")); // no entry of the pick list
     forms->simpleSearchButton()->click();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
     choose(forms, QStringLiteral("Title"), QStringLiteral("Contains"));
     forms->textEdit()->setText(QStringLiteral("n't"));
     forms->simpleSearchButton()->click();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains n't\" - found 1 row"));
 
     const auto entries = history.menuEntries();
     ASSERT_EQ(entries.size(), 2);
     ASSERT_TRUE(w->restoreSearch(entries[0].slot));
     EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("BEAT"));
-    w->runSearch();
+    ASSERT_TRUE(searchAndWait(w.get()));
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 2}));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains BEAT\" - found 2 rows"));
 }
@@ -429,7 +478,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     auto w = window();
     choose(w->forms(), QStringLiteral("Artist"), QStringLiteral("Exact match"));
     w->forms()->pickListBox()->setEditText(QStringLiteral("many"));
-    w->runSearch();
+    ASSERT_TRUE(searchAndWait(w.get()));
     ASSERT_EQ(w->listedIds().size(), 120);
     archive.exec(QStringLiteral("delete from maindata where id in (5, 60, 61, 124)"));
     w->refreshRows(); // the main window's refreshViews
@@ -440,6 +489,7 @@ TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)
     // A tag command changed the files: the search runs again with the form's criteria.
     archive.exec(QStringLiteral("update maindata set dArtist = 'Other' where id = 6"));
     w->filesChanged();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_EQ(w->listedIds().size(), 115);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Exact match many\" - found 115 rows"));
 }
@@ -451,19 +501,20 @@ TEST_F(SearchWindowTest, AbortSearchKeepsTheRowsFoundSoFar)
     auto w = window();
     choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
     w->forms()->textEdit()->setText(QStringLiteral("song"));
-    bool buttonShown = false;
-    QTimer::singleShot(0, w.get(), [&] {
-        buttonShown = w->abortAction()->isVisible() && w->isSearching();
-        w->abortAction()->trigger();
-    });
+    // The search holds after 150 rows until the user has pressed "Abort search".
+    SearchGate gate(*w, 150);
     w->runSearch();
-    EXPECT_TRUE(buttonShown);
-    EXPECT_FALSE(w->isSearching());
+    EXPECT_TRUE(w->abortAction()->isVisible() && w->isSearching());
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }));
+    w->abortAction()->trigger();
+    gate.open();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_FALSE(w->abortAction()->isVisible());
     const int found = int(w->listedIds().size());
+    EXPECT_GE(found, 100); // the first screen was listed
     EXPECT_LT(found, 400);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Title Contains song\" - found %1 rows").arg(found));
-    w->runSearch(); // the next search runs to its end
+    ASSERT_TRUE(searchAndWait(w.get())); // the next search runs to its end
     EXPECT_EQ(w->listedIds().size(), 400);
 }
 
@@ -488,21 +539,19 @@ TEST_F(SearchWindowTest, RowsAreListedWhileTheSearchRunsAndEndAsTheWholeResult)
     auto w = window();
     choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
     w->forms()->textEdit()->setText(QStringLiteral("song"));
-    // A timer of the window's event loop: it ticks while the search runs and sees the rows
-    // listed so far.
-    QList<int> listedAtTicks;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, w.get(), [&] {
-        if (w->isSearching())
-            listedAtTicks.append(w->resultList()->model()->rowCount());
-    });
-    tick.start();
+    // The search holds after 300 rows: the rows found before are listed meanwhile, and the
+    // window's events run.
+    SearchGate gate(*w, 300);
     w->runSearch();
-    tick.stop();
-    ASSERT_FALSE(listedAtTicks.isEmpty());
-    EXPECT_TRUE(std::any_of(listedAtTicks.begin(), listedAtTicks.end(), [](int n) { return n > 0 && n < 900; }))
-        << "no rows were listed before the search ended";
+    int listedWhileHeld = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        listedWhileHeld = int(w->resultList()->model()->rowCount());
+        return gate.held() && listedWhileHeld > 0;
+    }));
+    EXPECT_TRUE(w->isSearching());
+    EXPECT_LT(listedWhileHeld, 900);
+    gate.open();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_TRUE(w->resultList()->isVisible());
     // The same rows in the same order as the engine returns them in one pass.
     EXPECT_EQ(w->listedIds(), whole);
@@ -518,23 +567,18 @@ TEST_F(SearchWindowTest, ANewSearchReplacesTheRunningOne)
     SearchFormsWidget *forms = w->forms();
     choose(forms, QStringLiteral("Title"), QStringLiteral("Contains"));
     forms->textEdit()->setText(QStringLiteral("song"));
-    int listedWhenReplaced = -1;
-    QTimer tick;
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, w.get(), [&] {
-        // Once the first rows show, the user types a new value and searches: the form stays usable.
-        if (!w->isSearching() || w->resultList()->model()->rowCount() == 0)
-            return;
-        tick.stop();
-        listedWhenReplaced = w->resultList()->model()->rowCount();
-        ASSERT_TRUE(forms->isEnabled());
-        choose(forms, QStringLiteral("Artist"), QStringLiteral("Exact match"));
-        forms->pickListBox()->setEditText(QStringLiteral("odd"));
-        forms->simpleSearchButton()->click();
-    });
-    tick.start();
+    // The first search holds after 150 rows; once they show, the user types a new value and
+    // searches: the form stays usable.
+    SearchGate gate(*w, 150);
     w->runSearch();
-    tick.stop();
+    ASSERT_TRUE(waitUntil([&] { return gate.held() && w->resultList()->model()->rowCount() > 0; }));
+    const int listedWhenReplaced = int(w->resultList()->model()->rowCount());
+    ASSERT_TRUE(forms->isEnabled());
+    choose(forms, QStringLiteral("Artist"), QStringLiteral("Exact match"));
+    forms->pickListBox()->setEditText(QStringLiteral("odd"));
+    forms->simpleSearchButton()->click();
+    gate.open();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_GT(listedWhenReplaced, 0); // the first search was replaced after it had listed rows
     EXPECT_FALSE(w->isSearching());
     EXPECT_FALSE(w->abortAction()->isVisible());
@@ -561,12 +605,14 @@ TEST_F(SearchWindowTest, SortingWhileRowsArriveSortsTheWholeResult)
     w->forms()->textEdit()->setText(QStringLiteral("song"));
     ResultList *list = w->resultList();
     const int title = sectionOfKind(list->model()->columns(), KindTitle);
-    bool sortedWhileFilling = false;
-    QTimer::singleShot(0, w.get(), [&] {
-        sortedWhileFilling = w->isSearching() && list->isFilling();
-        list->sortByColumn(title, ColumnSort::Ascending);
-    });
+    // A sort asked for while the search holds after 150 rows.
+    SearchGate gate(*w, 150);
     w->runSearch();
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }));
+    const bool sortedWhileFilling = w->isSearching() && list->isFilling();
+    list->sortByColumn(title, ColumnSort::Ascending);
+    gate.open();
+    ASSERT_TRUE(idle(w.get()));
     EXPECT_TRUE(sortedWhileFilling);
     ResultListModel *m = list->model();
     ASSERT_EQ(m->rowCount(), 500);
@@ -608,7 +654,7 @@ TEST_F(SearchWindowTest, CommandLineSearchAgreesWithTheWindow)
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         auto w = window();
         c.fill(w->forms());
-        w->runSearch();
+        ASSERT_TRUE(searchAndWait(w.get()));
         const RunResult r = runProgram(cliPath(), QStringList{QStringLiteral("--archive"),
                                                               archive.folder() + QStringLiteral("/kolvane.db"),
                                                               QStringLiteral("search")}
@@ -661,4 +707,32 @@ TEST_F(SearchWindowTest, GridCellEditorsFollowTheRowsKind)
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Condition).get())->count(), 2);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Combine).get())->count(), 3);
     EXPECT_EQ(qobject_cast<QComboBox *>(editorAt(2, GridColumn::Field).get())->count(), 21); // none + 20
+}
+
+// Closing the window while its search runs stops the search; the window closes once it has ended,
+// and no event loop ran inside the search (a timer of the window's thread ran while it worked).
+TEST_F(SearchWindowTest, ClosingTheWindowDuringASearchStopsItAndClosesAfterIt)
+{
+    for (int i = 0; i < 400; ++i)
+        add(QStringLiteral("Many"), QStringLiteral("Song %1").arg(i), QStringLiteral("Pop"), 2001, 100);
+    auto *w = new SearchWindow(context, SearchWindow::SearchMode);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QPointer<SearchWindow> guard(w);
+    choose(w->forms(), QStringLiteral("Title"), QStringLiteral("Contains"));
+    w->forms()->textEdit()->setText(QStringLiteral("song"));
+    SearchGate gate(*w, 150);
+    bool tickedWhileSearching = false;
+    QTimer::singleShot(0, w, [&] { tickedWhileSearching = w->isSearching(); });
+    w->runSearch();
+    EXPECT_TRUE(w->isSearching()); // runSearch returned while the search works
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }));
+    EXPECT_TRUE(tickedWhileSearching);
+    EXPECT_FALSE(w->close()); // refused until the search has ended
+    EXPECT_TRUE(w->closePending());
+    gate.open();
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }));
 }

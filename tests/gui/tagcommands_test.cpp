@@ -47,14 +47,6 @@ protected:
     QTemporaryDir dir;
 };
 
-// A progress that records its messages.
-class RecordingProgress : public AddProgress
-{
-public:
-    void addMessage(const QString &text) override { messages << text; }
-    QStringList messages;
-};
-
 TEST_F(TagCommandsTest, RereadCommandOpensTheDialogAndAddingWaitsForARunningReread)
 {
     auto w = start();
@@ -73,14 +65,18 @@ TEST_F(TagCommandsTest, RereadCommandOpensTheDialogAndAddingWaitsForARunningRere
     const RunRegistry::Claim reread(RunKind::Rereading);
     ASSERT_TRUE(reread.acquired());
     const QString busy = QStringLiteral("Tags are being re-read; add files when that has finished.");
-    EXPECT_EQ(v->context().addFiles({dir.filePath(QStringLiteral("a.mp3"))}, nullptr), QStringList({busy}));
-    QString error;
-    RecordingProgress progress;
-    EXPECT_FALSE(
-        v->context().addFolder(dir.path(), Subfolders::Yes, {QStringLiteral("*.mp3")}, progress, &error, nullptr));
-    EXPECT_EQ(error, busy);
-    v->context().addAllDrives({QStringLiteral("*.mp3")}, progress, nullptr);
-    EXPECT_EQ(progress.messages, QStringList({busy}));
+    // Refused at once: no task runs.
+    QObject owner;
+    QStringList refusals;
+    const AddFinished refused = [&](const AddOutcome &o) {
+        if (o.refused)
+            refusals << o.error;
+    };
+    EXPECT_EQ(v->context().addFiles(&owner, {dir.filePath(QStringLiteral("a.mp3"))}, refused), nullptr);
+    EXPECT_EQ(v->context().addFolder(&owner, {dir.path()}, Subfolders::Yes, {QStringLiteral("MP3")}, nullptr, refused),
+              nullptr);
+    EXPECT_EQ(v->context().addAllDrives(&owner, {QStringLiteral("MP3")}, nullptr, refused), nullptr);
+    EXPECT_EQ(refusals, QStringList(3, busy));
     w->close();
 }
 

@@ -1,6 +1,7 @@
 // The main window's view commands: menus, enabling by the active window, the browse window
 // opened once, start-up's browse window, re-colouring after a media change.
 #include "../media/mediatools.h"
+#include "addingwait.h"
 #include "archive/databaseerror.h"
 #include "archive/knownvolumes.h"
 #include "archive/recordaccess.h"
@@ -9,6 +10,7 @@
 #include "browse/browsewindow.h"
 #include "commands/mediamonitor.h"
 #include "commands/viewcommands.h"
+#include "common/backgroundtask.h"
 #include "import/addprogress.h"
 #include "import/scanfolder.h"
 #include "modalanswerer.h"
@@ -37,6 +39,9 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 
 #include <atomic>
 #include <chrono>
@@ -193,14 +198,14 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
     request.subfolders = Subfolders::Yes;
     request.masks = {QStringLiteral("MP3")};
     SearchWindow *adding = w->views()->openAddingWindow(SearchWindow::FolderMode, request);
-    adding->runAdding();
+    ASSERT_TRUE(kolvane::test::runAddingAndWait(adding));
     EXPECT_EQ(adding->listedIds().size(), 2);
     EXPECT_EQ(adding->addPanelText(QStringLiteral("Files added")), QStringLiteral("2"));
     EXPECT_EQ(w->fileCount(), 2);
 
     // The same folder again: nothing new.
     SearchWindow *again = w->views()->openAddingWindow(SearchWindow::FolderMode, request);
-    again->runAdding();
+    ASSERT_TRUE(kolvane::test::runAddingAndWait(again));
     EXPECT_EQ(again->listedIds().size(), 0);
     EXPECT_EQ(again->addPanelText(QStringLiteral("Files already in archive:")), QStringLiteral("2"));
 
@@ -214,7 +219,7 @@ TEST_F(ViewCommandsTest, AddingAFolderAndDroppingFilesGoThroughTheRealArchive)
         if (auto *s = qobject_cast<SearchWindow *>(sub->widget()); s && s->mode() == SearchWindow::DroppedMode)
             dropped = s;
     ASSERT_NE(dropped, nullptr);
-    dropped->runAdding();
+    ASSERT_TRUE(kolvane::test::runAddingAndWait(dropped));
     EXPECT_EQ(dropped->listedIds().size(), 1);
     const QString messages = dropped->messagesPanel()->text();
     EXPECT_TRUE(messages.contains(QStringLiteral("File already exists in database"))) << messages.toStdString();
@@ -235,15 +240,22 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
 {
     auto w = start();
     ViewContext context = w->views()->context();
-    int reported = 0;
-    context.addFolder = [&](const QString &, Subfolders, const QStringList &, AddProgress &progress, QString *,
-                            QList<qint32> *) {
-        for (int i = 0; i < 20 && progress.isRunning(); ++i) {
-            ++reported;
-            if (i == 2)
-                w->close(); // the user closes the program while files are added
-        }
-        return true;
+    std::atomic<int> reported = 0;
+    context.addFolder = [&](QObject *owner, const QStringList &, Subfolders, const QStringList &, AddProgress *,
+                            AddFinished done) {
+        auto *task = new BackgroundTask(owner);
+        QObject::connect(task, &BackgroundTask::finished, task, [task, done] {
+            task->deleteLater();
+            done({});
+        });
+        task->start([&](BackgroundTask &t) {
+            for (int i = 0; i < 20 && t.checkpoint(); ++i) {
+                ++reported;
+                if (i == 2) // the user closes the program while files are added
+                    t.callOnWindowThread([&] { return w->close(); }, false);
+            }
+        });
+        return task;
     };
     AddRequest request;
     request.folder = dir.path();
@@ -251,13 +263,9 @@ TEST_F(ViewCommandsTest, ClosingTheProgramDuringAnAddingRunCancelsTheRunAndThenC
     auto *adding = new SearchWindow(context, SearchWindow::FolderMode, request);
     w->addChildWindow(adding);
     adding->runAdding();
+    // The adding window closes once its run has ended, and the program after it.
+    EXPECT_TRUE(kolvane::test::waitUntil([&] { return !w->isVisible(); }));
     EXPECT_EQ(reported, 3); // the close cancelled the run
-    // The adding window closes once its run has unwound, and the program after it.
-    QElapsedTimer waited;
-    waited.start();
-    while (w->isVisible() && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(w->isVisible());
 }
 
 // The add-files command is disabled while a run adds, whatever window is activated meanwhile,
@@ -290,10 +298,9 @@ TEST_F(ViewCommandsTest, AddFilesCommandIsReenabledWhenTheRunEnds)
         switched = true;
         enabledDuringRun = addFiles->isEnabled();
     };
-    QString error;
-    QList<qint32> ids;
-    EXPECT_TRUE(
-        w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, progress, &error, &ids));
+    const AddOutcome outcome = kolvane::test::addFolderAndWait(w->views()->context(), music, Subfolders::Yes,
+                                                               {QStringLiteral("MP3")}, &progress);
+    EXPECT_FALSE(outcome.refused);
     EXPECT_TRUE(switched);
     EXPECT_FALSE(enabledDuringRun);
     EXPECT_TRUE(addFiles->isEnabled());
@@ -314,12 +321,10 @@ TEST_F(ViewCommandsTest, AFolderAddedToANewArchiveNeedsNoIndexingAfterwards)
                                                  QStringLiteral("--count"), QString::number(files), library});
     ASSERT_EQ(made.exitCode, 0) << made.err.constData();
     auto w = start();
-    AddProgress progress;
-    QString error;
-    QList<qint32> ids;
-    ASSERT_TRUE(w->views()->context().addFolder(library, Subfolders::Yes, masksOfFormats(int(AddFormat::All)), progress,
-                                                &error, &ids));
-    EXPECT_EQ(ids.size(), files);
+    const AddOutcome outcome = kolvane::test::addFolderAndWait(w->views()->context(), library, Subfolders::Yes,
+                                                               masksOfFormats(int(AddFormat::All)));
+    EXPECT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.addedIds.size(), files);
     Statement queued(w->connection(), QStringLiteral("SELECT count(*) FROM maindata_text_pending"));
     ASSERT_TRUE(queued.next());
     EXPECT_EQ(queued.toInt(0), 0);
@@ -483,11 +488,12 @@ TEST_F(ViewCommandsTest, AFailedErrorLogWriteIsReportedOnce)
     // The archive fails each file (its table is gone for a moment) and the log cannot be written.
     QDir().mkpath(dir.filePath(QStringLiteral("archive/errorlog.txt")));
     w->connection().exec(QStringLiteral("ALTER TABLE maindata RENAME TO maindata_away"));
-    QList<qint32> ids;
-    const QStringList failures =
-        w->views()->context().addFiles({music + QStringLiteral("/a.mp3"), music + QStringLiteral("/b.mp3")}, &ids);
+    const AddOutcome outcome =
+        kolvane::test::addFilesAndWait(w->views()->context(),
+                                       {music + QStringLiteral("/a.mp3"), music + QStringLiteral("/b.mp3")});
+    const QStringList failures = outcome.messages;
     w->connection().exec(QStringLiteral("ALTER TABLE maindata_away RENAME TO maindata"));
-    EXPECT_TRUE(ids.isEmpty());
+    EXPECT_TRUE(outcome.addedIds.isEmpty());
     EXPECT_EQ(failures.size(), 3) << failures.join(u'\n').toStdString(); // two files, one log failure
     EXPECT_EQ(failures.filter(QStringLiteral("Cannot update \"errorlog.txt\"")).size(), 1)
         << failures.join(u'\n').toStdString();
@@ -585,13 +591,15 @@ TEST_F(ViewCommandsTest, VolumesWindowListsOpensAndForgetsTheArchivesVolumes)
     w->close();
 }
 
-// An archive that fills while a folder is added (its page limit stands for a full disk): the
-// adding window's counts and rows are those committed, the messages say that the failed
-// transaction's rows were not kept, and a second run adds the rest.
+// An archive on a filesystem that fills while a folder is added: the adding window's counts and
+// rows are those committed, the messages say that the failed transaction's rows were not kept, and
+// once there is room a second run adds the rest.
 TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRest)
 {
     if (!kolvane::test::haveProgram(QStringLiteral("sox")) || !kolvane::test::haveProgram(QStringLiteral("lame")))
         GTEST_SKIP() << "sox and lame are needed";
+    if (!kolvane::test::enterPrivateMountNamespace())
+        GTEST_SKIP() << "needs root to mount a small filesystem in a private mount namespace";
     const QString music = dir.filePath(QStringLiteral("music"));
     QDir().mkpath(music);
     ASSERT_TRUE(makeMp3(music + QStringLiteral("/seed.mp3"), QStringLiteral("Artist")));
@@ -602,13 +610,21 @@ TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRe
         ASSERT_TRUE(QFile::copy(music + QStringLiteral("/seed.mp3"),
                                 folder + QStringLiteral("/a rather long file name, number %1.mp3").arg(i)));
     }
+    const QByteArray archiveFolder = QFile::encodeName(dir.filePath(QStringLiteral("archive")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("archive"))));
+    ASSERT_EQ(::mount("tmpfs", archiveFolder.constData(), "tmpfs", 0, "size=16m"), 0);
     auto w = start();
     auto scalar = [&](const QString &sql) {
         Statement s(w->connection(), sql);
         return s.next() ? s.toInt(0) : -1;
     };
-    const int pages = scalar(QStringLiteral("PRAGMA page_count"));
-    w->connection().exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 12));
+    // Room for a few pages more than the new archive holds.
+    struct statvfs fs {
+    };
+    ASSERT_EQ(::statvfs(archiveFolder.constData(), &fs), 0);
+    const quint64 used = quint64(fs.f_blocks - fs.f_bfree) * fs.f_frsize;
+    const QByteArray size = "size=" + QByteArray::number(used + 12 * 4096);
+    ASSERT_EQ(::mount(nullptr, archiveFolder.constData(), nullptr, MS_REMOUNT, size.constData()), 0);
 
     struct RecordingProgress : AddProgress {
         AddCounts last;
@@ -616,23 +632,24 @@ TEST_F(ViewCommandsTest, AFullArchiveCountsOnlyTheRowsKeptAndASecondRunAddsTheRe
         void showCounts(const AddCounts &counts) override { last = counts; }
         void addMessage(const QString &text) override { messages << text; }
     } progress;
-    QString error;
-    QList<qint32> ids;
-    EXPECT_THROW(w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, progress, &error,
-                                                 &ids),
-                 DatabaseError);
+    const AddOutcome full = kolvane::test::addFolderAndWait(w->views()->context(), music, Subfolders::Yes,
+                                                            {QStringLiteral("MP3")}, &progress);
+    EXPECT_FALSE(full.failure.isEmpty());
     const int kept = scalar(QStringLiteral("SELECT count(*) FROM maindata"));
     EXPECT_LT(kept, kFiles);
-    EXPECT_EQ(ids.size(), kept);
+    EXPECT_EQ(full.addedIds.size(), kept);
     EXPECT_EQ(progress.last.added, kept);
     EXPECT_EQ(progress.messages.filter(QStringLiteral("added in the failed transaction were not kept")).size(), 1)
         << progress.messages.join(u'\n').toStdString();
 
-    w->connection().exec(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+    ASSERT_EQ(::mount(nullptr, archiveFolder.constData(), nullptr, MS_REMOUNT, "size=16m"), 0);
     RecordingProgress second;
-    ids.clear();
-    EXPECT_TRUE(w->views()->context().addFolder(music, Subfolders::Yes, {QStringLiteral("MP3")}, second, &error, &ids));
-    EXPECT_EQ(ids.size(), kFiles - kept);
+    const AddOutcome rest = kolvane::test::addFolderAndWait(w->views()->context(), music, Subfolders::Yes,
+                                                            {QStringLiteral("MP3")}, &second);
+    EXPECT_TRUE(rest.failure.isEmpty()) << rest.failure.toStdString();
+    EXPECT_EQ(rest.addedIds.size(), kFiles - kept);
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM maindata")), kFiles);
     w->close();
+    w.reset();
+    ::umount2(archiveFolder.constData(), MNT_DETACH);
 }

@@ -117,3 +117,91 @@ TEST(AllVolumesTest, ScanOfOneVolumeNeverLeavesIt)
     ::umount(QFile::encodeName(elsewhere).constData());
     QDir(elsewhere).removeRecursively();
 }
+
+// What the scan of all volumes leaves out: the system's own trees and the homes of other users,
+// by path, whatever the folder is (a plain folder, a mount point); the user's own home and the
+// rest of the machine are walked.
+TEST(AllVolumesTest, SystemTreesAndOtherUsersHomesAreLeftOut)
+{
+    const QStringList homes =
+        otherUsersHomes({QStringLiteral("/home/anna"), QStringLiteral("/home/anna/")},
+                        {QStringLiteral("/home/anna"), QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found")},
+                        // passwd: root, a system account at "/", daemons below the system trees, another user
+                        // outside /home, a relative nonsense entry and one holding the user's own home.
+                        {QStringLiteral("/root"), QStringLiteral("/"), QStringLiteral("/var/lib/colord"),
+                         QStringLiteral("/srv/carl"), QStringLiteral("nowhere"), QStringLiteral("/home"),
+                         QStringLiteral("/home/bob")});
+    EXPECT_EQ(homes,
+              (QStringList{QStringLiteral("/home/bob"), QStringLiteral("/home/lost+found"), QStringLiteral("/root"),
+                           QStringLiteral("/var/lib/colord"), QStringLiteral("/srv/carl")}));
+    const QStringList leftOut = systemFolders() + homes;
+    const struct {
+        const char *path;
+        bool leftOut;
+    } cases[] = {
+        {"/proc/1", true},
+        {"/sys", true},
+        {"/dev/shm", true},
+        {"/run/user/1000", true},
+        {"/usr/share/sounds", true},
+        {"/var/cache", true},
+        {"/etc", true},
+        {"/boot/efi", true},
+        {"/snap/core", true},
+        {"/tmp/other-user", true},
+        {"/home/bob/Music", true},
+        {"/root/a.mp3", true},
+        {"/srv/carl", true},
+        {"/home/anna/Music", false},
+        {"/home/anna", false},
+        {"/home", false},
+        {"/", false},
+        {"/media/usb", false},
+        {"/mnt/data", false},
+        {"/usrlocal", false},
+        {"/srv", false},
+        {"/home/bobby", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isLeftOut(QString::fromLatin1(c.path), leftOut), c.leftOut) << c.path;
+    // A medium the desktop mounted below /run is walked whole; / is walked without the system trees.
+    EXPECT_FALSE(leftOutBelow(QStringLiteral("/run/media/anna/STICK"), leftOut).contains(QStringLiteral("/run")));
+    EXPECT_EQ(leftOutBelow(QStringLiteral("/"), leftOut), leftOut);
+    // Volumes mounted there are not scanned, but for the media mounted for the user.
+    const PresentVolumes drives{
+        volume(QStringLiteral("/"), QStringLiteral("1A2B3C4D"), QStringLiteral("ext4"), DriveTypeFixed),
+        volume(QStringLiteral("/boot/efi"), QStringLiteral("ABCD0001"), QStringLiteral("vfat"), DriveTypeFixed),
+        volume(QStringLiteral("/var"), QStringLiteral("ABCD0002"), QStringLiteral("xfs"), DriveTypeFixed),
+        volume(QStringLiteral("/home/bob"), QStringLiteral("ABCD0003"), QStringLiteral("ext4"), DriveTypeFixed),
+        volume(QStringLiteral("/home/anna/disk"), QStringLiteral("ABCD0004"), QStringLiteral("ext4"), DriveTypeFixed),
+        volume(QStringLiteral("/run/media/anna/STICK"), QStringLiteral("0F0F0F0F"), QStringLiteral("exfat"),
+               DriveTypeRemovable),
+    };
+    EXPECT_EQ(mountPoints(volumesToScan(drives, leftOut)),
+              (QStringList{QStringLiteral("/"), QStringLiteral("/home/anna/disk"),
+                           QStringLiteral("/run/media/anna/STICK")}));
+}
+
+// The first run offers the music folder and the media mounted now, not the whole machine.
+TEST(AllVolumesTest, FirstRunOffersTheMusicFolderAndTheMountedMedia)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString music = tmp.filePath(QStringLiteral("Music"));
+    ASSERT_TRUE(QDir().mkpath(music));
+    const PresentVolumes drives{
+        volume(QStringLiteral("/"), QStringLiteral("1A2B3C4D"), QStringLiteral("ext4"), DriveTypeFixed),
+        volume(QStringLiteral("/media/usb"), QStringLiteral("ABCD1234"), QStringLiteral("vfat"), DriveTypeRemovable),
+        volume(QStringLiteral("/mnt/again"), QStringLiteral("ABCD1234"), QStringLiteral("vfat"), DriveTypeRemovable),
+        volume(QStringLiteral("/mnt/nas"), QStringLiteral("//NAS"), QStringLiteral("cifs"), DriveTypeRemote),
+        volume(QStringLiteral("/media/cd"), QStringLiteral("13572468"), QStringLiteral("iso9660"), DriveTypeCdrom),
+        volume(music + QStringLiteral("/stick"), QStringLiteral("0F0F0F0F"), QStringLiteral("vfat"),
+               DriveTypeRemovable),
+    };
+    EXPECT_EQ(firstRunFolders(drives, music + u'/'),
+              (QStringList{music, QStringLiteral("/media/usb"), QStringLiteral("/media/cd")}));
+    // No music folder: only the media.
+    EXPECT_EQ(firstRunFolders(drives, tmp.filePath(QStringLiteral("Nothing"))),
+              (QStringList{QStringLiteral("/media/usb"), QStringLiteral("/media/cd"),
+                           music + QStringLiteral("/stick")}));
+}

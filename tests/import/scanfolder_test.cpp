@@ -107,7 +107,8 @@ TEST_F(ScanFolderTest, FindsTheMaskedFilesInMaskOrderSkippingDotNamesAndLoops)
     EXPECT_TRUE(r.invalid.at(0).path.endsWith(QStringLiteral("/dangling.mp3")));
     EXPECT_EQ(r.counts.invalid, 1);
     EXPECT_EQ(progress.tasks.value(0), QStringLiteral("Looking for files"));
-    EXPECT_EQ(progress.maximum, 4); // alias, folder.mp3, sub, zz; .dotdir is skipped
+    // How many files there are is unknown while the walk runs: the bar has no fraction to show.
+    EXPECT_EQ(progress.maximum, 0);
     // Every candidate carries its volume's identity and the path below the mount point.
     const PathMedium medium = mediumOfPath(drives, root);
     ASSERT_TRUE(medium.isValid()) << medium.error.toStdString();
@@ -126,7 +127,7 @@ TEST_F(ScanFolderTest, MasksAndSubfolderChoice)
     RecordingProgress p2;
     EXPECT_EQ(relativeNames(root, scan(masksOfFormats(int(AddFormat::Ogg)), false, p2).found),
               (QStringList{QStringLiteral("c.ogg")}));
-    EXPECT_EQ(p2.maximum, -1); // no subfolders: no folder count
+    EXPECT_EQ(p2.maximum, 0);
     RecordingProgress p3;
     EXPECT_TRUE(scan({}, true, p3).found.isEmpty());
     EXPECT_EQ(masksOfFormats(int(AddFormat::All)),

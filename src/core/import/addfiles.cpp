@@ -364,7 +364,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
 }
 
 bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &masks, AddSession &session,
-               AddProgress &progress, ScanResult &run, QString *error, FolderScope scope)
+               AddProgress &progress, ScanResult &run, QString *error, FolderScope scope, const QStringList *leftOut)
 {
     QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty()) {
@@ -386,7 +386,7 @@ bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &
     options.subfolders = subfolders == Subfolders::Yes;
     if (scope == FolderScope::OneVolume) {
         options.stayOnVolume = true;
-        options.excludedFolders = systemFolders();
+        options.excludedFolders = leftOutBelow(real, leftOut ? *leftOut : systemFolders());
     }
     const std::function<void()> afterEachRow = [&] {
         showAddProgress(progress, run.counts);

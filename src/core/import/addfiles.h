@@ -92,7 +92,7 @@ void addFoundFiles(AddProgress &progress, const QList<FoundFile> &candidates, Ad
 void dropRowsNotKept(ScanResult &run, qint64 rowsLost);
 
 // Whether the scan of a folder walks into the volumes mounted below it (a chosen folder), or
-// stays on the folder's volume and out of the system folders (the scan of all volumes).
+// stays on the folder's volume and out of the folders left out (the scan of all volumes).
 enum class FolderScope { CrossVolumes, OneVolume };
 
 // Whether the scan of a folder takes its subfolders too.
@@ -101,10 +101,11 @@ enum class Subfolders { No, Yes };
 // The adding mode for one folder: forms the folder's identity, shows it, walks the folder (with
 // its subfolders when wanted) on a thread of its own and adds the files as soon as they are
 // found, so memory does not grow with the size of the library. False, with `error`, when the
-// folder has no identity; engine errors propagate (the rows of earlier folders stay).
+// folder has no identity; engine errors propagate (the rows of earlier folders stay). A scan of
+// one volume enters none of the folders `leftOut` below the folder (systemFolders() when null).
 bool addFolder(const QString &folder, Subfolders subfolders, const QStringList &masks, AddSession &session,
                AddProgress &progress, ScanResult &run, QString *error = nullptr,
-               FolderScope scope = FolderScope::CrossVolumes);
+               FolderScope scope = FolderScope::CrossVolumes, const QStringList *leftOut = nullptr);
 
 // Result codes of addFileToArchive.
 enum AddFileCode : int {

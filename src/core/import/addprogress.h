@@ -36,7 +36,10 @@ public:
     static QString cancelQuestion();
 
     State state() const { return m_state.load(); }
-    bool isRunning() const { return m_state.load() == State::Running; }
+    // Looked at between files. A progress that relays an operation running on another thread
+    // than its window's answers from the operation's own cancel state (and may hold it there
+    // while the window asks whether to cancel).
+    virtual bool isRunning() const { return m_state.load() == State::Running; }
 
     // Cancel pressed: asks the question; "Yes" cancels, "No" goes on where it was.
     void cancel();
@@ -45,10 +48,11 @@ public:
 
     // Reports.
     virtual void setTask(const QString &text) { (void)text; }
+    // The bar's end; 0 while the number of steps is unknown (a walk that has not ended yet).
     virtual void setMaximum(qint64 maximum) { (void)maximum; }
     virtual void setPosition(qint64 position) { (void)position; }
     virtual void showMedium(const AddMediumText &medium) { (void)medium; }
-    // Counters changed; the desktop lets pending window messages run here, so that Cancel works.
+    // Counters changed.
     virtual void showCounts(const AddCounts &counts) { (void)counts; }
     // One line for the messages panel ("Invalid File ...").
     virtual void addMessage(const QString &text) { (void)text; }

@@ -173,7 +173,7 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     // The identity of the folder's volume, once for its files.
     const PathMedium medium = mediumOfPath(drives, folder);
 
-    // Subfolders first, so the progress bar at depth 0 can count them.
+    // Subfolders first (their names are taken while the folder is open).
     struct Subfolder {
         QByteArray name;
         bool link;
@@ -203,11 +203,14 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
             }
             subfolders.append({e.name, link});
         }
-        if (depth == 0) {
-            progress.setTask(QStringLiteral("Looking for files"));
-            progress.setMaximum(subfolders.size());
-            progress.setPosition(0);
-        }
+    }
+    if (depth == 0) {
+        // How many files the walk will find is unknown until it has ended: the bar runs without a
+        // fraction (maximum 0) and the counters tell how far it got. A fraction of the top
+        // folder's subfolders would stand still for as long as one large subfolder takes.
+        progress.setTask(QStringLiteral("Looking for files"));
+        progress.setMaximum(0);
+        progress.setPosition(0);
     }
 
     for (const QString &mask : options.masks) {
@@ -266,8 +269,6 @@ void scanFolder(const QString &folderIn, const ScanOptions &options, int depth, 
     for (qsizetype i = 0; i < subfolders.size(); ++i) {
         if (!progress.isRunning())
             break;
-        if (depth == 0)
-            progress.setPosition(i);
         QString sub = joinPath(folder, QString::fromUtf8(subfolders.at(i).name));
         if (subfolders.at(i).link) {
             const QString real = QFileInfo(sub).canonicalFilePath();

@@ -1,6 +1,7 @@
 #include "addfiles/addingprogressdialog.h"
 
-#include <QApplication>
+#include "common/backgroundtask.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,11 +14,6 @@
 #include <climits>
 
 namespace kolvane::gui {
-
-namespace {
-// Reports closer together than this only update the labels.
-constexpr qint64 kPumpMs = 40;
-} // namespace
 
 QStringList addProgressCaptions()
 {
@@ -51,11 +47,7 @@ AddingProgressDialog::AddingProgressDialog(QWidget *parent) : QDialog(parent)
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 0);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        cancel();
-        if (state() == State::Cancelled)
-            hide();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &AddingProgressDialog::cancelPressed);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_task);
@@ -67,15 +59,28 @@ AddingProgressDialog::AddingProgressDialog(QWidget *parent) : QDialog(parent)
     question = [this](const QString &text) {
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    m_sincePump.start();
 }
 
-void AddingProgressDialog::pump(bool force)
+void AddingProgressDialog::attachTask(BackgroundTask *task)
 {
-    if (!force && m_sincePump.elapsed() < kPumpMs)
+    m_run = task;
+}
+
+void AddingProgressDialog::stopRun()
+{
+    cancelNow();
+    if (m_run)
+        m_run->requestCancel();
+}
+
+void AddingProgressDialog::cancelPressed()
+{
+    if (!isRunning())
         return;
-    m_sincePump.restart();
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    cancel();
+    if (state() == State::Cancelled)
+        hide();
+    emit questionAnswered();
 }
 
 void AddingProgressDialog::setTask(const QString &text)
@@ -109,7 +114,6 @@ void AddingProgressDialog::showCounts(const AddCounts &counts)
         m_values[4 + i].second->setText(QString::number(values[i]));
     if (countsShown)
         countsShown(counts);
-    pump(false);
 }
 
 void AddingProgressDialog::addMessage(const QString &text)
@@ -129,7 +133,19 @@ QString AddingProgressDialog::labelText(const QString &caption) const
 
 bool AddingProgressDialog::askYesNo(const QString &questionText)
 {
-    return question ? question(questionText) : true;
+    // The run waits at its next step while the user decides, so "No" goes on exactly there.
+    if (m_run)
+        m_run->pause();
+    m_questionOpen = true;
+    const bool yes = question ? question(questionText) : true;
+    m_questionOpen = false;
+    if (m_run) {
+        if (yes)
+            m_run->requestCancel();
+        else
+            m_run->resume();
+    }
+    return yes;
 }
 
 void AddingProgressDialog::closeEvent(QCloseEvent *event)
@@ -137,9 +153,11 @@ void AddingProgressDialog::closeEvent(QCloseEvent *event)
     // Closing the window is Cancel with its question; the run closes it when it ends.
     if (isRunning()) {
         event->ignore();
-        cancel();
-        if (state() == State::Cancelled)
-            hide();
+        cancelPressed();
+        return;
+    }
+    if (isAsking()) {
+        event->ignore();
         return;
     }
     QDialog::closeEvent(event);
@@ -148,11 +166,11 @@ void AddingProgressDialog::closeEvent(QCloseEvent *event)
 void AddingProgressDialog::reject()
 {
     if (isRunning()) {
-        cancel();
-        if (state() == State::Cancelled)
-            hide();
+        cancelPressed();
         return;
     }
+    if (isAsking())
+        return;
     QDialog::reject();
 }
 

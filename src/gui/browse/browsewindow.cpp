@@ -172,11 +172,15 @@ void BrowseWindow::addDroppedFiles(const QStringList &paths)
 {
     if (!m_context.addFiles)
         return;
-    const QStringList failures = m_context.addFiles(paths, nullptr);
-    for (const QString &f : failures)
-        m_messages->addMessage(f);
-    rebuildBrowse();
-    emit archiveChanged();
+    // The files are added on a task of the window's own; the tree is rebuilt when it has ended.
+    m_context.addFiles(this, paths, [this](const AddOutcome &outcome) {
+        for (const QString &f : outcome.refused ? QStringList{outcome.error} : outcome.messages)
+            m_messages->addMessage(f);
+        if (outcome.refused)
+            return;
+        rebuildBrowse();
+        emit archiveChanged();
+    });
 }
 
 } // namespace kolvane::gui

@@ -1,7 +1,10 @@
 #include "commands/addingbackend.h"
 
+#include "addfiles/taskaddprogress.h"
 #include "app/runregistry.h"
+#include "archive/connection.h"
 #include "archive/databaseerror.h"
+#include "common/backgroundtask.h"
 #include "import/addfiles.h"
 #include "import/allvolumes.h"
 #include "lists/mediastate.h"
@@ -17,26 +20,16 @@ namespace kolvane::gui {
 
 namespace {
 
-// `report` receives the first failure to write the error log of a run (later ones are not repeated).
-std::unique_ptr<AddSession> makeSession(MainWindow &main, MediaState &media,
-                                        std::function<void(const QString &)> report)
+// The body of one adding run, on the task's thread, with the run's session on its own connection.
+using RunBody = std::function<void(BackgroundTask &task, AddSession &session, AddOutcome &outcome)>;
+
+// Re-reading tags and adding files change rows from files: one of them runs at a time. Why a
+// claim to add was refused.
+QString busyText()
 {
-    MediaRowContext rowContext;
-    rowContext.settings = main.generalSettings();
-    rowContext.widths = main.columnWidths();
-    // A computer that files are added from counts as reachable.
-    rowContext.addComputer = [&media](const QString &computer) { media.addComputer(computer); };
-    auto session = std::make_unique<AddSession>(main.connection(), rowContext, main.driveList());
-    auto reported = std::make_shared<bool>(false);
-    session->logError = [&main, report, reported](const QString &line) {
-        writeErrorLog(main.archiveFolder(), line, [&](const QString &failure) {
-            if (*reported || !report)
-                return;
-            *reported = true;
-            report(failure);
-        });
-    };
-    return session;
+    if (RunRegistry::isRunning(RunKind::Adding))
+        return QStringLiteral("Files are being added to the archive; try again when that has finished.");
+    return QStringLiteral("Tags are being re-read; add files when that has finished.");
 }
 
 // A folder's or the volumes' run into an archive without rows builds the search index while it
@@ -48,15 +41,6 @@ void finishSearchIndex(AddSession &session, const AddProgress &progress)
         session.installTextIndex();
 }
 
-// Re-reading tags and adding files change rows from files: one of them runs at a time. Why a
-// claim to add was refused.
-QString busyText()
-{
-    if (RunRegistry::isRunning(RunKind::Adding))
-        return QStringLiteral("Files are being added to the archive; try again when that has finished.");
-    return QStringLiteral("Tags are being re-read; add files when that has finished.");
-}
-
 // After an engine error ended a run: the counts without the rows that were not kept, and why.
 void reportStop(AddProgress &progress, const ScanResult &run)
 {
@@ -65,82 +49,154 @@ void reportStop(AddProgress &progress, const ScanResult &run)
         progress.addMessage(rowsNotKeptText(run.rowsNotKept));
 }
 
+// Starts a run on a task of `owner`. What the work needs is copied here, on the window thread; the
+// work opens its own connection on the archive. `report` gets, on the window thread, the first
+// failure to write the error log of the run.
+BackgroundTask *startRun(QObject *owner, MainWindow &main, MediaState &media, const std::function<void()> &runsChanged,
+                         AddFinished done, std::function<void(const QString &)> report, RunBody body)
+{
+    auto claim = std::make_shared<RunRegistry::Claim>(RunKind::Adding, runsChanged);
+    if (!claim->acquired()) {
+        AddOutcome refused;
+        refused.refused = true;
+        refused.error = busyText();
+        if (done)
+            done(refused);
+        return nullptr;
+    }
+    auto *task = new BackgroundTask(owner);
+    auto outcome = std::make_shared<AddOutcome>();
+    QObject::connect(task, &BackgroundTask::finished, task, [task, claim, outcome, done]() mutable {
+        if (task->failure())
+            outcome->failure = task->failureText();
+        claim.reset(); // the commands are enabled again before the window hears of the end
+        task->deleteLater();
+        if (done)
+            done(*outcome);
+    });
+    MediaRowContext rowContext;
+    rowContext.settings = main.generalSettings();
+    rowContext.widths = main.columnWidths();
+    const PresentVolumes drives = main.driveList();
+    const QString archiveFolder = main.archiveFolder();
+    const Connection *window = &main.connection();
+    MediaState *mediaState = &media;
+    task->start([=, body = std::move(body), report = std::move(report)](BackgroundTask &t) {
+        const std::unique_ptr<Connection> connection = t.openConnectionLike(*window);
+        MediaRowContext context = rowContext;
+        // A computer that files are added from counts as reachable.
+        context.addComputer = [&t, mediaState](const QString &computer) {
+            t.post([mediaState, computer] { mediaState->addComputer(computer); });
+        };
+        AddSession session(*connection, context, drives);
+        bool reported = false;
+        session.logError = [&t, &reported, archiveFolder, report](const QString &line) {
+            writeErrorLog(archiveFolder, line, [&](const QString &failure) {
+                if (reported || !report)
+                    return;
+                reported = true;
+                t.post([report, failure] { report(failure); });
+            });
+        };
+        body(t, session, *outcome);
+    });
+    return task;
+}
+
 } // namespace
 
 void connectAddingBackend(ViewContext &context, MainWindow &main, MediaState &media, std::function<void()> runsChanged,
                           std::function<bool(const QString &path)> openPlaylist)
 {
-    context.addFolder = [&main, &media, runsChanged](const QString &folder, Subfolders subfolders,
-                                                     const QStringList &masks, AddProgress &progress, QString *error,
-                                                     QList<qint32> *addedIds) {
-        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
-        if (!claim.acquired()) {
-            if (error)
-                *error = busyText();
-            return false;
-        }
-        auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
-        session->buildTextIndexAlongside();
-        ScanResult run;
-        try {
-            const bool ok = addFolder(folder, subfolders, masks, *session, progress, run, error);
-            finishSearchIndex(*session, progress);
-            if (addedIds)
-                *addedIds = run.addedIds;
-            return ok;
-        } catch (const DatabaseError &) {
-            if (addedIds)
-                *addedIds = run.addedIds;
-            reportStop(progress, run);
-            throw;
-        }
+    context.addFolder = [&main, &media, runsChanged](QObject *owner, const QStringList &folders, Subfolders subfolders,
+                                                     const QStringList &masks, AddProgress *progress,
+                                                     AddFinished done) {
+        const auto report = [progress](const QString &t) {
+            if (progress)
+                progress->addMessage(t);
+        };
+        return startRun(owner, main, media, runsChanged, std::move(done), report,
+                        [folders, subfolders, masks, progress](BackgroundTask &t, AddSession &session,
+                                                               AddOutcome &outcome) {
+                            TaskAddProgress relay(t, progress);
+                            session.buildTextIndexAlongside();
+                            ScanResult run;
+                            QStringList errors;
+                            try {
+                                for (const QString &folder : folders) {
+                                    if (!relay.isRunning())
+                                        break;
+                                    QString error;
+                                    if (!addFolder(folder, subfolders, masks, session, relay, run, &error)
+                                        && !error.isEmpty())
+                                        errors << error;
+                                }
+                                finishSearchIndex(session, relay);
+                            } catch (const DatabaseError &) {
+                                outcome.addedIds = run.addedIds;
+                                reportStop(relay, run);
+                                throw;
+                            }
+                            outcome.addedIds = run.addedIds;
+                            outcome.error = errors.join(QLatin1Char('\n'));
+                        });
     };
-    context.addAllDrives = [&main, &media, runsChanged](const QStringList &masks, AddProgress &progress,
-                                                        QList<qint32> *addedIds) {
-        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
-        if (!claim.acquired()) {
-            progress.addMessage(busyText());
-            return;
-        }
-        auto session = makeSession(main, media, [&progress](const QString &t) { progress.addMessage(t); });
-        session->buildTextIndexAlongside();
-        ScanResult total;
-        try {
-            addAllVolumes(masks, *session, progress, total);
-            finishSearchIndex(*session, progress);
-        } catch (const DatabaseError &) {
-            if (addedIds)
-                *addedIds = total.addedIds;
-            reportStop(progress, total);
-            throw;
-        }
-        if (addedIds)
-            *addedIds = total.addedIds;
+    context.addAllDrives = [&main, &media, runsChanged](QObject *owner, const QStringList &masks, AddProgress *progress,
+                                                        AddFinished done) {
+        const auto report = [progress](const QString &t) {
+            if (progress)
+                progress->addMessage(t);
+        };
+        return startRun(owner, main, media, runsChanged, std::move(done), report,
+                        [masks, progress](BackgroundTask &t, AddSession &session, AddOutcome &outcome) {
+                            TaskAddProgress relay(t, progress);
+                            session.buildTextIndexAlongside();
+                            ScanResult total;
+                            try {
+                                addAllVolumes(masks, session, relay, total);
+                                finishSearchIndex(session, relay);
+                            } catch (const DatabaseError &) {
+                                outcome.addedIds = total.addedIds;
+                                reportStop(relay, total);
+                                throw;
+                            }
+                            outcome.addedIds = total.addedIds;
+                        });
     };
-    context.addFiles = [&main, &media, runsChanged, openPlaylist](const QStringList &paths, QList<qint32> *addedIds) {
-        const RunRegistry::Claim claim(RunKind::Adding, runsChanged);
-        if (!claim.acquired())
-            return QStringList{busyText()};
-        QStringList failures;
-        auto session = makeSession(main, media, [&failures](const QString &t) { failures << t; });
-        for (const QString &path : paths) {
-            if (isPlaylistFile(path)) {
-                // A playlist is opened in a playlist window, not archived.
-                if (openPlaylist && openPlaylist(path))
-                    failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" opened");
-                else
-                    failures << QStringLiteral("Playlist \"") + path + QStringLiteral("\" not opened");
-                continue;
-            }
-            const AddFileResult result = addFileToArchive(path, *session);
-            if (result.code == AddFileAdded && addedIds)
-                addedIds->append(result.id);
-            if (result.code != AddFileAdded && !result.message.isEmpty())
-                failures << (result.reason.isEmpty()
-                                 ? result.message
-                                 : result.message + QStringLiteral(" (") + result.reason + QLatin1Char(')'));
-        }
-        return failures;
+    context.addFiles = [&main, &media, runsChanged, openPlaylist](QObject *owner, const QStringList &paths,
+                                                                  AddFinished done) {
+        // The error log's failure is one more line of the run's messages.
+        auto logFailures = std::make_shared<QStringList>();
+        AddFinished finish = [done = std::move(done), logFailures](const AddOutcome &outcome) {
+            AddOutcome all = outcome;
+            all.messages += *logFailures;
+            if (done)
+                done(all);
+        };
+        return startRun(
+            owner, main, media, runsChanged, std::move(finish), [logFailures](const QString &t) { *logFailures << t; },
+            [paths, openPlaylist](BackgroundTask &t, AddSession &session, AddOutcome &outcome) {
+                for (const QString &path : paths) {
+                    if (!t.checkpoint())
+                        break;
+                    if (isPlaylistFile(path)) {
+                        // A playlist is opened in a playlist window, not archived.
+                        const bool opened = openPlaylist
+                                            && t.callOnWindowThread([&] { return openPlaylist(path); }, false);
+                        outcome.messages << QStringLiteral("Playlist \"") + path
+                                                + (opened ? QStringLiteral("\" opened")
+                                                          : QStringLiteral("\" not opened"));
+                        continue;
+                    }
+                    const AddFileResult result = addFileToArchive(path, session);
+                    if (result.code == AddFileAdded)
+                        outcome.addedIds.append(result.id);
+                    if (result.code != AddFileAdded && !result.message.isEmpty())
+                        outcome.messages << (result.reason.isEmpty() ? result.message
+                                                                     : result.message + QStringLiteral(" (")
+                                                                           + result.reason + QLatin1Char(')'));
+                }
+            });
     };
 }
 

@@ -11,6 +11,8 @@
 
 class QWidget;
 
+class QObject;
+
 namespace kolvane {
 enum class Subfolders;
 class AddProgress;
@@ -41,6 +43,24 @@ struct CollectionChoice {
     QString name;
 };
 
+class BackgroundTask;
+
+// What an adding run ended with.
+struct AddOutcome {
+    // The run did not start (another run adds meanwhile): `error` says why.
+    bool refused = false;
+    // Why a folder could not be scanned (no identity), or why the run was refused.
+    QString error;
+    // The engine error that ended the run, empty without one.
+    QString failure;
+    // The failures of dropped files, one line each.
+    QStringList messages;
+    // The rows the run added and kept, in the order they were added (also after a cancel or an
+    // engine error).
+    QList<qint32> addedIds;
+};
+using AddFinished = std::function<void(const AddOutcome &outcome)>;
+
 // What every list window is given by the main window: the settings, the archive rows, the
 // media present now, the collections of the main window's collections box and the adding
 // operations of the core. The lists reach the tag windows, the collections and the player only
@@ -52,16 +72,21 @@ struct ViewContext {
     std::function<QStringList()> collectionNames;
     // The highest row id now (rows added later have greater ids).
     std::function<int()> maxId;
-    // The adding operations put the ids of the rows they added and kept into `addedIds` (when
-    // given), also when an engine error ends them.
-    // Adds files dropped on a window to the archive; returns the failure texts.
-    std::function<QStringList(const QStringList &paths, QList<qint32> *addedIds)> addFiles;
-    // Scans a folder and adds what it finds; false with the reason when the folder has no identity.
-    std::function<bool(const QString &folder, Subfolders subfolders, const QStringList &masks, AddProgress &progress,
-                       QString *error, QList<qint32> *addedIds)>
+    // The adding operations run on a task of their own, a child of `owner` that deletes itself once
+    // it has ended. `done` receives what the run ended with on the window thread, after its last
+    // report; a run refused at once (another run adds) gets no task: `done` is called before the
+    // call returns. The reports of the scans go to `progress` on the window thread (it must live
+    // as long as `owner`); while the task runs, cancelling it stops the run at its next file.
+    // Adds files dropped on a window to the archive (the failures in AddOutcome::messages).
+    std::function<BackgroundTask *(QObject *owner, const QStringList &paths, AddFinished done)> addFiles;
+    // Scans folders, one after the other, and adds what they hold; the folders without an
+    // identity are named in AddOutcome::error.
+    std::function<BackgroundTask *(QObject *owner, const QStringList &folders, Subfolders subfolders,
+                                   const QStringList &masks, AddProgress *progress, AddFinished done)>
         addFolder;
     // Scans every local volume and adds what it finds.
-    std::function<void(const QStringList &masks, AddProgress &progress, QList<qint32> *addedIds)> addAllDrives;
+    std::function<BackgroundTask *(QObject *owner, const QStringList &masks, AddProgress *progress, AddFinished done)>
+        addAllDrives;
     // What search windows in search mode share (the forms are built only with it).
     const SearchServices *search = nullptr;
     // The tag editor on `files` from `start` (its entries are disabled without it); each file

@@ -1,7 +1,9 @@
 #include "search/searchwindow.h"
 
 #include "addfiles/addingprogressdialog.h"
+#include "archive/connection.h"
 #include "archive/statement.h"
+#include "common/backgroundtask.h"
 #include "lists/rowsource.h"
 #include "search/searchformswidget.h"
 #include "search/searchrun.h"
@@ -31,9 +33,7 @@ struct BusyCursor {
 
 // Rows listed at once when a search finds its first ones: more than a window shows.
 constexpr int kFirstScreenRows = 100;
-// While a search works: how often pending events run, and how long found rows may wait before
-// they are listed, in ms.
-constexpr int kEventsInterval = 40;
+// While a search works: how long found rows may wait before they are listed, in ms.
 constexpr int kAppendInterval = 250;
 } // namespace
 
@@ -139,83 +139,116 @@ void SearchWindow::runSearch()
         // criteria the form shows now.
         m_abortRequested = true;
         m_searchAgain = true;
+        if (m_searchTask)
+            m_searchTask->requestCancel();
         return;
     }
     m_searching = true;
     m_abortAction->setVisible(true);
-    do {
-        m_searchAgain = false;
-        m_abortRequested = false;
-        searchOnce();
-    } while (m_searchAgain && !m_closeRequested);
-    m_abortAction->setVisible(false);
-    m_searching = false;
-    if (m_closeRequested) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    }
+    searchOnce();
 }
 
 void SearchWindow::searchOnce()
 {
+    m_searchAgain = false;
+    m_abortRequested = false;
     ResultListModel *model = m_list->model();
     model->clear();
     m_addedIds.clear();
     const SearchStatement statement = m_forms->startSearch();
     // The caption names the search as it started, whatever the form shows when it ends.
-    const SearchFormModel started = m_forms->model();
-    const QString shownValue = m_forms->shownValue();
-    // The rows arrive in chunks: the first screen as soon as it is found, then what was found
-    // meanwhile, in growing steps, so the list grows while the engine works.
-    QList<qint32> pending;
-    auto flush = [&] {
-        if (pending.isEmpty())
-            return;
-        model->appendIds(pending);
-        pending.clear();
-        showResults();
-    };
-    m_list->setFilling(true);
-    try {
-        if (!statement.sql.isEmpty() && m_context.search->connection) {
-            BusyCursor busy;
-            QElapsedTimer sinceEvents;
-            QElapsedTimer sinceAppend;
-            kolvane::runSearch(
-                *m_context.search->connection, statement,
-                [&pending](const Statement &row) { pending.append(row.toInt(0)); },
-                [&] {
-                    const bool firstScreen = model->rowCount() == 0 && pending.size() >= kFirstScreenRows;
-                    if (firstScreen || !sinceEvents.isValid() || sinceEvents.elapsed() >= kEventsInterval) {
-                        // The view lays out all its rows again after each append: the list grows
-                        // by steps at least as large as what it holds, or after a while.
-                        if (pending.size() >= model->rowCount() || !sinceAppend.isValid()
-                            || sinceAppend.elapsed() >= kAppendInterval) {
-                            flush();
-                            sinceAppend.start();
-                        }
-                        QApplication::processEvents();
-                        sinceEvents.start();
-                    }
-                    return m_abortRequested;
-                });
-        }
-        flush();
-    } catch (const std::exception &e) {
-        // The list stays empty but usable.
-        pending.clear();
-        model->clear();
-        QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
+    m_searchStarted.emplace(m_forms->model());
+    m_searchShownValue = m_forms->shownValue();
+    if (statement.sql.isEmpty() || !m_context.search->connection) {
+        searchEnded({});
+        return;
     }
+    m_list->setFilling(true);
+    setCursor(Qt::BusyCursor);
+    auto *task = new BackgroundTask(this);
+    m_searchTask = task;
+    connect(task, &BackgroundTask::finished, this, [this, task] {
+        const QString failure = task->failureText();
+        task->deleteLater();
+        searchEnded(failure);
+    });
+    const Connection *window = m_context.search->connection;
+    const std::function<void(int)> hook = rowFoundHook;
+    task->start([this, window, statement, hook](BackgroundTask &t) {
+        const std::unique_ptr<Connection> connection = t.openConnectionLike(*window);
+        // The rows go to the list in chunks: the first screen as soon as it is found, then what
+        // was found meanwhile, at most every few hundred milliseconds (the view lays out all its
+        // rows again after each append).
+        QList<qint32> pending;
+        bool firstScreen = true;
+        QElapsedTimer sinceHandOver;
+        sinceHandOver.start();
+        const auto handOver = [&] {
+            if (pending.isEmpty())
+                return;
+            t.post([this, ids = pending] { appendFound(ids); });
+            pending.clear();
+            firstScreen = false;
+            sinceHandOver.restart();
+        };
+        int found = 0;
+        kolvane::runSearch(
+            *connection, statement,
+            [&](const Statement &row) {
+                pending.append(row.toInt(0));
+                if ((firstScreen && pending.size() >= kFirstScreenRows) || sinceHandOver.elapsed() >= kAppendInterval)
+                    handOver();
+                if (hook)
+                    hook(++found);
+            },
+            [&] {
+                if (sinceHandOver.elapsed() >= kAppendInterval)
+                    handOver();
+                return t.isCancelRequested();
+            });
+        handOver();
+    });
+}
+
+void SearchWindow::appendFound(const QList<qint32> &ids)
+{
+    m_list->model()->appendIds(ids);
+    showResults();
+}
+
+void SearchWindow::searchEnded(const QString &failure)
+{
+    m_searchTask = nullptr;
     m_list->setFilling(false);
-    if (m_searchAgain && !m_closeRequested)
-        return; // the search that replaces this one lists its rows and sets the caption
-    setWindowTitle(started.caption(int(model->rowCount()), shownValue));
+    unsetCursor();
+    if (!failure.isEmpty()) {
+        // The list stays empty but usable.
+        m_list->model()->clear();
+        if (!m_closeRequested)
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), failure);
+    }
+    if (m_searchAgain && !m_closeRequested) {
+        searchOnce(); // the search that replaces this one lists its rows and sets the caption
+        return;
+    }
+    if (m_searchStarted)
+        setWindowTitle(m_searchStarted->caption(int(m_list->model()->rowCount()), m_searchShownValue));
     showResults();
     if (m_context.search->captionsChanged)
         m_context.search->captionsChanged();
+    m_abortAction->setVisible(false);
+    m_searching = false;
+    emit searchFinished();
+    if (m_closeRequested)
+        closeFrame();
+}
+
+void SearchWindow::closeFrame()
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void SearchWindow::showResults()
@@ -226,8 +259,11 @@ void SearchWindow::showResults()
 
 void SearchWindow::abortSearch()
 {
-    if (m_searching)
-        m_abortRequested = true;
+    if (!m_searching)
+        return;
+    m_abortRequested = true;
+    if (m_searchTask)
+        m_searchTask->requestCancel();
 }
 
 void SearchWindow::relistRows()
@@ -309,48 +345,76 @@ void SearchWindow::runAdding()
         const QStringList files = m_request.droppedFiles;
         m_request.droppedFiles.clear();
         addDroppedFiles(files);
-        emit addingFinished();
+        if (!m_running)
+            emit addingFinished(); // nothing to add
         return;
     }
-    m_running = true;
-    QList<qint32> added;
-    {
-        // Each adding window owns its progress window, also when a second run starts meanwhile.
-        auto *progress = new AddingProgressDialog(this);
-        m_progress = progress;
-        progress->mediumShown = [this](const AddMediumText &m) { showMedium(m); };
-        progress->countsShown = [this](const AddCounts &c) { showCounts(c); };
-        progress->messageAdded = [this](const QString &t) { m_messages->addMessage(t); };
-        progress->show();
-        BusyCursor busy;
-        try {
-            if (m_mode == FolderMode) {
-                QString error;
-                if (m_context.addFolder
-                    && !m_context.addFolder(m_request.folder, m_request.subfolders, m_request.masks, *progress, &error,
-                                            &added)
-                    && !error.isEmpty())
-                    QMessageBox::information(this, windowTitle(), error);
-            } else if (m_context.addAllDrives) {
-                m_context.addAllDrives(m_request.masks, *progress, &added);
+    const auto done = [this](const AddOutcome &outcome) { addingEnded(outcome); };
+    if (!(m_mode == FolderMode ? bool(m_context.addFolder) : bool(m_context.addAllDrives))) {
+        addingEnded({});
+        return;
+    }
+    // Each adding window owns its progress window, also when a second run starts meanwhile.
+    auto *progress = new AddingProgressDialog(this);
+    m_progress = progress;
+    progress->mediumShown = [this](const AddMediumText &m) { showMedium(m); };
+    progress->countsShown = [this](const AddCounts &c) { showCounts(c); };
+    progress->messageAdded = [this](const QString &t) { m_messages->addMessage(t); };
+    // A run that ended while its Cancel question was open is taken in once it is answered.
+    connect(
+        progress, &AddingProgressDialog::questionAnswered, this,
+        [this] {
+            if (m_endWaitingForQuestion) {
+                const AddOutcome outcome = *m_endWaitingForQuestion;
+                m_endWaitingForQuestion.reset();
+                addingEnded(outcome);
             }
-        } catch (const std::exception &e) {
-            // Engine errors end the mode; the rows added so far stay and are listed.
-            QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
-        }
-        progress->hide();
-        progress->deleteLater();
+        },
+        Qt::QueuedConnection);
+    progress->show();
+    setCursor(Qt::BusyCursor);
+    m_running = true;
+    BackgroundTask *task = m_mode == FolderMode
+                               ? m_context.addFolder(this, m_request.allFolders(), m_request.subfolders,
+                                                     m_request.masks, progress, done)
+                               : m_context.addAllDrives(this, m_request.masks, progress, done);
+    if (task && m_running) {
+        m_addTask = task;
+        progress->attachTask(task);
+    }
+}
+
+void SearchWindow::addingEnded(const AddOutcome &outcome)
+{
+    if (m_progress && m_progress->isAsking()) {
+        // The Cancel question is still open: the window takes the end in once it is answered.
+        m_endWaitingForQuestion = outcome;
+        return;
     }
     m_running = false;
-    showAdded(added);
+    m_addTask = nullptr;
+    unsetCursor();
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+    for (const QString &line : outcome.messages)
+        m_messages->addMessage(line);
+    if (!m_closeRequested) {
+        // Engine errors end the mode; the rows added so far stay and are listed.
+        if (!outcome.failure.isEmpty())
+            QMessageBox::critical(this, QStringLiteral("Kolvane"), outcome.failure);
+        else if (!outcome.error.isEmpty() && m_mode == AllDrivesMode)
+            m_messages->addMessage(outcome.error);
+        else if (!outcome.error.isEmpty())
+            QMessageBox::information(this, windowTitle(), outcome.error);
+    }
+    showAdded(outcome.addedIds);
     emit archiveChanged();
     emit addingFinished();
-    if (m_closeRequested) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            sub->close();
-        else
-            close();
-    }
+    if (m_closeRequested)
+        closeFrame();
 }
 
 void SearchWindow::showAdded(const QList<qint32> &ids)
@@ -371,16 +435,24 @@ void SearchWindow::addDroppedFiles(const QStringList &paths)
 {
     if (!m_context.addFiles || paths.isEmpty())
         return;
-    QStringList failures;
-    QList<qint32> added;
-    {
-        BusyCursor busy;
-        failures = m_context.addFiles(paths, &added);
+    if (m_running) {
+        m_messages->addMessage(
+            QStringLiteral("Files are being added to the archive; try again when that has finished."));
+        return;
     }
-    for (const QString &f : failures)
-        m_messages->addMessage(f);
-    showAdded(added);
-    emit archiveChanged();
+    m_running = true;
+    setCursor(Qt::BusyCursor);
+    BackgroundTask *task = m_context.addFiles(this, paths, [this](const AddOutcome &outcome) {
+        if (outcome.refused) {
+            m_running = false;
+            unsetCursor();
+            m_messages->addMessage(outcome.error);
+            return;
+        }
+        addingEnded(outcome);
+    });
+    if (task && m_running)
+        m_addTask = task;
 }
 
 void SearchWindow::refreshRows()
@@ -398,18 +470,20 @@ void SearchWindow::refreshRows()
 void SearchWindow::closeEvent(QCloseEvent *event)
 {
     if (m_searching) {
-        // Closing while a search runs stops it; the window closes when the search has unwound.
+        // Closing while a search runs stops it; the window closes when the search has ended.
         m_closeRequested = true;
-        m_abortRequested = true;
+        abortSearch();
         event->ignore();
         return;
     }
     if (m_running) {
-        // Closing while the scan runs cancels it; the window closes when the run has unwound,
+        // Closing while files are added cancels the run; the window closes when it has ended,
         // keeping the rows added so far in the archive.
         m_closeRequested = true;
         if (m_progress)
-            m_progress->cancelNow();
+            m_progress->stopRun();
+        if (m_addTask)
+            m_addTask->requestCancel();
         event->ignore();
         return;
     }

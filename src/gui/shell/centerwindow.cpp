@@ -1,6 +1,5 @@
 #include "centerwindow.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -19,8 +18,10 @@ void centerOnScreen(QWidget *window)
 
 void paintNow(QWidget *window)
 {
+    // Painted at once when the window is on the screen already; a window just shown is painted
+    // when the window system has mapped it and the event loop next runs. No events run here: a
+    // timer or a queued call run from inside a start-up step would find it half done.
     window->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace kolvane::gui

@@ -8,8 +8,8 @@ namespace kolvane::gui {
 // primary screen).
 void centerOnScreen(QWidget *window);
 
-// Shows the window's current contents at once, without taking the user's input yet (start-up
-// and long database steps run on the main thread).
+// Paints the window's current contents now when it is on the screen (start-up steps run on the
+// window thread between two passes of the event loop); lets no events run.
 void paintNow(QWidget *window);
 
 } // namespace kolvane::gui

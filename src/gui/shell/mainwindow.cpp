@@ -624,15 +624,18 @@ void MainWindow::firstTimeUsage()
 {
     if (!takeFirstTimeUsage(m_settings, m_store))
         return;
-    if (m_welcome->askSearch())
-        openAddingSearchWindow();
+    // The user's music folder and the media mounted now, not the whole machine.
+    const QStringList folders = m_welcome->askFolders(WelcomeDialog::offeredFolders(m_driveList));
+    if (!folders.isEmpty())
+        openAddingSearchWindow(folders);
 }
 
-void MainWindow::openAddingSearchWindow()
+void MainWindow::openAddingSearchWindow(const QStringList &folders)
 {
     AddRequest request;
     request.masks = m_views->addFilesDialog()->masks();
-    m_views->openAddingWindow(SearchWindow::AllDrivesMode, request);
+    request.folders = folders;
+    m_views->openAddingWindow(SearchWindow::FolderMode, request);
 }
 
 void MainWindow::openBrowseAtStartup()

@@ -150,7 +150,7 @@ private:
     StartupOutcome runStartupSteps();
     void firstTimeUsage();
     void openBrowseAtStartup();
-    void openAddingSearchWindow();
+    void openAddingSearchWindow(const QStringList &folders);
     void showReReadAtStartup();
     void loadSearchHistory();
     void saveSearchHistory();
