@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -469,6 +470,28 @@ TEST_F(SearchWindowTest, TheCaptionShowsTheTypedValueAlsoAfterRestoringFromTheHi
     ASSERT_TRUE(searchAndWait(w.get()));
     EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 2}));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains BEAT\" - found 2 rows"));
+}
+
+TEST_F(SearchWindowTest, TypingStartsInTheValueAndSearchesExactlyWhatWasTyped)
+{
+    auto w = window();
+    SearchFormsWidget *forms = w->forms();
+    choose(forms, QStringLiteral("Artist"), QStringLiteral("Contains"));
+    // A new search window takes typing in its value box.
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_TRUE(focused == forms->pickListBox() || focused == forms->pickListBox()->lineEdit())
+        << focused->metaObject()->className();
+    // The pick list suggests but never completes the text: "beat" is searched, not "beatles tribute".
+    forms->pickListBox()->setEditText({});
+    QTest::keyClicks(focused, QStringLiteral("beat"));
+    EXPECT_EQ(forms->pickListBox()->currentText(), QStringLiteral("beat"));
+    QTest::keyClick(forms->pickListBox()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(idle(w.get()));
+    EXPECT_EQ(sorted(w->listedIds()), QList<qint32>({1, 2}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("\"Artist Contains beat\" - found 2 rows"));
 }
 
 TEST_F(SearchWindowTest, RelistingDropsDeletedRowsAndFilesChangedSearchesAgain)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -174,6 +175,9 @@ void SearchFormsWidget::buildSimpleForm()
     m_pickList->setEditable(true);
     m_pickList->setInsertPolicy(QComboBox::NoInsert);
     m_pickList->setMaxVisibleItems(25);
+    // The list suggests values in a popup; the text stays what the user typed, so that
+    // "Contains beat" searches for "beat" and not for the first value beginning with it.
+    m_pickList->completer()->setCompletionMode(QCompleter::PopupCompletion);
     m_text = new QLineEdit(m_values);
     m_text->setObjectName(QStringLiteral("SearchText"));
     m_number = new QSpinBox(m_values);
@@ -524,6 +528,14 @@ void SearchFormsWidget::setAdvanced(bool advanced)
         m_simpleSearch->setDefault(false);
     }
     emit formSwitched();
+}
+
+void SearchFormsWidget::focusValue()
+{
+    QWidget *editor = m_values->currentWidget();
+    if (isAdvanced() || !editor || editor->focusPolicy() == Qt::NoFocus)
+        editor = m_field;
+    editor->setFocus(Qt::OtherFocusReason);
 }
 
 bool SearchFormsWidget::isAdvanced() const

@@ -44,6 +44,8 @@ public:
     QString shownValue() const;
     // restoreSearch: the history slot into the forms (no search). False for an unused slot.
     bool restore(int slot);
+    // Puts the keyboard focus into the simple form's value editor (where typing starts).
+    void focusValue();
     // Switches forms as the toggles do.
     void setAdvanced(bool advanced);
     bool isAdvanced() const;

@@ -128,6 +128,7 @@ void SearchWindow::buildSearchForms()
         QMessageBox::critical(this, QStringLiteral("Kolvane"), QString::fromUtf8(e.what()));
     }
     connect(m_forms, &SearchFormsWidget::searchRequested, this, &SearchWindow::runSearch);
+    m_forms->focusValue();
 }
 
 void SearchWindow::runSearch()
