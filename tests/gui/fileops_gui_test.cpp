@@ -18,11 +18,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextBrowser>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -30,6 +33,36 @@
 using namespace kolvane;
 using namespace kolvane::gui;
 using namespace kolvane::test;
+
+namespace {
+
+// Runs the event loop until `done` holds (at most a minute: a deadline, not a measure).
+template <typename Predicate>
+bool waitUntil(Predicate done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+// Counts a window's runFinished() signals.
+struct RunsEnded {
+    template <typename Window>
+    explicit RunsEnded(Window &w)
+    {
+        QObject::connect(&w, &Window::runFinished, [this] { ++count; });
+    }
+    bool waitFor(int n = 1)
+    {
+        return waitUntil([&] { return count >= n; });
+    }
+    int count = 0;
+};
+
+} // namespace
 
 TEST(RenameWindow, PreviewFollowsTheFormatAndRenameKeepsRowsInStep)
 {
@@ -58,7 +91,9 @@ TEST(RenameWindow, PreviewFollowsTheFormatAndRenameKeepsRowsInStep)
     EXPECT_EQ(dialog.list()->topLevelItem(0)->text(1), QStringLiteral("Hello.MP3"));
     EXPECT_EQ(dialog.list()->topLevelItem(2)->text(1), QString()); // no title: no new name
 
+    RunsEnded ended(dialog);
     dialog.renameFiles();
+    ASSERT_TRUE(ended.waitFor());
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(dialog.changed());
     EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/m/Hello.MP3"));
@@ -99,7 +134,9 @@ TEST(RenameWindow, ChainOfNewNamesIsRenamedWithoutAskingToReplace)
     dialog.show();
     dialog.formatEdit()->setText(QStringLiteral("%1"));
     ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
+    RunsEnded ended(dialog);
     dialog.renameFiles();
+    ASSERT_TRUE(ended.waitFor());
     EXPECT_TRUE(yes.captions.isEmpty()) << yes.captions.join(u' ').toStdString();
     EXPECT_EQ(dialog.messages(), QString());
     EXPECT_EQ(lib.pathOf(one), lib.root + QStringLiteral("/m/2.mp3"));
@@ -135,13 +172,16 @@ TEST(FileOrganizer, PreviewShowsThePlanAndOrganizeRunsIt)
     dialog.folderButton(FolderChoice::ArtistAlbum)->click();
     dialog.nameButton(NameChoice::ArtistTitle)->click();
     const QString base = lib.root + QStringLiteral("/Music");
+    QDir().mkpath(base);
     dialog.setBaseFolder(base);
     EXPECT_EQ(store.readRegString(keys::DISK_ORG_BASE_DIR), base);
     EXPECT_EQ(store.readRegInt(keys::DISK_ORG_ACTION), 1);
     EXPECT_EQ(store.readRegInt(keys::DISK_ORG_FOLDER_NAME), 1);
 
     ModalAnswerer go({{QStringLiteral("&Organize!"), QString()}});
+    RunsEnded ended(dialog);
     dialog.preview();
+    ASSERT_TRUE(ended.waitFor());
     EXPECT_EQ(go.captions, QStringList{QStringLiteral("File Organizer - Preview")});
     QTreeWidget *list = dialog.previewDialog()->list();
     ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -218,13 +258,17 @@ TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
     RenameDialog *rename = files->renameDialog();
     rename->setRows(readRowsById(w.connection(), {id}));
     rename->formatEdit()->setText(QStringLiteral("%0 - %1"));
+    RunsEnded renamed(*rename);
     rename->renameFiles();
+    ASSERT_TRUE(renamed.waitFor());
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Abba - Waterloo.mp3")));
     files->updateUndoAction();
     EXPECT_TRUE(files->undoAction()->isEnabled());
 
     ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
     files->undoAction()->trigger();
+    ASSERT_NE(files->undoRun(), nullptr);
+    ASSERT_TRUE(waitUntil([files] { return files->undoRun()->hasFinished(); }));
     ASSERT_EQ(yes.texts.size(), 1);
     EXPECT_TRUE(yes.texts.at(0).startsWith(QStringLiteral("Undo the renaming of 1 file(s)")))
         << yes.texts.at(0).toStdString();
@@ -286,7 +330,9 @@ TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
     PlannedFile file;
     file.target = existing;
     file.source = incoming;
-    FileProgressUi ui(nullptr, QStringLiteral("Moving files..."), QStringLiteral("Cancel moving files?"));
+    // Asked from the window thread itself, the question is asked in place.
+    FileRunTask run(nullptr, QStringLiteral("Moving files..."), QStringLiteral("Cancel moving files?"));
+    FileProgressUi ui(run.task(), &run, nullptr);
     ModalAnswerer all({{QStringLiteral("Yes to &all"), QString()}, {QStringLiteral("&Cancel"), QString()}});
     EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::YesToAll);
     ASSERT_EQ(all.captions, QStringList{QStringLiteral("Confirm file replace")});
