@@ -1,6 +1,7 @@
 // The rename window, the File Organizer with its preview, and "Undo last file operation" in the
 // main window, over real files and a real archive.
 #include "../fileops/fileopsfixture.h"
+#include "archive/archiverepair.h"
 #include "commands/viewcommands.h"
 #include "fileops/editfileformatdialog.h"
 #include "fileops/filecommands.h"
@@ -20,10 +21,12 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +36,12 @@
 using namespace kolvane;
 using namespace kolvane::gui;
 using namespace kolvane::test;
+
+// Paths in failure messages as text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -343,3 +352,271 @@ TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
     EXPECT_EQ(ui.askReplace(file), ReplaceAnswer::Cancel);
     EXPECT_FALSE(ui.step(0, 1, incoming, existing));
 }
+
+namespace {
+
+enum class Operation { Rename, Organize, Undo };
+enum class CancelWay { EscOnProgress, CloseProgress, CloseWindow, Quit };
+
+struct CancelCase {
+    const char *name;
+    Operation operation;
+    CancelWay way;
+};
+
+void PrintTo(const CancelCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+constexpr int kFiles = 12;
+constexpr int kHeldAt = 4; // the run is held before its fifth file
+
+// Holds a run on its worker before the file kHeldAt until release(): the test cancels in the
+// middle of the run, whatever the speed of the machine.
+class HeldRun
+{
+public:
+    HeldRun()
+    {
+        FileProgressUi::stepHook() = [this](qsizetype done) {
+            if (done != kHeldAt)
+                return;
+            m_reached.release();
+            m_gate.acquire();
+        };
+    }
+    ~HeldRun()
+    {
+        release();
+        FileProgressUi::stepHook() = {};
+    }
+    bool waitReached()
+    {
+        return waitUntil([this] { return m_reached.available() > 0; });
+    }
+    void release()
+    {
+        if (!m_released)
+            m_gate.release();
+        m_released = true;
+    }
+
+private:
+    QSemaphore m_reached;
+    QSemaphore m_gate;
+    bool m_released = false;
+};
+
+// A main window over an archive of kFiles real files in a temporary folder.
+class CancelRun : public ::testing::TestWithParam<CancelCase>
+{
+protected:
+    void SetUp() override
+    {
+        const QString settingsFile = dir.filePath(QStringLiteral("config/Kolvane/Kolvane.conf"));
+        {
+            SettingsStore store(settingsFile);
+            store.writeRegString(keys::ARCHIVE_FOLDER, dir.filePath(QStringLiteral("archive")));
+            store.writeRegInt(keys::CONFIRM_RENAME_FILES, 0);
+            store.writeRegInt(keys::CONFIRM_ORGANIZE_FILES, 0);
+        }
+        MainWindowOptions options;
+        options.settingsFile = settingsFile;
+        options.temporaryFolder = dir.path();
+        options.startOnShow = false;
+        main = std::make_unique<MainWindow>(options);
+        main->show();
+        {
+            ModalAnswerer welcome({{QStringLiteral("&Cancel"), QString()}});
+            main->runStartup();
+        }
+        root = QFileInfo(dir.path()).canonicalFilePath();
+        music = root + QStringLiteral("/music");
+        base = root + QStringLiteral("/sorted");
+        QDir().mkpath(music);
+        QDir().mkpath(base);
+        for (int i = 0; i < kFiles; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = music + u'/' + name + QStringLiteral(".mp3");
+            writeFile(path, path.toUtf8().repeated(50));
+            const PathMedium m = mediumOfPath(main->driveList(), path);
+            ArchiveRow row = tagged(QStringLiteral("Abba"), QStringLiteral("T") + name);
+            row.path = m.storedPath;
+            row.diskId = m.diskId;
+            row.driveLabel = m.label;
+            row.driveTypeNo = m.typeCode;
+            ids << appendRow(main->connection(), row);
+        }
+        before = sortedValues(hashesBelow(root + QStringLiteral("/music")));
+    }
+
+    FileCommands &files() { return *main->views()->fileCommands(); }
+
+    // Renames every file after its title, to the end.
+    void renameAll(RenameDialog &dialog)
+    {
+        dialog.setRows(readRowsById(main->connection(), ids));
+        dialog.show();
+        dialog.formatEdit()->setText(QStringLiteral("%1"));
+        RunsEnded ended(dialog);
+        dialog.renameFiles();
+        ASSERT_TRUE(ended.waitFor());
+    }
+
+    // The path of each row's file now.
+    QStringList rowPaths()
+    {
+        QStringList paths;
+        for (const ArchiveRow &row : readRowsById(main->connection(), ids))
+            paths << rowFullPath(row, mountedVolumesOf(main->driveList()));
+        return paths;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> main;
+    QString root;
+    QString music;
+    QString base;
+    QList<int> ids;
+    QList<QByteArray> before;
+};
+
+} // namespace
+
+// A rename, organize or undo run cancelled in its middle (through Esc or the close button of its
+// progress window, answering its question, by closing its window, or by quitting) stops there:
+// the files done so far stay done with their rows, no file is lost, doubled or left under a
+// temporary name, every row names its file, the archive passes its check, and the windows close.
+TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
+{
+    const CancelCase c = GetParam();
+    const bool asks = c.way == CancelWay::EscOnProgress || c.way == CancelWay::CloseProgress;
+    QList<ModalAnswerer::Step> answers;
+    QDialog *window = nullptr;
+    if (c.operation == Operation::Undo) {
+        renameAll(*files().renameDialog());
+        files().renameDialog()->close();
+        answers << ModalAnswerer::Step{QStringLiteral("&Yes"), QString()}; // undo the renaming?
+    }
+    if (asks)
+        answers << ModalAnswerer::Step{QStringLiteral("&Yes"), QString()}; // cancel?
+    ModalAnswerer answerer(answers);
+    HeldRun held;
+
+    FileRunTask *run = nullptr;
+    switch (c.operation) {
+    case Operation::Rename: {
+        RenameDialog *rename = files().renameDialog();
+        rename->setRows(readRowsById(main->connection(), ids));
+        rename->show();
+        rename->formatEdit()->setText(QStringLiteral("%1"));
+        rename->renameFiles();
+        run = rename->run();
+        window = rename;
+        break;
+    }
+    case Operation::Organize: {
+        FileOrganizerDialog *organizer = files().organizerDialog();
+        organizer->setSelection([this] { return ids; });
+        organizer->show();
+        organizer->moveButton()->click();
+        organizer->folderButton(FolderChoice::Artist)->click();
+        organizer->nameButton(NameChoice::Keep)->click();
+        organizer->setBaseFolder(base);
+        organizer->organizeNow();
+        run = organizer->run();
+        window = organizer;
+        break;
+    }
+    case Operation::Undo:
+        files().undoLast();
+        run = files().undoRun();
+        break;
+    }
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(held.waitReached());
+    EXPECT_TRUE(run->isRunning());
+    FileProgressWindow *progress = run->progressWindow();
+    switch (c.way) {
+    case CancelWay::EscOnProgress:
+        ASSERT_TRUE(waitUntil([progress] { return progress->isVisible(); }));
+        QCoreApplication::postEvent(progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        break;
+    case CancelWay::CloseProgress:
+        ASSERT_TRUE(waitUntil([progress] { return progress->isVisible(); }));
+        progress->close();
+        break;
+    case CancelWay::CloseWindow:
+        ASSERT_NE(window, nullptr);
+        window->close();
+        break;
+    case CancelWay::Quit:
+        main->close();
+        break;
+    }
+    ASSERT_TRUE(waitUntil([run] { return run->wasCancelled(); }));
+    EXPECT_TRUE(window == nullptr || window->isVisible()) << "the window waits for its run";
+    held.release();
+    ASSERT_TRUE(waitUntil([run] { return run->hasFinished(); }));
+    if (window)
+        ASSERT_TRUE(waitUntil([&] {
+            return c.way == CancelWay::EscOnProgress || c.way == CancelWay::CloseProgress ? window->isVisible()
+                                                                                          : !window->isVisible();
+        }));
+    if (c.way == CancelWay::Quit)
+        EXPECT_TRUE(waitUntil([this] { return !main->isVisible(); }));
+    else
+        EXPECT_TRUE(main->isVisible());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(answerer.remaining(), 0) << answerer.captions.join(u'|').toStdString();
+    if (asks)
+        EXPECT_EQ(answerer.texts.value(answerer.texts.size() - 1).startsWith(QStringLiteral("Cancel ")), true)
+            << answerer.texts.join(u'|').toStdString();
+
+    // Exactly as many files as came before the held one were worked on; each row names its file.
+    const QStringList paths = rowPaths();
+    ASSERT_EQ(paths.size(), kFiles);
+    int moved = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        const QString original = music + u'/' + name + QStringLiteral(".mp3");
+        EXPECT_TRUE(QFileInfo::exists(paths.at(i))) << paths.at(i).toStdString();
+        const QString expectedDone = c.operation == Operation::Rename ? music + QStringLiteral("/T") + name + ".mp3"
+                                     : c.operation == Operation::Organize
+                                         ? base + QStringLiteral("/Abba/") + name + ".mp3"
+                                         : original;
+        const QString expectedLeft = c.operation == Operation::Undo ? music + QStringLiteral("/T") + name + ".mp3"
+                                                                    : original;
+        moved += paths.at(i) == expectedDone ? 1 : 0;
+        EXPECT_TRUE(paths.at(i) == expectedDone || paths.at(i) == expectedLeft) << paths.at(i).toStdString();
+    }
+    // (Undo goes from the last file back.)
+    EXPECT_EQ(moved, kHeldAt);
+    // Nothing lost, nothing doubled, nothing left under a temporary name.
+    QMap<QString, QByteArray> now = hashesBelow(music);
+    const QMap<QString, QByteArray> sorted = hashesBelow(base);
+    for (auto it = sorted.cbegin(); it != sorted.cend(); ++it)
+        now.insert(it.key(), it.value());
+    EXPECT_EQ(sortedValues(now), before);
+    EXPECT_EQ(QSet<QString>(now.keyBegin(), now.keyEnd()), QSet<QString>(paths.begin(), paths.end()));
+
+    Connection check;
+    check.open(main->connection().path());
+    SilentArchiveUi silent;
+    EXPECT_TRUE(testArchive(check, silent, TestMode::Silent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryWay, CancelRun,
+    ::testing::Values(CancelCase{"RenameEsc", Operation::Rename, CancelWay::EscOnProgress},
+                      CancelCase{"RenameCloseProgress", Operation::Rename, CancelWay::CloseProgress},
+                      CancelCase{"RenameCloseWindow", Operation::Rename, CancelWay::CloseWindow},
+                      CancelCase{"RenameQuit", Operation::Rename, CancelWay::Quit},
+                      CancelCase{"OrganizeEsc", Operation::Organize, CancelWay::EscOnProgress},
+                      CancelCase{"OrganizeCloseProgress", Operation::Organize, CancelWay::CloseProgress},
+                      CancelCase{"OrganizeCloseWindow", Operation::Organize, CancelWay::CloseWindow},
+                      CancelCase{"OrganizeQuit", Operation::Organize, CancelWay::Quit},
+                      CancelCase{"UndoEsc", Operation::Undo, CancelWay::EscOnProgress},
+                      CancelCase{"UndoQuit", Operation::Undo, CancelWay::Quit}),
+    [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.name); });
