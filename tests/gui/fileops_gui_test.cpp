@@ -620,3 +620,68 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"UndoEsc", Operation::Undo, CancelWay::EscOnProgress},
                       CancelCase{"UndoQuit", Operation::Undo, CancelWay::Quit}),
     [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.name); });
+
+// The base folder can be typed: the typed folder is made absolute ("~" and relative paths are
+// below the home folder) and cleaned; one that is no folder is refused with the message, and the
+// field and the stored setting keep what was typed.
+TEST(FileOrganizer, TypedBaseFolderIsTakenCheckedAndKept)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const int a = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("Fernando")));
+    QDir().mkpath(lib.root + QStringLiteral("/Music/Sorted"));
+    QDir().mkpath(lib.root + QStringLiteral("/Other/Place"));
+    writeFile(lib.root + QStringLiteral("/plain.txt"), QByteArray("not a folder"));
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(lib.root));
+    FileOrganizerDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    FileOrganizerDialog dialog(s);
+    dialog.setSelection([a] { return QList<int>{a}; });
+    dialog.show();
+    dialog.moveButton()->click();
+    dialog.folderButton(FolderChoice::Artist)->click();
+    dialog.nameButton(NameChoice::Keep)->click();
+
+    const struct {
+        QString typed;
+        QString base; // empty: refused
+    } cases[] = {
+        {lib.root + QStringLiteral("/nowhere"), QString()},
+        {lib.root + QStringLiteral("/plain.txt"), QString()},
+        {QStringLiteral("~/Music//Sorted/"), lib.root + QStringLiteral("/Music/Sorted")},
+        {QStringLiteral("Other/./Place"), lib.root + QStringLiteral("/Other/Place")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QLineEdit *field = dialog.baseEdit();
+        field->clear();
+        field->setFocus();
+        for (const QChar ch : c.typed) {
+            QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(field, &press);
+        }
+        EXPECT_EQ(field->text(), c.typed);
+        const QString before = lib.pathOf(a);
+        ModalAnswerer ok({{QStringLiteral("OK"), QString()}});
+        RunsEnded ended(dialog);
+        dialog.organizeNow();
+        if (c.base.isEmpty()) {
+            EXPECT_EQ(ok.texts, QStringList{QStringLiteral("Please select a valid parent folder.")});
+            EXPECT_EQ(field->text(), c.typed);
+            EXPECT_EQ(store.readRegString(keys::DISK_ORG_BASE_DIR), c.typed);
+            EXPECT_EQ(lib.pathOf(a), before);
+            continue;
+        }
+        ASSERT_TRUE(ended.waitFor());
+        EXPECT_TRUE(ok.captions.isEmpty()) << ok.texts.join(u'|').toStdString();
+        EXPECT_EQ(field->text(), c.base);
+        EXPECT_EQ(store.readRegString(keys::DISK_ORG_BASE_DIR), c.base);
+        EXPECT_EQ(lib.pathOf(a), c.base + QStringLiteral("/Abba/a.mp3"));
+    }
+    qputenv("HOME", home);
+}

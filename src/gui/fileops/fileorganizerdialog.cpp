@@ -276,6 +276,7 @@ PlanContext FileOrganizerDialog::planContext() const
 bool FileOrganizerDialog::prepareRun(OrganizeOptions &options, QList<int> &ids, bool realRun)
 {
     options = currentOptions();
+    writeSettings(); // what was typed is kept, also when it is refused
     const std::optional<QString> base = checkedBaseFolder(m_base->text());
     if (!base) {
         // The field keeps what was typed, to be corrected.
