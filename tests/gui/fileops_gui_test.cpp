@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -684,4 +685,42 @@ TEST(FileOrganizer, TypedBaseFolderIsTakenCheckedAndKept)
         EXPECT_EQ(lib.pathOf(a), c.base + QStringLiteral("/Abba/a.mp3"));
     }
     qputenv("HOME", home);
+}
+
+// "Filename" and "New filename" start wide enough for typical names, every column for its
+// caption; a width the user chose stays when the next set of files comes.
+TEST(RenameWindow, NameColumnsShowTheNamesAndKeepTheUsersWidths)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const QString name = QStringLiteral("07 - Dancing Queen (Remastered 2001).mp3");
+    const int a = lib.add(u"m/" + name, tagged(QStringLiteral("Abba"), QStringLiteral("Dancing Queen (Live 1979)")));
+    const int b = lib.add(QStringLiteral("m/b.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    RenameDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    RenameDialog dialog(s);
+    dialog.formatEdit()->setText(QStringLiteral("%0 - %1"));
+    dialog.setRows(lib.rows({a, b}));
+    dialog.show();
+    QTreeWidget *list = dialog.list();
+    QHeaderView *header = list->header();
+    const QFontMetrics metrics(list->font());
+    EXPECT_GE(header->sectionSize(0), metrics.horizontalAdvance(name));
+    EXPECT_GE(header->sectionSize(1),
+              metrics.horizontalAdvance(QStringLiteral("Abba - Dancing Queen (Live 1979).mp3")));
+    for (int column = 0; column < list->columnCount(); ++column)
+        EXPECT_GE(header->sectionSize(column),
+                  QFontMetrics(header->font()).horizontalAdvance(list->headerItem()->text(column)))
+            << list->headerItem()->text(column).toStdString();
+    EXPECT_TRUE(header->stretchLastSection());
+
+    header->resizeSection(0, 150);
+    dialog.hide();
+    dialog.setRows(lib.rows({b, a}));
+    dialog.show();
+    EXPECT_EQ(header->sectionSize(0), 150);
 }

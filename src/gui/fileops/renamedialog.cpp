@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -77,6 +78,11 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
                              QStringLiteral("Title"), QStringLiteral("Album"), QStringLiteral("Track"),
                              QStringLiteral("Genre"), QStringLiteral("Comment"), QStringLiteral("Year"),
                              QStringLiteral("Composer")});
+    m_list->header()->setStretchLastSection(true);
+    connect(m_list->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sizing)
+            m_userSized.insert(column);
+    });
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *remove = new QAction(QStringLiteral("Remove from update list (Del)"), m_list);
     remove->setShortcut(QKeySequence::Delete);
@@ -155,6 +161,23 @@ void RenameDialog::fillList()
         item->setText(9, r.composer);
     }
     updatePreview();
+    sizeColumns();
+}
+
+void RenameDialog::sizeColumns()
+{
+    QHeaderView *header = m_list->header();
+    // A long name takes at most two fifths of the window; the last column stretches.
+    const int widest = std::max(width(), 400) * 2 / 5;
+    const QScopedValueRollback sizing(m_sizing, true);
+    for (int column = 0; column + 1 < m_list->columnCount(); ++column) {
+        if (m_userSized.contains(column))
+            continue;
+        // The caption's and the content's width.
+        m_list->resizeColumnToContents(column);
+        if (header->sectionSize(column) > widest)
+            header->resizeSection(column, std::max(widest, header->sectionSizeHint(column)));
+    }
 }
 
 void RenameDialog::updatePreview()

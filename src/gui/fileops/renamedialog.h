@@ -70,6 +70,8 @@ private:
     void runEnded(const QSet<QString> &silent, const FileRunResult &result);
     void setRunning(bool running);
     void fillList();
+    // Each column the user has not sized gets the width of its caption and content.
+    void sizeColumns();
     void updatePreview();
     void removeSelected();
 
@@ -85,6 +87,8 @@ private:
     QPushButton *m_predefined;
     QPointer<FileRunTask> m_run;
     bool m_closeWhenFinished = false;
+    QSet<int> m_userSized; // the columns whose width the user chose
+    bool m_sizing = false;
 };
 
 } // namespace kolvane::gui
