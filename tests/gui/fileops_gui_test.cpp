@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -357,7 +358,7 @@ TEST(FileOrganizer, ReplaceQuestionShowsBothFilesAndReturnsTheAnswer)
 namespace {
 
 enum class Operation { Rename, Organize, Undo };
-enum class CancelWay { EscOnProgress, CloseProgress, CloseWindow, Quit };
+enum class CancelWay { EscOnProgress, EscAnsweredNo, CloseProgress, CloseWindow, Quit };
 
 struct CancelCase {
     const char *name;
@@ -489,10 +490,12 @@ protected:
 // progress window, answering its question, by closing its window, or by quitting) stops there:
 // the files done so far stay done with their rows, no file is lost, doubled or left under a
 // temporary name, every row names its file, the archive passes its check, and the windows close.
-TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
+// Answering the question "No" lets the run go on to the end.
+TEST_P(CancelRun, MidRunFilesAndRowsStayInStep)
 {
     const CancelCase c = GetParam();
-    const bool asks = c.way == CancelWay::EscOnProgress || c.way == CancelWay::CloseProgress;
+    const bool goesOn = c.way == CancelWay::EscAnsweredNo;
+    const bool asks = goesOn || c.way == CancelWay::EscOnProgress || c.way == CancelWay::CloseProgress;
     QList<ModalAnswerer::Step> answers;
     QDialog *window = nullptr;
     if (c.operation == Operation::Undo) {
@@ -501,7 +504,7 @@ TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
         answers << ModalAnswerer::Step{QStringLiteral("&Yes"), QString()}; // undo the renaming?
     }
     if (asks)
-        answers << ModalAnswerer::Step{QStringLiteral("&Yes"), QString()}; // cancel?
+        answers << ModalAnswerer::Step{goesOn ? QStringLiteral("&No") : QStringLiteral("&Yes"), QString()}; // cancel?
     ModalAnswerer answerer(answers);
     HeldRun held;
 
@@ -541,6 +544,7 @@ TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
     FileProgressWindow *progress = run->progressWindow();
     switch (c.way) {
     case CancelWay::EscOnProgress:
+    case CancelWay::EscAnsweredNo:
         ASSERT_TRUE(waitUntil([progress] { return progress->isVisible(); }));
         QCoreApplication::postEvent(progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         break;
@@ -556,15 +560,17 @@ TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
         main->close();
         break;
     }
-    ASSERT_TRUE(waitUntil([run] { return run->wasCancelled(); }));
+    if (goesOn) {
+        ASSERT_TRUE(waitUntil([&answerer] { return answerer.remaining() == 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_FALSE(run->wasCancelled());
+    } else {
+        ASSERT_TRUE(waitUntil([run] { return run->wasCancelled(); }));
+    }
     EXPECT_TRUE(window == nullptr || window->isVisible()) << "the window waits for its run";
     held.release();
     ASSERT_TRUE(waitUntil([run] { return run->hasFinished(); }));
     if (window)
-        ASSERT_TRUE(waitUntil([&] {
-            return c.way == CancelWay::EscOnProgress || c.way == CancelWay::CloseProgress ? window->isVisible()
-                                                                                          : !window->isVisible();
-        }));
+        ASSERT_TRUE(waitUntil([&] { return asks ? window->isVisible() : !window->isVisible(); }));
     if (c.way == CancelWay::Quit)
         EXPECT_TRUE(waitUntil([this] { return !main->isVisible(); }));
     else
@@ -574,6 +580,9 @@ TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
     if (asks)
         EXPECT_EQ(answerer.texts.value(answerer.texts.size() - 1).startsWith(QStringLiteral("Cancel ")), true)
             << answerer.texts.join(u'|').toStdString();
+
+    if (c.operation == Operation::Organize)
+        EXPECT_EQ(files().organizerDialog()->messages().contains(QStringLiteral("Organizing stopped")), !goesOn);
 
     // Exactly as many files as came before the held one were worked on; each row names its file.
     const QStringList paths = rowPaths();
@@ -593,7 +602,7 @@ TEST_P(CancelRun, StopsMidRunWithFilesAndRowsInStep)
         EXPECT_TRUE(paths.at(i) == expectedDone || paths.at(i) == expectedLeft) << paths.at(i).toStdString();
     }
     // (Undo goes from the last file back.)
-    EXPECT_EQ(moved, kHeldAt);
+    EXPECT_EQ(moved, goesOn ? kFiles : kHeldAt);
     // Nothing lost, nothing doubled, nothing left under a temporary name.
     QMap<QString, QByteArray> now = hashesBelow(music);
     const QMap<QString, QByteArray> sorted = hashesBelow(base);
@@ -615,12 +624,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CancelCase{"RenameCloseWindow", Operation::Rename, CancelWay::CloseWindow},
                       CancelCase{"RenameQuit", Operation::Rename, CancelWay::Quit},
                       CancelCase{"OrganizeEsc", Operation::Organize, CancelWay::EscOnProgress},
+                      CancelCase{"OrganizeEscAnsweredNo", Operation::Organize, CancelWay::EscAnsweredNo},
                       CancelCase{"OrganizeCloseProgress", Operation::Organize, CancelWay::CloseProgress},
                       CancelCase{"OrganizeCloseWindow", Operation::Organize, CancelWay::CloseWindow},
                       CancelCase{"OrganizeQuit", Operation::Organize, CancelWay::Quit},
                       CancelCase{"UndoEsc", Operation::Undo, CancelWay::EscOnProgress},
+                      CancelCase{"UndoEscAnsweredNo", Operation::Undo, CancelWay::EscAnsweredNo},
                       CancelCase{"UndoQuit", Operation::Undo, CancelWay::Quit}),
     [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.name); });
+
+// The run asks its replace question on the window thread and waits for the answer; "&Cancel"
+// stops the run before anything moved.
+TEST(FileOrganizer, ReplaceQuestionOfTheRunIsAnsweredInTheWindow)
+{
+    Library lib;
+    SettingsStore store(lib.root + QStringLiteral("/config/Kolvane.conf"));
+    GeneralSettings general;
+    const int a = lib.add(QStringLiteral("in/a.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("Fernando")));
+    const int b = lib.add(QStringLiteral("in/b.mp3"), tagged(QStringLiteral("Abba"), QStringLiteral("SOS")));
+    const QString base = lib.root + QStringLiteral("/Music");
+    QDir().mkpath(base + QStringLiteral("/Abba"));
+    writeFile(base + QStringLiteral("/Abba/a.mp3"), QByteArray("already there"));
+    FileOrganizerDialog::Services s;
+    s.connection = &lib.db;
+    s.settings = &store;
+    s.general = &general;
+    s.drives = [&lib] { return lib.drives; };
+    FileOrganizerDialog dialog(s);
+    dialog.setSelection([a, b] { return QList<int>{a, b}; });
+    dialog.show();
+    dialog.moveButton()->click();
+    dialog.folderButton(FolderChoice::Artist)->click();
+    dialog.nameButton(NameChoice::Keep)->click();
+    dialog.setBaseFolder(base);
+    ModalAnswerer cancel({{QStringLiteral("&Cancel"), QString()}});
+    RunsEnded ended(dialog);
+    dialog.organizeNow();
+    ASSERT_TRUE(ended.waitFor());
+    EXPECT_EQ(cancel.captions, QStringList{QStringLiteral("Confirm file replace")});
+    EXPECT_TRUE(dialog.messages().contains(QStringLiteral("Organizing stopped"))) << dialog.messages().toStdString();
+    EXPECT_EQ(lib.pathOf(a), lib.root + QStringLiteral("/in/a.mp3"));
+    EXPECT_EQ(lib.pathOf(b), lib.root + QStringLiteral("/in/b.mp3"));
+    EXPECT_EQ(readFile(base + QStringLiteral("/Abba/a.mp3")), QByteArray("already there"));
+}
 
 // The base folder can be typed: the typed folder is made absolute ("~" and relative paths are
 // below the home folder) and cleaned; one that is no folder is refused with the message, and the
