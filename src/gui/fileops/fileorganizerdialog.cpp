@@ -337,7 +337,7 @@ void FileOrganizerDialog::reject()
 }
 
 bool FileOrganizerDialog::startRun(const QString &caption, const QString &cancelQuestion,
-                                   std::function<void(Connection &, FileProgressUi &)> work,
+                                   std::function<void(Connection &, FileProgressUi &, BackgroundTask &)> work,
                                    std::function<void(bool closing)> ended)
 {
     if (isRunning())
@@ -362,8 +362,7 @@ bool FileOrganizerDialog::startRun(const QString &caption, const QString &cancel
             QDialog::reject();
     });
     setRunning(true);
-    return run->start(*m_services.connection,
-                      [work = std::move(work)](Connection &db, FileProgressUi &ui, BackgroundTask &) { work(db, ui); });
+    return run->start(*m_services.connection, std::move(work));
 }
 
 void FileOrganizerDialog::preview()
@@ -376,9 +375,10 @@ void FileOrganizerDialog::preview()
     const PlanContext context = planContext();
     startRun(
         QStringLiteral("Creating preview..."), QStringLiteral("Cancel preview"),
-        [ids, options, context, plan](Connection &db, FileProgressUi &) {
+        [ids, options, context, plan](Connection &db, FileProgressUi &, BackgroundTask &task) {
             PlanContext c = context;
             c.connection = &db;
+            c.keepGoing = [&task] { return task.checkpoint(); };
             *plan = planOrganize(readRowsById(db, ids), options, c);
         },
         [this, plan](bool closing) {
@@ -428,10 +428,11 @@ void FileOrganizerDialog::organize(const QList<int> &ids, const OrganizeOptions 
     startRun(
         copy ? QStringLiteral("Copying files...") : QStringLiteral("Moving files..."),
         copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"),
-        [ids, options, context, result](Connection &db, FileProgressUi &ui) {
+        [ids, options, context, result](Connection &db, FileProgressUi &ui, BackgroundTask &task) {
             const RunRegistry::Claim organizing(RunKind::Organizing);
             PlanContext c = context;
             c.connection = &db;
+            c.keepGoing = [&task] { return task.checkpoint(); };
             *result = performPlan(db, planOrganize(readRowsById(db, ids), options, c), ui);
         },
         [this, result](bool) { performed(*result); });
@@ -446,7 +447,7 @@ void FileOrganizerDialog::perform(const FilePlan &plan)
     startRun(
         copy ? QStringLiteral("Copying files...") : QStringLiteral("Moving files..."),
         copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"),
-        [plan, result](Connection &db, FileProgressUi &ui) {
+        [plan, result](Connection &db, FileProgressUi &ui, BackgroundTask &) {
             const RunRegistry::Claim organizing(RunKind::Organizing);
             *result = performPlan(db, plan, ui);
         },

@@ -25,6 +25,7 @@ struct GeneralSettings;
 
 namespace kolvane::gui {
 
+class BackgroundTask;
 class FileProgressUi;
 class FileRunTask;
 class OrganizerPreviewDialog;
@@ -92,7 +93,8 @@ private:
     PlanContext planContext() const;
     // A new run task; false when one runs.
     bool startRun(const QString &caption, const QString &cancelQuestion,
-                  std::function<void(Connection &, FileProgressUi &)> work, std::function<void(bool closing)> ended);
+                  std::function<void(Connection &, FileProgressUi &, BackgroundTask &)> work,
+                  std::function<void(bool closing)> ended);
     void showPreview(const FilePlan &plan);
     void perform(const FilePlan &plan);
     void organize(const QList<int> &ids, const OrganizeOptions &options);

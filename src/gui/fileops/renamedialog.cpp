@@ -238,10 +238,11 @@ void RenameDialog::renameFiles()
     connect(m_run, &FileRunTask::finished, this, [this, outcome] { runEnded(outcome->silent, outcome->result); });
     setRunning(true);
     m_run->start(*m_services.connection,
-                 [rows = m_rows, format, context, outcome](Connection &db, FileProgressUi &ui, BackgroundTask &) {
+                 [rows = m_rows, format, context, outcome](Connection &db, FileProgressUi &ui, BackgroundTask &task) {
                      const RunRegistry::Claim renaming(RunKind::Organizing);
                      PlanContext c = context;
                      c.connection = &db;
+                     c.keepGoing = [&task] { return task.checkpoint(); };
                      const FilePlan plan = planRename(rows, format, c);
                      // Files whose medium is absent and names the format leaves empty are skipped
                      // silently.
