@@ -39,8 +39,8 @@ using namespace kolvane;
 using namespace kolvane::gui;
 using namespace kolvane::test;
 
-// Paths in failure messages as text.
-inline void PrintTo(const QString &text, std::ostream *out)
+// Paths in failure messages as text (the name is the one gtest looks for).
+inline void PrintTo(const QString &text, std::ostream *out) // NOLINT(readability-identifier-naming)
 {
     *out << '"' << text.toStdString() << '"';
 }
@@ -366,7 +366,7 @@ struct CancelCase {
     CancelWay way;
 };
 
-void PrintTo(const CancelCase &c, std::ostream *out)
+void PrintTo(const CancelCase &c, std::ostream *out) // NOLINT(readability-identifier-naming)
 {
     *out << c.name;
 }
