@@ -705,3 +705,34 @@ TEST(Rename, StoppedUndoClosesTheCycleItBegan)
     EXPECT_EQ(readFile(lib.pathOf(b)), cb);
     EXPECT_EQ(filesBelow(lib.root + QStringLiteral("/m")).size(), 3);
 }
+
+// A planning its caller stops (a cancel while a large range is planned) refuses the whole plan:
+// performing it touches no file and no row.
+TEST(Plan, StoppedPlanningRefusesTheWholeRun)
+{
+    Library lib;
+    QList<int> ids;
+    for (const char *name : {"a", "b", "c"})
+        ids << lib.add(QStringLiteral("in/%1.mp3").arg(QLatin1String(name)),
+                       tagged(QStringLiteral("Abba"), QString::fromLatin1(name)));
+    const QMap<QString, QByteArray> before = hashesBelow(lib.root);
+    OrganizeOptions o;
+    o.base = lib.root + QStringLiteral("/out");
+    for (const bool organize : {false, true}) {
+        SCOPED_TRACE(organize);
+        PlanContext context = lib.context();
+        int asked = 0;
+        context.keepGoing = [&asked] { return ++asked < 2; };
+        const FilePlan plan = organize ? planOrganize(lib.rows(ids), o, context)
+                                       : planRename(lib.rows(ids), QStringLiteral("%1 x"), context);
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(plan.files.isEmpty());
+        EXPECT_EQ(plan.error, QStringLiteral("Organizing stopped "));
+        AnswerUi ui;
+        const FileRunResult r = performPlan(lib.db, plan, ui);
+        EXPECT_EQ(r.done, 0);
+        EXPECT_EQ(r.messages, QStringList{QStringLiteral("Organizing stopped ")});
+        EXPECT_EQ(hashesBelow(lib.root), before);
+        EXPECT_EQ(lib.pathOf(ids.at(0)), lib.root + QStringLiteral("/in/a.mp3"));
+    }
+}

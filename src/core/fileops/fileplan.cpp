@@ -57,6 +57,17 @@ struct FolderFacts {
     NamingRules rules;
 };
 
+// A planning its caller stopped is refused as a whole.
+bool planningStopped(const PlanContext &context, FilePlan &plan)
+{
+    if (!context.keepGoing || context.keepGoing())
+        return false;
+    plan.files.clear();
+    plan.foldersToCreate.clear();
+    plan.error = QStringLiteral("Organizing stopped ");
+    return true;
+}
+
 class Planner
 {
 public:
@@ -433,6 +444,8 @@ FilePlan planRename(const QList<ArchiveRow> &rows, const QString &format, const 
     plan.files.reserve(rows.size());
     Planner planner(plan, context);
     for (const ArchiveRow &row : rows) {
+        if (planningStopped(context, plan))
+            return plan;
         PlannedFile f;
         f.row = row;
         const QString value = expandFileNameFormat(format, &row).value;
@@ -492,6 +505,8 @@ FilePlan planOrganize(const QList<ArchiveRow> &rows, const OrganizeOptions &opti
     plan.base = base;
     planner.prefetchArchivedBelow(mediumOfPath(context.drives, base));
     for (const ArchiveRow &row : rows) {
+        if (planningStopped(context, plan))
+            return plan;
         PlannedFile f;
         f.row = row;
         if (!planner.resolveSource(f)) {

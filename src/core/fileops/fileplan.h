@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace kolvane {
 
 class Connection;
@@ -84,6 +86,9 @@ struct PlanContext {
     PresentVolumes drives;
     Connection *connection = nullptr; // to find targets archived as other files; may be null
     NameCheckSettings names;
+    // Asked before each file (may be empty); false stops the planning: the whole plan is then
+    // refused with "Organizing stopped ", so nothing of it is touched.
+    std::function<bool()> keepGoing;
 };
 
 // Renaming: each file keeps its folder and extension and gets the format's value as its name.

@@ -1,6 +1,8 @@
 #include "fileops/filecommands.h"
 
+#include "app/runregistry.h"
 #include "archive/databaseerror.h"
+#include "common/messageboxes.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileorganizerdialog.h"
 #include "fileops/fileprogressui.h"
@@ -107,7 +109,8 @@ void FileCommands::openOrganizer(ResultList *list)
 void FileCommands::updateUndoAction()
 {
     try {
-        m_undo->setEnabled(m_main.connection().isOpen() && lastUndoableRun(m_main.connection()).has_value());
+        m_undo->setEnabled(!(m_undoRun && m_undoRun->isRunning()) && m_main.connection().isOpen()
+                           && lastUndoableRun(m_main.connection()).has_value());
     } catch (const DatabaseError &) {
         m_undo->setEnabled(false);
     }
@@ -132,14 +135,32 @@ void FileCommands::undoLast()
                                   .arg(QLocale::system().toString(run->started, QLocale::ShortFormat)))
         != QMessageBox::Yes)
         return;
-    FileProgressUi ui(&m_main, QStringLiteral("Undoing..."), QStringLiteral("Cancel undoing?"));
-    const FileRunResult r = undoLastRun(m_main.connection(), m_main.driveList(), ui);
-    if (m_refreshViews)
-        m_refreshViews();
-    m_main.updateFileCount();
-    updateUndoAction();
-    if (!r.messages.isEmpty())
-        QMessageBox::information(&m_main, QStringLiteral("Undo last file operation"), r.messages.join(u'\n'));
+    if (m_undoRun && m_undoRun->isRunning())
+        return;
+    if (m_undoRun)
+        m_undoRun->deleteLater();
+    m_undoRun = new FileRunTask(&m_main, QStringLiteral("Undoing..."), QStringLiteral("Cancel undoing?"));
+    FileRunTask *task = m_undoRun;
+    auto result = std::make_shared<FileRunResult>();
+    connect(task, &FileRunTask::finished, this, [this, task, result] {
+        if (m_refreshViews)
+            m_refreshViews();
+        m_main.updateFileCount();
+        updateUndoAction();
+        // No box while the program is quitting: it would hold the quit.
+        if (task->cancelledFromOutside())
+            return;
+        if (const QString failure = task->failureText(); !failure.isEmpty())
+            showErrorBox(&m_main, failure);
+        else if (!result->messages.isEmpty())
+            QMessageBox::information(&m_main, QStringLiteral("Undo last file operation"), result->messages.join(u'\n'));
+    });
+    m_undo->setEnabled(false);
+    task->start(m_main.connection(),
+                [drives = m_main.driveList(), result](Connection &db, FileProgressUi &ui, BackgroundTask &) {
+                    const RunRegistry::Claim undoing(RunKind::Organizing);
+                    *result = undoLastRun(db, drives, ui);
+                });
 }
 
 } // namespace kolvane::gui

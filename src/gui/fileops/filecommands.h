@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fileops/fileprogressui.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -10,6 +12,7 @@ class QAction;
 namespace kolvane::gui {
 
 class FileOrganizerDialog;
+class FileRunTask;
 class MainWindow;
 class RenameDialog;
 class ResultList;
@@ -31,8 +34,9 @@ public:
     void renameSelected(ResultList &list);
     // The File Organizer with the list (may be null) as its selection source.
     void openOrganizer(ResultList *list);
-    // "Undo last file operation".
+    // "Undo last file operation": runs on a thread of its own (undoRun()).
     void undoLast();
+    FileRunTask *undoRun() const { return m_undoRun; }
     // Enables the undo command when there is a run to undo.
     void updateUndoAction();
 
@@ -47,6 +51,7 @@ private:
     QAction *m_undo;
     QPointer<RenameDialog> m_rename;
     QPointer<FileOrganizerDialog> m_organizerDialog;
+    QPointer<FileRunTask> m_undoRun;
 };
 
 } // namespace kolvane::gui

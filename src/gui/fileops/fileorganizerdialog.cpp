@@ -2,6 +2,7 @@
 
 #include "app/runregistry.h"
 #include "common/helptopics.h"
+#include "common/messageboxes.h"
 
 #include "archive/connection.h"
 #include "archive/statement.h"
@@ -15,11 +16,12 @@
 #include "settings/settingnames.h"
 #include "settings/settingsstore.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,7 +32,29 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace kolvane::gui {
+
+namespace {
+
+// The base folder as the field gives it, made absolute ("~" is the home folder, a relative path
+// is below it) and cleaned; none unless it names an existing folder.
+std::optional<QString> checkedBaseFolder(const QString &typed)
+{
+    for (QString text : {typed, typed.trimmed()}) {
+        if (text.isEmpty())
+            continue;
+        if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+            text = QDir::homePath() + text.mid(1);
+        const QString folder = QDir::cleanPath(QDir::home().absoluteFilePath(text));
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     : QDialog(parent), m_services(std::move(services))
@@ -43,7 +67,8 @@ FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     auto *baseLayout = new QHBoxLayout(baseBox);
     m_base = new QLineEdit(baseBox);
     m_base->setObjectName(QStringLiteral("BaseFolder"));
-    m_base->setReadOnly(true);
+    // A typed folder is taken as well as a chosen one; it is checked when a run starts.
+    connect(m_base, &QLineEdit::editingFinished, this, &FileOrganizerDialog::writeSettings);
     auto *select = new QPushButton(QStringLiteral("Select..."), baseBox);
     connect(select, &QPushButton::clicked, this, [this] {
         const QString folder = QFileDialog::getExistingDirectory(
@@ -147,6 +172,7 @@ FileOrganizerDialog::FileOrganizerDialog(Services services, QWidget *parent)
     connect(m_names, &QButtonGroup::idClicked, this, &FileOrganizerDialog::writeSettings);
     connect(m_move, &QRadioButton::toggled, this, &FileOrganizerDialog::updateEnabling);
     m_preview = new OrganizerPreviewDialog(this);
+    m_runControls = {baseBox, operation, range, folders, names, previewButton, organize};
 }
 
 QAbstractButton *FileOrganizerDialog::folderButton(FolderChoice choice) const
@@ -238,15 +264,30 @@ void FileOrganizerDialog::addMessage(const QString &text)
     m_messages->show();
 }
 
-bool FileOrganizerDialog::buildPlan(FilePlan &plan, bool realRun)
+PlanContext FileOrganizerDialog::planContext() const
 {
-    const OrganizeOptions options = currentOptions();
-    if (options.base.isEmpty() || !options.base.startsWith(u'/')) {
+    PlanContext context;
+    context.drives = m_services.drives ? m_services.drives() : PresentVolumes();
+    if (m_services.general)
+        context.names = NameCheckSettings::fromGeneral(*m_services.general);
+    return context;
+}
+
+bool FileOrganizerDialog::prepareRun(OrganizeOptions &options, QList<int> &ids, bool realRun)
+{
+    options = currentOptions();
+    writeSettings(); // what was typed is kept, also when it is refused
+    const std::optional<QString> base = checkedBaseFolder(m_base->text());
+    if (!base) {
+        // The field keeps what was typed, to be corrected.
         QMessageBox::information(this, QStringLiteral("Information"),
                                  QStringLiteral("Please select a valid parent folder."));
         return false;
     }
-    QList<int> ids;
+    if (*base != m_base->text())
+        setBaseFolder(*base);
+    options.base = *base;
+    ids.clear();
     if (m_all->isChecked()) {
         Statement q(*m_services.connection, QStringLiteral("SELECT id FROM maindata ORDER BY id"));
         while (q.next())
@@ -262,62 +303,166 @@ bool FileOrganizerDialog::buildPlan(FilePlan &plan, bool realRun)
         QMessageBox::information(this, QStringLiteral("Information"), QStringLiteral("No files selected."));
         return false;
     }
-    PlanContext context;
-    context.drives = m_services.drives ? m_services.drives() : PresentVolumes();
-    context.connection = m_services.connection;
-    if (m_services.general)
-        context.names = NameCheckSettings::fromGeneral(*m_services.general);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    plan = planOrganize(readRowsById(*m_services.connection, ids), options, context);
-    QApplication::restoreOverrideCursor();
     return true;
+}
+
+bool FileOrganizerDialog::isRunning() const
+{
+    return m_run && m_run->isRunning();
+}
+
+void FileOrganizerDialog::setRunning(bool running)
+{
+    for (QWidget *w : std::as_const(m_runControls))
+        w->setEnabled(!running);
+    if (!running)
+        updateEnabling();
+}
+
+bool FileOrganizerDialog::closesOnEnd()
+{
+    const bool close = m_closeWhenFinished || (m_run && m_run->cancelledFromOutside());
+    m_closeWhenFinished = false;
+    return close;
+}
+
+void FileOrganizerDialog::reject()
+{
+    if (isRunning()) {
+        m_closeWhenFinished = true;
+        m_run->cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+bool FileOrganizerDialog::startRun(const QString &caption, const QString &cancelQuestion,
+                                   std::function<void(Connection &, FileProgressUi &, BackgroundTask &)> work,
+                                   std::function<void(bool closing)> ended)
+{
+    if (isRunning())
+        return false;
+    if (m_run)
+        m_run->deleteLater();
+    m_run = new FileRunTask(this, caption, cancelQuestion);
+    FileRunTask *run = m_run;
+    connect(run, &FileRunTask::finished, this, [this, run, ended = std::move(ended)] {
+        setRunning(false);
+        const bool closing = closesOnEnd();
+        const QString failure = run->failureText();
+        if (failure.isEmpty()) {
+            ended(closing);
+        } else {
+            // No box while the program is quitting: it would hold the quit.
+            if (!closing)
+                showErrorBox(this, failure);
+            emit runFinished();
+        }
+        if (closing)
+            QDialog::reject();
+    });
+    setRunning(true);
+    return run->start(*m_services.connection, std::move(work));
 }
 
 void FileOrganizerDialog::preview()
 {
-    FilePlan plan;
-    if (!buildPlan(plan, false))
+    OrganizeOptions options;
+    QList<int> ids;
+    if (isRunning() || !prepareRun(options, ids, false))
         return;
+    auto plan = std::make_shared<FilePlan>();
+    const PlanContext context = planContext();
+    startRun(
+        QStringLiteral("Creating preview..."), QStringLiteral("Cancel preview"),
+        [ids, options, context, plan](Connection &db, FileProgressUi &, BackgroundTask &task) {
+            PlanContext c = context;
+            c.connection = &db;
+            c.keepGoing = [&task] { return task.checkpoint(); };
+            *plan = planOrganize(readRowsById(db, ids), options, c);
+        },
+        [this, plan](bool closing) {
+            if (closing) {
+                emit runFinished();
+            } else if (m_run->wasCancelled()) {
+                addMessage(QStringLiteral("Organizing preview canceled "));
+                emit runFinished();
+            } else {
+                // After the run's own signal has returned: the preview is a modal window.
+                QMetaObject::invokeMethod(
+                    this, [this, plan] { showPreview(*plan); }, Qt::QueuedConnection);
+            }
+        });
+}
+
+void FileOrganizerDialog::showPreview(const FilePlan &plan)
+{
     m_preview->setPlan(plan);
     if (m_preview->exec() == QDialog::Accepted) {
         if (m_services.confirm && !m_services.confirm(int(plan.files.size()))) {
             m_organized = true;
+            emit runFinished();
             return;
         }
-        run(plan); // the same plan that was shown
+        perform(plan); // the same plan that was shown
+        return;
     }
+    emit runFinished();
 }
 
 void FileOrganizerDialog::organizeNow()
 {
-    FilePlan plan;
-    if (buildPlan(plan, true))
-        run(plan);
+    OrganizeOptions options;
+    QList<int> ids;
+    if (!isRunning() && prepareRun(options, ids, true))
+        organize(ids, options);
 }
 
-void FileOrganizerDialog::run(const FilePlan &plan)
+void FileOrganizerDialog::organize(const QList<int> &ids, const OrganizeOptions &options)
 {
+    const PlanContext context = planContext();
+    auto result = std::make_shared<FileRunResult>();
     m_messages->clear();
     m_messages->hide();
-    setEnabled(false);
+    const bool copy = options.operation == FileOperation::Copy;
+    startRun(
+        copy ? QStringLiteral("Copying files...") : QStringLiteral("Moving files..."),
+        copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"),
+        [ids, options, context, result](Connection &db, FileProgressUi &ui, BackgroundTask &task) {
+            const RunRegistry::Claim organizing(RunKind::Organizing);
+            PlanContext c = context;
+            c.connection = &db;
+            c.keepGoing = [&task] { return task.checkpoint(); };
+            *result = performPlan(db, planOrganize(readRowsById(db, ids), options, c), ui);
+        },
+        [this, result](bool) { performed(*result); });
+}
+
+void FileOrganizerDialog::perform(const FilePlan &plan)
+{
+    auto result = std::make_shared<FileRunResult>();
+    m_messages->clear();
+    m_messages->hide();
     const bool copy = plan.operation == FileOperation::Copy;
-    FileProgressUi ui(this, copy ? QStringLiteral("Copying files...") : QStringLiteral("Moving files..."),
-                      copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"));
-    FileRunResult r;
-    try {
-        const RunRegistry::Claim organizing(RunKind::Organizing);
-        r = performPlan(*m_services.connection, plan, ui);
-    } catch (const std::exception &) {
-        setEnabled(true);
-        throw;
-    }
-    setEnabled(true);
+    startRun(
+        copy ? QStringLiteral("Copying files...") : QStringLiteral("Moving files..."),
+        copy ? QStringLiteral("Cancel copying files?") : QStringLiteral("Cancel moving files?"),
+        [plan, result](Connection &db, FileProgressUi &ui, BackgroundTask &) {
+            const RunRegistry::Claim organizing(RunKind::Organizing);
+            *result = performPlan(db, plan, ui);
+        },
+        [this, result](bool) { performed(*result); });
+}
+
+void FileOrganizerDialog::performed(const FileRunResult &result)
+{
     m_organized = true;
-    for (const QString &m : r.messages)
+    for (const QString &m : result.messages)
         addMessage(m);
-    if (r.done > 0 && m_services.archiveChanged)
+    if (result.done > 0 && m_services.archiveChanged)
         m_services.archiveChanged();
     raise();
+    emit runFinished();
 }
 
 } // namespace kolvane::gui

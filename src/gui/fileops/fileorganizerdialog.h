@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fileops/fileoperations.h"
 #include "fileops/fileplan.h"
 #include "volumes/presentvolumes.h"
 
@@ -24,6 +25,9 @@ struct GeneralSettings;
 
 namespace kolvane::gui {
 
+class BackgroundTask;
+class FileProgressUi;
+class FileRunTask;
 class OrganizerPreviewDialog;
 
 // "File Organizer": moves or copies archived files into a folder tree below a base folder, one
@@ -60,9 +64,20 @@ public:
 
     void setBaseFolder(const QString &folder);
     void setCustomFormat(const QString &format);
-    // "&Preview" and "&Organize now".
+    // "&Preview" and "&Organize now". Both run on a thread of their own (the preview computes
+    // the plan there, a real run computes and performs it); runFinished() comes when the run has
+    // stopped (after the preview window has closed, and the run it started, if any).
     void preview();
     void organizeNow();
+    bool isRunning() const;
+    // The current (or last) run, null before the first.
+    FileRunTask *run() const { return m_run; }
+
+    // Closing while a run is under way cancels it; the dialog closes once it has stopped.
+    void reject() override;
+
+signals:
+    void runFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -72,9 +87,21 @@ private:
     void writeSettings();
     void updateEnabling();
     OrganizeOptions currentOptions() const;
-    // The plan of the range; false (with the message shown) when there is none to run.
-    bool buildPlan(FilePlan &plan, bool realRun);
-    void run(const FilePlan &plan);
+    // What a run starts from: the base folder checked and made absolute, and the ids of the
+    // range; false (with the message shown) when there is nothing to run.
+    bool prepareRun(OrganizeOptions &options, QList<int> &ids, bool realRun);
+    PlanContext planContext() const;
+    // A new run task; false when one runs.
+    bool startRun(const QString &caption, const QString &cancelQuestion,
+                  std::function<void(Connection &, FileProgressUi &, BackgroundTask &)> work,
+                  std::function<void(bool closing)> ended);
+    void showPreview(const FilePlan &plan);
+    void perform(const FilePlan &plan);
+    void organize(const QList<int> &ids, const OrganizeOptions &options);
+    void performed(const FileRunResult &result);
+    void setRunning(bool running);
+    // Whether the run that just ended closes the dialog (it was closed, or the program quits).
+    bool closesOnEnd();
     void addMessage(const QString &text);
 
     Services m_services;
@@ -91,6 +118,9 @@ private:
     QButtonGroup *m_names;
     QTextBrowser *m_messages;
     OrganizerPreviewDialog *m_preview = nullptr;
+    QList<QWidget *> m_runControls; // disabled while a run is under way
+    QPointer<FileRunTask> m_run;
+    bool m_closeWhenFinished = false;
 };
 
 } // namespace kolvane::gui

@@ -1,7 +1,10 @@
 #include "fileops/renamedialog.h"
 
+#include "app/runregistry.h"
 #include "common/helptopics.h"
+#include "common/messageboxes.h"
 
+#include "archive/databaseerror.h"
 #include "fileops/filenameformat.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileplan.h"
@@ -21,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QShortcut>
 #include <QTreeWidget>
@@ -74,6 +78,11 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
                              QStringLiteral("Title"), QStringLiteral("Album"), QStringLiteral("Track"),
                              QStringLiteral("Genre"), QStringLiteral("Comment"), QStringLiteral("Year"),
                              QStringLiteral("Composer")});
+    m_list->header()->setStretchLastSection(true);
+    connect(m_list->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_sizing)
+            m_userSized.insert(column);
+    });
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *remove = new QAction(QStringLiteral("Remove from update list"), m_list);
     remove->setShortcut(QKeySequence::Delete);
@@ -92,6 +101,7 @@ RenameDialog::RenameDialog(Services services, QWidget *parent) : QDialog(parent)
 
     auto *buttons = new QDialogButtonBox(this);
     QPushButton *predefined = buttons->addButton(QStringLiteral("Predefined..."), QDialogButtonBox::ActionRole);
+    m_predefined = predefined;
     connect(predefined, &QPushButton::clicked, this, [this] {
         PredefinedFormatsDialog dialog(m_services.settings, this);
         const QString chosen = dialog.choose();
@@ -151,6 +161,23 @@ void RenameDialog::fillList()
         item->setText(9, r.composer);
     }
     updatePreview();
+    sizeColumns();
+}
+
+void RenameDialog::sizeColumns()
+{
+    QHeaderView *header = m_list->header();
+    // A long name takes at most two fifths of the window; the last column stretches.
+    const int widest = std::max(width(), 400) * 2 / 5;
+    const QScopedValueRollback sizing(m_sizing, true);
+    for (int column = 0; column + 1 < m_list->columnCount(); ++column) {
+        if (m_userSized.contains(column))
+            continue;
+        // The caption's and the content's width.
+        m_list->resizeColumnToContents(column);
+        if (header->sectionSize(column) > widest)
+            header->resizeSection(column, std::max(widest, header->sectionSizeHint(column)));
+    }
 }
 
 void RenameDialog::updatePreview()
@@ -177,6 +204,8 @@ void RenameDialog::removeSelected()
 
 void RenameDialog::renameFiles()
 {
+    if (isRunning())
+        return;
     const QString format = m_format->text();
     if (m_services.settings)
         m_services.settings->writeRegString(keys::RENAME_FORMAT, format);
@@ -193,21 +222,54 @@ void RenameDialog::renameFiles()
     m_progress->setValue(0);
     m_progress->show();
 
+    // What the run needs, copied: it never reads the window's objects.
     PlanContext context;
     context.drives = m_services.drives ? m_services.drives() : PresentVolumes();
-    context.connection = m_services.connection;
     if (m_services.general)
         context.names = NameCheckSettings::fromGeneral(*m_services.general);
-    const FilePlan plan = planRename(m_rows, format, context);
-    // Files whose medium is absent and names the format leaves empty are skipped silently.
-    QSet<QString> silent;
-    for (const PlannedFile &f : plan.files) {
-        if (f.status == PlanStatus::Unavailable || f.status == PlanStatus::Skipped)
-            silent.insert(f.message);
-    }
-    FileProgressUi ui(this, QStringLiteral("Renaming files..."), QStringLiteral("Cancel renaming files?"));
-    const FileRunResult r = performPlan(*m_services.connection, plan, ui);
-    for (const QString &m : r.messages) {
+    struct Outcome {
+        FileRunResult result;
+        QSet<QString> silent;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    delete m_run;
+    m_run = new FileRunTask(this, QStringLiteral("Renaming files..."), QStringLiteral("Cancel renaming files?"));
+    connect(m_run, &FileRunTask::progress, m_progress, [this](qsizetype done) { m_progress->setValue(int(done)); });
+    connect(m_run, &FileRunTask::finished, this, [this, outcome] { runEnded(outcome->silent, outcome->result); });
+    setRunning(true);
+    m_run->start(*m_services.connection,
+                 [rows = m_rows, format, context, outcome](Connection &db, FileProgressUi &ui, BackgroundTask &task) {
+                     const RunRegistry::Claim renaming(RunKind::Organizing);
+                     PlanContext c = context;
+                     c.connection = &db;
+                     c.keepGoing = [&task] { return task.checkpoint(); };
+                     const FilePlan plan = planRename(rows, format, c);
+                     // Files whose medium is absent and names the format leaves empty are skipped
+                     // silently.
+                     for (const PlannedFile &f : plan.files) {
+                         if (f.status == PlanStatus::Unavailable || f.status == PlanStatus::Skipped)
+                             outcome->silent.insert(f.message);
+                     }
+                     outcome->result = performPlan(db, plan, ui);
+                 });
+}
+
+bool RenameDialog::isRunning() const
+{
+    return m_run && m_run->isRunning();
+}
+
+void RenameDialog::setRunning(bool running)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_format), static_cast<QWidget *>(m_list),
+                       static_cast<QWidget *>(m_rename), static_cast<QWidget *>(m_predefined)})
+        w->setEnabled(!running);
+}
+
+void RenameDialog::runEnded(const QSet<QString> &silent, const FileRunResult &result)
+{
+    setRunning(false);
+    for (const QString &m : result.messages) {
         if (!silent.contains(m)) {
             m_messages->appendPlainText(m);
             m_messages->show();
@@ -218,8 +280,31 @@ void RenameDialog::renameFiles()
     QList<int> ids;
     for (const ArchiveRow &row : m_rows)
         ids << row.id;
-    m_rows = readRowsById(*m_services.connection, ids);
+    try {
+        m_rows = readRowsById(*m_services.connection, ids);
+    } catch (const DatabaseError &e) {
+        showErrorBox(this, e.message());
+    }
     fillList();
+    const QString failure = m_run ? m_run->failureText() : QString();
+    const bool close = m_closeWhenFinished || (m_run && m_run->cancelledFromOutside());
+    m_closeWhenFinished = false;
+    // No box while the program is quitting: it would hold the quit.
+    if (!failure.isEmpty() && !close)
+        showErrorBox(this, failure);
+    if (close)
+        QDialog::reject();
+    emit runFinished();
+}
+
+void RenameDialog::reject()
+{
+    if (isRunning()) {
+        m_closeWhenFinished = true;
+        m_run->cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace kolvane::gui

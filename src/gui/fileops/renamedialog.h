@@ -1,10 +1,13 @@
 #pragma once
 
 #include "archive/archiverow.h"
+#include "fileops/fileoperations.h"
 #include "volumes/presentvolumes.h"
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
+#include <QSet>
 
 class QLabel;
 class QLineEdit;
@@ -20,6 +23,8 @@ struct GeneralSettings;
 } // namespace kolvane
 
 namespace kolvane::gui {
+
+class FileRunTask;
 
 // "Rename files": renames the handed-over archived files after a file-name format, showing each
 // file's current and new name while the format is typed, and keeps their rows in step. The file
@@ -45,14 +50,28 @@ public:
     QLineEdit *formatEdit() const { return m_format; }
     QTreeWidget *list() const { return m_list; }
     QString messages() const;
-    // The "&Rename" button's work.
+    // The "&Rename" button's work: the renaming runs on a thread of its own; runFinished() comes
+    // when it has stopped.
     void renameFiles();
+    bool isRunning() const;
+    // The current (or last) run, null before the first.
+    FileRunTask *run() const { return m_run; }
+
+    // Closing while a run is under way cancels it; the window closes once it has stopped.
+    void reject() override;
+
+signals:
+    void runFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void runEnded(const QSet<QString> &silent, const FileRunResult &result);
+    void setRunning(bool running);
     void fillList();
+    // Each column the user has not sized gets the width of its caption and content.
+    void sizeColumns();
     void updatePreview();
     void removeSelected();
 
@@ -65,6 +84,11 @@ private:
     QProgressBar *m_progress;
     QPlainTextEdit *m_messages;
     QPushButton *m_rename;
+    QPushButton *m_predefined;
+    QPointer<FileRunTask> m_run;
+    bool m_closeWhenFinished = false;
+    QSet<int> m_userSized; // the columns whose width the user chose
+    bool m_sizing = false;
 };
 
 } // namespace kolvane::gui
