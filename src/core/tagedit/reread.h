@@ -16,7 +16,7 @@ class RereadProgress
 public:
     virtual ~RereadProgress() = default;
     virtual void setMaximum(qint64 maximum) { (void)maximum; }
-    // One step per row; the desktop lets pending window messages run here, so that Cancel works.
+    // One step per row (called on the thread the re-read runs on).
     virtual void setPosition(qint64 position) { (void)position; }
     // A file that was not re-read: the line for the messages panel, and why (may be empty).
     virtual void addMessage(const QString &line, const QString &reason) { (void)line, (void)reason; }
