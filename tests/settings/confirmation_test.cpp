@@ -102,8 +102,9 @@ TEST(ConfirmationTexts, TextsSettingsAndHelpTopics)
          "Remove selected items from collection?", -1},
         {confirmDeleteTag(), &GeneralSettings::confirmDeleteTag, "Remove tag?", 18},
         {confirmMassUpdate(5), &GeneralSettings::confirmMassUpdate, "Update 5 files?", 4},
-        {confirmRenameFiles(1), &GeneralSettings::confirmRenameFiles, "Rename 1 files?", 19},
-        {confirmOrganizeFiles(7), &GeneralSettings::confirmOrganizeFiles, "Start organizing Update 7 files?", 4},
+        {confirmMassUpdate(1), &GeneralSettings::confirmMassUpdate, "Update 1 file?", 4},
+        {confirmRenameFiles(1), &GeneralSettings::confirmRenameFiles, "Rename 1 file?", 19},
+        {confirmOrganizeFiles(7), &GeneralSettings::confirmOrganizeFiles, "Start organizing 7 files?", 4},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(c.request.text, QString::fromUtf8(c.text));

@@ -34,22 +34,30 @@ ConfirmationRequest confirmDeleteTag()
     return {&GeneralSettings::confirmDeleteTag, QStringLiteral("Remove tag?"), 18};
 }
 
+namespace {
+
+// "1 file", "7 files".
+QString filesText(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+} // namespace
+
 ConfirmationRequest confirmMassUpdate(int count)
 {
-    return {&GeneralSettings::confirmMassUpdate,
-            QStringLiteral("Update ") + QString::number(count) + QStringLiteral(" files?"), 4};
+    return {&GeneralSettings::confirmMassUpdate, QStringLiteral("Update ") + filesText(count) + QLatin1Char('?'), 4};
 }
 
 ConfirmationRequest confirmRenameFiles(int count)
 {
-    return {&GeneralSettings::confirmRenameFiles,
-            QStringLiteral("Rename ") + QString::number(count) + QStringLiteral(" files?"), 19};
+    return {&GeneralSettings::confirmRenameFiles, QStringLiteral("Rename ") + filesText(count) + QLatin1Char('?'), 19};
 }
 
 ConfirmationRequest confirmOrganizeFiles(int count)
 {
     return {&GeneralSettings::confirmOrganizeFiles,
-            QStringLiteral("Start organizing Update ") + QString::number(count) + QStringLiteral(" files?"), 4};
+            QStringLiteral("Start organizing ") + filesText(count) + QLatin1Char('?'), 4};
 }
 
 bool confirmOperation(const ConfirmationRequest &request, GeneralSettings &settings, SettingsStore &store,
