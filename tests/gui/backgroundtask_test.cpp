@@ -1,7 +1,9 @@
+#include "archive/connection.h"
 #include "common/backgroundtask.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -117,4 +119,33 @@ TEST(BackgroundTaskTest, DeletingARunningTaskReleasesAWaitingQuestionWithoutRunn
     EXPECT_FALSE(questionRan);
     EXPECT_EQ(answer, -7);
     EXPECT_FALSE(BackgroundTasks::instance().anyRunning());
+}
+
+TEST(BackgroundTaskTest, TheWorksConnectionOpensTheWindowsArchiveTheSameWay)
+{
+    QTemporaryDir dir;
+    kolvane::Connection window;
+    window.setMappedReads(kolvane::Connection::kDesktopMappedBytes);
+    window.open(dir.filePath(QStringLiteral("a.db")), kolvane::Connection::OpenMode::ReadWriteCreate);
+    window.setBusyTimeoutMs(1234);
+    window.exec(QStringLiteral("CREATE TABLE t(x)"));
+    int staleMarks = 0;
+    window.setContentsChangedHandler([&] { ++staleMarks; });
+
+    BackgroundTask task;
+    QString path;
+    bool mapped = false;
+    int busy = 0;
+    task.start([&](BackgroundTask &self) {
+        auto own = self.openConnectionLike(window);
+        path = own->path();
+        mapped = own->readsMapped();
+        busy = own->busyTimeoutMs();
+        own->notifyContentsChanged();
+    });
+    ASSERT_TRUE(waitFinished(task));
+    EXPECT_EQ(path, window.path());
+    EXPECT_TRUE(mapped);
+    EXPECT_EQ(busy, 1234);
+    EXPECT_EQ(staleMarks, 1) << "the window's cached lists learn of the work's changes on the window thread";
 }

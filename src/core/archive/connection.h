@@ -70,6 +70,7 @@ public:
     // resident memory, so a program that streams the whole archive (kolvane-cli) keeps 0.
     // Applies from the next open() and is kept across reconnect().
     void setMappedReads(qint64 bytes) { m_mappedBytes = bytes; }
+    qint64 mappedReadBytes() const { return m_mappedBytes; }
     // Whether the open connection reads through a memory map.
     bool readsMapped() const;
 

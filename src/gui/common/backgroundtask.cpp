@@ -147,6 +147,7 @@ QString BackgroundTask::failureText() const
 std::unique_ptr<Connection> BackgroundTask::openConnectionLike(const Connection &windowConnection)
 {
     auto connection = std::make_unique<Connection>();
+    connection->setMappedReads(windowConnection.mappedReadBytes());
     connection->open(windowConnection.path(), windowConnection.mode(), windowConnection.busyTimeoutMs());
     const Connection *window = &windowConnection;
     connection->setContentsChangedHandler([this, window] { post([window] { window->notifyContentsChanged(); }); });

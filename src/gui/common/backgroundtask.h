@@ -80,7 +80,7 @@ public:
     QString failureText() const;
 
     // Opens a connection of the work's own on the archive of `windowConnection` (same file, same
-    // mode). Changes it makes mark the window connection's cached lists stale, on the window thread.
+    // mode, same busy time-out and memory-mapped reads). Changes it makes mark the window connection's cached lists stale, on the window thread.
     std::unique_ptr<Connection> openConnectionLike(const Connection &windowConnection);
 
 signals:
