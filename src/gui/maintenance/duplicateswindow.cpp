@@ -3,6 +3,7 @@
 #include "archive/connection.h"
 #include "common/backgroundtask.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "lists/mediastate.h"
 #include "maintenance/checkprogresswindow.h"
 #include "maintenance/duplicatemethoddialog.h"
@@ -65,15 +66,13 @@ DuplicatesWindow::DuplicatesWindow(const ViewContext &context, Connection &conne
         }
     };
 
-    QStyle *st = style();
     m_toolBar = new QToolBar(this);
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_newSearch = m_toolBar->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView),
-                                       QStringLiteral("New search..."));
+    m_newSearch = m_toolBar->addAction(themeIcon(ThemeIcon::Search), QStringLiteral("New search..."));
     m_newSearch->setObjectName(QStringLiteral("NewSearchAction"));
     connect(m_newSearch, &QAction::triggered, this, &DuplicatesWindow::newSearch);
-    m_deleteMarked = m_toolBar->addAction(st->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete marked"));
+    m_deleteMarked = m_toolBar->addAction(themeIcon(ThemeIcon::Delete), QStringLiteral("Delete marked"));
     m_deleteMarked->setObjectName(QStringLiteral("DeleteMarkedAction"));
     connect(m_deleteMarked, &QAction::triggered, this, &DuplicatesWindow::deleteMarked);
     m_toolBar->addSeparator();
