@@ -580,7 +580,8 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
     const QString mp3Path = dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3"));
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:200,Dido - Thank You"),
                                             wavPath, QStringLiteral("#EXTINF:60,Abba - Waterloo"), mp3Path}));
-    EXPECT_TRUE(w->messagesPanel()->text().contains(QStringLiteral("1 member(s)")));
+    EXPECT_TRUE(w->messagesPanel()->text().contains(
+        QStringLiteral("1 member on media that are not present was left out of the playlist")));
     // A sortable collection sorted by a column: the lines in the order shown.
     setCollectionProperties(main->connection(), c, QStringLiteral("Party"), CollectionKind::Sortable);
     w->reload(CollectionWindow::StoreTotals::No);
@@ -615,7 +616,8 @@ TEST_F(CollectionWindowsTest, CtrlOHandsTheSelectedFilesAsATemporaryPlaylistAndC
     EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3")),
                                                         dir.filePath(QStringLiteral("music/Beck - Loser.mp3")),
                                                         dir.filePath(QStringLiteral("music/Cher - Believe.mp3"))}));
-    EXPECT_TRUE(browse->messagesPanel()->text().contains(QStringLiteral("1 file(s)")));
+    EXPECT_TRUE(
+        browse->messagesPanel()->text().contains(QStringLiteral("1 file on media that are not present was left out")));
 
     // Enter plays the focused file itself.
     opened.clear();

@@ -86,7 +86,7 @@ protected:
     }
 
     // Opens every kind of window that needs no rows: browse, search, volumes, summary, the
-    // collections manager, a playlist, the help window.
+    // collections manager, a collection, duplicates, a playlist, the help window.
     void openWindows(MainWindow &w)
     {
         ViewCommands *v = w.views();
@@ -96,6 +96,22 @@ protected:
         if (auto *summary = w.findChild<QAction *>(QStringLiteral("SummaryAction")))
             summary->trigger();
         v->collectionCommands()->openManager();
+        const qint32 id = createCollection(w.connection(), QStringLiteral("Party %1").arg(++collections),
+                                           CollectionKind::Ordered);
+        EXPECT_NE(v->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::No),
+                  nullptr);
+        {
+            ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
+            w.findChild<QAction *>(QStringLiteral("FindDuplicatesAction"))->trigger();
+            QElapsedTimer t;
+            t.start();
+            const auto searched = [&w] {
+                auto *d = w.findChild<DuplicatesWindow *>();
+                return d && d->hasSearched() && !d->isSearching();
+            };
+            while (!(answers.remaining() == 0 && searched()) && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         playlist = v->playlists()->openPlaylistWindow(dir.filePath(QStringLiteral("party.m3u")),
                                                       PlaylistWindow::Mode::New);
         helpContents(w)->trigger();
@@ -103,6 +119,7 @@ protected:
 
     QTemporaryDir dir;
     PlaylistWindow *playlist = nullptr;
+    int collections = 0; // made by openWindows, one each time
 };
 
 void addActionTexts(QStringList &out, const QList<QAction *> &actions)
@@ -211,6 +228,7 @@ TEST_F(LookTest, TextsOfOtherDesktopsTyposAndHandWrittenKeysAreGone)
         {"helpfull|\\bEnque\\b|collection also work\\b", "typos"},
         {R"(\b1 (records|rows|files|entries|members|groups)\b)", "a plural after one"},
         {"Home Page|Technical support", "help entries that can never be used"},
+        {R"(\d \w+\(s\))", "a count with its noun for any number"},
         {R"(\d (MB|KB)\b)", "sizes in another unit than the locale's data-size writing"},
     };
     for (const Unwanted &u : unwanted) {
@@ -407,22 +425,6 @@ TEST_F(LookTest, CommandsShowTheDesktopsIconsWithBuiltInPicturesWithoutATheme)
             theme.emplace(dir, names);
         auto w = start();
         openWindows(*w);
-        const qint32 id = createCollection(w->connection(), QStringLiteral("Party"), CollectionKind::Ordered);
-        ASSERT_NE(w->views()->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain,
-                                                                         StoreTotals::No),
-                  nullptr);
-        {
-            ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
-            w->findChild<QAction *>(QStringLiteral("FindDuplicatesAction"))->trigger();
-            QElapsedTimer t;
-            t.start();
-            const auto searched = [&w] {
-                auto *d = w->findChild<DuplicatesWindow *>();
-                return d && d->hasSearched() && !d->isSearching();
-            };
-            while (!(answers.remaining() == 0 && searched()) && t.elapsed() < 30000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
         MiniPlayer player;
 
         for (const CommandIcon &c : kCommandIcons) {

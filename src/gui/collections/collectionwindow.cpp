@@ -532,8 +532,8 @@ QString CollectionWindow::saveAsPlaylist()
         return {};
     }
     if (absent > 0)
-        m_messages->addMessage(
-            QStringLiteral("%1 member(s) on media that are not present were left out of the playlist").arg(absent));
+        m_messages->addMessage(absentLeftOutText(absent, QLatin1StringView("member"), QLatin1StringView("members"))
+                               + QStringLiteral(" of the playlist"));
     return file;
 }
 
@@ -547,7 +547,7 @@ bool CollectionWindow::playCollection()
     int absent = 0;
     const QStringList paths = m_list->presentPaths(ids, &absent);
     if (absent > 0)
-        m_messages->addMessage(QStringLiteral("%1 file(s) on media that are not present were left out").arg(absent));
+        m_messages->addMessage(absentLeftOutText(absent, QLatin1StringView("file"), QLatin1StringView("files")));
     QString error;
     const bool ok = m_context.player->playFiles(paths, PlayVerb::Play, &error);
     if (!ok && !error.isEmpty())

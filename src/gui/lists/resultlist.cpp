@@ -795,7 +795,7 @@ bool ResultList::playSelected(PlayVerb verb)
     int absent = 0;
     const QStringList paths = presentPaths(ids, &absent);
     if (absent > 0)
-        emit message(QStringLiteral("%1 file(s) on media that are not present were left out").arg(absent));
+        emit message(absentLeftOutText(absent, QLatin1StringView("file"), QLatin1StringView("files")));
     QString error;
     const bool ok = m_context.player->playFiles(paths, verb, &error);
     if (!ok && !error.isEmpty())
