@@ -6,6 +6,7 @@
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
 #include "help/helpwindow.h"
+#include "iconthemefixture.h"
 #include "lists/resultlist.h"
 #include "lists/resultwindow.h"
 #include "maintenance/duplicateswindow.h"
@@ -47,6 +48,7 @@
 
 using namespace kolvane;
 using namespace kolvane::gui;
+using kolvane::test::IconThemeFixture;
 using kolvane::test::ModalAnswerer;
 
 namespace {
@@ -318,36 +320,6 @@ TEST_F(LookTest, TheHelpWindowOpensInsideTheScreen)
     }
     w->close();
 }
-
-// A desktop icon theme holding a picture under each freedesktop name the windows ask for.
-class IconThemeFixture
-{
-public:
-    explicit IconThemeFixture(const QTemporaryDir &dir, const QStringList &names)
-        : m_paths(QIcon::themeSearchPaths()), m_name(QIcon::themeName())
-    {
-        const QString root = dir.filePath(QStringLiteral("icons/looktest"));
-        QDir().mkpath(root + QStringLiteral("/16x16"));
-        QFile index(root + QStringLiteral("/index.theme"));
-        if (index.open(QIODevice::WriteOnly))
-            index.write("[Icon Theme]\nName=looktest\nDirectories=16x16\n\n[16x16]\nSize=16\nType=Fixed\n");
-        QImage picture(16, 16, QImage::Format_ARGB32);
-        picture.fill(Qt::magenta);
-        for (const QString &name : names)
-            picture.save(root + QStringLiteral("/16x16/") + name + QStringLiteral(".png"));
-        QIcon::setThemeSearchPaths({dir.filePath(QStringLiteral("icons"))});
-        QIcon::setThemeName(QStringLiteral("looktest"));
-    }
-    ~IconThemeFixture()
-    {
-        QIcon::setThemeName(m_name);
-        QIcon::setThemeSearchPaths(m_paths);
-    }
-
-private:
-    QStringList m_paths;
-    QString m_name;
-};
 
 struct CommandIcon {
     const char *window;    // the object name of the window
