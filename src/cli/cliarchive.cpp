@@ -1,5 +1,6 @@
 #include "cliarchive.h"
 
+#include "app/countednoun.h"
 #include "terminalui.h"
 
 #include "archive/archiveschema.h"
@@ -57,9 +58,11 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
             if (archiveschema::hasTable(archive.connection, QStringLiteral("tagwrites"))) {
                 Statement q(archive.connection, QStringLiteral("select count(*) from tagwrites"));
                 if (q.next() && q.toInt(0) > 0)
-                    print(ctx.err, QStringLiteral("kolvane-cli: %1 tag write(s) cut short wait to be undone until the "
-                                                  "archive can be written again\n")
-                                       .arg(q.toInt(0)));
+                    print(ctx.err, QStringLiteral("kolvane-cli: %1 cut short %2 to be undone until the archive can be "
+                                                  "written again\n")
+                                       .arg(countedNoun(q.toInt(0), QLatin1StringView("tag write"),
+                                                        QLatin1StringView("tag writes")))
+                                       .arg(q.toInt(0) == 1 ? QStringLiteral("waits") : QStringLiteral("wait")));
             }
         } catch (const DatabaseError &) {
             // Only a note.
@@ -72,8 +75,9 @@ bool openCliArchive(CliContext &ctx, CliArchive &archive)
     try {
         const FileRunResult reconciled = reconcileFileOperations(archive.connection);
         if (reconciled.done > 0)
-            print(ctx.err, QStringLiteral("kolvane-cli: %1 file(s) of an interrupted file operation reconciled\n")
-                               .arg(reconciled.done));
+            print(ctx.err,
+                  QStringLiteral("kolvane-cli: %1 of an interrupted file operation reconciled\n")
+                      .arg(countedNoun(reconciled.done, QLatin1StringView("file"), QLatin1StringView("files"))));
     } catch (const DatabaseError &e) {
         print(ctx.err, QStringLiteral("kolvane-cli: %1\n").arg(e.message()));
     }

@@ -94,12 +94,14 @@ int runCheck(CliContext &ctx)
             for (const MissingFile &m : found.missing)
                 print(ctx.out, m.path + QLatin1Char('\n'));
         }
-        print(ctx.err, QStringLiteral("%1 file(s) tested, %2 missing\n").arg(found.tested).arg(found.missing.size()));
+        print(ctx.err, QStringLiteral("%1 tested, %2 missing\n")
+                           .arg(countedNoun(found.tested, QLatin1StringView("file"), QLatin1StringView("files")))
+                           .arg(found.missing.size()));
         if (!found.unchecked.isEmpty())
             print(ctx.err, uncheckedFileLines(found.unchecked) + QLatin1Char('\n'));
         if (unavailable > 0)
-            print(ctx.err, QStringLiteral("%1 file(s) on media that are not present (unavailable, not tested):\n%2\n")
-                               .arg(unavailable)
+            print(ctx.err, QStringLiteral("%1 on media that are not present (unavailable, not tested):\n%2\n")
+                               .arg(countedNoun(unavailable, QLatin1StringView("file"), QLatin1StringView("files")))
                                .arg(volumeCountLines(found.unavailable)));
         if (remove)
             print(ctx.err, countedNoun(removed, QLatin1StringView("record"), QLatin1StringView("records"))

@@ -1,6 +1,7 @@
 // kolvane-cli collections, collection, playlist and delete: the collections kept in the archive,
 // M3U playlists, and deleting rows (and files).
 
+#include "app/countednoun.h"
 #include "commands.h"
 
 #include "cliarchive.h"
@@ -120,7 +121,8 @@ int listMembers(CliContext &ctx, CliArchive &archive, qint32 id, bool json)
                    {QStringLiteral("Pos"), QStringLiteral("Artist"), QStringLiteral("Title"), QStringLiteral("Album"),
                     QStringLiteral("Filename")},
                    table);
-    print(ctx.out, QStringLiteral("%1 member(s)\n").arg(members.size()));
+    print(ctx.out,
+          countedNoun(members.size(), QLatin1StringView("member"), QLatin1StringView("members")) + QLatin1Char('\n'));
     return 0;
 }
 
@@ -195,7 +197,8 @@ int runCollections(CliContext &ctx)
                        {QStringLiteral("Id"), QStringLiteral("Collection name"), QStringLiteral("Created"),
                         QStringLiteral("Files"), QStringLiteral("Length (h:m)"), QStringLiteral("Size (MB)")},
                        table);
-        print(ctx.out, QStringLiteral("%1 collection(s)\n").arg(all.size()));
+        print(ctx.out, countedNoun(all.size(), QLatin1StringView("collection"), QLatin1StringView("collections"))
+                           + QLatin1Char('\n'));
     } catch (const DatabaseError &e) {
         return failWith(ctx, "collections", e.message(), 1);
     }
@@ -274,7 +277,9 @@ int runCollection(CliContext &ctx)
                                 1);
             print(ctx.out, QStringLiteral("Wrote %1 entries to %2\n").arg(saved.written).arg(output));
             if (saved.absent > 0)
-                print(ctx.err, QStringLiteral("%1 member(s) left out: their media are absent\n").arg(saved.absent));
+                print(ctx.err, saved.absent == 1
+                                   ? QStringLiteral("1 member left out: its medium is absent\n")
+                                   : QStringLiteral("%1 members left out: their media are absent\n").arg(saved.absent));
             return 0;
         }
 
@@ -291,7 +296,9 @@ int runCollection(CliContext &ctx)
         }
         if (action == QLatin1String("--add")) {
             addToCollection(db, id, rowIds);
-            print(ctx.out, QStringLiteral("Added %1 file(s) to \"%2\"\n").arg(rowIds.size()).arg(name));
+            print(ctx.out,
+                  QStringLiteral("Added %1 to \"%2\"\n")
+                      .arg(countedNoun(rowIds.size(), QLatin1StringView("file"), QLatin1StringView("files")), name));
         } else {
             const QSet<qint32> remove(rowIds.cbegin(), rowIds.cend());
             QList<qint32> memberIds;
@@ -300,7 +307,9 @@ int runCollection(CliContext &ctx)
                     memberIds << m.memberId;
             }
             removeMembers(db, memberIds);
-            print(ctx.out, QStringLiteral("Removed %1 line(s) from \"%2\"\n").arg(memberIds.size()).arg(name));
+            print(ctx.out,
+                  QStringLiteral("Removed %1 from \"%2\"\n")
+                      .arg(countedNoun(memberIds.size(), QLatin1StringView("line"), QLatin1StringView("lines")), name));
         }
         storeCollectionTotals(db, id, computeCollectionTotals(db, id));
         return failures > 0 ? 1 : 0;
@@ -429,7 +438,9 @@ int runDelete(CliContext &ctx)
             print(ctx.err, QStringLiteral("kolvane-cli delete: %1\n").arg(f));
         failures += int(out.failures.size());
         if (out.membershipsRemoved > 0)
-            print(ctx.out, QStringLiteral("%1 collection line(s) removed\n").arg(out.membershipsRemoved));
+            print(ctx.out, QStringLiteral("%1 removed\n")
+                               .arg(countedNoun(out.membershipsRemoved, QLatin1StringView("collection line"),
+                                                QLatin1StringView("collection lines"))));
         return failures > 0 ? 1 : 0;
     } catch (const DatabaseError &e) {
         return failWith(ctx, "delete", e.message(), 1);

@@ -1,6 +1,7 @@
 // kolvane-cli duplicates: rows that may be the same recording, in groups, by content or by tags.
 #include "commands.h"
 
+#include "app/countednoun.h"
 #include "cliarchive.h"
 #include "climedia.h"
 
@@ -154,7 +155,9 @@ void printTagGroups(CliContext &ctx, Connection &connection, const CliMedia &med
         printer.add(row.group, where.isAvailable() ? where.path : row.path);
     });
     printer.finish();
-    print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(groups).arg(printer.files()));
+    print(ctx.err, QStringLiteral("%1 of %2\n")
+                       .arg(countedNoun(groups, QLatin1StringView("group"), QLatin1StringView("groups")),
+                            countedNoun(printer.files(), QLatin1StringView("file"), QLatin1StringView("files"))));
 }
 
 constexpr CliOption kOptions[] = {
@@ -205,12 +208,18 @@ int runDuplicates(CliContext &ctx)
                 findDuplicatesByContent(archive.connection, media.locator(), quiet,
                                         [&printer](const DuplicateRow &row) { printer.add(row.group, row.path); });
             printer.finish();
-            print(ctx.err, QStringLiteral("%1 group(s) of %2 file(s)\n").arg(found.groupCount).arg(printer.files()));
+            print(ctx.err,
+                  QStringLiteral("%1 of %2\n")
+                      .arg(countedNoun(found.groupCount, QLatin1StringView("group"), QLatin1StringView("groups")),
+                           countedNoun(printer.files(), QLatin1StringView("file"), QLatin1StringView("files"))));
             if (found.absentLeftOut > 0)
-                print(ctx.err,
-                      QStringLiteral("%1 file(s) on media that are not present left out\n").arg(found.absentLeftOut));
+                print(ctx.err, QStringLiteral("%1 on media that are not present left out\n")
+                                   .arg(countedNoun(found.absentLeftOut, QLatin1StringView("file"),
+                                                    QLatin1StringView("files"))));
             if (found.unreadable > 0)
-                print(ctx.err, QStringLiteral("%1 file(s) could not be read\n").arg(found.unreadable));
+                print(ctx.err,
+                      QStringLiteral("%1 could not be read\n")
+                          .arg(countedNoun(found.unreadable, QLatin1StringView("file"), QLatin1StringView("files"))));
         }
     } catch (const DatabaseError &e) {
         return fail(ctx, e.message(), 2);

@@ -5,6 +5,7 @@
 #include "cliarchive.h"
 #include "commands.h"
 
+#include "app/countednoun.h"
 #include "archive/databaseerror.h"
 #include "fileops/fileoperations.h"
 #include "fileops/fileplan.h"
@@ -91,8 +92,8 @@ int printPlan(CliContext &ctx, const FilePlan &plan)
             break;
         }
     }
-    print(ctx.out, QStringLiteral("Dry run: %1 file(s) would be %2, %3 already in place, %4 not\n")
-                       .arg(ready)
+    print(ctx.out, QStringLiteral("Dry run: %1 would be %2, %3 already in place, %4 not\n")
+                       .arg(countedNoun(ready, QLatin1StringView("file"), QLatin1StringView("files")))
                        .arg(plan.operation == FileOperation::Rename ? QStringLiteral("renamed")
                             : plan.operation == FileOperation::Move ? QStringLiteral("moved")
                                                                     : QStringLiteral("copied"))
@@ -307,9 +308,9 @@ int runUndo(CliContext &ctx)
             print(ctx.err, QStringLiteral("There is no file operation to undo.\n"));
             return 1;
         }
-        print(ctx.out, QStringLiteral("Undoing the file operation of %1 (%2 file(s))\n")
+        print(ctx.out, QStringLiteral("Undoing the file operation of %1 (%2)\n")
                            .arg(run->started.toString(Qt::ISODate))
-                           .arg(run->files));
+                           .arg(countedNoun(run->files, QLatin1StringView("file"), QLatin1StringView("files"))));
         gStop = 0;
         std::signal(SIGINT, onStop);
         CliFileUi ui;

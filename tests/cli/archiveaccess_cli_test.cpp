@@ -222,7 +222,7 @@ TEST_F(CliArchiveAccess, ReadingCommandsWorkWhereTheArchiveCannotBeWrittenAndWri
         }
         const RunResult info = cli(path, {QStringLiteral("info")});
         EXPECT_TRUE(info.out.contains("Files in archive: 3\n")) << info.out.constData();
-        EXPECT_EQ(info.err.contains("1 tag write(s) cut short wait to be undone"), c.folder == bound)
+        EXPECT_EQ(info.err.contains("1 tag write cut short waits to be undone"), c.folder == bound)
             << info.err.constData();
         const RunResult found = cli(path, {QStringLiteral("search"), QStringLiteral("Title"),
                                            QStringLiteral("Contains"), QStringLiteral("Song b")});

@@ -117,7 +117,7 @@ TEST_F(CliCollections, MembersAreAddedListedRemovedAndSavedInOrder)
     const QString out = root + QStringLiteral("/Sélection ♫.m3u8");
     const RunResult saved = cli({QStringLiteral("collection"), party, QStringLiteral("--save-m3u"), out});
     ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
-    EXPECT_TRUE(saved.err.contains("1 member(s) left out"));
+    EXPECT_TRUE(saved.err.contains("1 member left out: its medium is absent"));
     // Python's own reading of the playlist: UTF-8 lines, full paths, #EXTINF length and title.
     const RunResult py =
         runProgram(QStringLiteral("/usr/bin/python3"),

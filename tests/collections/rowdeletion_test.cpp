@@ -86,9 +86,9 @@ TEST(RowDeletionTest, ConfirmationsAskOnceEachAndCanBeSwitchedOff)
     EXPECT_FALSE(confirmRowDeletion(lib.db, request, settings, store, asker));
     EXPECT_EQ(asker.asked,
               (QStringList{QStringLiteral("Remove 3 file references from the archive?"),
-                           QStringLiteral("The items are part of the following collection(s): \"Party\",\"Car\". If "
+                           QStringLiteral("The items are part of the following collections: \"Party\",\"Car\". If "
                                           "you delete the items, the items will also be removed from these "
-                                          "collection(s). Do you still want to delete?")}));
+                                          "collections. Do you still want to delete?")}));
 
     // "Don't show this message anymore" on both: the next deletion asks nothing.
     asker.asked.clear();

@@ -409,7 +409,7 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
 {
     const qint32 a = addRow(QStringLiteral("Abba"), QStringLiteral("Waterloo"), 2, kDisk, 1500, 185 * 60 + 9);
     const qint32 c = createCollection(main->connection(), QStringLiteral("Car"), CollectionKind::Ordered);
-    createCollection(main->connection(), QStringLiteral("Apple"), CollectionKind::Ordered);
+    const qint32 apple = createCollection(main->connection(), QStringLiteral("Apple"), CollectionKind::Ordered);
     addToCollection(main->connection(), c, {a});
     main->fillCollectionsCombo();
     auto *combo = main->findChild<QComboBox *>(QStringLiteral("CollectionsCombo"));
@@ -442,12 +442,20 @@ TEST_F(CollectionWindowsTest, TheCollectionsBoxOpensOneWindowPerCollectionAndSto
     EXPECT_EQ(tree->topLevelItem(1)->text(4), QStringLiteral("3:05"));
     EXPECT_EQ(tree->headerItem()->text(4), QStringLiteral("Length (h:m)"));
 
+    // The question names one collection and counts several.
+    manager->selectIds({c, apple});
+    {
+        ModalAnswerer no({{QStringLiteral("&No"), QString()}});
+        manager->deleteAction()->trigger();
+        EXPECT_EQ(no.texts.value(0), QStringLiteral("Delete the 2 selected collections?"));
+    }
+    EXPECT_TRUE(readCollection(main->connection(), apple).has_value());
     // Deleting the collection from the manager closes its window and empties the box entry.
     manager->selectIds({c});
     ModalAnswerer yes({{QStringLiteral("&Yes"), QString()}});
     manager->deleteAction()->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(yes.texts.value(0), QStringLiteral("Delete selected collection(s)?"));
+    EXPECT_EQ(yes.texts.value(0), QStringLiteral("Delete the collection \"Car\"?"));
     EXPECT_FALSE(readCollection(main->connection(), c).has_value());
     EXPECT_EQ(commands().collectionWindows().size(), 0);
     EXPECT_EQ(combo->count(), 1);
@@ -580,7 +588,8 @@ TEST_F(CollectionWindowsTest, SaveAsPlaylistWritesFullPathsIncludingWavAndCounts
     const QString mp3Path = dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3"));
     EXPECT_EQ(lineTexts(file), QStringList({QStringLiteral("#EXTM3U"), QStringLiteral("#EXTINF:200,Dido - Thank You"),
                                             wavPath, QStringLiteral("#EXTINF:60,Abba - Waterloo"), mp3Path}));
-    EXPECT_TRUE(w->messagesPanel()->text().contains(QStringLiteral("1 member(s)")));
+    EXPECT_TRUE(w->messagesPanel()->text().contains(
+        QStringLiteral("1 member on media that are not present was left out of the playlist")));
     // A sortable collection sorted by a column: the lines in the order shown.
     setCollectionProperties(main->connection(), c, QStringLiteral("Party"), CollectionKind::Sortable);
     w->reload(CollectionWindow::StoreTotals::No);
@@ -615,7 +624,8 @@ TEST_F(CollectionWindowsTest, CtrlOHandsTheSelectedFilesAsATemporaryPlaylistAndC
     EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({dir.filePath(QStringLiteral("music/Abba - Waterloo.mp3")),
                                                         dir.filePath(QStringLiteral("music/Beck - Loser.mp3")),
                                                         dir.filePath(QStringLiteral("music/Cher - Believe.mp3"))}));
-    EXPECT_TRUE(browse->messagesPanel()->text().contains(QStringLiteral("1 file(s)")));
+    EXPECT_TRUE(
+        browse->messagesPanel()->text().contains(QStringLiteral("1 file on media that are not present was left out")));
 
     // Enter plays the focused file itself.
     opened.clear();

@@ -281,7 +281,7 @@ TEST(FileCommandsInMainWindow, RenameFromTheMainWindowIsUndoneFromItsToolsMenu)
     ASSERT_NE(files->undoRun(), nullptr);
     ASSERT_TRUE(waitUntil([files] { return files->undoRun()->hasFinished(); }));
     ASSERT_EQ(yes.texts.size(), 1);
-    EXPECT_TRUE(yes.texts.at(0).startsWith(QStringLiteral("Undo the renaming of 1 file(s)")))
+    EXPECT_TRUE(yes.texts.at(0).startsWith(QStringLiteral("Undo the renaming of 1 file (")))
         << yes.texts.at(0).toStdString();
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/x.mp3")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Abba - Waterloo.mp3")));

@@ -1,12 +1,17 @@
 // How the program's windows read and look on the desktop: the words of every built window and
 // menu, the icon on each window, titles that name the program once, the help window on screen.
 #include "collections/collectionsmanagerwindow.h"
+#include "collections/collectionstore.h"
+#include "collections/collectionwindow.h"
 #include "commands/collectioncommands.h"
 #include "commands/viewcommands.h"
 #include "help/helpwindow.h"
+#include "iconthemefixture.h"
 #include "lists/resultlist.h"
 #include "lists/resultwindow.h"
+#include "maintenance/duplicateswindow.h"
 #include "modalanswerer.h"
+#include "player/miniplayer.h"
 #include "playlists/playlistcommands.h"
 #include "playlists/playlistwindow.h"
 #include "settings/settingnames.h"
@@ -19,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -32,13 +39,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace kolvane;
 using namespace kolvane::gui;
+using kolvane::test::IconThemeFixture;
 using kolvane::test::ModalAnswerer;
 
 namespace {
@@ -78,7 +88,7 @@ protected:
     }
 
     // Opens every kind of window that needs no rows: browse, search, volumes, summary, the
-    // collections manager, a playlist, the help window.
+    // collections manager, a collection, duplicates, a playlist, the help window.
     void openWindows(MainWindow &w)
     {
         ViewCommands *v = w.views();
@@ -88,6 +98,22 @@ protected:
         if (auto *summary = w.findChild<QAction *>(QStringLiteral("SummaryAction")))
             summary->trigger();
         v->collectionCommands()->openManager();
+        const qint32 id = createCollection(w.connection(), QStringLiteral("Party %1").arg(++collections),
+                                           CollectionKind::Ordered);
+        EXPECT_NE(v->collectionCommands()->openCollectionWindow(id, CollectionOpenMode::Plain, StoreTotals::No),
+                  nullptr);
+        {
+            ModalAnswerer answers({{QStringLiteral("Search now"), {}}});
+            w.findChild<QAction *>(QStringLiteral("FindDuplicatesAction"))->trigger();
+            QElapsedTimer t;
+            t.start();
+            const auto searched = [&w] {
+                auto *d = w.findChild<DuplicatesWindow *>();
+                return d && d->hasSearched() && !d->isSearching();
+            };
+            while (!(answers.remaining() == 0 && searched()) && t.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
         playlist = v->playlists()->openPlaylistWindow(dir.filePath(QStringLiteral("party.m3u")),
                                                       PlaylistWindow::Mode::New);
         helpContents(w)->trigger();
@@ -95,6 +121,7 @@ protected:
 
     QTemporaryDir dir;
     PlaylistWindow *playlist = nullptr;
+    int collections = 0; // made by openWindows, one each time
 };
 
 void addActionTexts(QStringList &out, const QList<QAction *> &actions)
@@ -203,6 +230,7 @@ TEST_F(LookTest, TextsOfOtherDesktopsTyposAndHandWrittenKeysAreGone)
         {"helpfull|\\bEnque\\b|collection also work\\b", "typos"},
         {R"(\b1 (records|rows|files|entries|members|groups)\b)", "a plural after one"},
         {"Home Page|Technical support", "help entries that can never be used"},
+        {R"(\d \w+\(s\))", "a count with its noun for any number"},
         {R"(\d (MB|KB)\b)", "sizes in another unit than the locale's data-size writing"},
     };
     for (const Unwanted &u : unwanted) {
@@ -291,6 +319,107 @@ TEST_F(LookTest, TheHelpWindowOpensInsideTheScreen)
         help->close();
     }
     w->close();
+}
+
+struct CommandIcon {
+    const char *window;    // the object name of the window
+    const char *command;   // the object name or the text (without '&') of its action or button
+    const char *themeName; // the freedesktop name asked of the desktop's theme
+};
+
+// The commands of the windows, each with the picture the desktop's theme gives it.
+constexpr CommandIcon kCommandIcons[] = {
+    {"VolumesWindow", "Open files", "document-open"},
+    {"VolumesWindow", "Forget...", "edit-delete"},
+    {"VolumesWindow", "Refresh", "view-refresh"},
+    {"SearchWindow", "Tip", "dialog-information"},
+    {"BrowseWindow", "Tip", "dialog-information"},
+    {"BrowseWindow", "TechPanelButton", "audio-x-generic"},
+    {"DuplicatesWindow", "NewSearchAction", "edit-find"},
+    {"DuplicatesWindow", "DeleteMarkedAction", "edit-delete"},
+    {"CollectionWindow", "PlayCollectionAction", "media-playback-start"},
+    {"CollectionWindow", "SaveAsPlaylistAction", "document-save-as"},
+    {"CollectionWindow", "RandomizeAction", "media-playlist-shuffle"},
+    {"CollectionWindow", "CollectionPropertiesAction", "document-properties"},
+    {"CollectionWindow", "Add files...", "list-add"},
+    {"PlaylistWindow", "Play playlist", "media-playback-start"},
+    {"MiniPlayer", "PreviousButton", "media-skip-backward"},
+    {"MiniPlayer", "PlayButton", "media-playback-start"},
+    {"MiniPlayer", "PauseButton", "media-playback-pause"},
+    {"MiniPlayer", "StopButton", "media-playback-stop"},
+    {"MiniPlayer", "NextButton", "media-skip-forward"},
+    {"MiniPlayer", "CloseButton", "window-close"},
+};
+
+QWidget *windowNamed(const char *name)
+{
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (w->objectName() == QLatin1String(name))
+            return w;
+    }
+    return nullptr;
+}
+
+// The icon of a window's command, and whether the command was found.
+std::optional<QIcon> commandIcon(const CommandIcon &c)
+{
+    QWidget *window = windowNamed(c.window);
+    if (!window)
+        return std::nullopt;
+    const QString wanted = QLatin1String(c.command);
+    const auto named = [&wanted](const QObject *o, QString text) {
+        return o->objectName() == wanted || text.remove(QLatin1Char('&')) == wanted;
+    };
+    for (const QAction *a : window->findChildren<QAction *>()) {
+        if (named(a, a->text()))
+            return a->icon();
+    }
+    for (const QAbstractButton *b : window->findChildren<QAbstractButton *>()) {
+        if (named(b, b->text()))
+            return b->icon();
+    }
+    return std::nullopt;
+}
+
+TEST_F(LookTest, CommandsShowTheDesktopsIconsWithBuiltInPicturesWithoutATheme)
+{
+    QStringList names;
+    for (const CommandIcon &c : kCommandIcons)
+        names << QLatin1String(c.themeName);
+    const QStringList places{QStringLiteral("computer"), QStringLiteral("drive-harddisk"),
+                             QStringLiteral("drive-removable-media"), QStringLiteral("network-server")};
+    names += places;
+
+    for (const bool themed : {false, true}) {
+        SCOPED_TRACE(themed ? "with a theme" : "without a theme");
+        std::optional<IconThemeFixture> theme;
+        if (themed)
+            theme.emplace(dir, names);
+        auto w = start();
+        openWindows(*w);
+        MiniPlayer player;
+
+        for (const CommandIcon &c : kCommandIcons) {
+            const std::optional<QIcon> icon = commandIcon(c);
+            ASSERT_TRUE(icon) << c.window << " " << c.command;
+            EXPECT_FALSE(icon->isNull()) << c.window << " " << c.command;
+            if (themed)
+                EXPECT_EQ(icon->name(), QLatin1String(c.themeName)) << c.window << " " << c.command;
+        }
+        // The summary's places: the whole archive, the kinds of drive, the computers.
+        auto *tree = w->findChild<QTreeWidget *>(QStringLiteral("SummaryTree"));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_GT(tree->topLevelItemCount(), 0);
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            const QIcon icon = tree->topLevelItem(i)->icon(0);
+            EXPECT_FALSE(icon.isNull()) << tree->topLevelItem(i)->text(0).toStdString();
+            if (themed)
+                EXPECT_TRUE(places.contains(icon.name()))
+                    << tree->topLevelItem(i)->text(0).toStdString() << ": " << icon.name().toStdString();
+        }
+        w->closeAllChildWindows();
+        w->close();
+    }
 }
 
 } // namespace

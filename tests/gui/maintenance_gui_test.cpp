@@ -238,7 +238,7 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
     EXPECT_EQ(groups, (QList<int>{1, 1, 2, 2}));
     EXPECT_EQ(m->data(m->index(0, 0), Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(m->data(m->index(2, 1), Qt::BackgroundRole).value<QColor>(), QColor(202, 228, 255));
-    EXPECT_TRUE(w->captionLabel()->text().startsWith(QStringLiteral("2 group(s)")));
+    EXPECT_TRUE(w->captionLabel()->text().startsWith(QStringLiteral("2 groups of possible duplicates, 4 files")));
 
     // A second "Find duplicates" brings the same window; content groups only a and b.
     action("FindDuplicatesAction")->trigger();
@@ -252,6 +252,8 @@ TEST_F(MaintenanceWindowsTest, DuplicatesAreListedInColouredGroupsAndMarkedOnesD
     ASSERT_EQ(m->rowCount(), 2);
     EXPECT_EQ(m->topLevelEntries()[0].rowId, a);
     EXPECT_EQ(m->topLevelEntries()[1].rowId, b);
+    EXPECT_TRUE(w->captionLabel()->text().startsWith(QStringLiteral("1 group of possible duplicates, 2 files")))
+        << w->captionLabel()->text().toStdString();
 
     // Cancelling a later method dialog keeps the list.
     {

@@ -1,5 +1,6 @@
 // Pieces of the result lists: technical panel texts, media state, reading a column of many rows,
 // and the widths the columns start with and keep.
+#include "iconthemefixture.h"
 #include "lists/mediastate.h"
 #include "lists/resultlist.h"
 #include "lists/rowsource.h"
@@ -9,11 +10,14 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMap>
 #include <QStyleOptionHeader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace kolvane;
 using namespace kolvane::gui;
@@ -192,6 +196,34 @@ TEST(ResultListColumns, StartWideEnoughForTheirCaptionAndCells)
         const QString text = model->cellText(model->index(0, 0), c);
         EXPECT_GE(header->sectionSize(c), cells.horizontalAdvance(text) + cellMargins)
             << caption.toStdString() << ": " << text.toStdString();
+    }
+}
+
+// Each row shows where its file is: the kind of its drive, from the desktop's icon theme, or the
+// built-in picture without one.
+TEST(ResultListIcons, TheKindOfDriveFromTheDesktopsTheme)
+{
+    const struct {
+        int driveType;
+        const char *themeName;
+    } cases[] = {{2, "drive-removable-media"}, {3, "drive-harddisk"}, {4, "network-server"}, {5, "drive-optical"}};
+    QStringList names;
+    for (const auto &c : cases)
+        names << QLatin1String(c.themeName);
+    for (const bool themed : {false, true}) {
+        SCOPED_TRACE(themed ? "with a theme" : "without a theme");
+        ListOverOneRow f;
+        std::optional<kolvane::test::IconThemeFixture> theme;
+        if (themed)
+            theme.emplace(f.dir, names);
+        for (const auto &c : cases) {
+            f.archive.exec(QStringLiteral("update maindata set dDriveType = %1").arg(c.driveType));
+            auto list = f.list();
+            const QIcon icon = list->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+            EXPECT_FALSE(icon.isNull()) << c.driveType;
+            if (themed)
+                EXPECT_EQ(icon.name(), QLatin1String(c.themeName)) << c.driveType;
+        }
     }
 }
 

@@ -146,8 +146,22 @@ TEST(ArchiveCheckTest, EachCheckAsksWithItsVolumesAndDeletesOnlyOnYes)
     EXPECT_EQ(ui.lines.mid(0, expectedStart.size()), expectedStart);
     const QString all = ui.lines.join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("unavailable, not checked): 4"))) << all.toStdString();
-    EXPECT_TRUE(all.contains(QStringLiteral("STICK (DEADBEEF): 1 file(s)"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("STICK (DEADBEEF): 1 file"))) << all.toStdString();
     EXPECT_EQ(ui.lines.last(), QStringLiteral("Removed invalid collection references: 1"));
+}
+
+TEST(ArchiveCheckTest, VolumeLinesCountFilesInTheRightNumber)
+{
+    const struct {
+        VolumeRowCounts counts;
+        const char *lines;
+    } cases[] = {
+        {{{QStringLiteral("E52E5EB3"), QString(), 1}}, "E52E5EB3: 1 file"},
+        {{{QStringLiteral("E52E5EB3"), QStringLiteral("STICK"), 2}}, "STICK (E52E5EB3): 2 files"},
+        {{{QStringLiteral("A"), QString(), 7}, {QStringLiteral("B"), QString(), 1}}, "A: 7 files\nB: 1 file"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(volumeCountLines(c.counts), QLatin1String(c.lines));
 }
 
 TEST(ArchiveCheckTest, MissingFilesAreOnlyThoseOfPresentMedia)

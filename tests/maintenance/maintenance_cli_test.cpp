@@ -94,7 +94,7 @@ TEST_F(CliMaintenance, DuplicatesByContentAndByTagsPrintGroupsOfFullPaths)
               (QList<QStringList>{{a, b}}));
     const RunResult text = cli({QStringLiteral("duplicates"), QStringLiteral("--by"), QStringLiteral("content")});
     EXPECT_TRUE(text.out.startsWith("Group 1\n")) << text.out.toStdString();
-    EXPECT_TRUE(text.err.contains("1 file(s) on media that are not present left out")) << text.err.toStdString();
+    EXPECT_TRUE(text.err.contains("1 file on media that are not present left out")) << text.err.toStdString();
 
     EXPECT_EQ(groups(json({QStringLiteral("duplicates"), QStringLiteral("--by"), QStringLiteral("title-artist")})),
               (QList<QStringList>{{QStringLiteral("/Music/away.mp3"), a, b}}));

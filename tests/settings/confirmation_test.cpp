@@ -94,9 +94,13 @@ TEST(ConfirmationTexts, TextsSettingsAndHelpTopics)
         {confirmDeleteFiles(12), &GeneralSettings::confirmDelete, "Remove 12 file references from the archive?", 18},
         {confirmDeleteFilesInCollections({QStringLiteral("Road trip"), QStringLiteral("Jazz")}),
          &GeneralSettings::confirmDeleteIfInCollections,
-         "The items are part of the following collection(s): \"Road trip\",\"Jazz\". If you "
-         "delete the items, the items will also be removed from these collection(s). Do you "
+         "The items are part of the following collections: \"Road trip\",\"Jazz\". If you "
+         "delete the items, the items will also be removed from these collections. Do you "
          "still want to delete?",
+         18},
+        {confirmDeleteFilesInCollections({QStringLiteral("Jazz")}), &GeneralSettings::confirmDeleteIfInCollections,
+         "The items are part of the following collection: \"Jazz\". If you delete the items, the items will "
+         "also be removed from this collection. Do you still want to delete?",
          18},
         {confirmRemoveFromCollection(), &GeneralSettings::confirmDeleteIfInCollections,
          "Remove selected items from collection?", -1},

@@ -160,7 +160,8 @@ QString volumeCountLines(const VolumeRowCounts &counts)
     QStringList lines;
     for (const VolumeRowCount &c : counts) {
         const QString name = c.label.isEmpty() ? c.diskId : QStringLiteral("%1 (%2)").arg(c.label, c.diskId);
-        lines << QStringLiteral("%1: %2 file(s)").arg(name).arg(c.rows);
+        lines << name + QStringLiteral(": ")
+                     + countedNoun(c.rows, QLatin1StringView("file"), QLatin1StringView("files"));
     }
     return lines.join(QLatin1Char('\n'));
 }

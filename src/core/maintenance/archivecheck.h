@@ -32,7 +32,7 @@ struct VolumeRowCount {
 };
 using VolumeRowCounts = QList<VolumeRowCount>;
 
-// "LABEL (ID): N file(s)" lines, one per volume.
+// "LABEL (ID): 1 file", "ID: 7 files" lines, one per volume.
 QString volumeCountLines(const VolumeRowCounts &counts);
 
 // A file whose medium is present but which is gone.

@@ -16,10 +16,14 @@ ConfirmationRequest confirmDeleteFilesInCollections(const QStringList &collectio
     QStringList quoted;
     for (const QString &name : collectionNames)
         quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    const bool one = quoted.size() == 1;
     return {&GeneralSettings::confirmDeleteIfInCollections,
-            QStringLiteral("The items are part of the following collection(s): ") + quoted.join(QLatin1Char(','))
-                + QStringLiteral(". If you delete the items, the items will also be removed from "
-                                 "these collection(s). Do you still want to delete?"),
+            QStringLiteral("The items are part of the following %1: ")
+                    .arg(one ? QStringLiteral("collection") : QStringLiteral("collections"))
+                + quoted.join(QLatin1Char(','))
+                + QStringLiteral(". If you delete the items, the items will also be removed from %1. Do you still "
+                                 "want to delete?")
+                      .arg(one ? QStringLiteral("this collection") : QStringLiteral("these collections")),
             18};
 }
 

@@ -2,6 +2,7 @@
 
 #include "archive/sortkeys.h"
 #include "archive/texthelpers.h"
+#include "common/themeicons.h"
 #include "settings/settingsstore.h"
 
 #include <QApplication>
@@ -44,7 +45,7 @@ BrowseWindow::BrowseWindow(const ViewContext &context, QWidget *parent) : QWidge
     m_toolBar->addWidget(m_topLevel);
     m_toolBar->addSeparator();
     m_toolBar->addAction(m_list->techPanelAction());
-    QAction *tip = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("Tip"));
+    QAction *tip = m_toolBar->addAction(themeIcon(ThemeIcon::Hint), QStringLiteral("Tip"));
     tip->setToolTip(QStringLiteral("Browse archive"));
     connect(tip, &QAction::triggered, this, [this] {
         QMessageBox::information(

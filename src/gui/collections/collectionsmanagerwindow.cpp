@@ -22,6 +22,12 @@
 
 namespace kolvane::gui {
 
+namespace {
+
+constexpr int kNameColumn = 1;
+
+} // namespace
+
 QStringList CollectionsTree::mimeTypes() const
 {
     return {QStringLiteral("text/uri-list")};
@@ -137,7 +143,7 @@ void CollectionsManagerWindow::reload()
     for (const CollectionInfo &c : collections) {
         auto *item = new QTreeWidgetItem(m_tree);
         item->setText(0, QString::number(c.id));
-        item->setText(1, c.name);
+        item->setText(kNameColumn, c.name);
         item->setText(2, c.created.isValid() ? locale.toString(c.created, QLocale::ShortFormat) : QString());
         item->setText(3, QString::number(c.files));
         item->setText(4, formatStoredLength(c.lengthMinutes));
@@ -192,7 +198,14 @@ void CollectionsManagerWindow::deleteSelected()
     const QList<qint32> ids = selectedIds();
     if (ids.isEmpty() || !m_services || !m_services->connection)
         return;
-    if (!askYesNo(this, QStringLiteral("Delete selected collection(s)?")))
+    QStringList names;
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        if (m_tree->topLevelItem(i)->isSelected())
+            names.append(m_tree->topLevelItem(i)->text(kNameColumn));
+    }
+    const QString question = names.size() == 1 ? QStringLiteral("Delete the collection \"%1\"?").arg(names.constFirst())
+                                               : QStringLiteral("Delete the %1 selected collections?").arg(ids.size());
+    if (!askYesNo(this, question))
         return;
     try {
         for (qint32 id : ids) {

@@ -3,6 +3,7 @@
 #include "collections/collectionplaylist.h"
 #include "collections/memberorder.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "lists/mediastate.h"
 #include "player/playerlauncher.h"
 #include "playlists/m3uplaylist.h"
@@ -62,29 +63,27 @@ CollectionWindow::CollectionWindow(const ViewContext &context, qint32 collection
     // A drag of members keeps the files on absent media as their stored path.
     m_list->setDragPaths(DragPaths::KeepUnresolved);
 
-    QStyle *st = style();
     m_toolBar = new QToolBar(this);
     m_toolBar->setIconSize(QSize(16, 16));
-    m_playAll = m_toolBar->addAction(st->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Play collection"));
+    m_playAll = m_toolBar->addAction(themeIcon(ThemeIcon::PlayPlaylist), QStringLiteral("Play collection"));
     m_playAll->setObjectName(QStringLiteral("PlayCollectionAction"));
     m_playAll->setToolTip(QStringLiteral("Play collection"));
     connect(m_playAll, &QAction::triggered, this, &CollectionWindow::playCollection);
-    m_savePlaylist = m_toolBar->addAction(st->standardIcon(QStyle::SP_DialogSaveButton),
-                                          QStringLiteral("Save as playlist"));
+    m_savePlaylist = m_toolBar->addAction(themeIcon(ThemeIcon::SaveAsPlaylist), QStringLiteral("Save as playlist"));
     m_savePlaylist->setObjectName(QStringLiteral("SaveAsPlaylistAction"));
     m_savePlaylist->setToolTip(QStringLiteral("Save as playlist"));
     connect(m_savePlaylist, &QAction::triggered, this, &CollectionWindow::saveAsPlaylist);
-    m_randomize = m_toolBar->addAction(st->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Randomize list"));
+    m_randomize = m_toolBar->addAction(themeIcon(ThemeIcon::Randomize), QStringLiteral("&Randomize list"));
     m_randomize->setObjectName(QStringLiteral("RandomizeAction"));
     m_randomize->setToolTip(QStringLiteral("Randomize positions"));
     connect(m_randomize, &QAction::triggered, this, &CollectionWindow::randomize);
-    m_properties = m_toolBar->addAction(st->standardIcon(QStyle::SP_FileDialogDetailedView),
+    m_properties = m_toolBar->addAction(themeIcon(ThemeIcon::CollectionProperties),
                                         QStringLiteral("&Collection properties..."));
     m_properties->setObjectName(QStringLiteral("CollectionPropertiesAction"));
     m_properties->setToolTip(QStringLiteral("Collection properties"));
     connect(m_properties, &QAction::triggered, this, &CollectionWindow::editProperties);
     m_toolBar->addAction(m_list->techPanelAction());
-    m_addFiles = m_toolBar->addAction(st->standardIcon(QStyle::SP_FileDialogNewFolder), QStringLiteral("Add files..."));
+    m_addFiles = m_toolBar->addAction(themeIcon(ThemeIcon::AddToPlaylist), QStringLiteral("Add files..."));
     m_addFiles->setToolTip(QStringLiteral("Add files..."));
     connect(m_addFiles, &QAction::triggered, this, [this] {
         if (m_services && m_services->showTip)
@@ -533,8 +532,8 @@ QString CollectionWindow::saveAsPlaylist()
         return {};
     }
     if (absent > 0)
-        m_messages->addMessage(
-            QStringLiteral("%1 member(s) on media that are not present were left out of the playlist").arg(absent));
+        m_messages->addMessage(absentLeftOutText(absent, QLatin1StringView("member"), QLatin1StringView("members"))
+                               + QStringLiteral(" of the playlist"));
     return file;
 }
 
@@ -548,7 +547,7 @@ bool CollectionWindow::playCollection()
     int absent = 0;
     const QStringList paths = m_list->presentPaths(ids, &absent);
     if (absent > 0)
-        m_messages->addMessage(QStringLiteral("%1 file(s) on media that are not present were left out").arg(absent));
+        m_messages->addMessage(absentLeftOutText(absent, QLatin1StringView("file"), QLatin1StringView("files")));
     QString error;
     const bool ok = m_context.player->playFiles(paths, PlayVerb::Play, &error);
     if (!ok && !error.isEmpty())

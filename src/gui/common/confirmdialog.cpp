@@ -1,5 +1,6 @@
 #include "confirmdialog.h"
 
+#include "common/themeicons.h"
 #include "helptopics.h"
 
 #include <QCheckBox>
@@ -27,7 +28,7 @@ ConfirmDialog::ConfirmDialog(QWidget *parent)
     m_message->setMinimumWidth(420);
     m_message->setTextFormat(Qt::PlainText);
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+    icon->setPixmap(themeIcon(ThemeIcon::Question).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
 
     auto *top = new QHBoxLayout;

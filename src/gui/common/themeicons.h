@@ -20,6 +20,29 @@ enum class ThemeIcon {
     Randomize,
     AddToPlaylist,
     Hint,
+    // Commands of the windows' tool bars
+    OpenFiles,
+    Delete,
+    Refresh,
+    TechPanel,
+    CollectionProperties,
+    SaveAsPlaylist,
+    // The mini player's buttons
+    Play,
+    Pause,
+    Stop,
+    Next,
+    Previous,
+    Close,
+    Volume,
+    // Questions
+    Question,
+    // Where files are: the kinds of volume and the whole archive
+    Computer,
+    FixedDrive,
+    RemovableDrive,
+    OpticalDrive,
+    NetworkShare,
 };
 
 // The icon of the desktop's icon theme under its freedesktop name when the theme has one, else

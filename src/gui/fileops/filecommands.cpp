@@ -1,5 +1,6 @@
 #include "fileops/filecommands.h"
 
+#include "app/countednoun.h"
 #include "app/runregistry.h"
 #include "archive/databaseerror.h"
 #include "common/messageboxes.h"
@@ -129,9 +130,9 @@ void FileCommands::undoLast()
                          : run->operation == FileOperation::Move ? QStringLiteral("moving")
                                                                  : QStringLiteral("copying");
     if (QMessageBox::question(&m_main, QStringLiteral("Confirm"),
-                              QStringLiteral("Undo the %1 of %2 file(s) (%3)?")
+                              QStringLiteral("Undo the %1 of %2 (%3)?")
                                   .arg(what)
-                                  .arg(run->files)
+                                  .arg(countedNoun(run->files, QLatin1StringView("file"), QLatin1StringView("files")))
                                   .arg(QLocale::system().toString(run->started, QLocale::ShortFormat)))
         != QMessageBox::Yes)
         return;

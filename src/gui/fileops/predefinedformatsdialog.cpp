@@ -1,5 +1,6 @@
 #include "fileops/predefinedformatsdialog.h"
 
+#include "app/countednoun.h"
 #include "fileops/editfileformatdialog.h"
 #include "fileops/filenameformat.h"
 #include "settings/settingnames.h"
@@ -108,7 +109,9 @@ void PredefinedFormatsDialog::deleteFormats()
     if (selected.isEmpty())
         return;
     if (QMessageBox::question(this, QStringLiteral("Confirm"),
-                              QStringLiteral("Delete %1 predefined format(s)?").arg(selected.size()))
+                              QStringLiteral("Delete %1?")
+                                  .arg(countedNoun(selected.size(), QLatin1StringView("predefined format"),
+                                                   QLatin1StringView("predefined formats"))))
         != QMessageBox::Yes)
         return;
     qDeleteAll(selected);

@@ -1,5 +1,6 @@
 #include "lists/mediastate.h"
 
+#include "app/countednoun.h"
 #include "archive/recordaccess.h"
 #include "columns/columncells.h"
 #include "volumes/presentvolumes.h"
@@ -71,6 +72,12 @@ bool MediaState::isAvailable(const QString &path, const QString &diskId) const
 QString MediaState::driveText(const QString &path, const QString &diskId) const
 {
     return driveLetterText(m_volumes, path, diskId);
+}
+
+QString absentLeftOutText(qint64 count, QLatin1StringView one, QLatin1StringView many)
+{
+    return countedNoun(count, one, many) + QStringLiteral(" on media that are not present ")
+           + (count == 1 ? QStringLiteral("was left out") : QStringLiteral("were left out"));
 }
 
 } // namespace kolvane::gui

@@ -56,4 +56,8 @@ private:
     QStringList m_computers;
 };
 
+// The note on files left out because their media are absent: "1 file on media that are not
+// present was left out", "3 files on media that are not present were left out".
+QString absentLeftOutText(qint64 count, QLatin1StringView one, QLatin1StringView many);
+
 } // namespace kolvane::gui

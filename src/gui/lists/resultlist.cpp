@@ -3,6 +3,7 @@
 #include "columns/columncells.h"
 #include "common/menutext.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "lists/fileplayer.h"
 #include "lists/findtextdialog.h"
 #include "lists/mediastate.h"
@@ -172,7 +173,7 @@ ResultList::ResultList(const ViewContext &context, QWidget *parent) : QWidget(pa
     m_techAction->setChecked(true);
     m_techAction->setToolTip(QStringLiteral("Encoding panel"));
     m_techAction->setStatusTip(QStringLiteral("Encoding panel"));
-    m_techAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    m_techAction->setIcon(themeIcon(ThemeIcon::TechPanel));
     // The panel button: the last click in any window decides for the windows opened later.
     connect(m_techAction, &QAction::triggered, this, [this](bool down) {
         if (m_context.settings)
@@ -794,7 +795,7 @@ bool ResultList::playSelected(PlayVerb verb)
     int absent = 0;
     const QStringList paths = presentPaths(ids, &absent);
     if (absent > 0)
-        emit message(QStringLiteral("%1 file(s) on media that are not present were left out").arg(absent));
+        emit message(absentLeftOutText(absent, QLatin1StringView("file"), QLatin1StringView("files")));
     QString error;
     const bool ok = m_context.player->playFiles(paths, verb, &error);
     if (!ok && !error.isEmpty())

@@ -1,6 +1,7 @@
 #include "lists/resultlistmodel.h"
 
 #include "archive/sortkeys.h"
+#include "common/themeicons.h"
 
 #include "lists/mediastate.h"
 
@@ -803,16 +804,15 @@ QVariant ResultListModel::data(const QModelIndex &idx, int role) const
         const ListRow *r = list ? record(*list, idx.row()) : nullptr;
         if (!r)
             return {};
-        QStyle *style = QApplication::style();
         switch (r->driveTypeNo) {
         case 2:
-            return style->standardIcon(QStyle::SP_DriveFDIcon);
+            return themeIcon(ThemeIcon::RemovableDrive);
         case 4:
-            return style->standardIcon(QStyle::SP_DriveNetIcon);
+            return themeIcon(ThemeIcon::NetworkShare);
         case 5:
-            return style->standardIcon(QStyle::SP_DriveCDIcon);
+            return themeIcon(ThemeIcon::OpticalDrive);
         default:
-            return style->standardIcon(QStyle::SP_DriveHDIcon);
+            return themeIcon(ThemeIcon::FixedDrive);
         }
     }
     default:

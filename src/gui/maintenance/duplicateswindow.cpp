@@ -1,8 +1,10 @@
 #include "maintenance/duplicateswindow.h"
 
+#include "app/countednoun.h"
 #include "archive/connection.h"
 #include "common/backgroundtask.h"
 #include "common/messageboxes.h"
+#include "common/themeicons.h"
 #include "lists/mediastate.h"
 #include "maintenance/checkprogresswindow.h"
 #include "maintenance/duplicatemethoddialog.h"
@@ -65,15 +67,13 @@ DuplicatesWindow::DuplicatesWindow(const ViewContext &context, Connection &conne
         }
     };
 
-    QStyle *st = style();
     m_toolBar = new QToolBar(this);
     m_toolBar->setIconSize(QSize(16, 16));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_newSearch = m_toolBar->addAction(st->standardIcon(QStyle::SP_FileDialogContentsView),
-                                       QStringLiteral("New search..."));
+    m_newSearch = m_toolBar->addAction(themeIcon(ThemeIcon::Search), QStringLiteral("New search..."));
     m_newSearch->setObjectName(QStringLiteral("NewSearchAction"));
     connect(m_newSearch, &QAction::triggered, this, &DuplicatesWindow::newSearch);
-    m_deleteMarked = m_toolBar->addAction(st->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Delete marked"));
+    m_deleteMarked = m_toolBar->addAction(themeIcon(ThemeIcon::Delete), QStringLiteral("Delete marked"));
     m_deleteMarked->setObjectName(QStringLiteral("DeleteMarkedAction"));
     connect(m_deleteMarked, &QAction::triggered, this, &DuplicatesWindow::deleteMarked);
     m_toolBar->addSeparator();
@@ -251,11 +251,15 @@ void DuplicatesWindow::searchEnded()
     const int rows = m_list->model()->rowCount();
     const bool content = m_contentSearch;
     QString caption = found.cancelled ? QStringLiteral("Cancelled: ") : QString();
-    caption += QStringLiteral("%1 group(s) of possible duplicates, %2 file(s)").arg(found.groupCount).arg(rows);
+    caption += QStringLiteral("%1 of possible duplicates, %2")
+                   .arg(countedNoun(found.groupCount, QLatin1StringView("group"), QLatin1StringView("groups")),
+                        countedNoun(rows, QLatin1StringView("file"), QLatin1StringView("files")));
     if (content && found.absentLeftOut > 0)
-        caption += QStringLiteral("; %1 file(s) on media that are not present were left out").arg(found.absentLeftOut);
+        caption += QStringLiteral("; ")
+                   + absentLeftOutText(found.absentLeftOut, QLatin1StringView("file"), QLatin1StringView("files"));
     if (content && found.unreadable > 0)
-        caption += QStringLiteral("; %1 file(s) could not be read").arg(found.unreadable);
+        caption += QStringLiteral("; %1 could not be read")
+                       .arg(countedNoun(found.unreadable, QLatin1StringView("file"), QLatin1StringView("files")));
     if (content && found.cancelled && rows == 0)
         caption = QStringLiteral("Cancelled: nothing listed");
     m_caption->setText(caption);

@@ -1,6 +1,7 @@
 #include "maintenance/summarywindow.h"
 
 #include "archive/databaseerror.h"
+#include "common/themeicons.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -27,21 +28,21 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-QStyle::StandardPixmap iconOf(SummaryNode::Kind kind)
+ThemeIcon iconOf(SummaryNode::Kind kind)
 {
     switch (kind) {
     case SummaryNode::Total:
-        return QStyle::SP_ComputerIcon;
+        return ThemeIcon::Computer;
     case SummaryNode::FixedDrives:
-        return QStyle::SP_DriveHDIcon;
+        return ThemeIcon::FixedDrive;
     case SummaryNode::RemovableMedia:
-        return QStyle::SP_DriveCDIcon;
+        return ThemeIcon::RemovableDrive;
     case SummaryNode::Computers:
-        return QStyle::SP_DriveNetIcon;
+        return ThemeIcon::NetworkShare;
     case SummaryNode::Medium:
         break;
     }
-    return QStyle::SP_DriveHDIcon;
+    return ThemeIcon::FixedDrive;
 }
 
 } // namespace
@@ -104,13 +105,13 @@ SummaryWindow::SummaryWindow(Connection &connection, QWidget *parent) : QWidget(
     for (qsizetype i = 0; i < m_nodes.size(); ++i) {
         const SummaryNode &node = m_nodes.at(i);
         auto *item = new QTreeWidgetItem(m_tree, {node.text});
-        item->setIcon(0, style()->standardIcon(iconOf(node.kind)));
+        item->setIcon(0, themeIcon(iconOf(node.kind)));
         item->setData(0, kTopRole, int(i));
         item->setData(0, kChildRole, -1);
         for (qsizetype c = 0; c < node.children.size(); ++c) {
             auto *child = new QTreeWidgetItem(item, {node.children.at(c).text});
-            child->setIcon(0, style()->standardIcon(node.kind == SummaryNode::Computers ? QStyle::SP_DriveNetIcon
-                                                                                        : QStyle::SP_DriveHDIcon));
+            child->setIcon(0, themeIcon(node.kind == SummaryNode::Computers ? ThemeIcon::NetworkShare
+                                                                            : ThemeIcon::FixedDrive));
             child->setData(0, kTopRole, int(i));
             child->setData(0, kChildRole, int(c));
         }

@@ -1,5 +1,6 @@
 #include "player/miniplayer.h"
 
+#include "common/themeicons.h"
 #include "shell/centerwindow.h"
 
 #include <QAudioOutput>
@@ -67,7 +68,6 @@ MiniPlayer::MiniPlayer(QWidget *parent)
     m_volume->setToolTip(QStringLiteral("Volume"));
     m_volume->setMaximumWidth(110);
 
-    QStyle *st = style();
     auto button = [this](const QIcon &icon, const QString &hint, const char *name) {
         auto *b = new QToolButton(this);
         b->setIcon(icon);
@@ -76,12 +76,12 @@ MiniPlayer::MiniPlayer(QWidget *parent)
         b->setAutoRaise(true);
         return b;
     };
-    m_previous = button(st->standardIcon(QStyle::SP_MediaSkipBackward), QStringLiteral("Previous"), "PreviousButton");
-    m_play = button(st->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Play"), "PlayButton");
-    m_pause = button(st->standardIcon(QStyle::SP_MediaPause), QStringLiteral("Pause"), "PauseButton");
-    m_stop = button(st->standardIcon(QStyle::SP_MediaStop), QStringLiteral("Stop"), "StopButton");
-    m_next = button(st->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("Next"), "NextButton");
-    m_close = button(st->standardIcon(QStyle::SP_TitleBarCloseButton), QStringLiteral("Close"), "CloseButton");
+    m_previous = button(themeIcon(ThemeIcon::Previous), QStringLiteral("Previous"), "PreviousButton");
+    m_play = button(themeIcon(ThemeIcon::Play), QStringLiteral("Play"), "PlayButton");
+    m_pause = button(themeIcon(ThemeIcon::Pause), QStringLiteral("Pause"), "PauseButton");
+    m_stop = button(themeIcon(ThemeIcon::Stop), QStringLiteral("Stop"), "StopButton");
+    m_next = button(themeIcon(ThemeIcon::Next), QStringLiteral("Next"), "NextButton");
+    m_close = button(themeIcon(ThemeIcon::Close), QStringLiteral("Close"), "CloseButton");
     m_previous->setEnabled(false);
     m_next->setEnabled(false);
 
@@ -95,7 +95,7 @@ MiniPlayer::MiniPlayer(QWidget *parent)
     controls->addWidget(m_time);
     controls->addStretch();
     auto *volumeIcon = new QLabel(this);
-    volumeIcon->setPixmap(st->standardIcon(QStyle::SP_MediaVolume).pixmap(16, 16));
+    volumeIcon->setPixmap(themeIcon(ThemeIcon::Volume).pixmap(16, 16));
     controls->addWidget(volumeIcon);
     controls->addWidget(m_volume);
     auto *layout = new QVBoxLayout(this);

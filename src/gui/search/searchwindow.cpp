@@ -4,6 +4,7 @@
 #include "archive/connection.h"
 #include "archive/statement.h"
 #include "common/backgroundtask.h"
+#include "common/themeicons.h"
 #include "lists/rowsource.h"
 #include "search/searchformswidget.h"
 #include "search/searchrun.h"
@@ -105,7 +106,7 @@ SearchWindow::SearchWindow(const ViewContext &context, Mode mode, AddRequest req
 void SearchWindow::buildSearchForms()
 {
     const SearchServices &services = *m_context.search;
-    m_tipAction = m_toolBar->addAction(style()->standardIcon(QStyle::SP_MessageBoxQuestion), QStringLiteral("Tip"));
+    m_tipAction = m_toolBar->addAction(themeIcon(ThemeIcon::Hint), QStringLiteral("Tip"));
     m_tipAction->setToolTip(QStringLiteral("Tip"));
     connect(m_tipAction, &QAction::triggered, this, [this] {
         if (m_context.search->showTip)

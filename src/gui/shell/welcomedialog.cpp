@@ -1,5 +1,6 @@
 #include "welcomedialog.h"
 
+#include "common/themeicons.h"
 #include "import/allvolumes.h"
 
 #include <QCheckBox>
@@ -22,7 +23,7 @@ WelcomeDialog::WelcomeDialog(QWidget *parent) : QDialog(parent)
     setModal(true);
 
     auto *icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(32, 32));
+    icon->setPixmap(themeIcon(ThemeIcon::FixedDrive).pixmap(32, 32));
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(300);

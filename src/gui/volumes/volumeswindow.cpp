@@ -1,5 +1,7 @@
 #include "volumes/volumeswindow.h"
 
+#include "common/themeicons.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
@@ -49,12 +51,11 @@ VolumesWindow::VolumesWindow(VolumesServices services, QWidget *parent)
 
     auto *toolBar = new QToolBar(this);
     toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_openFiles = toolBar->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                     QStringLiteral("&Open files"));
+    m_openFiles = toolBar->addAction(themeIcon(ThemeIcon::OpenFiles), QStringLiteral("&Open files"));
     m_openFiles->setStatusTip(QStringLiteral("List the archived files of the volume"));
-    m_forget = toolBar->addAction(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("&Forget..."));
+    m_forget = toolBar->addAction(themeIcon(ThemeIcon::Delete), QStringLiteral("&Forget..."));
     m_forget->setStatusTip(QStringLiteral("Remove the volume and its files from the archive"));
-    QAction *refresh = toolBar->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("&Refresh"));
+    QAction *refresh = toolBar->addAction(themeIcon(ThemeIcon::Refresh), QStringLiteral("&Refresh"));
     connect(m_openFiles, &QAction::triggered, this, &VolumesWindow::openSelected);
     connect(m_forget, &QAction::triggered, this, &VolumesWindow::forgetSelected);
     connect(refresh, &QAction::triggered, this, &VolumesWindow::reload);
