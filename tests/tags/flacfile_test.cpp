@@ -1,5 +1,7 @@
+#include "filesizelimit.h"
 #include "mutagencheck.h"
 #include "tags/flacfile.h"
+#include "tags/writejournal.h"
 #include "testsupport.h"
 
 #include <QCryptographicHash>
@@ -188,6 +190,12 @@ TEST_F(FlacFileTest, ReadsStreamAndCommentsAsMutagenDoes)
     EXPECT_EQ(f.streamInfo().hasMd5(), m["md5"].toBool());
     EXPECT_DOUBLE_EQ(f.duration(), m["length"].toDouble());
     EXPECT_EQ(f.streamInfo().maxBlockSize, 4096);
+    const RunResult probe = runProgram(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries",
+                                                                   "stream=sample_rate,channels,bits_per_raw_sample",
+                                                                   "-of", "default=nw=1:nk=1", path});
+    EXPECT_EQ(QString::fromUtf8(probe.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+              (QStringList{QString::number(f.sampleRate()), QString::number(f.channels()),
+                           QString::number(f.bitsPerSample())}));
     EXPECT_EQ(f.vendor(), m["vendor"].toString());
     EXPECT_EQ(commentsOf(f), m["comments"].toArray());
 
@@ -435,6 +443,113 @@ TEST_F(FlacFileTest, RefusesDamagedFiles)
         f.setFields(fieldsWith({{Field::Title, "y"}}), Field::Title);
         EXPECT_FALSE(f.writeFile(path));
         EXPECT_EQ(readFile(path), c.data);
+    }
+}
+
+TEST_F(FlacFileTest, AddsACommentBlockToAFileWithout)
+{
+    struct Case {
+        const char *name;
+        QStringList flacArgs;
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"into the padding", {}, true},
+        {"by a rebuild", {"--no-padding"}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = encodeFlac(dir(), "n.flac", QStringList{"-f"} + c.flacArgs);
+        metaflac({"--remove", "--block-type=VORBIS_COMMENT", "--dont-use-padding", path});
+        const QByteArray frames = framesOf(path);
+        const qint64 size = QFileInfo(path).size();
+        FlacFile f;
+        ASSERT_TRUE(f.readFile(path));
+        ASSERT_FALSE(f.hasVorbisComment());
+        f.setFields(fieldsWith({{Field::Title, "new"}}), Field::Title);
+        ASSERT_TRUE(f.writeFile(path)) << f.errorString().toStdString();
+        EXPECT_EQ(QFileInfo(path).size() == size, c.inPlace);
+        EXPECT_EQ(framesOf(path), frames);
+        const QJsonObject m = mutagenFlac(path);
+        EXPECT_EQ(m["comments"].toArray(), (QJsonArray{QJsonArray{"TITLE", "new"}}));
+        EXPECT_EQ(runProgram(QStringLiteral("flac"), {"-t", "-s", path}).exitCode, 0);
+        QFile::remove(path);
+    }
+}
+
+// Records what the writer tells the journal, and refuses it when asked to.
+class RecordingJournal : public WriteJournal
+{
+public:
+    bool refuse = false;
+    QStringList calls;
+    QByteArray before, after;
+    bool beginInPlace(const QString &, qint64, const QByteArray &b, const QByteArray &a, qint64, qint64) override
+    {
+        calls.append("in place");
+        before = b;
+        after = a;
+        return !refuse;
+    }
+    bool beginRebuild(const QString &, const QString &, const QByteArray &) override
+    {
+        calls.append("rebuild");
+        return !refuse;
+    }
+    void end() override {}
+};
+
+TEST_F(FlacFileTest, GoesThroughTheJournalAndLeavesTheFileAsItWasOnFailure)
+{
+    struct Case {
+        const char *name;
+        QStringList flacArgs;
+        bool refuse;
+        bool diskFull;
+        const char *call;
+    };
+    const Case cases[] = {
+        {"in place", {}, false, false, "in place"},
+        {"in place, refused", {}, true, false, "in place"},
+        {"rebuild", {"--no-padding"}, false, false, "rebuild"},
+        {"rebuild, refused", {"--no-padding"}, true, false, "rebuild"},
+        {"rebuild, disk full", {"--no-padding"}, false, true, "rebuild"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = encodeFlac(dir(), "j.flac", QStringList{"-f", "-T", "TITLE=old"} + c.flacArgs);
+        const QByteArray original = readFile(path);
+        FlacFile f;
+        ASSERT_TRUE(f.readFile(path));
+        f.setFields(fieldsWith({{Field::Title, "a new title"}}), Field::Title);
+        RecordingJournal journal;
+        journal.refuse = c.refuse;
+        bool written = false;
+        {
+            const ScopedWriteJournal scope(&journal);
+            std::optional<FileSizeLimit> limit;
+            if (c.diskFull)
+                limit.emplace(rlim_t(original.size() / 2));
+            written = f.writeFile(path);
+        }
+        EXPECT_EQ(journal.calls, QStringList{QString::fromLatin1(c.call)});
+        const bool fails = c.refuse || c.diskFull;
+        EXPECT_EQ(written, !fails);
+        if (fails) {
+            EXPECT_EQ(readFile(path), original);
+            EXPECT_FALSE(f.errorString().isEmpty());
+        } else if (journal.calls == QStringList{"in place"}) {
+            // The journal holds exactly the bytes that changed, old and new.
+            const QByteArray now = readFile(path);
+            const qsizetype at = original.indexOf(journal.before);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(now.mid(at, journal.after.size()), journal.after);
+            EXPECT_EQ(now.left(at) + now.mid(at + journal.after.size()),
+                      original.left(at) + original.mid(at + journal.before.size()));
+        }
+        QFile::remove(path);
+        QDir(dir()).removeRecursively();
+        QDir().mkpath(dir());
     }
 }
 
