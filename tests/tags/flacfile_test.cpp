@@ -154,10 +154,10 @@ protected:
     {
         if (!haveTools())
             GTEST_SKIP() << "flac, metaflac or mutagen missing";
-        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(tempDir.isValid());
     }
-    QString dir() const { return m_dir.path(); }
-    QTemporaryDir m_dir;
+    QString dir() const { return tempDir.path(); }
+    QTemporaryDir tempDir;
 };
 
 TEST_F(FlacFileTest, ReadsStreamAndCommentsAsMutagenDoes)

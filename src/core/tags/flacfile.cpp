@@ -42,28 +42,28 @@ enum Slot {
     AlbumArtist,
     Disc,
     Compilation,
-    kSlotCount
+    SlotCount
 };
 
 // The comment names of each field, the one a new comment gets first; a later name is read when
 // the earlier ones hold nothing.
-const std::array<QList<QByteArray>, kSlotCount> &slotNames()
+const std::array<QList<QByteArray>, SlotCount> &slotNames()
 {
-    static const std::array<QList<QByteArray>, kSlotCount> names = {QList<QByteArray>{"TITLE"},
-                                                                    {"ARTIST"},
-                                                                    {"ALBUM"},
-                                                                    {"COMMENT", "DESCRIPTION"},
-                                                                    {"GENRE"},
-                                                                    {"TRACKNUMBER"},
-                                                                    {"DATE"},
-                                                                    {"COPYRIGHT"},
-                                                                    {"COMPOSER"},
-                                                                    {"ENCODED-BY", "ENCODER"},
-                                                                    {"LANGUAGE"},
-                                                                    {"WEBSITE"},
-                                                                    {"ALBUMARTIST", "ALBUM ARTIST"},
-                                                                    {"DISCNUMBER"},
-                                                                    {"COMPILATION"}};
+    static const std::array<QList<QByteArray>, SlotCount> names = {QList<QByteArray>{"TITLE"},
+                                                                   {"ARTIST"},
+                                                                   {"ALBUM"},
+                                                                   {"COMMENT", "DESCRIPTION"},
+                                                                   {"GENRE"},
+                                                                   {"TRACKNUMBER"},
+                                                                   {"DATE"},
+                                                                   {"COPYRIGHT"},
+                                                                   {"COMPOSER"},
+                                                                   {"ENCODED-BY", "ENCODER"},
+                                                                   {"LANGUAGE"},
+                                                                   {"WEBSITE"},
+                                                                   {"ALBUMARTIST", "ALBUM ARTIST"},
+                                                                   {"DISCNUMBER"},
+                                                                   {"COMPILATION"}};
     return names;
 }
 
@@ -80,12 +80,12 @@ struct SlotRead {
     QString first;      // the first of them
     int nameIndex = -1; // which of the field's names gave them; -1 when none did
 };
-using SlotReads = std::array<SlotRead, kSlotCount>;
+using SlotReads = std::array<SlotRead, SlotCount>;
 
 SlotReads readSlots(const QList<QByteArray> &entries)
 {
     SlotReads reads;
-    for (int s = 0; s < kSlotCount; ++s) {
+    for (int s = 0; s < SlotCount; ++s) {
         const QList<QByteArray> &names = slotNames()[size_t(s)];
         for (int n = 0; n < names.size() && reads[size_t(s)].nameIndex < 0; ++n) {
             QStringList values;
@@ -401,7 +401,7 @@ bool FlacFile::writeFile(const QString &path)
     const SlotReads reads = readSlots(oldEntries);
     const FlacTagValues was = valuesOf(reads);
     QList<QByteArray> entries = oldEntries;
-    for (int s = 0; s < kSlotCount; ++s) {
+    for (int s = 0; s < SlotCount; ++s) {
         const QString newText = slotText(m_values, s);
         if (newText == slotText(was, s))
             continue;
