@@ -303,6 +303,25 @@ TEST_F(OggOpusTest, WriteSpreadsAGrownCommentHeaderAndRenumbersTheAudioPages)
     EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));
 }
 
+TEST_F(OggOpusTest, WriteKeepsTheGranulePositionOfTheCommentHeaderPage)
+{
+    // A stream cut after its headers, whose comment page carries the only granule position: the
+    // length read from it stays what it was.
+    QList<OggPage> pages = paginate({opusHead(1, 312, 0)}, 3, 0, 0);
+    pages[0].flags = OggPage::kFirstPage;
+    pages += paginate({opusTags({"TITLE=a"})}, 3, 1, 48312);
+    const QString p = path(QStringLiteral("g.opus"));
+    writeFile(p, pages[0].serialize() + pages[1].serialize());
+    OggOpusFile opus;
+    ASSERT_TRUE(opus.readFile(p));
+    EXPECT_EQ(opus.samples(), 48000);
+    opus.setValue(Name::Title, QString(70000, QLatin1Char('t')));
+    ASSERT_TRUE(opus.writeFile(p)) << opus.errorString().toStdString();
+    ASSERT_TRUE(opus.readFile(p));
+    EXPECT_EQ(opus.samples(), 48000);
+    EXPECT_EQ(opus.value(Name::Title), QString(70000, QLatin1Char('t')));
+}
+
 TEST_F(OggOpusTest, FailedWritesLeaveTheFileAlone)
 {
     const QString p = path(QStringLiteral("f.opus"));
@@ -429,55 +448,70 @@ print("{}")
         EXPECT_GT(opus.bitRate(), 0);
         EXPECT_LT(opus.audioBytes(), QFileInfo(p).size() - 70000);
 
-        // The long comment removed (fewer pages), a title and disc set: mutagen and ffprobe read
-        // the new values and every other comment as before; the audio is unchanged.
-        opus.setValue(Name::Title, QStringLiteral("Nouveau \u65e5"));
-        opus.setValue(Name::Disc, QStringLiteral("2"));
-        ASSERT_TRUE(opus.writeFile(p)) << opus.errorString().toStdString();
-        runMutagen(QStringLiteral(R"PY(
-import sys
-from mutagen.oggopus import OggOpus
-f = OggOpus(sys.argv[1])
-del f["LYRICS"]
-f.save()
-print("{}")
-)PY"),
-                   {p});
-        ASSERT_TRUE(opus.readFile(p));
-        opus.setValue(Name::Genre, QStringLiteral("Ambient"));
-        ASSERT_TRUE(opus.writeFile(p)) << opus.errorString().toStdString();
-        const QJsonObject after = mutagenOpus(p);
-        QJsonArray want;
-        for (const QJsonValue &v : mut.value(QStringLiteral("comments")).toArray()) {
-            const QString name = v.toArray().at(0).toString().toUpper();
-            if (name == QLatin1String("TITLE"))
-                want.append(QJsonArray{v.toArray().at(0), QStringLiteral("Nouveau \u65e5")});
-            else if (name != QLatin1String("LYRICS"))
-                want.append(v);
-        }
-        want.append(QJsonArray{QStringLiteral("DISCNUMBER"), QStringLiteral("2")});
-        want.append(QJsonArray{QStringLiteral("GENRE"), QStringLiteral("Ambient")});
-        EXPECT_EQ(after.value(QStringLiteral("comments")).toArray(), want);
-        EXPECT_EQ(after.value(QStringLiteral("vendor")), mut.value(QStringLiteral("vendor")));
-        EXPECT_EQ(after.value(QStringLiteral("length")), mut.value(QStringLiteral("length")));
-        const QJsonObject probeAfter = ffprobeStream(p);
-        const QJsonObject probeTags = probeAfter.value(QStringLiteral("tags")).toObject();
-        const auto probeTag = [&probeTags](const QString &name) {
-            for (auto it = probeTags.begin(); it != probeTags.end(); ++it) {
-                if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                    return it.value().toString();
-            }
-            return QString();
+        // Two writes: a title, a second comment of 70 kB and a disc, then the long comment cleared
+        // and a genre set (new comments follow the others in the order of the fields). Each time mutagen and
+        // ffprobe read the new values and every other comment as it was; the audio is unchanged.
+        const QString longComment(70000, QLatin1Char('c'));
+        struct Write {
+            Name field;
+            QString value;
+            const char *name; // as written, for a field the file did not hold
         };
-        EXPECT_EQ(probeTag(QStringLiteral("title")), QStringLiteral("Nouveau \u65e5"));
-        EXPECT_EQ(probeTag(QStringLiteral("disc")), QStringLiteral("2"));
-        EXPECT_EQ(probeTag(QStringLiteral("album_artist")), QStringLiteral("The Band"));
-        EXPECT_EQ(probeAfter.value(QStringLiteral("duration")), probe.value(QStringLiteral("duration")));
-        EXPECT_EQ(decodedMd5(p), md5);
-        const StreamDump rewritten = dumpStream(p);
-        EXPECT_TRUE(rewritten.pagesSound);
-        EXPECT_LT(rewritten.pages, original.pages);
-        EXPECT_EQ(rewritten.packets[0], original.packets[0]);
-        EXPECT_EQ(rewritten.packets.mid(2), original.packets.mid(2));
+        const QList<QList<Write>> writes = {
+            {{Name::Title, QStringLiteral("Nouveau \u65e5"), nullptr},
+             {Name::Comment, longComment, "COMMENT"},
+             {Name::Disc, QStringLiteral("2"), "DISCNUMBER"}},
+            {{Name::Comment, QString(), nullptr}, {Name::Genre, QStringLiteral("Ambient"), "GENRE"}},
+        };
+        QJsonArray want = mut.value(QStringLiteral("comments")).toArray();
+        int pages = original.pages;
+        for (qsizetype round = 0; round < writes.size(); ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(opus.readFile(p));
+            for (const Write &w : writes[round]) {
+                opus.setValue(w.field, w.value);
+                bool replaced = false;
+                for (qsizetype i = 0; i < want.size(); ++i) {
+                    const QString name = want[i].toArray().at(0).toString();
+                    if (!VorbisCommentFields::commentNames(w.field).contains(name.toUpper().toUtf8()))
+                        continue;
+                    if (w.value.isEmpty())
+                        want.removeAt(i--);
+                    else if (!replaced)
+                        want[i] = QJsonArray{name, w.value};
+                    replaced = true;
+                }
+                if (!replaced)
+                    want.append(QJsonArray{QString::fromLatin1(w.name), w.value});
+            }
+            ASSERT_TRUE(opus.writeFile(p)) << opus.errorString().toStdString();
+            const QJsonObject after = mutagenOpus(p);
+            EXPECT_EQ(after.value(QStringLiteral("comments")).toArray(), want);
+            EXPECT_EQ(after.value(QStringLiteral("vendor")), mut.value(QStringLiteral("vendor")));
+            EXPECT_EQ(after.value(QStringLiteral("length")), mut.value(QStringLiteral("length")));
+            const QJsonObject probeAfter = ffprobeStream(p);
+            const QJsonObject probeTags = probeAfter.value(QStringLiteral("tags")).toObject();
+            const auto probeTag = [&probeTags](const QString &name) {
+                for (auto it = probeTags.begin(); it != probeTags.end(); ++it) {
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                        return it.value().toString();
+                }
+                return QString();
+            };
+            EXPECT_EQ(probeTag(QStringLiteral("title")), QStringLiteral("Nouveau \u65e5"));
+            EXPECT_EQ(probeTag(QStringLiteral("disc")), QStringLiteral("2"));
+            EXPECT_EQ(probeTag(QStringLiteral("album_artist")), QStringLiteral("The Band"));
+            EXPECT_EQ(probeTag(QStringLiteral("comment")), round == 0 ? longComment : QString());
+            EXPECT_EQ(probeAfter.value(QStringLiteral("duration")), probe.value(QStringLiteral("duration")));
+            EXPECT_EQ(decodedMd5(p), md5);
+            const StreamDump rewritten = dumpStream(p);
+            EXPECT_TRUE(rewritten.pagesSound);
+            // mutagen lays headers out in pages of 4 kB, this writer in pages of up to 64 kB: the
+            // number of pages changes each time, and the later pages are renumbered.
+            EXPECT_NE(rewritten.pages, pages);
+            pages = rewritten.pages;
+            EXPECT_EQ(rewritten.packets[0], original.packets[0]);
+            EXPECT_EQ(rewritten.packets.mid(2), original.packets.mid(2));
+        }
     }
 }

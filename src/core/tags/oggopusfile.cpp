@@ -223,6 +223,7 @@ bool OggOpusFile::writeFile(const QString &path)
         return false;
     }
     int oldPageCount = 0;
+    quint64 granule = 0; // of the page the comment header ends on (0 in every encoder's files), kept
     for (qint64 pos = headerStart; pos < headerEnd; ++oldPageCount) {
         OggPage page;
         if (!OggPage::readFrom(source, pos, page)) {
@@ -230,8 +231,9 @@ bool OggOpusFile::writeFile(const QString &path)
             return false;
         }
         pos += page.size();
+        granule = page.granule;
     }
-    const QList<OggPage> pages = paginate({packet.serialize()}, start.serial, firstTagsPage.sequence, 0);
+    const QList<OggPage> pages = paginate({packet.serialize()}, start.serial, firstTagsPage.sequence, granule);
     const qint32 delta = qint32(pages.size()) - oldPageCount;
 
     if (!makeOwnerWritable(path, &m_error))
