@@ -61,6 +61,7 @@ QByteArray opusStream(const QByteArray &head, const QByteArray &tags, const QLis
 struct StreamDump {
     QList<QByteArray> packets; // every packet, headers included
     int pages = 0;
+    quint8 lastFlags = 0;   // of the last page
     bool pagesSound = true; // CRCs right, sequence numbers counting up by one, no bytes left over
 };
 
@@ -77,6 +78,7 @@ StreamDump dumpStream(const QString &path)
     while (OggPage::readFrom(source, pos, page)) {
         d.pagesSound = d.pagesSound && page.crcValid() && page.sequence == quint32(d.pages);
         ++d.pages;
+        d.lastFlags = page.flags;
         pos += page.size();
     }
     d.pagesSound = d.pagesSound && pos == source.size();
@@ -303,13 +305,14 @@ TEST_F(OggOpusTest, WriteSpreadsAGrownCommentHeaderAndRenumbersTheAudioPages)
     EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));
 }
 
-TEST_F(OggOpusTest, WriteKeepsTheGranulePositionOfTheCommentHeaderPage)
+TEST_F(OggOpusTest, WriteKeepsTheGranulePositionAndEndMarkOfTheCommentHeaderPage)
 {
     // A stream cut after its headers, whose comment page carries the only granule position: the
-    // length read from it stays what it was.
+    // length read from it stays what it was, and the last page still ends the stream.
     QList<OggPage> pages = paginate({opusHead(1, 312, 0)}, 3, 0, 0);
     pages[0].flags = OggPage::kFirstPage;
     pages += paginate({opusTags({"TITLE=a"})}, 3, 1, 48312);
+    pages[1].flags |= OggPage::kLastPage;
     const QString p = path(QStringLiteral("g.opus"));
     writeFile(p, pages[0].serialize() + pages[1].serialize());
     OggOpusFile opus;
@@ -320,6 +323,10 @@ TEST_F(OggOpusTest, WriteKeepsTheGranulePositionOfTheCommentHeaderPage)
     ASSERT_TRUE(opus.readFile(p));
     EXPECT_EQ(opus.samples(), 48000);
     EXPECT_EQ(opus.value(Name::Title), QString(70000, QLatin1Char('t')));
+    const StreamDump d = dumpStream(p);
+    EXPECT_TRUE(d.pagesSound);
+    EXPECT_EQ(d.pages, 3);
+    EXPECT_EQ(d.lastFlags, OggPage::kLastPage | OggPage::kContinued);
 }
 
 TEST_F(OggOpusTest, FailedWritesLeaveTheFileAlone)

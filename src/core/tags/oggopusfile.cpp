@@ -223,7 +223,10 @@ bool OggOpusFile::writeFile(const QString &path)
         return false;
     }
     int oldPageCount = 0;
-    quint64 granule = 0; // of the page the comment header ends on (0 in every encoder's files), kept
+    // The page the comment header ends on keeps its granule position (0 in every encoder's files)
+    // and, in a stream without audio, its end-of-stream mark.
+    quint64 granule = 0;
+    bool endsStream = false;
     for (qint64 pos = headerStart; pos < headerEnd; ++oldPageCount) {
         OggPage page;
         if (!OggPage::readFrom(source, pos, page)) {
@@ -232,8 +235,11 @@ bool OggOpusFile::writeFile(const QString &path)
         }
         pos += page.size();
         granule = page.granule;
+        endsStream = (page.flags & OggPage::kLastPage) != 0;
     }
-    const QList<OggPage> pages = paginate({packet.serialize()}, start.serial, firstTagsPage.sequence, granule);
+    QList<OggPage> pages = paginate({packet.serialize()}, start.serial, firstTagsPage.sequence, granule);
+    if (endsStream)
+        pages.back().flags |= OggPage::kLastPage;
     const qint32 delta = qint32(pages.size()) - oldPageCount;
 
     if (!makeOwnerWritable(path, &m_error))
