@@ -61,8 +61,9 @@ QByteArray opusStream(const QByteArray &head, const QByteArray &tags, const QLis
 struct StreamDump {
     QList<QByteArray> packets; // every packet, headers included
     int pages = 0;
-    quint8 lastFlags = 0;   // of the last page
-    bool pagesSound = true; // CRCs right, sequence numbers counting up by one, no bytes left over
+    quint8 lastFlags = 0;    // of the last page
+    quint64 lastGranule = 0; // of the last page
+    bool pagesSound = true;  // CRCs right, sequence numbers counting up by one, no bytes left over
 };
 
 StreamDump dumpStream(const QString &path)
@@ -79,6 +80,7 @@ StreamDump dumpStream(const QString &path)
         d.pagesSound = d.pagesSound && page.crcValid() && page.sequence == quint32(d.pages);
         ++d.pages;
         d.lastFlags = page.flags;
+        d.lastGranule = page.granule;
         pos += page.size();
     }
     d.pagesSound = d.pagesSound && pos == source.size();
@@ -305,10 +307,11 @@ TEST_F(OggOpusTest, WriteSpreadsAGrownCommentHeaderAndRenumbersTheAudioPages)
     EXPECT_EQ(after.packets.mid(2), before.packets.mid(2));
 }
 
-TEST_F(OggOpusTest, WriteKeepsTheGranulePositionAndEndMarkOfTheCommentHeaderPage)
+TEST_F(OggOpusTest, HeaderPagesGiveNoLengthAndKeepTheirGranuleAndEndMark)
 {
-    // A stream cut after its headers, whose comment page carries the only granule position: the
-    // length read from it stays what it was, and the last page still ends the stream.
+    // A stream that ends with its comment header, on a page with a granule position: no audio,
+    // so no length (also after a write); the write keeps the page's granule position and its
+    // end-of-stream mark.
     QList<OggPage> pages = paginate({opusHead(1, 312, 0)}, 3, 0, 0);
     pages[0].flags = OggPage::kFirstPage;
     pages += paginate({opusTags({"TITLE=a"})}, 3, 1, 48312);
@@ -317,16 +320,25 @@ TEST_F(OggOpusTest, WriteKeepsTheGranulePositionAndEndMarkOfTheCommentHeaderPage
     writeFile(p, pages[0].serialize() + pages[1].serialize());
     OggOpusFile opus;
     ASSERT_TRUE(opus.readFile(p));
-    EXPECT_EQ(opus.samples(), 48000);
+    EXPECT_EQ(opus.samples(), 0);
     opus.setValue(Name::Title, QString(70000, QLatin1Char('t')));
     ASSERT_TRUE(opus.writeFile(p)) << opus.errorString().toStdString();
     ASSERT_TRUE(opus.readFile(p));
-    EXPECT_EQ(opus.samples(), 48000);
+    EXPECT_EQ(opus.samples(), 0);
     EXPECT_EQ(opus.value(Name::Title), QString(70000, QLatin1Char('t')));
     const StreamDump d = dumpStream(p);
     EXPECT_TRUE(d.pagesSound);
     EXPECT_EQ(d.pages, 3);
     EXPECT_EQ(d.lastFlags, OggPage::kLastPage | OggPage::kContinued);
+    EXPECT_EQ(d.lastGranule, 48312u);
+
+    // Bytes at the end of the comment header that look like a later page of the stream are no page.
+    const QByteArray fake = paginate({QByteArray(20, 'f')}, 3, 9, 960000)[0].serialize();
+    pages = paginate({opusHead(1, 312, 0)}, 3, 0, 0);
+    pages += paginate({opusTags({"X=" + fake})}, 3, 1, 0);
+    writeFile(p, pages[0].serialize() + pages[1].serialize());
+    ASSERT_TRUE(opus.readFile(p));
+    EXPECT_EQ(opus.samples(), 0);
 }
 
 TEST_F(OggOpusTest, FailedWritesLeaveTheFileAlone)
@@ -450,8 +462,7 @@ print("{}")
         EXPECT_EQ(opus.value(Name::Year), QStringLiteral("2021"));
         EXPECT_EQ(opus.value(Name::Compilation), QStringLiteral("1"));
         EXPECT_EQ(opus.value(Name::Title), c.ffmpeg ? QStringLiteral("From ffmpeg") : QStringLiteral("Caf\u00e9"));
-        if (!c.ffmpeg)
-            EXPECT_EQ(opus.value(Name::Artist), QStringLiteral("A1; A2"));
+        EXPECT_EQ(opus.value(Name::Artist), c.ffmpeg ? QString() : QStringLiteral("A1; A2"));
         EXPECT_GT(opus.bitRate(), 0);
         EXPECT_LT(opus.audioBytes(), QFileInfo(p).size() - 70000);
 

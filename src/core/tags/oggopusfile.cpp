@@ -145,9 +145,11 @@ bool OggOpusFile::readFrom(FileSource &source)
     }
     m_fileLength = source.size();
     m_head = start.head;
-    const qint64 granule = oggLastGranule(source, start.serial, start.id3v2Size);
-    m_samples = qMax<qint64>(0, granule - m_head.preSkip);
+    // The length comes from the last audio page: header pages say 0, and a page-like run of bytes
+    // inside the comment header is no page of the stream.
     const qint64 headersEnd = start.tags ? start.tags->endPageEnd : start.headPacket.endPageEnd;
+    const qint64 granule = oggLastGranule(source, start.serial, headersEnd);
+    m_samples = qMax<qint64>(0, granule - m_head.preSkip);
     m_audioBytes = qMax<qint64>(0, m_fileLength - headersEnd);
 
     const std::optional<VorbisCommentPacket> packet = start.tags
