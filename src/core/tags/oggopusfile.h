@@ -54,8 +54,9 @@ public:
     // identification header (the comments may be missing).
     bool readFile(const QString &path);
     bool readFrom(FileSource &source);
-    // Rewrites the comment header from the fields through a temporary file and an atomic rename;
-    // the file is unchanged when this fails.
+    // Rewrites the comment header through a temporary file and an atomic rename, with every field
+    // whose value differs from what the file's comments give rewritten (so read the file first:
+    // a field left empty removes its comments); the file is unchanged when this fails.
     bool writeFile(const QString &path);
     QString errorString() const { return m_error; }
     void clear();
