@@ -7,7 +7,7 @@ build_pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-multimedia-dev lib
             libsqlite3-dev libblkid-dev zlib1g-dev libxxhash-dev
             gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-           lame vorbis-tools flac sox ffmpeg python3-mutagen sqlite3 xvfb xauth
+           lame vorbis-tools flac opus-tools sox ffmpeg python3-mutagen sqlite3 xvfb xauth
            clang-format clang-tidy python3 desktop-file-utils appstream dpkg-dev
            pulseaudio pulseaudio-utils poppler-utils
            exfatprogs dosfstools exfat-fuse fusefat fuse3)

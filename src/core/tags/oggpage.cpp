@@ -2,7 +2,11 @@
 
 #include "byteorder.h"
 
+#include <QFile>
+
 #include <array>
+#include <cstring>
+#include <limits>
 
 namespace kolvane::tags {
 
@@ -23,6 +27,34 @@ constexpr std::array<quint32, 256> makeCrcTable()
 constexpr std::array<quint32, 256> kCrcTable = makeCrcTable();
 
 constexpr qint64 kCrcOffset = 22;
+constexpr qint64 kCopyBlock = 1 << 20;
+
+// The granule position of the stream's last page in `tail`, searched backwards. A page counts
+// when it is whole and ends at the end of the buffer or where another page begins, so "OggS"
+// inside audio data is passed by.
+qint64 lastGranuleIn(const QByteArray &tail, quint32 serial, bool &found)
+{
+    const char *data = tail.constData();
+    qsizetype end = tail.size() - 3; // candidates begin before this
+    while (end > 0) {
+        const void *hit = ::memrchr(data, 'O', size_t(end));
+        if (!hit)
+            break;
+        const qsizetype p = static_cast<const char *>(hit) - data;
+        end = p;
+        if (std::memcmp(data + p, "OggS", 4) != 0)
+            continue;
+        OggPage page;
+        if (!OggPage::parse(tail, p, page) || page.serial != serial || page.granule == OggPage::kNoGranule)
+            continue;
+        const qsizetype pageEnd = p + qsizetype(page.size());
+        if (pageEnd != tail.size() && tail.mid(pageEnd, 4) != "OggS")
+            continue;
+        found = true;
+        return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -214,6 +246,53 @@ QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint3
     if (!page.lacing.isEmpty())
         flush(false);
     return pages;
+}
+
+qint64 oggLastGranule(FileSource &source, quint32 serial, qint64 streamStart)
+{
+    // The last page is nearly always within the last few kilobytes: look there first. The search
+    // runs backwards, so whatever it finds there is what the search over the longest page finds.
+    constexpr qint64 kFirstLook = 8 * 1024;
+    const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
+    bool found = false;
+    if (source.size() - from > kFirstLook) {
+        const qint64 near = source.size() - kFirstLook;
+        const qint64 granule = lastGranuleIn(source.readAt(near, kFirstLook), serial, found);
+        if (found)
+            return granule;
+    }
+    return lastGranuleIn(source.readAt(from, source.size() - from), serial, found);
+}
+
+bool copyFileRange(FileSource &source, qint64 from, qint64 to, QFile &out)
+{
+    for (qint64 pos = from; pos < to; pos += kCopyBlock) {
+        const QByteArray block = source.readAt(pos, qMin(kCopyBlock, to - pos));
+        if (block.isEmpty() || out.write(block) != block.size())
+            return false;
+    }
+    return true;
+}
+
+bool copyOggPagesRenumbered(FileSource &source, qint64 from, quint32 serial, qint32 delta, QFile &out)
+{
+    qint64 pos = from;
+    while (pos < source.size()) {
+        OggPage page;
+        if (!OggPage::readFrom(source, pos, page))
+            return copyFileRange(source, pos, source.size(), out);
+        QByteArray bytes;
+        if (page.serial == serial) {
+            page.sequence += quint32(delta);
+            bytes = page.serialize();
+        } else if (!source.readExact(pos, page.size(), bytes)) {
+            return false;
+        }
+        if (out.write(bytes) != bytes.size())
+            return false;
+        pos += page.size();
+    }
+    return true;
 }
 
 } // namespace kolvane::tags

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+class QFile;
+
 namespace kolvane::tags {
 
 // The Ogg CRC-32: polynomial 0x04C11DB7 shifted towards the most significant bit, initial value
@@ -90,5 +92,16 @@ private:
 // beginning with the rest of a packet marked as continued. Pages on which a packet ends get
 // `granule`, the others "no granule". Sequence numbers count up from `firstSequence`.
 QList<OggPage> paginate(const QList<QByteArray> &packets, quint32 serial, quint32 firstSequence, quint64 granule);
+
+// The granule position of the stream's last page, searched backwards from the end of the file over
+// at most one page's length (not before `streamStart`); 0 when there is none.
+qint64 oggLastGranule(FileSource &source, quint32 serial, qint64 streamStart);
+
+// Copies the file's bytes from `from` to `to` into `out`.
+bool copyFileRange(FileSource &source, qint64 from, qint64 to, QFile &out);
+// Copies the pages from `from` to the end, adding `delta` to the sequence numbers of the stream's
+// pages (their CRCs computed anew). Bytes that are not a page (junk after the last page) are
+// copied as they are.
+bool copyOggPagesRenumbered(FileSource &source, qint64 from, quint32 serial, qint32 delta, QFile &out);
 
 } // namespace kolvane::tags

@@ -11,7 +11,6 @@
 #include <QFile>
 
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 namespace kolvane::tags {
@@ -19,7 +18,6 @@ namespace kolvane::tags {
 namespace {
 
 constexpr qsizetype kEntryReadLimit = 250; // longer comments are read cut to this many bytes
-constexpr qint64 kCopyBlock = 1 << 20;
 
 // The stream's first three packets and where they lie.
 struct StreamStart {
@@ -55,51 +53,6 @@ bool readStreamStart(FileSource &source, StreamStart &start, bool withSetup)
     }
     start.contiguous = reader.contiguous();
     return true;
-}
-
-// The granule position of the stream's last page: the file's end is searched backwards for a
-// page of the stream over as much as one page can span. A page counts when it is whole and ends
-// at the end of the file or where another page begins, so "OggS" inside audio data is passed by.
-// The granule position of the stream's last page, searched backwards from the end of the file
-// over at most one page's length.
-qint64 lastGranuleIn(const QByteArray &tail, quint32 serial, bool &found)
-{
-    const char *data = tail.constData();
-    qsizetype end = tail.size() - 3; // candidates begin before this
-    while (end > 0) {
-        const void *hit = ::memrchr(data, 'O', size_t(end));
-        if (!hit)
-            break;
-        const qsizetype p = static_cast<const char *>(hit) - data;
-        end = p;
-        if (std::memcmp(data + p, "OggS", 4) != 0)
-            continue;
-        OggPage page;
-        if (!OggPage::parse(tail, p, page) || page.serial != serial || page.granule == OggPage::kNoGranule)
-            continue;
-        const qsizetype pageEnd = p + qsizetype(page.size());
-        if (pageEnd != tail.size() && tail.mid(pageEnd, 4) != "OggS")
-            continue;
-        found = true;
-        return page.granule > quint64(std::numeric_limits<qint64>::max()) ? 0 : qint64(page.granule);
-    }
-    return 0;
-}
-
-qint64 lastGranule(FileSource &source, quint32 serial, qint64 streamStart)
-{
-    // The last page is nearly always within the last few kilobytes: look there first. The search
-    // runs backwards, so whatever it finds there is what the search over the longest page finds.
-    constexpr qint64 kFirstLook = 8 * 1024;
-    const qint64 from = qMax(streamStart, source.size() - OggPage::kMaxPageSize);
-    bool found = false;
-    if (source.size() - from > kFirstLook) {
-        const qint64 near = source.size() - kFirstLook;
-        const qint64 granule = lastGranuleIn(source.readAt(near, kFirstLook), serial, found);
-        if (found)
-            return granule;
-    }
-    return lastGranuleIn(source.readAt(from, source.size() - from), serial, found);
 }
 
 // The name (upper-cased) and value of a comment entry as the reader takes them: the entry cut to
@@ -151,40 +104,6 @@ quint16 trackOf(const QString &text)
     return quint8(leadingTrackNumber(text));
 }
 
-bool copyRange(FileSource &source, qint64 from, qint64 to, QFile &out)
-{
-    for (qint64 pos = from; pos < to; pos += kCopyBlock) {
-        const QByteArray block = source.readAt(pos, qMin(kCopyBlock, to - pos));
-        if (block.isEmpty() || out.write(block) != block.size())
-            return false;
-    }
-    return true;
-}
-
-// Copies the pages from `from` to the end, adding `delta` to the sequence numbers of the
-// stream's pages (their CRCs computed anew). Bytes that are not a page (junk after the last
-// page) are copied as they are.
-bool copyRenumbered(FileSource &source, qint64 from, quint32 serial, qint32 delta, QFile &out)
-{
-    qint64 pos = from;
-    while (pos < source.size()) {
-        OggPage page;
-        if (!OggPage::readFrom(source, pos, page))
-            return copyRange(source, pos, source.size(), out);
-        QByteArray bytes;
-        if (page.serial == serial) {
-            page.sequence += quint32(delta);
-            bytes = page.serialize();
-        } else if (!source.readExact(pos, page.size(), bytes)) {
-            return false;
-        }
-        if (out.write(bytes) != bytes.size())
-            return false;
-        pos += page.size();
-    }
-    return true;
-}
-
 } // namespace
 
 bool VorbisIdentification::parse(const QByteArray &packet)
@@ -232,7 +151,7 @@ bool OggVorbisFile::readFrom(FileSource &source)
     m_fileLength = source.size();
     m_id3v2Size = start.id3v2Size;
     m_ident = start.ident;
-    m_samples = lastGranule(source, start.serial, start.id3v2Size);
+    m_samples = oggLastGranule(source, start.serial, start.id3v2Size);
 
     const std::optional<VorbisCommentPacket> packet = start.comment ? VorbisCommentPacket::parse(start.comment->data)
                                                                     : std::nullopt;
@@ -407,7 +326,7 @@ bool OggVorbisFile::writeFile(const QString &path)
     return replaceFileAtomically(
         path,
         [&](QFile &out) {
-            if (!copyRange(source, 0, headerStart, out))
+            if (!copyFileRange(source, 0, headerStart, out))
                 return false;
             for (const OggPage &page : pages) {
                 const QByteArray bytes = page.serialize();
@@ -415,8 +334,8 @@ bool OggVorbisFile::writeFile(const QString &path)
                     return false;
             }
             if (delta == 0)
-                return copyRange(source, headerEnd, source.size(), out);
-            return copyRenumbered(source, headerEnd, start.serial, delta, out);
+                return copyFileRange(source, headerEnd, source.size(), out);
+            return copyOggPagesRenumbered(source, headerEnd, start.serial, delta, out);
         },
         &m_error);
 }

@@ -10,12 +10,12 @@ const QByteArray &VorbisCommentPacket::packetId()
     return id;
 }
 
-std::optional<VorbisCommentPacket> VorbisCommentPacket::parse(const QByteArray &packet)
+std::optional<VorbisCommentPacket> VorbisCommentPacket::parse(const QByteArray &packet, const QByteArray &id)
 {
-    const QByteArray &id = packetId();
     if (!packet.startsWith(id) || packet.size() < id.size() + 4)
         return std::nullopt;
     VorbisCommentPacket p;
+    p.id = id;
     qsizetype pos = id.size();
     const quint32 vendorLength = le32(packet, pos);
     pos += 4;
@@ -40,7 +40,7 @@ std::optional<VorbisCommentPacket> VorbisCommentPacket::parse(const QByteArray &
 
 QByteArray VorbisCommentPacket::serialize() const
 {
-    QByteArray out = packetId();
+    QByteArray out = id;
     appendLe32(out, quint32(vendor.size()));
     out += vendor;
     appendLe32(out, quint32(entries.size()));
@@ -48,7 +48,7 @@ QByteArray VorbisCommentPacket::serialize() const
         appendLe32(out, quint32(e.size()));
         out += e;
     }
-    out += trailer.isEmpty() ? QByteArray(1, '\x01') : trailer;
+    out += trailer.isEmpty() && id == packetId() ? QByteArray(1, '\x01') : trailer;
     return out;
 }
 
