@@ -57,6 +57,7 @@ struct Fixture {
     bool moovFirst = true;
     QByteArray items;
     qint64 freeSize = 0; // a free atom after ilst
+    QByteArray sampleSizes; // the stsz payload after version and flags; two samples of 20 and 19 bytes when empty
 };
 
 // ftyp, moov (one AAC LC track of 44.1 kHz stereo, 88200 samples, one chunk) and mdat, in the
@@ -75,7 +76,8 @@ QByteArray makeMp4(const Fixture &f)
         const QByteArray mp4a = box("mp4a", QByteArray(6, '\0') + "\x00\x01"_ba + QByteArray(8, '\0') + "\x00\x02\x00\x10"_ba
                                                 + be32(0) + be32(44100u << 16) + esds);
         const QByteArray stsd = box("stsd", be32(0) + be32(1) + mp4a);
-        const QByteArray stsz = box("stsz", be32(0) + be32(0) + be32(2) + be32(20) + be32(19));
+        const QByteArray stsz =
+            box("stsz", be32(0) + (f.sampleSizes.isEmpty() ? be32(0) + be32(2) + be32(20) + be32(19) : f.sampleSizes));
         const QByteArray stco = box("stco", be32(0) + be32(1) + be32(chunkOffset));
         const QByteArray trak = box("trak", box("mdia", mdhd + hdlr + box("minf", box("stbl", stsd + stsz + stco))));
         const QByteArray metaHdlr = box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0'));
@@ -465,6 +467,26 @@ TEST(Mp4File, RefusesDamagedAndFragmentedFiles)
         EXPECT_FALSE(mp4.writeFile(path));
         EXPECT_EQ(readFile(path), c.bytes);
     }
+
+    // Sample sizes that add up to more than the file: the media data is counted instead.
+    Fixture hugeSamples;
+    hugeSamples.sampleSizes = be32(0x10000) + be32(0x10000);
+    Mp4File sizes;
+    ASSERT_TRUE(sizes.readFile(writeTemp(dir, u"sizes.m4a"_s, makeMp4(hugeSamples))));
+    EXPECT_EQ(sizes.audioBytes(), kAudio.size());
+
+    // An inner atom of size 0 would swallow whatever is written behind it: not written.
+    Fixture toEnd;
+    toEnd.items = textItem("\xA9nam", "Title") + be32(0) + "zzzz" + "rest";
+    const QByteArray toEndBytes = makeMp4(toEnd);
+    const QString toEndPath = writeTemp(dir, u"toend.m4a"_s, toEndBytes);
+    Mp4File inner;
+    ASSERT_TRUE(inner.readFile(toEndPath));
+    TagFields album;
+    album.album = u"Album"_s;
+    inner.setFields(album, Field::Album);
+    EXPECT_FALSE(inner.writeFile(toEndPath));
+    EXPECT_EQ(readFile(toEndPath), toEndBytes);
 
     // A fragmented file reads but is not written.
     const QByteArray fragmented = good + box("moof", box("mfhd", be32(0) + be32(1)));

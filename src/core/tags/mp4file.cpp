@@ -70,8 +70,9 @@ QByteArray freeAtom(qint64 size)
 }
 
 // Reads one atom header at `offset` of [offset, end) through `read`; nullopt when it is malformed.
+// Size 0 ("to the end of the file") is taken only where `toEnd` allows it: at the top level.
 template<typename Read>
-std::optional<Mp4Atom> atomAt(qint64 offset, qint64 end, Read read)
+std::optional<Mp4Atom> atomAt(qint64 offset, qint64 end, Read read, bool toEnd = false)
 {
     if (end - offset < 8)
         return std::nullopt;
@@ -91,6 +92,8 @@ std::optional<Mp4Atom> atomAt(qint64 offset, qint64 end, Read read)
         a.headerSize = 16;
         a.size = qint64(size64);
     } else if (size32 == 0) {
+        if (!toEnd)
+            return std::nullopt;
         a.size = end - offset;
     } else {
         if (size32 < 8 || qint64(size32) > end - offset)
@@ -335,7 +338,8 @@ bool topLevelAtoms(FileSource &source, QList<Mp4Atom> &atoms, QString &error)
 {
     const qint64 size = source.size();
     for (qint64 at = 0; at < size;) {
-        const std::optional<Mp4Atom> a = atomAt(at, size, [&](qint64 o, qint64 n) { return source.readAt(o, n); });
+        const std::optional<Mp4Atom> a =
+            atomAt(at, size, [&](qint64 o, qint64 n) { return source.readAt(o, n); }, true);
         if (!a) {
             if (atoms.isEmpty()) {
                 error = QStringLiteral("not an MP4 file");
@@ -431,16 +435,20 @@ bool Mp4File::readFrom(FileSource &source)
 
 bool Mp4File::readMoov(const QByteArray &moov)
 {
-    const std::optional<Mp4Atom> self = atomAt(0, moov.size(), [&](qint64 o, qint64 n) { return moov.mid(o, n); });
+    const std::optional<Mp4Atom> self =
+        atomAt(0, moov.size(), [&](qint64 o, qint64 n) { return moov.mid(o, n); }, true);
     QList<Mp4Atom> children;
     if (!self || !parseMp4Atoms(moov, self->payload(), moov.size(), children))
         return fail(QStringLiteral("the movie atom's contents are damaged"));
+    bool seenUdta = false;
     for (const Mp4Atom &c : children) {
         if (c.type == "trak" && !m_haveAudio)
             readTrack(moov, c);
         else if (c.type == "mvex")
             m_fragmented = true;
-        else if (c.type == "udta" && !m_haveIlst) {
+        else if (c.type == "udta" && !seenUdta) {
+            // The writer changes the first user data atom only, so only it is read.
+            seenUdta = true;
             const std::optional<Mp4Atom> meta = childOf(moov, c, "meta");
             const std::optional<Mp4Atom> ilst = meta ? childOf(moov, *meta, "ilst", metaSkip(moov, *meta)) : std::nullopt;
             if (ilst)
@@ -491,8 +499,11 @@ void Mp4File::readTrack(const QByteArray &moov, const Mp4Atom &trak)
         const qint64 p = stsz->payload();
         const quint32 fixed = be32(moov, p + 4);
         const quint32 count = be32(moov, p + 8);
-        if (fixed != 0)
-            m_audioBytes = qint64(fixed) * count;
+        if (fixed != 0) {
+            // Sizes that add up to more than the file are not believed (the media data is counted).
+            const quint64 total = quint64(fixed) * count;
+            m_audioBytes = total <= quint64(m_fileLength) ? qint64(total) : 0;
+        }
         else if (qint64(count) * 4 <= stsz->size - stsz->headerSize - 12) {
             qint64 sum = 0;
             for (quint32 i = 0; i < count; ++i)
@@ -844,9 +855,13 @@ bool Mp4File::writeFile(const QString &path)
             if (!parseMp4Atoms(moov, meta->payload() + metaSkip(moov, *meta), meta->end(), metaChildren))
                 return fail(QStringLiteral("the metadata atom is damaged"));
             qsizetype index = -1;
-            for (qsizetype i = 0; i < metaChildren.size(); ++i)
+            for (qsizetype i = 0; i < metaChildren.size() && index < 0; ++i)
                 if (metaChildren.at(i).type == "ilst")
                     index = i;
+            QList<Mp4Atom> oldItems;
+            if (index >= 0
+                && !parseMp4Atoms(moov, metaChildren.at(index).payload(), metaChildren.at(index).end(), oldItems))
+                return fail(QStringLiteral("the metadata item list is damaged"));
             if (index >= 0) {
                 // ilst and the free atoms right before and after it.
                 const auto isFree = [&](qsizetype i) {

@@ -21,7 +21,8 @@ struct Mp4Atom {
 };
 
 // The children of the box content bytes[begin, end): false when a child's size is smaller than
-// its header or runs past `end` (size 0 means "to the end").
+// its header or runs past `end`, or has size 0 (which means "to the end of the file" only for
+// an atom at the top level).
 bool parseMp4Atoms(const QByteArray &bytes, qint64 begin, qint64 end, QList<Mp4Atom> &out);
 
 // Reads the stream values of the first audio track and the iTunes metadata (moov/udta/meta/ilst)
