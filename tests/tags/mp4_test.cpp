@@ -5,8 +5,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -45,8 +45,8 @@ QByteArray textItem(const QByteArray &key, const QByteArray &utf8)
 
 QByteArray freeform(const QByteArray &mean, const QByteArray &name, const QByteArray &value)
 {
-    return box("----", box("mean", be32(0) + mean) + box("name", be32(0) + name)
-                           + box("data", be32(1) + be32(0) + value));
+    return box("----",
+               box("mean", be32(0) + mean) + box("name", be32(0) + name) + box("data", be32(1) + be32(0) + value));
 }
 
 const QByteArray kAudio = "AUDIODATA-AUDIODATA-AUDIODATA-AUDIODATA";
@@ -56,7 +56,7 @@ struct Fixture {
     bool wideMdat = false;
     bool moovFirst = true;
     QByteArray items;
-    qint64 freeSize = 0; // a free atom after ilst
+    qint64 freeSize = 0;    // a free atom after ilst
     QByteArray sampleSizes; // the stsz payload after version and flags; two samples of 20 and 19 bytes when empty
 };
 
@@ -70,11 +70,10 @@ QByteArray makeMp4(const Fixture &f)
         const QByteArray mdhd = box("mdhd", be32(0) + be32(0) + be32(0) + be32(44100) + be32(88200) + be32(0));
         const QByteArray hdlr = box("hdlr", be32(0) + be32(0) + "soun" + QByteArray(12, '\0') + '\0');
         // AudioSpecificConfig 0x12 0x10: AAC LC, 44100 Hz, two channels.
-        const QByteArray esds =
-            box("esds", be32(0) + "\x03\x19" + QByteArray("\x00\x01\x00", 3) + "\x04\x11\x40\x15"
-                            + QByteArray(11, '\0') + "\x05\x02\x12\x10" + "\x06\x01\x02");
-        const QByteArray mp4a = box("mp4a", QByteArray(6, '\0') + "\x00\x01"_ba + QByteArray(8, '\0') + "\x00\x02\x00\x10"_ba
-                                                + be32(0) + be32(44100u << 16) + esds);
+        const QByteArray esds = box("esds", be32(0) + "\x03\x19" + QByteArray("\x00\x01\x00", 3) + "\x04\x11\x40\x15"
+                                                + QByteArray(11, '\0') + "\x05\x02\x12\x10" + "\x06\x01\x02");
+        const QByteArray mp4a = box("mp4a", QByteArray(6, '\0') + "\x00\x01"_ba + QByteArray(8, '\0')
+                                                + "\x00\x02\x00\x10"_ba + be32(0) + be32(44100u << 16) + esds);
         const QByteArray stsd = box("stsd", be32(0) + be32(1) + mp4a);
         const QByteArray stsz =
             box("stsz", be32(0) + (f.sampleSizes.isEmpty() ? be32(0) + be32(2) + be32(20) + be32(19) : f.sampleSizes));
@@ -157,9 +156,9 @@ QString joined(const QJsonObject &tags, const QString &key)
 
 QJsonObject ffprobe(const QString &path)
 {
-    const RunResult r = runProgram(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-select_streams"_s, u"a:0"_s,
-                                                  u"-show_entries"_s, u"stream=sample_rate,channels:format_tags"_s,
-                                                  u"-of"_s, u"json"_s, path});
+    const RunResult r = runProgram(u"ffprobe"_s,
+                                   {u"-v"_s, u"error"_s, u"-select_streams"_s, u"a:0"_s, u"-show_entries"_s,
+                                    u"stream=sample_rate,channels:format_tags"_s, u"-of"_s, u"json"_s, path});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     return QJsonDocument::fromJson(r.out).object();
 }
@@ -211,8 +210,9 @@ const QList<Encoding> &encodings()
 QString encode(const QTemporaryDir &dir, const Encoding &e, const QStringList &metadata)
 {
     const QString path = dir.filePath(QString::fromLatin1(e.name).replace(u' ', u'_').remove(u',') + u".m4a"_s);
-    QStringList args{u"-loglevel"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
-                     u"sine=frequency=440:duration=1.5:sample_rate=%1"_s.arg(e.rate), u"-ac"_s, u"2"_s};
+    QStringList args{u"-loglevel"_s, u"error"_s, u"-f"_s,
+                     u"lavfi"_s,     u"-i"_s,    u"sine=frequency=440:duration=1.5:sample_rate=%1"_s.arg(e.rate),
+                     u"-ac"_s,       u"2"_s};
     args << e.codec;
     if (e.faststart)
         args << u"-movflags"_s << u"+faststart"_s;
@@ -254,11 +254,11 @@ TEST(Mp4File, ReadsStreamAndTagsOfFfmpegAndMutagenFilesAsThoseToolsDo)
     QTemporaryDir dir;
     for (const Encoding &e : encodings()) {
         SCOPED_TRACE(e.name);
-        const QString path =
-            encode(dir, e,
-                   {u"title=Caf\u00e9 tune"_s, u"artist=Ffmpeg artist"_s, u"album=Album"_s, u"comment=Note"_s,
-                    u"genre=Jazz"_s, u"date=2011-05-06"_s, u"track=3/9"_s, u"disc=2/3"_s, u"copyright=(C) me"_s,
-                    u"composer=Writer"_s, u"album_artist=Band"_s});
+        const QString path = encode(dir, e,
+                                    {u"title=Caf\u00e9 tune"_s, u"artist=Ffmpeg artist"_s, u"album=Album"_s,
+                                     u"comment=Note"_s, u"genre=Jazz"_s, u"date=2011-05-06"_s, u"track=3/9"_s,
+                                     u"disc=2/3"_s, u"copyright=(C) me"_s, u"composer=Writer"_s,
+                                     u"album_artist=Band"_s});
         Mp4File mp4;
         ASSERT_TRUE(mp4.readFile(path)) << mp4.errorString().toStdString();
         QJsonObject m = mutagenMp4(path);
@@ -286,14 +286,15 @@ TEST(Mp4File, ReadsStreamAndTagsOfFfmpegAndMutagenFilesAsThoseToolsDo)
 
         // Tagged by mutagen: freeform items, the compilation flag, several values of one item.
         runMutagen(kMutagenTag,
-                   {path, QString::fromUtf8(QJsonDocument(QJsonObject{
-                                                              {u"----:com.apple.iTunes:LANGUAGE"_s, QJsonArray{u"deu"_s}},
-                                                              {u"----:com.apple.iTunes:URL"_s, QJsonArray{u"https://x.example/"_s}},
-                                                              {u"cpil"_s, true},
-                                                              {u"\u00a9ART"_s, QJsonArray{u"One"_s, u"Two"_s}},
-                                                              {u"trkn"_s, QJsonArray{QJsonArray{7, 12}}},
-                                                          })
-                                                  .toJson(QJsonDocument::Compact))});
+                   {path, QString::fromUtf8(
+                              QJsonDocument(QJsonObject{
+                                                {u"----:com.apple.iTunes:LANGUAGE"_s, QJsonArray{u"deu"_s}},
+                                                {u"----:com.apple.iTunes:URL"_s, QJsonArray{u"https://x.example/"_s}},
+                                                {u"cpil"_s, true},
+                                                {u"\u00a9ART"_s, QJsonArray{u"One"_s, u"Two"_s}},
+                                                {u"trkn"_s, QJsonArray{QJsonArray{7, 12}}},
+                                            })
+                                  .toJson(QJsonDocument::Compact))});
         ASSERT_TRUE(mp4.readFile(path)) << mp4.errorString().toStdString();
         m = mutagenMp4(path);
         expectFieldsAsMutagen(mp4, m);
@@ -312,11 +313,12 @@ TEST(Mp4File, WritesWhatMutagenAndFfprobeReadAndNeverChangesTheAudio)
     for (const Encoding &e : encodings()) {
         SCOPED_TRACE(e.name);
         const QString path = encode(dir, e, {u"title=Old title"_s, u"artist=Old artist"_s, u"track=4/10"_s});
-        runMutagen(kMutagenTag, {path, QString::fromUtf8(QJsonDocument(QJsonObject{
-                                                                           {u"covr"_s, QJsonArray{cover}},
-                                                                           {u"----:com.example:MOOD"_s, QJsonArray{u"calm"_s}},
-                                                                       })
-                                                               .toJson(QJsonDocument::Compact))});
+        runMutagen(kMutagenTag,
+                   {path, QString::fromUtf8(QJsonDocument(QJsonObject{
+                                                              {u"covr"_s, QJsonArray{cover}},
+                                                              {u"----:com.example:MOOD"_s, QJsonArray{u"calm"_s}},
+                                                          })
+                                                .toJson(QJsonDocument::Compact))});
         const QByteArray md5 = decodedMd5(path);
         ASSERT_FALSE(md5.isEmpty());
         const qint64 sizeBefore = QFileInfo(path).size();
@@ -376,7 +378,8 @@ TEST(Mp4File, HandMadeLayouts)
         Fixture fixture;
     };
     const QByteArray items = textItem("\xA9nam", "Title") + box("covr", box("data", be32(14) + be32(0) + "PNGBYTES"))
-                             + freeform("com.example", "MOOD", "calm") + box("gnre", box("data", be32(0) + be32(0) + "\x00\x12"_ba))
+                             + freeform("com.example", "MOOD", "calm")
+                             + box("gnre", box("data", be32(0) + be32(0) + "\x00\x12"_ba))
                              + box("zzzz", "unknown item");
     const QList<Case> cases{
         {"32-bit sizes, moov first", {false, false, true, items, 0}},

@@ -71,7 +71,7 @@ QByteArray freeAtom(qint64 size)
 
 // Reads one atom header at `offset` of [offset, end) through `read`; nullopt when it is malformed.
 // Size 0 ("to the end of the file") is taken only where `toEnd` allows it: at the top level.
-template<typename Read>
+template <typename Read>
 std::optional<Mp4Atom> atomAt(qint64 offset, qint64 end, Read read, bool toEnd = false)
 {
     if (end - offset < 8)
@@ -174,22 +174,39 @@ constexpr quint32 kAacRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000
 QString aacName(int objectType)
 {
     switch (objectType) {
-    case 1: return QStringLiteral("AAC Main");
-    case 2: return QStringLiteral("AAC LC");
-    case 3: return QStringLiteral("AAC SSR");
-    case 4: return QStringLiteral("AAC LTP");
-    case 5: return QStringLiteral("HE-AAC");
-    case 29: return QStringLiteral("HE-AAC v2");
-    case 23: return QStringLiteral("AAC LD");
-    case 39: return QStringLiteral("AAC ELD");
-    default: return QStringLiteral("AAC");
+    case 1:
+        return QStringLiteral("AAC Main");
+    case 2:
+        return QStringLiteral("AAC LC");
+    case 3:
+        return QStringLiteral("AAC SSR");
+    case 4:
+        return QStringLiteral("AAC LTP");
+    case 5:
+        return QStringLiteral("HE-AAC");
+    case 29:
+        return QStringLiteral("HE-AAC v2");
+    case 23:
+        return QStringLiteral("AAC LD");
+    case 39:
+        return QStringLiteral("AAC ELD");
+    default:
+        return QStringLiteral("AAC");
     }
 }
 
 // The keys of the fields' items.
-const QByteArray kTitle("\xA9nam"), kArtist("\xA9" "ART"), kAlbum("\xA9" "alb"), kComment("\xA9" "cmt"),
-    kGenre("\xA9gen"), kGenreNumber("gnre"), kTrack("trkn"), kDisc("disk"), kYear("\xA9" "day"), kCopyright("cprt"),
-    kComposer("\xA9wrt"), kEncoder("\xA9too"), kAlbumArtist("aART"), kCompilation("cpil"),
+const QByteArray kTitle("\xA9nam"),
+    kArtist("\xA9"
+            "ART"),
+    kAlbum("\xA9"
+           "alb"),
+    kComment("\xA9"
+             "cmt"),
+    kGenre("\xA9gen"), kGenreNumber("gnre"), kTrack("trkn"), kDisc("disk"),
+    kYear("\xA9"
+          "day"),
+    kCopyright("cprt"), kComposer("\xA9wrt"), kEncoder("\xA9too"), kAlbumArtist("aART"), kCompilation("cpil"),
     kLanguage("----:com.apple.iTunes:LANGUAGE"), kLink("----:com.apple.iTunes:URL");
 
 // The data atoms of an item: type indicator and value.
@@ -207,8 +224,7 @@ QList<DataValue> dataValues(const QByteArray &item)
         return values;
     for (const Mp4Atom &c : children)
         if (c.type == "data" && c.size - c.headerSize >= 8)
-            values.append({be32(item, c.payload()) & 0xFFFFFF,
-                           item.mid(c.payload() + 8, c.size - c.headerSize - 8)});
+            values.append({be32(item, c.payload()) & 0xFFFFFF, item.mid(c.payload() + 8, c.size - c.headerSize - 8)});
     return values;
 }
 
@@ -338,8 +354,8 @@ bool topLevelAtoms(FileSource &source, QList<Mp4Atom> &atoms, QString &error)
 {
     const qint64 size = source.size();
     for (qint64 at = 0; at < size;) {
-        const std::optional<Mp4Atom> a =
-            atomAt(at, size, [&](qint64 o, qint64 n) { return source.readAt(o, n); }, true);
+        const std::optional<Mp4Atom> a = atomAt(
+            at, size, [&](qint64 o, qint64 n) { return source.readAt(o, n); }, true);
         if (!a) {
             if (atoms.isEmpty()) {
                 error = QStringLiteral("not an MP4 file");
@@ -435,8 +451,8 @@ bool Mp4File::readFrom(FileSource &source)
 
 bool Mp4File::readMoov(const QByteArray &moov)
 {
-    const std::optional<Mp4Atom> self =
-        atomAt(0, moov.size(), [&](qint64 o, qint64 n) { return moov.mid(o, n); }, true);
+    const std::optional<Mp4Atom> self = atomAt(
+        0, moov.size(), [&](qint64 o, qint64 n) { return moov.mid(o, n); }, true);
     QList<Mp4Atom> children;
     if (!self || !parseMp4Atoms(moov, self->payload(), moov.size(), children))
         return fail(QStringLiteral("the movie atom's contents are damaged"));
@@ -450,7 +466,8 @@ bool Mp4File::readMoov(const QByteArray &moov)
             // The writer changes the first user data atom only, so only it is read.
             seenUdta = true;
             const std::optional<Mp4Atom> meta = childOf(moov, c, "meta");
-            const std::optional<Mp4Atom> ilst = meta ? childOf(moov, *meta, "ilst", metaSkip(moov, *meta)) : std::nullopt;
+            const std::optional<Mp4Atom> ilst = meta ? childOf(moov, *meta, "ilst", metaSkip(moov, *meta))
+                                                     : std::nullopt;
             if (ilst)
                 readItems(moov, *ilst);
         }
@@ -503,8 +520,7 @@ void Mp4File::readTrack(const QByteArray &moov, const Mp4Atom &trak)
             // Sizes that add up to more than the file are not believed (the media data is counted).
             const quint64 total = quint64(fixed) * count;
             m_audioBytes = total <= quint64(m_fileLength) ? qint64(total) : 0;
-        }
-        else if (qint64(count) * 4 <= stsz->size - stsz->headerSize - 12) {
+        } else if (qint64(count) * 4 <= stsz->size - stsz->headerSize - 12) {
             qint64 sum = 0;
             for (quint32 i = 0; i < count; ++i)
                 sum += be32(moov, p + 12 + qint64(i) * 4);
@@ -705,10 +721,14 @@ bool Mp4File::hasTag() const
 int Mp4File::codecCode() const
 {
     switch (m_codec) {
-    case Codec::Aac: return 1;
-    case Codec::Alac: return 2;
-    case Codec::Other: return 3;
-    case Codec::Unknown: break;
+    case Codec::Aac:
+        return 1;
+    case Codec::Alac:
+        return 2;
+    case Codec::Other:
+        return 3;
+    case Codec::Unknown:
+        break;
     }
     return m_haveAudio ? 3 : 0;
 }
@@ -877,8 +897,8 @@ bool Mp4File::writeFile(const QString &path)
                 replaceTo = metaChildren.at(last).end();
                 const qint64 room = replaceTo - replaceFrom;
                 inPlace = ilst.size() == room || room - ilst.size() >= 8;
-                insert = ilst + (inPlace ? (room > ilst.size() ? freeAtom(room - ilst.size()) : QByteArray())
-                                         : padding);
+                insert = ilst
+                         + (inPlace ? (room > ilst.size() ? freeAtom(room - ilst.size()) : QByteArray()) : padding);
             } else {
                 insert = ilst + padding;
             }
