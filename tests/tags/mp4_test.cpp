@@ -56,7 +56,8 @@ struct Fixture {
     bool wideMdat = false;
     bool moovFirst = true;
     QByteArray items;
-    qint64 freeSize = 0;    // a free atom after ilst
+    qint64 freeSize = 0; // a free atom after ilst
+    bool withoutUdta = false;
     QByteArray sampleSizes; // the stsz payload after version and flags; two samples of 20 and 19 bytes when empty
 };
 
@@ -82,7 +83,7 @@ QByteArray makeMp4(const Fixture &f)
         const QByteArray metaHdlr = box("hdlr", QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0'));
         const QByteArray meta = box("meta", be32(0) + metaHdlr + box("ilst", f.items)
                                                 + (f.freeSize ? box("free", QByteArray(f.freeSize - 8, '\0')) : ""));
-        const QByteArray content = trak + box("udta", meta);
+        const QByteArray content = f.withoutUdta ? trak : trak + box("udta", meta);
         return f.wideMoov ? wideBox("moov", content) : box("moov", content);
     };
     const qint64 audioInMdat = mdat.size() - kAudio.size();
@@ -430,6 +431,41 @@ TEST(Mp4File, HandMadeLayouts)
             EXPECT_EQ(after.right(kAudio.size() + 8), before.right(kAudio.size() + 8));
         } else {
             EXPECT_GT(after.size(), before.size());
+        }
+    }
+}
+
+TEST(Mp4File, AddsTheMetadataToAFileWithoutAny)
+{
+    QTemporaryDir dir;
+    for (const bool moovFirst : {true, false}) {
+        SCOPED_TRACE(moovFirst ? "moov first" : "moov last");
+        Fixture fixture;
+        fixture.moovFirst = moovFirst;
+        fixture.withoutUdta = true;
+        const QString path = writeTemp(dir, u"bare.m4a"_s, makeMp4(fixture));
+        Mp4File mp4;
+        ASSERT_TRUE(mp4.readFile(path));
+        EXPECT_FALSE(mp4.hasTag());
+        TagFields f;
+        f.title = u"Title"_s;
+        f.track = 2;
+        mp4.setFields(f, FieldMask::all());
+        mp4.setAlbumArtist(u"Band"_s);
+        mp4.setDisc(1);
+        ASSERT_TRUE(mp4.writeFile(path)) << mp4.errorString().toStdString();
+        EXPECT_EQ(chunkBytes(readFile(path)), kAudio);
+        Mp4File back;
+        ASSERT_TRUE(back.readFile(path));
+        EXPECT_EQ(back.fields(), f);
+        EXPECT_EQ(back.albumArtist(), u"Band"_s);
+        EXPECT_EQ(back.disc(), 1);
+        if (haveMutagen()) {
+            const QJsonObject tags = mutagenMp4(path).value(u"tags"_s).toObject();
+            EXPECT_EQ(joined(tags, u"\u00a9nam"_s), u"Title"_s);
+            EXPECT_EQ(joined(tags, u"aART"_s), u"Band"_s);
+            EXPECT_EQ(tags.value(u"trkn"_s).toArray().at(0).toArray(), (QJsonArray{2, 0}));
+            EXPECT_EQ(tags.value(u"disk"_s).toArray().at(0).toArray(), (QJsonArray{1, 0}));
         }
     }
 }
