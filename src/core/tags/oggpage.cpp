@@ -295,4 +295,20 @@ bool copyOggPagesRenumbered(FileSource &source, qint64 from, quint32 serial, qin
     return true;
 }
 
+bool writeWithHeaderPagesReplaced(FileSource &source, qint64 headerStart, qint64 headerEnd, int oldPageCount,
+                                  const QList<OggPage> &pages, quint32 serial, QFile &out)
+{
+    if (!copyFileRange(source, 0, headerStart, out))
+        return false;
+    for (const OggPage &page : pages) {
+        const QByteArray bytes = page.serialize();
+        if (out.write(bytes) != bytes.size())
+            return false;
+    }
+    const qint32 delta = qint32(pages.size()) - oldPageCount;
+    if (delta == 0)
+        return copyFileRange(source, headerEnd, source.size(), out);
+    return copyOggPagesRenumbered(source, headerEnd, serial, delta, out);
+}
+
 } // namespace kolvane::tags

@@ -104,4 +104,10 @@ bool copyFileRange(FileSource &source, qint64 from, qint64 to, QFile &out);
 // copied as they are.
 bool copyOggPagesRenumbered(FileSource &source, qint64 from, quint32 serial, qint32 delta, QFile &out);
 
+// Writes the file with its header pages between `headerStart` and `headerEnd` (`oldPageCount`
+// pages) replaced by `pages`: the bytes before them as they are, then the new pages, then the rest
+// of the file, the stream's later pages renumbered when the number of header pages changed.
+bool writeWithHeaderPagesReplaced(FileSource &source, qint64 headerStart, qint64 headerEnd, int oldPageCount,
+                                  const QList<OggPage> &pages, quint32 serial, QFile &out);
+
 } // namespace kolvane::tags

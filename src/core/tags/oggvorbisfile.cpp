@@ -319,23 +319,13 @@ bool OggVorbisFile::writeFile(const QString &path)
     }
     const QList<OggPage> pages = paginate({packet.serialize(), start.setup->data}, start.serial,
                                           firstHeaderPage.sequence, 0);
-    const qint32 delta = qint32(pages.size()) - oldPageCount;
 
     if (!makeOwnerWritable(path, &m_error))
         return false;
     return replaceFileAtomically(
         path,
         [&](QFile &out) {
-            if (!copyFileRange(source, 0, headerStart, out))
-                return false;
-            for (const OggPage &page : pages) {
-                const QByteArray bytes = page.serialize();
-                if (out.write(bytes) != bytes.size())
-                    return false;
-            }
-            if (delta == 0)
-                return copyFileRange(source, headerEnd, source.size(), out);
-            return copyOggPagesRenumbered(source, headerEnd, start.serial, delta, out);
+            return writeWithHeaderPagesReplaced(source, headerStart, headerEnd, oldPageCount, pages, start.serial, out);
         },
         &m_error);
 }
