@@ -1,4 +1,5 @@
 #include "flacfile.h"
+#include "vorbiscommentfields.h"
 
 #include "atomicwrite.h"
 #include "byteorder.h"
@@ -25,45 +26,21 @@ constexpr qint64 kCopyBlock = 1 << 20;
 constexpr qint64 kMaxBlockLength = 0xFFFFFF;
 const QByteArray kMagic("fLaC", 4);
 
-// The comment fields, the twelve common ones first in the order of Field.
-enum Slot {
-    Title,
-    Artist,
-    Album,
-    Comment,
-    Genre,
-    Track,
-    Year,
-    Copyright,
-    Composer,
-    Encoder,
-    Language,
-    Link,
-    AlbumArtist,
-    Disc,
-    Compilation,
-    SlotCount
-};
+// The comment fields, in the order of VorbisCommentFields' names.
+using Slot = VorbisCommentFields::Name;
+using enum VorbisCommentFields::Name;
+constexpr int kSlotCount = VorbisCommentFields::kCount;
 
 // The comment names of each field, the one a new comment gets first; a later name is read when
 // the earlier ones hold nothing.
-const std::array<QList<QByteArray>, SlotCount> &slotNames()
+const std::array<QList<QByteArray>, kSlotCount> &slotNames()
 {
-    static const std::array<QList<QByteArray>, SlotCount> names = {QList<QByteArray>{"TITLE"},
-                                                                   {"ARTIST"},
-                                                                   {"ALBUM"},
-                                                                   {"COMMENT", "DESCRIPTION"},
-                                                                   {"GENRE"},
-                                                                   {"TRACKNUMBER"},
-                                                                   {"DATE"},
-                                                                   {"COPYRIGHT"},
-                                                                   {"COMPOSER"},
-                                                                   {"ENCODED-BY", "ENCODER"},
-                                                                   {"LANGUAGE"},
-                                                                   {"WEBSITE"},
-                                                                   {"ALBUMARTIST", "ALBUM ARTIST"},
-                                                                   {"DISCNUMBER"},
-                                                                   {"COMPILATION"}};
+    static const std::array<QList<QByteArray>, kSlotCount> names = [] {
+        std::array<QList<QByteArray>, kSlotCount> all;
+        for (int s = 0; s < kSlotCount; ++s)
+            all[size_t(s)] = VorbisCommentFields::commentNames(Slot(s));
+        return all;
+    }();
     return names;
 }
 
@@ -80,12 +57,12 @@ struct SlotRead {
     QString first;      // the first of them
     int nameIndex = -1; // which of the field's names gave them; -1 when none did
 };
-using SlotReads = std::array<SlotRead, SlotCount>;
+using SlotReads = std::array<SlotRead, kSlotCount>;
 
 SlotReads readSlots(const QList<QByteArray> &entries)
 {
     SlotReads reads;
-    for (int s = 0; s < SlotCount; ++s) {
+    for (int s = 0; s < kSlotCount; ++s) {
         const QList<QByteArray> &names = slotNames()[size_t(s)];
         for (int n = 0; n < names.size() && reads[size_t(s)].nameIndex < 0; ++n) {
             QStringList values;
@@ -401,7 +378,7 @@ bool FlacFile::writeFile(const QString &path)
     const SlotReads reads = readSlots(oldEntries);
     const FlacTagValues was = valuesOf(reads);
     QList<QByteArray> entries = oldEntries;
-    for (int s = 0; s < SlotCount; ++s) {
+    for (int s = 0; s < kSlotCount; ++s) {
         const QString newText = slotText(m_values, s);
         if (newText == slotText(was, s))
             continue;
