@@ -86,6 +86,14 @@ protected:
         options.masks = masksOfFormats(int(AddFormat::All));
     }
 
+    // Qt cannot name the file that is not UTF-8, so the temporary folder could not remove it:
+    // it goes by its bytes first.
+    void TearDown() override
+    {
+        const QByteArray badName = QFile::encodeName(root) + QByteArray("/two/caf\xe9.mp3");
+        ::unlink(badName.constData());
+    }
+
     QTemporaryDir tmp;
     QString root;
     PresentVolumes drives;
