@@ -374,18 +374,8 @@ void CollectionWindow::moveSelection(bool up)
         moveSelectedUp(members, selected);
     else
         moveSelectedDown(members, selected);
-    try {
-        // Every line's position is written back, also when nothing moved.
-        writePositions(*m_services->connection, members);
-    } catch (const std::exception &e) {
-        showErrorBox(this, QString::fromUtf8(e.what()));
-        return;
-    }
-    QList<int> positions(selected.begin(), selected.end());
-    std::sort(positions.begin(), positions.end());
-    showMembers(members, positions);
-    if (!positions.isEmpty())
-        m_list->view()->scrollTo(m_list->model()->index(positions.first(), 0));
+    // Every line's position is written back, also when nothing moved.
+    storeOrder(members, selected);
 }
 
 void CollectionWindow::moveLines(const QList<int> &lines, int before)
@@ -396,6 +386,11 @@ void CollectionWindow::moveLines(const QList<int> &lines, int before)
     QSet<int> selected(lines.begin(), lines.end());
     if (!moveSelectedTo(members, selected, before))
         return;
+    storeOrder(members, selected);
+}
+
+void CollectionWindow::storeOrder(const QList<CollectionMember> &members, const QSet<int> &selected)
+{
     try {
         writePositions(*m_services->connection, members);
     } catch (const std::exception &e) {

@@ -6,6 +6,7 @@
 #include "lists/resultlist.h"
 #include "lists/resultwindow.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <random>
@@ -86,6 +87,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Writes the members' order to the archive and shows it, the lines in `selected` selected.
+    void storeOrder(const QList<CollectionMember> &members, const QSet<int> &selected);
     QList<CollectionMember> membersInListOrder() const;
     void showMembers(const QList<CollectionMember> &members, const QList<int> &selectedPositions);
     void showTotals();
